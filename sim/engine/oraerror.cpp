@@ -1,0 +1,117 @@
+// Oracle error numbers and their texts, as a 9i server words them.
+#include "engine.h"
+
+#include <cstdio>
+#include <map>
+
+namespace vxsim {
+
+namespace {
+
+std::string codeText(int code)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "ORA-%05d", code);
+    return buf;
+}
+
+// %s placeholders are filled from the arguments in order.
+const std::map<int, const char *> &texts()
+{
+    static const std::map<int, const char *> t = {
+        {1, "unique constraint (%s) violated"},
+        {28, "your session has been killed"},
+        {54, "resource busy and acquire with NOWAIT specified"},
+        {900, "invalid SQL statement"},
+        {904, "%s: invalid identifier"},
+        {905, "missing keyword"},
+        {906, "missing left parenthesis"},
+        {907, "missing right parenthesis"},
+        {911, "invalid character"},
+        {913, "too many values"},
+        {917, "missing comma"},
+        {918, "column ambiguously defined"},
+        {920, "invalid relational operator"},
+        {921, "unexpected end of SQL command"},
+        {923, "FROM keyword not found where expected"},
+        {933, "SQL command not properly ended"},
+        {936, "missing expression"},
+        {937, "not a single-group group function"},
+        {942, "table or view does not exist"},
+        {947, "not enough values"},
+        {955, "name is already used by an existing object"},
+        {979, "not a GROUP BY expression"},
+        {1013, "user requested cancel of current operation"},
+        {1017, "invalid username/password; logon denied"},
+        {1031, "insufficient privileges"},
+        {1036, "illegal variable name/number"},
+        {1086, "savepoint '%s' never established"},
+        {1400, "cannot insert NULL into (%s)"},
+        {1401, "inserted value too large for column"},
+        {1403, "no data found"},
+        {1407, "cannot update (%s) to NULL"},
+        {1410, "invalid ROWID"},
+        {1418, "specified index does not exist"},
+        {1422, "exact fetch returns more than requested number of rows"},
+        {1427, "single-row subquery returns more than one row"},
+        {1438, "value larger than specified precision allowed for this column"},
+        {1476, "divisor is equal to zero"},
+        {1722, "invalid number"},
+        {1821, "date format not recognized"},
+        {1830, "date format picture ends before converting entire input string"},
+        {1841, "(full) year must be between -4713 and +9999, and not be 0"},
+        {1843, "not a valid month"},
+        {1847, "day of month must be between 1 and last day of month"},
+        {1850, "hour must be between 0 and 23"},
+        {1851, "minutes must be between 0 and 59"},
+        {1852, "seconds must be between 0 and 59"},
+        {1858, "a non-numeric character was found where a numeric was expected"},
+        {1861, "literal does not match format string"},
+        {1918, "user '%s' does not exist"},
+        {1920, "user name '%s' conflicts with another user or role name"},
+        {1940, "cannot drop a user that is currently connected"},
+        {2289, "sequence does not exist"},
+        {2291, "integrity constraint (%s) violated - parent key not found"},
+        {2292, "integrity constraint (%s) violated - child record found"},
+        {2449, "unique/primary keys in table referenced by foreign keys"},
+        {3001, "unimplemented feature"},
+        {3113, "end-of-file on communication channel"},
+        {3114, "not connected to ORACLE"},
+        {8002, "sequence %s.CURRVAL is not yet defined in this session"},
+        {12154, "TNS:could not resolve service name"},
+        {12899, "value too large for column %s (actual: %s, maximum: %s)"},
+        {24344, "success with compilation error"},
+        {28000, "the account is locked"},
+        {28001, "the password has expired"},
+        {28002, "the password will expire within %s days"},
+    };
+    return t;
+}
+
+} // namespace
+
+OraError::OraError(int code, std::string text, int offset)
+    : parseOffset(offset), m_code(code), m_message(codeText(code) + ": " + std::move(text))
+{
+}
+
+OraError oraError(int code, const std::vector<std::string> &args)
+{
+    const auto it = texts().find(code);
+    std::string fmt = it != texts().end() ? it->second : "Message " + std::to_string(code) +
+                                                            " not found; product=RDBMS; "
+                                                            "facility=ORA";
+    std::string out;
+    size_t arg = 0;
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] == '%' && i + 1 < fmt.size() && fmt[i + 1] == 's') {
+            out += arg < args.size() ? args[arg++] : std::string();
+            ++i;
+        } else {
+            out += fmt[i];
+        }
+    }
+    return OraError(code, out);
+}
+
+} // namespace vxsim
