@@ -137,6 +137,19 @@ struct BindInfo
 
 enum class LogonMode { Normal, SysDba, SysOper };
 
+// What a client learns from a statement text alone, before any session sees it:
+// its kind and its placeholders (none for CREATE, whose trigger bodies use :NEW).
+struct StatementShape
+{
+    StmtKind kind = StmtKind::Unknown;
+    std::vector<BindInfo> binds;
+};
+StatementShape inspectStatement(std::string_view sql);
+
+// A cell as Oracle's default conversion to text shows it: numbers in their
+// default form, dates in the given NLS_DATE_FORMAT, RAW as hexadecimal.
+std::string cellToText(const CellView &cell, std::string_view nlsDateFormat);
+
 class Session;
 
 // A prepared statement. Not thread-safe; belongs to one session.
@@ -189,6 +202,8 @@ public:
     virtual int sid() const = 0;
     virtual std::string versionBanner() const = 0;
     virtual void changePassword(const std::string &oldPw, const std::string &newPw) = 0;
+    // The session's NLS_DATE_FORMAT, for dates converted to text outside SQL.
+    virtual std::string nlsDateFormat() const { return "DD-MON-RR"; }
 
     // LOB access through a locator fetched from this database.
     virtual int64_t lobLength(const LobRef &lob) = 0;

@@ -1,0 +1,254 @@
+#include "convert.h"
+
+#include "oravalue.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vxclient {
+
+namespace {
+
+std::string nlsFormat(Stmt *st)
+{
+    if (st && st->svc && st->svc->session && st->svc->session->engine)
+        return st->svc->session->engine->nlsDateFormat();
+    return "DD-MON-RR";
+}
+
+bool isTextType(ub2 dty)
+{
+    return dty == SQLT_CHR || dty == SQLT_AFC || dty == SQLT_STR || dty == SQLT_LNG ||
+           dty == SQLT_AVC || dty == SQLT_VCS || dty == SQLT_RID || dty == SQLT_RDD;
+}
+
+std::string text(const vxsim::CellView &c, Stmt *st) { return vxsim::cellToText(c, nlsFormat(st)); }
+
+vxsim::ora::Decimal number(const vxsim::CellView &c, Stmt *st)
+{
+    using K = vxsim::Value;
+    switch (c.kind) {
+    case K::Integer: return vxsim::ora::Decimal::fromInt(c.i);
+    case K::Real: return vxsim::ora::Decimal::fromDouble(c.d);
+    default: return vxsim::ora::toNumber(text(c, st));
+    }
+}
+
+vxsim::ora::DateTime date(const vxsim::CellView &c, Stmt *st)
+{
+    vxsim::ora::DateTime d;
+    if (c.kind == vxsim::Value::Date && vxsim::ora::parseCanonical(std::string_view(c.p, c.n), d))
+        return d;
+    if (c.kind == vxsim::Value::Text)
+        return vxsim::ora::parseDate(std::string_view(c.p, c.n), nlsFormat(st));
+    throw vxsim::oraError(932, {"DATE", "NUMBER"});
+}
+
+void setStatus(sb2 *ind, ub2 *alen, ub2 *rcode, sb2 i, ub2 len, ub2 code)
+{
+    if (ind)
+        *ind = i;
+    if (alen)
+        *alen = len;
+    if (rcode)
+        *rcode = code;
+}
+
+} // namespace
+
+bool isSupportedType(ub2 dty)
+{
+    switch (dty) {
+    case SQLT_CHR: case SQLT_AFC: case SQLT_STR: case SQLT_LNG: case SQLT_AVC: case SQLT_VCS:
+    case SQLT_INT: case SQLT_UIN: case SQLT_FLT: case SQLT_DAT: case SQLT_BIN: case SQLT_LBI:
+    case SQLT_RID: case SQLT_RDD: case SQLT_CLOB: case SQLT_BLOB: case SQLT_BFILEE:
+    case SQLT_CFILEE: case SQLT_RSET:
+        return true;
+    default:
+        return false;
+    }
+}
+
+vxsim::Value valueFromBuffer(const char *p, size_t len, ub2 dty, Stmt *)
+{
+    switch (dty) {
+    case SQLT_STR: return vxsim::Value::text(std::string(p, strnlen(p, len)));
+    case SQLT_VCS: {
+        ub2 n = 0;
+        std::memcpy(&n, p, sizeof n);
+        return vxsim::Value::text(std::string(p + 2, std::min<size_t>(n, len > 2 ? len - 2 : 0)));
+    }
+    case SQLT_INT:
+        switch (len) {
+        case 1: return vxsim::Value::integer(*reinterpret_cast<const int8_t *>(p));
+        case 2: { int16_t v; std::memcpy(&v, p, 2); return vxsim::Value::integer(v); }
+        case 4: { int32_t v; std::memcpy(&v, p, 4); return vxsim::Value::integer(v); }
+        case 8: { int64_t v; std::memcpy(&v, p, 8); return vxsim::Value::integer(v); }
+        }
+        throw vxsim::OraError(1459, "invalid length for variable character string");
+    case SQLT_UIN:
+        switch (len) {
+        case 1: return vxsim::Value::integer(*reinterpret_cast<const uint8_t *>(p));
+        case 2: { uint16_t v; std::memcpy(&v, p, 2); return vxsim::Value::integer(v); }
+        case 4: { uint32_t v; std::memcpy(&v, p, 4); return vxsim::Value::integer(v); }
+        case 8: { int64_t v; std::memcpy(&v, p, 8); return vxsim::Value::integer(v); }
+        }
+        throw vxsim::OraError(1459, "invalid length for variable character string");
+    case SQLT_FLT:
+        if (len == 4) { float v; std::memcpy(&v, p, 4); return vxsim::Value::real(v); }
+        if (len == 8) { double v; std::memcpy(&v, p, 8); return vxsim::Value::real(v); }
+        throw vxsim::OraError(1459, "invalid length for variable character string");
+    case SQLT_DAT: {
+        if (len < 7)
+            throw vxsim::oraError(1858);
+        const auto d = vxsim::ora::decodeDate7(reinterpret_cast<const unsigned char *>(p));
+        if (!vxsim::ora::isValid(d))
+            throw vxsim::OraError(1841, "(full) year must be between -4713 and +9999, and not be 0");
+        return vxsim::Value::date(vxsim::ora::canonical(d));
+    }
+    case SQLT_BIN:
+    case SQLT_LBI: return vxsim::Value::bytes(std::string(p, len));
+    case SQLT_CLOB:
+    case SQLT_BLOB:
+    case SQLT_BFILEE:
+    case SQLT_CFILEE: {
+        auto *loc = checked<LobLocator>(*reinterpret_cast<void *const *>(p), OCI_DTYPE_LOB);
+        if (!loc)
+            loc = checked<LobLocator>(*reinterpret_cast<void *const *>(p), OCI_DTYPE_FILE);
+        vxsim::Value v;
+        if (loc && loc->ref) {
+            v.kind = vxsim::Value::Lob;
+            v.lob = loc->ref;
+        }
+        return v;
+    }
+    default: return vxsim::Value::text(std::string(p, len));
+    }
+}
+
+void storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, ub2 *alen,
+               ub2 *rcode, Stmt *st)
+{
+    if (c.kind == vxsim::Value::Null) {
+        setStatus(ind, alen, rcode, -1, 0, 1405);
+        return;
+    }
+    if (!p)
+        return;
+    const size_t cap = size > 0 ? size_t(size) : 0;
+    if (isTextType(dty) || ((dty == SQLT_BIN || dty == SQLT_LBI) && c.kind != vxsim::Value::Bytes)) {
+        const bool bytesOk = c.kind == vxsim::Value::Bytes && (dty == SQLT_BIN || dty == SQLT_LBI);
+        const std::string t = bytesOk ? std::string(c.p, c.n) : text(c, st);
+        size_t room = cap;
+        size_t offset = 0;
+        if (dty == SQLT_STR)
+            room = cap ? cap - 1 : 0;
+        if (dty == SQLT_VCS) {
+            offset = 2;
+            room = cap > 2 ? cap - 2 : 0;
+        }
+        const size_t n = std::min(room, t.size());
+        std::memcpy(p + offset, t.data(), n);
+        size_t written = n;
+        if (dty == SQLT_AFC && n < room) {
+            std::memset(p + n, ' ', room - n);
+            written = room;
+        }
+        if (dty == SQLT_STR)
+            p[n] = 0;
+        if (dty == SQLT_VCS) {
+            const ub2 l = ub2(n);
+            std::memcpy(p, &l, 2);
+        }
+        if (n < t.size())
+            setStatus(ind, alen, rcode, t.size() > 32767 ? sb2(-2) : sb2(t.size()), ub2(written), 1406);
+        else
+            setStatus(ind, alen, rcode, 0, ub2(written), 0);
+        return;
+    }
+    switch (dty) {
+    case SQLT_BIN:
+    case SQLT_LBI: {
+        const size_t n = std::min(cap, c.n);
+        std::memcpy(p, c.p, n);
+        setStatus(ind, alen, rcode, n < c.n ? sb2(std::min<size_t>(c.n, 32767)) : 0, ub2(n),
+                  n < c.n ? 1406 : 0);
+        return;
+    }
+    case SQLT_INT:
+    case SQLT_UIN: {
+        int64_t v = 0;
+        if (c.kind == vxsim::Value::Integer)
+            v = c.i;
+        else if (!number(c, st).round(0).toInt64(v))
+            throw vxsim::OraError(1455, "converting column overflows integer datatype");
+        switch (cap) {
+        case 1: { int8_t x = int8_t(v); std::memcpy(p, &x, 1); break; }
+        case 2: { int16_t x = int16_t(v); std::memcpy(p, &x, 2); break; }
+        case 4: { int32_t x = int32_t(v); std::memcpy(p, &x, 4); break; }
+        default: std::memcpy(p, &v, std::min<size_t>(cap, 8)); break;
+        }
+        setStatus(ind, alen, rcode, 0, ub2(cap), 0);
+        return;
+    }
+    case SQLT_FLT: {
+        const double v = c.kind == vxsim::Value::Real      ? c.d
+                         : c.kind == vxsim::Value::Integer ? double(c.i)
+                                                           : number(c, st).toDouble();
+        if (cap == 4) {
+            const float f = float(v);
+            std::memcpy(p, &f, 4);
+        } else {
+            std::memcpy(p, &v, std::min<size_t>(cap, 8));
+        }
+        setStatus(ind, alen, rcode, 0, ub2(cap), 0);
+        return;
+    }
+    case SQLT_DAT: {
+        vxsim::ora::encodeDate7(date(c, st), reinterpret_cast<unsigned char *>(p));
+        setStatus(ind, alen, rcode, 0, 7, 0);
+        return;
+    }
+    case SQLT_CLOB:
+    case SQLT_BLOB:
+    case SQLT_BFILEE:
+    case SQLT_CFILEE: {
+        void *h = *reinterpret_cast<void **>(p);
+        LobLocator *loc = checked<LobLocator>(h, OCI_DTYPE_LOB);
+        if (!loc)
+            loc = checked<LobLocator>(h, OCI_DTYPE_FILE);
+        if (!loc)
+            throw vxsim::OraError(22275, "invalid LOB locator specified");
+        if (c.lob)
+            loc->ref = std::make_shared<vxsim::LobRef>(*c.lob);
+        else
+            loc->ref.reset();
+        setStatus(ind, alen, rcode, 0, ub2(sizeof(void *)), 0);
+        return;
+    }
+    default:
+        throw vxsim::OraError(3115, "unsupported network datatype or representation");
+    }
+}
+
+void storeValue(const vxsim::Value &v, char *p, sb4 size, ub2 dty, sb2 *ind, ub2 *alen,
+                ub2 *rcode, Stmt *st)
+{
+    vxsim::CellView c;
+    c.kind = v.kind;
+    c.i = v.i;
+    c.d = v.d;
+    c.p = v.s.data();
+    c.n = v.s.size();
+    c.lob = v.lob.get();
+    storeCell(c, p, size, dty, ind, alen, rcode, st);
+}
+
+std::string cellAsText(const vxsim::CellView &c, ub2 dty, Stmt *st)
+{
+    if (c.kind == vxsim::Value::Bytes && (dty == SQLT_BIN || dty == SQLT_LBI))
+        return std::string(c.p, c.n);
+    return text(c, st);
+}
+
+} // namespace vxclient

@@ -1,0 +1,18 @@
+// Control interface of the stand-in client library, for tests and tools only
+// (the product never calls it): fresh databases, statement journal, faults.
+#pragma once
+
+extern "C" {
+// 0 on success; otherwise the error text is written to errbuf.
+typedef int (*PFN_vxsimctl_create_database)(const char *dataDir, const char *name, int demo,
+                                            char *errbuf, int errlen);
+typedef int (*PFN_vxsimctl_copy_database)(const char *fromDir, const char *toDir, char *errbuf,
+                                          int errlen);
+typedef void (*PFN_vxsimctl_journal_enable)(int on);
+typedef void (*PFN_vxsimctl_journal_clear)();
+typedef int (*PFN_vxsimctl_journal_count)();
+// Entry i as "sid<TAB>user<TAB>text" followed by one "\n:NAME=value" per bind.
+typedef const char *(*PFN_vxsimctl_journal_entry)(int i);
+typedef void (*PFN_vxsimctl_inject_fault)(const char *pattern, int code);
+typedef void (*PFN_vxsimctl_break_sessions)(const char *user);
+}

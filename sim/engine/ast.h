@@ -1,0 +1,292 @@
+// Syntax tree of the Oracle dialect. Nodes keep the byte offset of their first
+// token so that errors found later (name resolution) point into the client's text.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vxsim::sql {
+
+struct Query;
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+using QueryPtr = std::unique_ptr<Query>;
+
+// A possibly qualified name: parts as Oracle sees them (upper-cased unless quoted).
+struct Name
+{
+    std::vector<std::string> parts;
+    std::vector<int> offsets;
+    int offset() const { return offsets.empty() ? 0 : offsets.front(); }
+    const std::string &last() const { return parts.back(); }
+};
+
+enum class ExprKind {
+    Null,
+    Number,   // text: literal as written
+    String,   // text: value ('' is parsed as Null)
+    Column,   // name: [schema.]table.column or column; also pseudo-columns and seq.NEXTVAL
+    Bind,     // text: name, quoted
+    Star,     // COUNT(*) argument
+    Unary,    // op: "-", "+", "NOT", "PRIOR"
+    Binary,   // op: + - * / || = <> < <= > >= AND OR
+    Func,     // name, args, distinct
+    Case,     // args: [operand?] when/then pairs, else (see caseOperand/hasElse)
+    Subquery, // scalar subquery
+    Exists,
+    In,       // args[0] IN (args[1..]) or IN (query); negated
+    Between,  // args[0] BETWEEN args[1] AND args[2]; negated
+    Like,     // args[0] LIKE args[1] [ESCAPE args[2]]; negated
+    IsNull,   // args[0] IS [NOT] NULL; negated
+    List,     // (a, b) row value
+};
+
+struct Expr
+{
+    ExprKind kind = ExprKind::Null;
+    int offset = 0;
+    int endOffset = 0; // one past the last byte in the source text
+    std::string text;
+    std::string op;
+    Name name;
+    bool quoted = false;
+    bool negated = false;
+    bool distinct = false;
+    bool outerJoin = false; // column followed by (+)
+    bool caseOperand = false;
+    bool hasElse = false;
+    std::vector<ExprPtr> args;
+    QueryPtr query;
+};
+
+struct SelectItem
+{
+    ExprPtr expr;          // null for * and t.*
+    bool star = false;
+    Name starQualifier;    // t.* / s.t.*
+    std::string alias;
+    bool hasAlias = false;
+    std::string sourceText; // as written, for the column heading
+};
+
+enum class JoinType { Inner, Left, Right, Full, Cross };
+
+struct TableRef
+{
+    // Either a named table/view or an inline view.
+    Name name;
+    QueryPtr subquery;
+    std::string alias;
+    int offset = 0;
+    // ANSI joins hanging off this item: each joins `right` with what comes before.
+    struct Join
+    {
+        JoinType type = JoinType::Inner;
+        std::unique_ptr<TableRef> right;
+        ExprPtr on;
+        std::vector<std::string> usingCols;
+    };
+    std::vector<Join> joins;
+};
+
+struct OrderItem
+{
+    ExprPtr expr;
+    bool desc = false;
+    std::optional<bool> nullsFirst;
+};
+
+struct SelectCore
+{
+    bool distinct = false;
+    std::vector<SelectItem> items;
+    std::vector<std::unique_ptr<TableRef>> from;
+    ExprPtr where;
+    ExprPtr startWith;
+    ExprPtr connectBy;
+    std::vector<ExprPtr> groupBy;
+    ExprPtr having;
+    int offset = 0;
+};
+
+enum class SetOp { None, Union, UnionAll, Intersect, Minus };
+
+struct Query
+{
+    // A leaf holds core; a compound holds left/right with op.
+    SetOp op = SetOp::None;
+    std::unique_ptr<SelectCore> core;
+    QueryPtr left, right;
+    std::vector<OrderItem> orderBy;
+    bool forUpdate = false;
+    bool nowait = false;
+    std::vector<Name> forUpdateOf;
+    int offset = 0;
+};
+
+// ---- statements -------------------------------------------------------------------
+
+struct TypeSpec
+{
+    std::string name; // NUMBER, VARCHAR2, CHAR, DATE, LONG, RAW, LONG RAW, CLOB, BLOB, FLOAT...
+    int length = -1;
+    int precision = -1;
+    int scale = -1;
+    bool charSemantics = false;
+    int offset = 0;
+};
+
+struct ConstraintDef
+{
+    std::string name; // empty: system-generated
+    char type = 'C';  // P U R C, N for NOT NULL (stored as C)
+    std::vector<std::string> columns;
+    std::vector<int> columnOffsets;
+    Name refTable;
+    std::vector<std::string> refColumns;
+    bool onDeleteCascade = false;
+    bool onDeleteSetNull = false;
+    std::string checkText; // search condition as written
+    ExprPtr check;
+    bool disabled = false;
+    int offset = 0;
+};
+
+struct ColumnDef
+{
+    std::string name;
+    int offset = 0;
+    TypeSpec type;
+    bool hasType = true;
+    std::string defaultText; // as written
+    ExprPtr defaultExpr;
+    std::vector<ConstraintDef> constraints; // column constraints (columns filled with this one)
+};
+
+struct Statement;
+using StatementPtr = std::unique_ptr<Statement>;
+
+enum class StmtType {
+    Select,
+    Insert,
+    Update,
+    Delete,
+    CreateTable,
+    CreateIndex,
+    CreateView,
+    CreateSequence,
+    CreateUser,
+    CreateRole,
+    CreateSynonym,
+    AlterUser,
+    AlterTable,
+    AlterSession,
+    AlterSequence,
+    Drop,
+    Grant,
+    Revoke,
+    Commit,
+    Rollback,
+    Savepoint,
+    Comment,
+    Block, // anonymous block of plain SQL statements
+    Noop,  // accepted and ignored (physical settings)
+};
+
+struct Assignment
+{
+    Name column;
+    ExprPtr value;
+    std::vector<Name> columns; // (a, b) = (subquery)
+};
+
+struct Statement
+{
+    StmtType type = StmtType::Noop;
+    int offset = 0;
+
+    // SELECT / CREATE VIEW / CTAS / INSERT ... SELECT
+    QueryPtr query;
+
+    // DML target
+    Name target;
+    std::string targetAlias;
+    std::vector<Name> insertColumns;
+    std::vector<ExprPtr> values;
+    std::vector<Assignment> sets;
+    ExprPtr where;
+    std::vector<ExprPtr> returning;
+    std::vector<ExprPtr> into; // binds
+
+    // CREATE TABLE
+    Name object;
+    std::vector<ColumnDef> columns;
+    std::vector<ConstraintDef> constraints;
+    std::string tablespace;
+    std::string physical; // physical clauses as written
+    bool orReplace = false;
+    bool force = false;
+    bool unique = false;
+    bool cascade = false;
+    bool isPublic = false;
+    std::vector<std::string> viewColumns;
+    std::string viewText; // text after AS, exactly as written
+    Name indexTable;
+    struct IndexCol
+    {
+        std::string name;
+        int offset = 0;
+        bool desc = false;
+    };
+    std::vector<IndexCol> indexColumns;
+
+    // CREATE SEQUENCE
+    std::optional<std::string> startWith, incrementBy, minValue, maxValue;
+    bool noMinValue = false, noMaxValue = false;
+    std::optional<bool> cycle, order;
+    std::optional<int> cache;
+
+    // DROP
+    std::string objectType; // TABLE VIEW INDEX SEQUENCE USER ROLE SYNONYM ...
+
+    // users
+    std::string userName;
+    std::optional<std::string> password;
+    std::optional<bool> lock;
+    bool expire = false;
+    std::string defaultTablespace, tempTablespace;
+
+    // GRANT / REVOKE
+    std::vector<std::string> privileges; // upper-cased
+    std::vector<std::string> grantees;
+    Name grantObject;
+    bool withAdmin = false;
+
+    // ALTER SESSION
+    std::string param, paramValue;
+
+    // ALTER TABLE
+    std::string alterAction; // ADD_CONSTRAINT, ENABLE, DISABLE, ADD_COLUMN, NOOP, DROP_CONSTRAINT
+    std::vector<std::string> constraintNames;
+
+    // COMMIT / ROLLBACK / SAVEPOINT
+    std::string savepoint;
+
+    // COMMENT ON
+    std::string commentText;
+    bool commentColumn = false;
+
+    // anonymous block
+    std::vector<StatementPtr> body;
+};
+
+// Parses one statement; throws OraError with parseOffset set.
+StatementPtr parseStatement(std::string_view sql);
+
+// Source text of an expression, upper-cased and without blanks outside quotes,
+// for column headings of unaliased select items.
+std::string headingText(std::string_view source);
+
+} // namespace vxsim::sql

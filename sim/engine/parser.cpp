@@ -1,0 +1,1583 @@
+// Recursive-descent parser of the Oracle dialect into the tree of ast.h.
+#include "ast.h"
+#include "engine.h"
+#include "tokenizer.h"
+
+#include <set>
+
+namespace vxsim::sql {
+
+namespace {
+
+const std::set<std::string> &reserved()
+{
+    static const std::set<std::string> r = {
+        "ALL", "AND", "ANY", "AS", "ASC", "BETWEEN", "BY", "CHECK", "CONNECT", "CREATE",
+        "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END", "EXISTS", "FOR", "FROM",
+        "GRANT", "GROUP", "HAVING", "IN", "INSERT", "INTERSECT", "INTO", "IS", "LIKE",
+        "MINUS", "NOT", "NULL", "OF", "ON", "OR", "ORDER", "PRIOR", "SELECT", "SET",
+        "START", "THEN", "UNION", "UPDATE", "VALUES", "WHEN", "WHERE", "WITH", "JOIN",
+        "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL", "USING", "RETURNING",
+        "RETURN", "NOWAIT", "OUTER"};
+    return r;
+}
+
+class Parser
+{
+public:
+    Parser(std::string_view sql) : m_sql(sql), m_toks(tokenize(sql)) {}
+
+    StatementPtr statement();
+
+private:
+    std::string_view m_sql;
+    std::vector<Token> m_toks;
+    size_t m_pos = 0;
+
+    const Token &peek(size_t k = 0) const
+    {
+        return m_toks[std::min(m_pos + k, m_toks.size() - 1)];
+    }
+    const Token &next() { const Token &t = m_toks[m_pos]; if (m_pos + 1 < m_toks.size()) ++m_pos; return t; }
+    bool atEnd() const { return peek().type == Tok::End; }
+    bool acceptKw(std::string_view w) { if (peek().kw(w)) { next(); return true; } return false; }
+    bool acceptOp(std::string_view o) { if (peek().is(o)) { next(); return true; } return false; }
+
+    [[noreturn]] void fail(int code, const Token &t) const
+    {
+        OraError e = oraError(code);
+        e.parseOffset = t.offset;
+        throw e;
+    }
+    [[noreturn]] void fail(int code) const { fail(code, peek()); }
+    void expectKw(std::string_view w) { if (!acceptKw(w)) fail(905); }
+    void expectOp(std::string_view o)
+    {
+        if (acceptOp(o))
+            return;
+        if (o == ")")
+            fail(907);
+        if (o == "(")
+            fail(906);
+        if (o == ",")
+            fail(917);
+        fail(933);
+    }
+    int prevEnd() const
+    {
+        if (m_pos == 0)
+            return 0;
+        const Token &t = m_toks[m_pos - 1];
+        return t.offset + t.length;
+    }
+
+    bool isIdent(const Token &t) const { return t.type == Tok::Ident || t.type == Tok::QuotedIdent; }
+    std::string identifier(int *offset = nullptr)
+    {
+        const Token &t = peek();
+        if (!isIdent(t) || (t.type == Tok::Ident && reserved().count(t.text) && t.text != "USING"))
+            fail(t.type == Tok::End ? 921 : 904);
+        if (offset)
+            *offset = t.offset;
+        return next().text;
+    }
+    Name name()
+    {
+        Name n;
+        int off = 0;
+        n.parts.push_back(identifier(&off));
+        n.offsets.push_back(off);
+        while (peek().is(".") && isIdent(peek(1))) {
+            next();
+            n.parts.push_back(identifier(&off));
+            n.offsets.push_back(off);
+        }
+        return n;
+    }
+
+    // expressions
+    ExprPtr expr() { return orExpr(); }
+    ExprPtr orExpr();
+    ExprPtr andExpr();
+    ExprPtr notExpr();
+    ExprPtr comparison();
+    ExprPtr additive();
+    ExprPtr multiplicative();
+    ExprPtr unary();
+    ExprPtr primary();
+    ExprPtr binary(std::string op, ExprPtr a, ExprPtr b)
+    {
+        auto e = std::make_unique<Expr>();
+        e->kind = ExprKind::Binary;
+        e->op = std::move(op);
+        e->offset = a->offset;
+        e->endOffset = b->endOffset;
+        e->args.push_back(std::move(a));
+        e->args.push_back(std::move(b));
+        return e;
+    }
+
+    // queries
+    QueryPtr query();
+    QueryPtr queryTerm();
+    std::unique_ptr<SelectCore> selectCore();
+    std::unique_ptr<TableRef> tableRef();
+    std::unique_ptr<TableRef> tablePrimary();
+    void orderBy(Query &q);
+    bool startsQuery() const { return peek().kw("SELECT") || (peek().is("(") && startsQueryAt(1)); }
+    bool startsQueryAt(size_t k) const
+    {
+        while (peek(k).is("("))
+            ++k;
+        return peek(k).kw("SELECT");
+    }
+
+    // statements
+    StatementPtr select();
+    StatementPtr insert();
+    StatementPtr update();
+    StatementPtr del();
+    StatementPtr create();
+    StatementPtr createTable(StatementPtr s);
+    StatementPtr createIndex(StatementPtr s);
+    StatementPtr createView(StatementPtr s);
+    StatementPtr createSequence(StatementPtr s);
+    StatementPtr createUser(StatementPtr s, bool alter);
+    StatementPtr drop();
+    StatementPtr grant(bool revoke);
+    StatementPtr alter();
+    StatementPtr transaction();
+    StatementPtr comment();
+    StatementPtr block();
+    void returning(Statement &s);
+    TypeSpec typeSpec();
+    ConstraintDef constraint(bool columnLevel);
+    std::vector<std::string> identList(std::vector<int> *offsets = nullptr);
+    void skipPhysical(Statement &s);
+    std::string textFrom(int offset) const;
+};
+
+std::string Parser::textFrom(int offset) const
+{
+    size_t end = m_sql.size();
+    // Trailing blanks and a final ";" are not part of the text.
+    while (end > size_t(offset) && (std::isspace(static_cast<unsigned char>(m_sql[end - 1])) || m_sql[end - 1] == ';'))
+        --end;
+    return std::string(m_sql.substr(size_t(offset), end - size_t(offset)));
+}
+
+ExprPtr Parser::orExpr()
+{
+    ExprPtr e = andExpr();
+    while (peek().kw("OR")) {
+        next();
+        e = binary("OR", std::move(e), andExpr());
+    }
+    return e;
+}
+
+ExprPtr Parser::andExpr()
+{
+    ExprPtr e = notExpr();
+    while (peek().kw("AND")) {
+        next();
+        e = binary("AND", std::move(e), notExpr());
+    }
+    return e;
+}
+
+ExprPtr Parser::notExpr()
+{
+    if (peek().kw("NOT")) {
+        const int off = next().offset;
+        auto e = std::make_unique<Expr>();
+        e->kind = ExprKind::Unary;
+        e->op = "NOT";
+        e->offset = off;
+        e->args.push_back(notExpr());
+        e->endOffset = e->args[0]->endOffset;
+        return e;
+    }
+    return comparison();
+}
+
+ExprPtr Parser::comparison()
+{
+    if (peek().kw("EXISTS")) {
+        auto e = std::make_unique<Expr>();
+        e->kind = ExprKind::Exists;
+        e->offset = next().offset;
+        expectOp("(");
+        e->query = query();
+        expectOp(")");
+        e->endOffset = prevEnd();
+        return e;
+    }
+    ExprPtr left = additive();
+    for (;;) {
+        const Token &t = peek();
+        static const char *const cmp[] = {"=", "<>", "<", "<=", ">", ">="};
+        bool isCmp = false;
+        for (const char *c : cmp)
+            if (t.is(c))
+                isCmp = true;
+        if (isCmp) {
+            std::string op = next().text;
+            // ANY / ALL / SOME subquery comparisons
+            if (peek().kw("ANY") || peek().kw("ALL") || peek().kw("SOME")) {
+                std::string q = next().text;
+                expectOp("(");
+                auto e = std::make_unique<Expr>();
+                e->kind = ExprKind::Func;
+                e->text = q == "ALL" ? "ALL" : "ANY";
+                e->op = op;
+                e->offset = left->offset;
+                e->args.push_back(std::move(left));
+                if (startsQuery()) {
+                    e->query = query();
+                } else {
+                    do {
+                        e->args.push_back(expr());
+                    } while (acceptOp(","));
+                }
+                expectOp(")");
+                e->endOffset = prevEnd();
+                left = std::move(e);
+                continue;
+            }
+            left = binary(op, std::move(left), additive());
+            continue;
+        }
+        bool neg = false;
+        size_t save = m_pos;
+        if (t.kw("NOT")) {
+            next();
+            neg = true;
+        }
+        const Token &k = peek();
+        if (k.kw("IN")) {
+            next();
+            auto e = std::make_unique<Expr>();
+            e->kind = ExprKind::In;
+            e->negated = neg;
+            e->offset = left->offset;
+            e->args.push_back(std::move(left));
+            expectOp("(");
+            if (startsQuery()) {
+                e->query = query();
+            } else {
+                do {
+                    e->args.push_back(expr());
+                } while (acceptOp(","));
+            }
+            expectOp(")");
+            e->endOffset = prevEnd();
+            left = std::move(e);
+            continue;
+        }
+        if (k.kw("BETWEEN")) {
+            next();
+            auto e = std::make_unique<Expr>();
+            e->kind = ExprKind::Between;
+            e->negated = neg;
+            e->offset = left->offset;
+            e->args.push_back(std::move(left));
+            e->args.push_back(additive());
+            expectKw("AND");
+            e->args.push_back(additive());
+            e->endOffset = prevEnd();
+            left = std::move(e);
+            continue;
+        }
+        if (k.kw("LIKE")) {
+            next();
+            auto e = std::make_unique<Expr>();
+            e->kind = ExprKind::Like;
+            e->negated = neg;
+            e->offset = left->offset;
+            e->args.push_back(std::move(left));
+            e->args.push_back(additive());
+            if (acceptKw("ESCAPE"))
+                e->args.push_back(additive());
+            e->endOffset = prevEnd();
+            left = std::move(e);
+            continue;
+        }
+        if (!neg && k.kw("IS")) {
+            next();
+            auto e = std::make_unique<Expr>();
+            e->kind = ExprKind::IsNull;
+            e->negated = acceptKw("NOT");
+            expectKw("NULL");
+            e->offset = left->offset;
+            e->args.push_back(std::move(left));
+            e->endOffset = prevEnd();
+            left = std::move(e);
+            continue;
+        }
+        m_pos = save;
+        return left;
+    }
+}
+
+ExprPtr Parser::additive()
+{
+    ExprPtr e = multiplicative();
+    while (peek().is("+") || peek().is("-") || peek().is("||")) {
+        std::string op = next().text;
+        e = binary(op, std::move(e), multiplicative());
+    }
+    return e;
+}
+
+ExprPtr Parser::multiplicative()
+{
+    ExprPtr e = unary();
+    while (peek().is("*") || peek().is("/")) {
+        std::string op = next().text;
+        e = binary(op, std::move(e), unary());
+    }
+    return e;
+}
+
+ExprPtr Parser::unary()
+{
+    if (peek().is("-") || peek().is("+") || peek().kw("PRIOR")) {
+        const Token &t = next();
+        auto e = std::make_unique<Expr>();
+        e->kind = ExprKind::Unary;
+        e->op = t.text;
+        e->offset = t.offset;
+        e->args.push_back(unary());
+        e->endOffset = e->args[0]->endOffset;
+        return e;
+    }
+    return primary();
+}
+
+ExprPtr Parser::primary()
+{
+    const Token &t = peek();
+    auto e = std::make_unique<Expr>();
+    e->offset = t.offset;
+    switch (t.type) {
+    case Tok::Number:
+        e->kind = ExprKind::Number;
+        e->text = next().text;
+        break;
+    case Tok::String:
+        e->kind = t.text.empty() ? ExprKind::Null : ExprKind::String;
+        e->text = next().text;
+        break;
+    case Tok::Bind:
+        e->kind = ExprKind::Bind;
+        e->text = t.text;
+        e->quoted = t.quoted;
+        next();
+        // Indicator variables (:x:ind / :x INDICATOR :ind) are not sent by the client.
+        break;
+    case Tok::Op:
+        if (t.is("(")) {
+            next();
+            if (startsQuery()) {
+                e->kind = ExprKind::Subquery;
+                e->query = query();
+                expectOp(")");
+            } else {
+                ExprPtr inner = expr();
+                if (peek().is(",")) {
+                    e->kind = ExprKind::List;
+                    e->args.push_back(std::move(inner));
+                    while (acceptOp(","))
+                        e->args.push_back(expr());
+                    expectOp(")");
+                } else {
+                    expectOp(")");
+                    inner->offset = e->offset;
+                    inner->endOffset = prevEnd();
+                    // Keep the parentheses for precedence: the translator parenthesises.
+                    return inner;
+                }
+            }
+            break;
+        }
+        if (t.is("*")) {
+            e->kind = ExprKind::Star;
+            next();
+            break;
+        }
+        fail(936);
+    case Tok::End:
+        fail(936);
+    case Tok::Ident:
+    case Tok::QuotedIdent: {
+        if (t.type == Tok::Ident) {
+            if (t.text == "NULL") {
+                next();
+                e->kind = ExprKind::Null;
+                break;
+            }
+            if (t.text == "CASE") {
+                next();
+                e->kind = ExprKind::Case;
+                if (!peek().kw("WHEN")) {
+                    e->caseOperand = true;
+                    e->args.push_back(expr());
+                }
+                if (!peek().kw("WHEN"))
+                    fail(905);
+                while (acceptKw("WHEN")) {
+                    e->args.push_back(expr());
+                    expectKw("THEN");
+                    e->args.push_back(expr());
+                }
+                if (acceptKw("ELSE")) {
+                    e->hasElse = true;
+                    e->args.push_back(expr());
+                }
+                expectKw("END");
+                break;
+            }
+            if (reserved().count(t.text) && t.text != "PRIOR")
+                fail(936);
+        }
+        Name n;
+        n.parts.push_back(t.text);
+        n.offsets.push_back(t.offset);
+        const bool firstQuoted = t.type == Tok::QuotedIdent;
+        next();
+        while (peek().is(".")) {
+            next();
+            const Token &p = peek();
+            if (p.is("*")) {
+                // t.* inside an expression is only valid in the select list; back up.
+                m_pos -= 1;
+                break;
+            }
+            if (!isIdent(p))
+                fail(p.type == Tok::End ? 921 : 936);
+            n.parts.push_back(p.text);
+            n.offsets.push_back(p.offset);
+            next();
+        }
+        if (peek().is("(") && n.parts.size() <= 3) {
+            // function call
+            next();
+            e->kind = ExprKind::Func;
+            e->name = std::move(n);
+            e->quoted = firstQuoted;
+            if (!peek().is(")")) {
+                if (acceptKw("DISTINCT"))
+                    e->distinct = true;
+                else
+                    acceptKw("ALL");
+                do {
+                    e->args.push_back(expr());
+                } while (acceptOp(","));
+            }
+            expectOp(")");
+            break;
+        }
+        e->kind = ExprKind::Column;
+        e->name = std::move(n);
+        e->quoted = firstQuoted;
+        if (peek().is("(+)")) {
+            next();
+            e->outerJoin = true;
+        }
+        break;
+    }
+    }
+    e->endOffset = prevEnd();
+    return e;
+}
+
+QueryPtr Parser::query()
+{
+    QueryPtr left = queryTerm();
+    for (;;) {
+        SetOp op = SetOp::None;
+        if (peek().kw("UNION")) {
+            next();
+            op = acceptKw("ALL") ? SetOp::UnionAll : SetOp::Union;
+        } else if (peek().kw("INTERSECT")) {
+            next();
+            op = SetOp::Intersect;
+        } else if (peek().kw("MINUS")) {
+            next();
+            op = SetOp::Minus;
+        } else {
+            break;
+        }
+        auto q = std::make_unique<Query>();
+        q->op = op;
+        q->offset = left->offset;
+        q->left = std::move(left);
+        q->right = queryTerm();
+        left = std::move(q);
+    }
+    if (peek().kw("ORDER")) {
+        orderBy(*left);
+    }
+    if (peek().kw("FOR")) {
+        next();
+        expectKw("UPDATE");
+        left->forUpdate = true;
+        if (acceptKw("OF")) {
+            do {
+                left->forUpdateOf.push_back(name());
+            } while (acceptOp(","));
+        }
+        if (acceptKw("NOWAIT"))
+            left->nowait = true;
+        else if (acceptKw("WAIT"))
+            next();
+    }
+    return left;
+}
+
+void Parser::orderBy(Query &q)
+{
+    next();
+    expectKw("BY");
+    do {
+        OrderItem it;
+        it.expr = expr();
+        if (acceptKw("DESC"))
+            it.desc = true;
+        else
+            acceptKw("ASC");
+        if (acceptKw("NULLS")) {
+            if (acceptKw("FIRST"))
+                it.nullsFirst = true;
+            else {
+                expectKw("LAST");
+                it.nullsFirst = false;
+            }
+        }
+        q.orderBy.push_back(std::move(it));
+    } while (acceptOp(","));
+}
+
+QueryPtr Parser::queryTerm()
+{
+    if (peek().is("(")) {
+        next();
+        QueryPtr q = query();
+        expectOp(")");
+        return q;
+    }
+    auto q = std::make_unique<Query>();
+    q->offset = peek().offset;
+    q->core = selectCore();
+    return q;
+}
+
+std::unique_ptr<SelectCore> Parser::selectCore()
+{
+    auto c = std::make_unique<SelectCore>();
+    c->offset = peek().offset;
+    expectKw("SELECT");
+    if (acceptKw("DISTINCT") || acceptKw("UNIQUE"))
+        c->distinct = true;
+    else
+        acceptKw("ALL");
+    do {
+        SelectItem item;
+        const int start = peek().offset;
+        if (peek().is("*")) {
+            next();
+            item.star = true;
+        } else if (isIdent(peek()) && peek(1).is(".") && peek(2).is("*")) {
+            item.star = true;
+            item.starQualifier.parts.push_back(peek().text);
+            item.starQualifier.offsets.push_back(peek().offset);
+            next(); next(); next();
+        } else if (isIdent(peek()) && peek(1).is(".") && isIdent(peek(2)) && peek(3).is(".") && peek(4).is("*")) {
+            item.star = true;
+            item.starQualifier.parts = {peek().text, peek(2).text};
+            item.starQualifier.offsets = {peek().offset, peek(2).offset};
+            for (int k = 0; k < 5; ++k)
+                next();
+        } else {
+            item.expr = expr();
+            item.sourceText = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
+            if (acceptKw("AS")) {
+                item.alias = identifier();
+                item.hasAlias = true;
+            } else if (isIdent(peek()) && !(peek().type == Tok::Ident && reserved().count(peek().text))) {
+                item.alias = next().text;
+                item.hasAlias = true;
+            }
+        }
+        c->items.push_back(std::move(item));
+    } while (acceptOp(","));
+    if (!peek().kw("FROM")) {
+        if (peek().type == Tok::End || peek().is(")"))
+            fail(923);
+        fail(923);
+    }
+    next();
+    do {
+        c->from.push_back(tableRef());
+    } while (acceptOp(","));
+    if (acceptKw("WHERE"))
+        c->where = expr();
+    for (int k = 0; k < 2; ++k) {
+        if (peek().kw("START")) {
+            next();
+            expectKw("WITH");
+            c->startWith = expr();
+        } else if (peek().kw("CONNECT")) {
+            next();
+            expectKw("BY");
+            c->connectBy = expr();
+        }
+    }
+    if (peek().kw("GROUP")) {
+        next();
+        expectKw("BY");
+        do {
+            c->groupBy.push_back(expr());
+        } while (acceptOp(","));
+    }
+    if (acceptKw("HAVING"))
+        c->having = expr();
+    return c;
+}
+
+std::unique_ptr<TableRef> Parser::tablePrimary()
+{
+    auto t = std::make_unique<TableRef>();
+    t->offset = peek().offset;
+    if (peek().is("(")) {
+        next();
+        if (startsQuery()) {
+            t->subquery = query();
+            expectOp(")");
+        } else {
+            // a parenthesised join
+            auto inner = tableRef();
+            expectOp(")");
+            return inner;
+        }
+    } else {
+        t->name = name();
+        // database links are not supported by the stand-in
+        if (peek().is("@"))
+            fail(933);
+    }
+    if (isIdent(peek()) && !(peek().type == Tok::Ident && reserved().count(peek().text)))
+        t->alias = next().text;
+    return t;
+}
+
+std::unique_ptr<TableRef> Parser::tableRef()
+{
+    auto t = tablePrimary();
+    for (;;) {
+        JoinType jt;
+        if (peek().kw("JOIN") || peek().kw("INNER")) {
+            if (acceptKw("INNER")) {}
+            expectKw("JOIN");
+            jt = JoinType::Inner;
+        } else if (peek().kw("LEFT") || peek().kw("RIGHT") || peek().kw("FULL")) {
+            const std::string w = next().text;
+            acceptKw("OUTER");
+            expectKw("JOIN");
+            jt = w == "LEFT" ? JoinType::Left : w == "RIGHT" ? JoinType::Right : JoinType::Full;
+        } else if (peek().kw("CROSS")) {
+            next();
+            expectKw("JOIN");
+            jt = JoinType::Cross;
+        } else {
+            break;
+        }
+        TableRef::Join j;
+        j.type = jt;
+        j.right = tablePrimary();
+        if (jt != JoinType::Cross) {
+            if (acceptKw("ON")) {
+                j.on = expr();
+            } else if (acceptKw("USING")) {
+                expectOp("(");
+                j.usingCols = identList();
+                expectOp(")");
+            } else {
+                fail(905);
+            }
+        }
+        t->joins.push_back(std::move(j));
+    }
+    return t;
+}
+
+std::vector<std::string> Parser::identList(std::vector<int> *offsets)
+{
+    std::vector<std::string> out;
+    do {
+        int off = 0;
+        out.push_back(identifier(&off));
+        if (offsets)
+            offsets->push_back(off);
+    } while (acceptOp(","));
+    return out;
+}
+
+StatementPtr Parser::statement()
+{
+    // A leading "(" only wraps queries.
+    const Token &t = peek();
+    StatementPtr s;
+    if (t.is("(") || t.kw("SELECT") || t.kw("WITH"))
+        s = select();
+    else if (t.kw("INSERT"))
+        s = insert();
+    else if (t.kw("UPDATE"))
+        s = update();
+    else if (t.kw("DELETE"))
+        s = del();
+    else if (t.kw("CREATE"))
+        s = create();
+    else if (t.kw("DROP"))
+        s = drop();
+    else if (t.kw("GRANT"))
+        s = grant(false);
+    else if (t.kw("REVOKE"))
+        s = grant(true);
+    else if (t.kw("ALTER"))
+        s = alter();
+    else if (t.kw("COMMIT") || t.kw("ROLLBACK") || t.kw("SAVEPOINT"))
+        s = transaction();
+    else if (t.kw("COMMENT"))
+        s = comment();
+    else if (t.kw("BEGIN"))
+        s = block();
+    else if (t.type == Tok::End)
+        fail(900);
+    else
+        fail(900);
+    // A single trailing ";" is tolerated (the client strips it, but scripts keep it).
+    if (s->type != StmtType::CreateView && s->type != StmtType::Block)
+        acceptOp(";");
+    if (!atEnd())
+        fail(933);
+    return s;
+}
+
+StatementPtr Parser::select()
+{
+    auto s = std::make_unique<Statement>();
+    s->type = StmtType::Select;
+    s->offset = peek().offset;
+    if (peek().kw("WITH"))
+        fail(933);
+    s->query = query();
+    return s;
+}
+
+void Parser::returning(Statement &s)
+{
+    if (!(peek().kw("RETURNING") || peek().kw("RETURN")))
+        return;
+    next();
+    do {
+        s.returning.push_back(expr());
+    } while (acceptOp(","));
+    expectKw("INTO");
+    do {
+        if (peek().type != Tok::Bind)
+            fail(936);
+        s.into.push_back(primary());
+    } while (acceptOp(","));
+    if (s.into.size() < s.returning.size())
+        fail(947);
+    if (s.into.size() > s.returning.size())
+        fail(913);
+}
+
+StatementPtr Parser::insert()
+{
+    auto s = std::make_unique<Statement>();
+    s->type = StmtType::Insert;
+    s->offset = next().offset;
+    expectKw("INTO");
+    s->target = name();
+    if (isIdent(peek()) && !(peek().type == Tok::Ident && reserved().count(peek().text)))
+        s->targetAlias = next().text;
+    if (peek().is("(") && !startsQueryAt(1)) {
+        next();
+        do {
+            s->insertColumns.push_back(name());
+        } while (acceptOp(","));
+        expectOp(")");
+    }
+    if (acceptKw("VALUES")) {
+        expectOp("(");
+        do {
+            s->values.push_back(expr());
+        } while (acceptOp(","));
+        expectOp(")");
+        returning(*s);
+    } else if (startsQuery()) {
+        s->query = query();
+    } else {
+        fail(926);
+    }
+    return s;
+}
+
+StatementPtr Parser::update()
+{
+    auto s = std::make_unique<Statement>();
+    s->type = StmtType::Update;
+    s->offset = next().offset;
+    s->target = name();
+    if (isIdent(peek()) && !(peek().type == Tok::Ident && reserved().count(peek().text)))
+        s->targetAlias = next().text;
+    expectKw("SET");
+    do {
+        Assignment a;
+        if (peek().is("(")) {
+            next();
+            do {
+                a.columns.push_back(name());
+            } while (acceptOp(","));
+            expectOp(")");
+            if (!acceptOp("="))
+                fail(936);
+            a.value = primary();
+        } else {
+            a.column = name();
+            if (!acceptOp("="))
+                fail(927);
+            a.value = expr();
+        }
+        s->sets.push_back(std::move(a));
+    } while (acceptOp(","));
+    if (acceptKw("WHERE"))
+        s->where = expr();
+    returning(*s);
+    return s;
+}
+
+StatementPtr Parser::del()
+{
+    auto s = std::make_unique<Statement>();
+    s->type = StmtType::Delete;
+    s->offset = next().offset;
+    acceptKw("FROM");
+    s->target = name();
+    if (isIdent(peek()) && !(peek().type == Tok::Ident && reserved().count(peek().text)))
+        s->targetAlias = next().text;
+    if (acceptKw("WHERE"))
+        s->where = expr();
+    returning(*s);
+    return s;
+}
+
+TypeSpec Parser::typeSpec()
+{
+    TypeSpec t;
+    t.offset = peek().offset;
+    if (!isIdent(peek()))
+        fail(902);
+    t.name = next().text;
+    if (t.name == "LONG" && acceptKw("RAW"))
+        t.name = "LONG RAW";
+    else if (t.name == "DOUBLE" && acceptKw("PRECISION"))
+        t.name = "FLOAT";
+    else if ((t.name == "CHARACTER" || t.name == "CHAR") && acceptKw("VARYING"))
+        t.name = "VARCHAR2";
+    static const std::set<std::string> known = {
+        "NUMBER", "VARCHAR2", "VARCHAR", "CHAR", "CHARACTER", "NCHAR", "NVARCHAR2", "DATE",
+        "LONG", "LONG RAW", "RAW", "CLOB", "NCLOB", "BLOB", "BFILE", "FLOAT", "INTEGER",
+        "INT", "SMALLINT", "DECIMAL", "NUMERIC", "REAL", "ROWID", "UROWID", "TIMESTAMP"};
+    if (!known.count(t.name))
+        fail(902, m_toks[m_pos - 1]);
+    if (acceptOp("(")) {
+        if (peek().is("*")) {
+            next();
+        } else {
+            if (peek().type != Tok::Number)
+                fail(1727);
+            const int v = std::stoi(next().text);
+            if (t.name == "NUMBER" || t.name == "FLOAT" || t.name == "DECIMAL" || t.name == "NUMERIC")
+                t.precision = v;
+            else
+                t.length = v;
+        }
+        if (acceptOp(",")) {
+            bool neg = acceptOp("-");
+            if (peek().type != Tok::Number)
+                fail(1727);
+            t.scale = std::stoi(next().text) * (neg ? -1 : 1);
+        }
+        if (acceptKw("CHAR"))
+            t.charSemantics = true;
+        else
+            acceptKw("BYTE");
+        expectOp(")");
+    }
+    return t;
+}
+
+ConstraintDef Parser::constraint(bool columnLevel)
+{
+    ConstraintDef c;
+    c.offset = peek().offset;
+    if (acceptKw("CONSTRAINT"))
+        c.name = identifier();
+    if (acceptKw("NOT")) {
+        expectKw("NULL");
+        c.type = 'N';
+    } else if (peek().kw("NULL")) {
+        next();
+        c.type = '0'; // explicit NULL: no constraint
+    } else if (acceptKw("PRIMARY")) {
+        expectKw("KEY");
+        c.type = 'P';
+        if (!columnLevel) {
+            expectOp("(");
+            c.columns = identList(&c.columnOffsets);
+            expectOp(")");
+        }
+    } else if (acceptKw("UNIQUE")) {
+        c.type = 'U';
+        if (!columnLevel) {
+            expectOp("(");
+            c.columns = identList(&c.columnOffsets);
+            expectOp(")");
+        }
+    } else if (peek().kw("FOREIGN") || peek().kw("REFERENCES")) {
+        c.type = 'R';
+        if (acceptKw("FOREIGN")) {
+            expectKw("KEY");
+            expectOp("(");
+            c.columns = identList(&c.columnOffsets);
+            expectOp(")");
+        }
+        expectKw("REFERENCES");
+        c.refTable = name();
+        if (acceptOp("(")) {
+            c.refColumns = identList();
+            expectOp(")");
+        }
+        if (acceptKw("ON")) {
+            expectKw("DELETE");
+            if (acceptKw("CASCADE")) {
+                c.onDeleteCascade = true;
+            } else {
+                expectKw("SET");
+                expectKw("NULL");
+                c.onDeleteSetNull = true;
+            }
+        }
+    } else if (acceptKw("CHECK")) {
+        c.type = 'C';
+        expectOp("(");
+        const int start = peek().offset;
+        c.check = expr();
+        c.checkText = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
+        expectOp(")");
+    } else {
+        fail(c.name.empty() ? 902 : 905);
+    }
+    // constraint states
+    for (;;) {
+        if (acceptKw("ENABLE") || acceptKw("VALIDATE") || acceptKw("NOVALIDATE") || acceptKw("RELY") ||
+            acceptKw("NORELY"))
+            continue;
+        if (acceptKw("DISABLE")) {
+            c.disabled = true;
+            continue;
+        }
+        if (peek().kw("DEFERRABLE") || (peek().kw("NOT") && peek(1).kw("DEFERRABLE"))) {
+            acceptKw("NOT");
+            next();
+            continue;
+        }
+        if (acceptKw("INITIALLY")) {
+            next();
+            continue;
+        }
+        if (peek().kw("USING") && peek(1).kw("INDEX")) {
+            next();
+            next();
+            Statement dummy;
+            skipPhysical(dummy);
+            continue;
+        }
+        break;
+    }
+    return c;
+}
+
+void Parser::skipPhysical(Statement &s)
+{
+    // Physical attributes are accepted and kept as written; the stand-in has no storage.
+    const int start = peek().offset;
+    int depth = 0;
+    while (!atEnd()) {
+        const Token &t = peek();
+        if (depth == 0 && (t.is(";") || t.kw("AS") || t.is(",") || t.is(")")))
+            break;
+        if (depth == 0 && t.kw("TABLESPACE") && isIdent(peek(1))) {
+            next();
+            s.tablespace = next().text;
+            continue;
+        }
+        if (t.is("("))
+            ++depth;
+        if (t.is(")"))
+            --depth;
+        next();
+    }
+    if (prevEnd() > start)
+        s.physical += std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
+}
+
+StatementPtr Parser::create()
+{
+    auto s = std::make_unique<Statement>();
+    s->offset = next().offset;
+    if (acceptKw("OR")) {
+        expectKw("REPLACE");
+        s->orReplace = true;
+    }
+    if (acceptKw("NO")) {
+        expectKw("FORCE");
+    } else if (acceptKw("FORCE")) {
+        s->force = true;
+    }
+    if (acceptKw("UNIQUE"))
+        s->unique = true;
+    if (acceptKw("BITMAP")) {}
+    if (acceptKw("PUBLIC"))
+        s->isPublic = true;
+    if (acceptKw("GLOBAL")) {
+        expectKw("TEMPORARY");
+    }
+    const Token &w = peek();
+    if (w.kw("TABLE"))
+        return createTable(std::move(s));
+    if (w.kw("INDEX"))
+        return createIndex(std::move(s));
+    if (w.kw("VIEW"))
+        return createView(std::move(s));
+    if (w.kw("SEQUENCE"))
+        return createSequence(std::move(s));
+    if (w.kw("USER"))
+        return createUser(std::move(s), false);
+    if (w.kw("ROLE")) {
+        next();
+        s->type = StmtType::CreateRole;
+        s->userName = identifier();
+        if (acceptKw("NOT")) {
+            expectKw("IDENTIFIED");
+        } else if (acceptKw("IDENTIFIED")) {
+            expectKw("BY");
+            s->password = identifier();
+        }
+        return s;
+    }
+    if (w.kw("SYNONYM")) {
+        next();
+        s->type = StmtType::CreateSynonym;
+        s->object = name();
+        expectKw("FOR");
+        s->target = name();
+        return s;
+    }
+    fail(901);
+}
+
+StatementPtr Parser::createTable(StatementPtr s)
+{
+    next();
+    s->type = StmtType::CreateTable;
+    s->object = name();
+    if (acceptOp("(")) {
+        do {
+            if (peek().kw("CONSTRAINT") || peek().kw("PRIMARY") || peek().kw("UNIQUE") ||
+                peek().kw("FOREIGN") || peek().kw("CHECK")) {
+                s->constraints.push_back(constraint(false));
+                continue;
+            }
+            ColumnDef col;
+            col.name = identifier(&col.offset);
+            if (peek().is(",") || peek().is(")")) {
+                col.hasType = false; // only valid for CREATE TABLE ... AS SELECT
+            } else {
+                col.type = typeSpec();
+                for (;;) {
+                    if (acceptKw("DEFAULT")) {
+                        const int start = peek().offset;
+                        col.defaultExpr = expr();
+                        col.defaultText = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
+                        continue;
+                    }
+                    if (peek().kw("CONSTRAINT") || peek().kw("NOT") || peek().kw("NULL") ||
+                        peek().kw("PRIMARY") || peek().kw("UNIQUE") || peek().kw("REFERENCES") ||
+                        peek().kw("CHECK")) {
+                        ConstraintDef c = constraint(true);
+                        if (c.type != '0') {
+                            c.columns = {col.name};
+                            c.columnOffsets = {col.offset};
+                            col.constraints.push_back(std::move(c));
+                        }
+                        continue;
+                    }
+                    break;
+                }
+            }
+            s->columns.push_back(std::move(col));
+        } while (acceptOp(","));
+        expectOp(")");
+    }
+    // physical clauses, ORGANIZATION INDEX, etc.
+    for (;;) {
+        skipPhysical(*s);
+        if (peek().kw("AS")) {
+            next();
+            s->query = query();
+            continue;
+        }
+        break;
+    }
+    if (s->columns.empty() && !s->query)
+        fail(906);
+    return s;
+}
+
+StatementPtr Parser::createIndex(StatementPtr s)
+{
+    next();
+    s->type = StmtType::CreateIndex;
+    s->object = name();
+    expectKw("ON");
+    s->indexTable = name();
+    expectOp("(");
+    do {
+        Statement::IndexCol c;
+        const int start = peek().offset;
+        ExprPtr e = expr();
+        if (e->kind != ExprKind::Column || e->name.parts.size() != 1)
+            fail(3001, m_toks[m_pos - 1]);
+        c.name = e->name.parts[0];
+        c.offset = start;
+        if (acceptKw("DESC"))
+            c.desc = true;
+        else
+            acceptKw("ASC");
+        s->indexColumns.push_back(c);
+    } while (acceptOp(","));
+    expectOp(")");
+    skipPhysical(*s);
+    return s;
+}
+
+StatementPtr Parser::createView(StatementPtr s)
+{
+    next();
+    s->type = StmtType::CreateView;
+    s->object = name();
+    if (acceptOp("(")) {
+        s->viewColumns = identList();
+        expectOp(")");
+    }
+    expectKw("AS");
+    const int start = peek().offset;
+    s->query = query();
+    // WITH READ ONLY / WITH CHECK OPTION
+    if (peek().kw("WITH")) {
+        next();
+        if (acceptKw("READ"))
+            expectKw("ONLY");
+        else {
+            expectKw("CHECK");
+            expectKw("OPTION");
+        }
+        if (acceptKw("CONSTRAINT"))
+            identifier();
+    }
+    s->viewText = textFrom(start);
+    acceptOp(";");
+    return s;
+}
+
+StatementPtr Parser::createSequence(StatementPtr s)
+{
+    next();
+    s->type = StmtType::CreateSequence;
+    s->object = name();
+    auto num = [&]() {
+        std::string out;
+        if (acceptOp("-"))
+            out = "-";
+        else
+            acceptOp("+");
+        if (peek().type != Tok::Number)
+            fail(933);
+        return out + next().text;
+    };
+    for (;;) {
+        if (acceptKw("START")) {
+            expectKw("WITH");
+            s->startWith = num();
+        } else if (acceptKw("INCREMENT")) {
+            expectKw("BY");
+            s->incrementBy = num();
+        } else if (acceptKw("MINVALUE")) {
+            s->minValue = num();
+        } else if (acceptKw("MAXVALUE")) {
+            s->maxValue = num();
+        } else if (acceptKw("NOMINVALUE")) {
+            s->noMinValue = true;
+        } else if (acceptKw("NOMAXVALUE")) {
+            s->noMaxValue = true;
+        } else if (acceptKw("CYCLE")) {
+            s->cycle = true;
+        } else if (acceptKw("NOCYCLE")) {
+            s->cycle = false;
+        } else if (acceptKw("CACHE")) {
+            s->cache = std::stoi(num());
+        } else if (acceptKw("NOCACHE")) {
+            s->cache = 0;
+        } else if (acceptKw("ORDER")) {
+            s->order = true;
+        } else if (acceptKw("NOORDER")) {
+            s->order = false;
+        } else {
+            break;
+        }
+    }
+    return s;
+}
+
+StatementPtr Parser::createUser(StatementPtr s, bool alter)
+{
+    next();
+    s->type = alter ? StmtType::AlterUser : StmtType::CreateUser;
+    s->userName = identifier();
+    for (;;) {
+        if (acceptKw("IDENTIFIED")) {
+            if (acceptKw("EXTERNALLY")) {
+                s->password = "EXTERNAL";
+                continue;
+            }
+            expectKw("BY");
+            if (!isIdent(peek()))
+                fail(988);
+            s->password = next().text;
+        } else if (acceptKw("ACCOUNT")) {
+            if (acceptKw("LOCK"))
+                s->lock = true;
+            else {
+                expectKw("UNLOCK");
+                s->lock = false;
+            }
+        } else if (acceptKw("PASSWORD")) {
+            expectKw("EXPIRE");
+            s->expire = true;
+        } else if (acceptKw("DEFAULT")) {
+            if (acceptKw("ROLE")) {
+                while (!atEnd() && !peek().is(";"))
+                    next();
+                continue;
+            }
+            expectKw("TABLESPACE");
+            s->defaultTablespace = identifier();
+        } else if (acceptKw("TEMPORARY")) {
+            expectKw("TABLESPACE");
+            s->tempTablespace = identifier();
+        } else if (acceptKw("QUOTA")) {
+            if (!acceptKw("UNLIMITED")) {
+                next();
+                if (isIdent(peek()) && !peek().kw("ON"))
+                    next();
+            }
+            expectKw("ON");
+            identifier();
+        } else if (acceptKw("PROFILE")) {
+            identifier();
+        } else {
+            break;
+        }
+    }
+    if (!alter && !s->password)
+        fail(905);
+    return s;
+}
+
+StatementPtr Parser::drop()
+{
+    auto s = std::make_unique<Statement>();
+    s->type = StmtType::Drop;
+    s->offset = next().offset;
+    if (acceptKw("PUBLIC"))
+        s->isPublic = true;
+    if (!peek().kw("TABLE") && !peek().kw("VIEW") && !peek().kw("INDEX") && !peek().kw("SEQUENCE") &&
+        !peek().kw("USER") && !peek().kw("ROLE") && !peek().kw("SYNONYM"))
+        fail(950);
+    s->objectType = next().text;
+    if (s->objectType == "USER" || s->objectType == "ROLE") {
+        s->userName = identifier();
+        if (acceptKw("CASCADE"))
+            s->cascade = true;
+        return s;
+    }
+    s->object = name();
+    if (acceptKw("CASCADE")) {
+        if (s->objectType == "TABLE") {
+            expectKw("CONSTRAINTS");
+        }
+        s->cascade = true;
+    }
+    acceptKw("PURGE");
+    acceptKw("FORCE");
+    return s;
+}
+
+StatementPtr Parser::grant(bool revoke)
+{
+    auto s = std::make_unique<Statement>();
+    s->type = revoke ? StmtType::Revoke : StmtType::Grant;
+    s->offset = next().offset;
+    do {
+        if (!isIdent(peek()) && !(peek().type == Tok::Ident))
+            fail(990);
+        std::string p = next().text;
+        // multi-word privileges: CREATE TABLE, SELECT ANY TABLE, ALTER SESSION ...
+        while (isIdent(peek()) && !peek().kw("ON") && !peek().kw("TO") && !peek().kw("FROM"))
+            p += " " + next().text;
+        if (peek().is("(")) { // column lists of object privileges
+            next();
+            identList();
+            expectOp(")");
+        }
+        s->privileges.push_back(p);
+    } while (acceptOp(","));
+    if (acceptKw("ON")) {
+        s->grantObject = name();
+    }
+    if (revoke)
+        expectKw("FROM");
+    else
+        expectKw("TO");
+    do {
+        s->grantees.push_back(identifier());
+    } while (acceptOp(","));
+    if (!revoke && acceptKw("WITH")) {
+        if (!acceptKw("ADMIN"))
+            expectKw("GRANT");
+        expectKw("OPTION");
+        s->withAdmin = true;
+    }
+    if (revoke && acceptKw("CASCADE"))
+        expectKw("CONSTRAINTS");
+    return s;
+}
+
+StatementPtr Parser::alter()
+{
+    const int off = next().offset;
+    if (peek().kw("USER")) {
+        auto s = std::make_unique<Statement>();
+        s->offset = off;
+        return createUser(std::move(s), true);
+    }
+    auto s = std::make_unique<Statement>();
+    s->offset = off;
+    if (acceptKw("SESSION")) {
+        s->type = StmtType::AlterSession;
+        expectKw("SET");
+        s->param = identifier();
+        expectOp("=");
+        const Token &v = peek();
+        if (v.type == Tok::End)
+            fail(2248);
+        s->paramValue = next().text;
+        while (!atEnd() && !peek().is(";"))
+            next();
+        return s;
+    }
+    if (acceptKw("TABLE")) {
+        s->type = StmtType::AlterTable;
+        s->object = name();
+        if (acceptKw("ADD")) {
+            const bool paren = acceptOp("(");
+            if (peek().kw("CONSTRAINT") || peek().kw("PRIMARY") || peek().kw("UNIQUE") ||
+                peek().kw("FOREIGN") || peek().kw("CHECK")) {
+                s->alterAction = "ADD_CONSTRAINT";
+                do {
+                    s->constraints.push_back(constraint(false));
+                } while (paren && acceptOp(","));
+            } else {
+                s->alterAction = "ADD_COLUMN";
+                do {
+                    ColumnDef col;
+                    col.name = identifier(&col.offset);
+                    col.type = typeSpec();
+                    for (;;) {
+                        if (acceptKw("DEFAULT")) {
+                            const int start = peek().offset;
+                            col.defaultExpr = expr();
+                            col.defaultText = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
+                            continue;
+                        }
+                        if (peek().kw("CONSTRAINT") || peek().kw("NOT") || peek().kw("NULL") ||
+                            peek().kw("PRIMARY") || peek().kw("UNIQUE") || peek().kw("REFERENCES") ||
+                            peek().kw("CHECK")) {
+                            ConstraintDef c = constraint(true);
+                            if (c.type != '0') {
+                                c.columns = {col.name};
+                                col.constraints.push_back(std::move(c));
+                            }
+                            continue;
+                        }
+                        break;
+                    }
+                    s->columns.push_back(std::move(col));
+                } while (paren && acceptOp(","));
+            }
+            if (paren)
+                expectOp(")");
+            return s;
+        }
+        if (peek().kw("ENABLE") || peek().kw("DISABLE")) {
+            s->alterAction = next().text;
+            acceptKw("VALIDATE") || acceptKw("NOVALIDATE");
+            expectKw("CONSTRAINT");
+            s->constraintNames.push_back(identifier());
+            while (!atEnd() && !peek().is(";"))
+                next();
+            return s;
+        }
+        if (acceptKw("DROP")) {
+            expectKw("CONSTRAINT");
+            s->alterAction = "DROP_CONSTRAINT";
+            s->constraintNames.push_back(identifier());
+            acceptKw("CASCADE");
+            return s;
+        }
+        fail(3001);
+    }
+    if (acceptKw("SEQUENCE")) {
+        s->type = StmtType::AlterSequence;
+        s->object = name();
+        auto tmp = createSequence(std::make_unique<Statement>());
+        (void)tmp;
+        return s;
+    }
+    fail(940);
+}
+
+StatementPtr Parser::transaction()
+{
+    auto s = std::make_unique<Statement>();
+    s->offset = peek().offset;
+    const std::string w = next().text;
+    if (w == "COMMIT") {
+        s->type = StmtType::Commit;
+        acceptKw("WORK");
+        return s;
+    }
+    if (w == "SAVEPOINT") {
+        s->type = StmtType::Savepoint;
+        s->savepoint = identifier();
+        return s;
+    }
+    s->type = StmtType::Rollback;
+    acceptKw("WORK");
+    if (acceptKw("TO")) {
+        acceptKw("SAVEPOINT");
+        s->savepoint = identifier();
+    }
+    return s;
+}
+
+StatementPtr Parser::comment()
+{
+    auto s = std::make_unique<Statement>();
+    s->type = StmtType::Comment;
+    s->offset = next().offset;
+    expectKw("ON");
+    if (acceptKw("COLUMN"))
+        s->commentColumn = true;
+    else if (!acceptKw("TABLE"))
+        fail(905);
+    s->object = name();
+    expectKw("IS");
+    if (peek().type != Tok::String)
+        fail(1780);
+    s->commentText = next().text;
+    return s;
+}
+
+StatementPtr Parser::block()
+{
+    // Anonymous blocks of plain SQL statements; the PL/SQL language proper comes
+    // with its interpreter.
+    auto s = std::make_unique<Statement>();
+    s->type = StmtType::Block;
+    s->offset = next().offset;
+    while (!peek().kw("END")) {
+        if (atEnd())
+            fail(900);
+        // Find the extent of the inner statement: up to the next ";" at depth 0.
+        const size_t startTok = m_pos;
+        size_t k = m_pos;
+        while (k < m_toks.size() && m_toks[k].type != Tok::End && !m_toks[k].is(";"))
+            ++k;
+        const int a = m_toks[startTok].offset;
+        const int b = m_toks[k].offset;
+        std::string inner(m_sql.substr(size_t(a), size_t(b - a)));
+        try {
+            StatementPtr st = parseStatement(inner);
+            st->offset += a;
+            s->body.push_back(std::move(st));
+        } catch (OraError &e) {
+            e.parseOffset += a;
+            throw;
+        }
+        m_pos = k;
+        expectOp(";");
+    }
+    next();
+    acceptOp(";");
+    return s;
+}
+
+} // namespace
+
+StatementPtr parseStatement(std::string_view sql)
+{
+    Parser p(sql);
+    return p.statement();
+}
+
+std::string headingText(std::string_view source)
+{
+    std::string out;
+    char quote = 0;
+    for (char c : source) {
+        if (quote) {
+            out += c;
+            if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+            continue;
+        }
+        if (std::isspace(static_cast<unsigned char>(c)))
+            continue;
+        out += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    }
+    return out;
+}
+
+} // namespace vxsim::sql

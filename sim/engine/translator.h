@@ -1,0 +1,78 @@
+// Translation of parsed Oracle statements into SQLite SQL over the catalog's
+// storage names, with the Oracle type of every select item.
+#pragma once
+
+#include "ast.h"
+#include "catalog.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vxsim {
+
+// Oracle type of an expression as the translator infers it.
+struct OType
+{
+    int code = kVarchar2; // 0: unknown (a bind)
+    int size = 0;
+    int precision = 0;
+    int scale = 0;
+    bool nullable = true;
+    bool isNum() const { return code == kNumber; }
+    bool isDate() const { return code == kDate; }
+    bool isText() const { return code == kVarchar2 || code == kChar || code == kLong || code == kClob; }
+    bool isUnknown() const { return code == 0; }
+};
+
+OType typeOfColumn(const ColumnMeta &c);
+
+struct OutColumn
+{
+    ColumnInfo info;
+    int lobObject = 0; // table object id when a LOB column comes straight from a table
+    int lobColumn = 0;
+    int ridIndex = -1; // hidden result column with the row key
+};
+
+struct Translation
+{
+    std::string sql;
+    std::vector<OutColumn> columns; // visible select items
+    int resultColumns = 0;          // visible + hidden
+    // DML
+    int64_t targetObject = 0;
+    std::vector<OType> returningTypes;
+};
+
+// What the translator needs from the session.
+struct TranslateContext
+{
+    Catalog *catalog = nullptr;
+    std::string user;
+    int64_t uid = 0;
+    std::set<std::string> privileges; // system privileges and "ROLE x" entries
+    const std::vector<BindInfo> *binds = nullptr;
+    bool isDba() const { return user == "SYS" || privileges.count("ROLE DBA") > 0; }
+    bool has(const std::string &priv) const { return isDba() || privileges.count(priv) > 0; }
+};
+
+// Resolves a table/view name as the session sees it (own schema, then synonyms),
+// checking privileges. Throws ORA-00942 at the name's offset.
+ObjectMeta resolveObject(TranslateContext &ctx, const sql::Name &name, const std::string &privilege = "SELECT");
+
+Translation translateQuery(TranslateContext &ctx, const sql::Query &q);
+Translation translateInsert(TranslateContext &ctx, const sql::Statement &s);
+Translation translateUpdate(TranslateContext &ctx, const sql::Statement &s);
+Translation translateDelete(TranslateContext &ctx, const sql::Statement &s);
+// A DEFAULT or CHECK expression against one table's columns (bare C<n> names).
+std::string translateTableExpr(TranslateContext &ctx, const ObjectMeta &table, const sql::Expr &e, OType *type = nullptr);
+// Storage conversion of a value for one column (type checks, rounding, NOT NULL).
+std::string storeExpr(const ObjectMeta &table, const ColumnMeta &col, const std::string &valueSql,
+                      const OType &valueType, int nullMode);
+
+std::string encodeRowid(int64_t objectId, int64_t rid);
+// Returns false when the text is not a well-formed rowid.
+bool decodeRowid(std::string_view text, int64_t &objectId, int64_t &rid);
+
+} // namespace vxsim

@@ -1,0 +1,548 @@
+// The stand-in client library driven through raw OCI calls, loaded the way the
+// product loads a client: every behaviour here is one the access layer relies on.
+#include "standin.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <cstring>
+#include <thread>
+
+using testkit::oci;
+using testkit::OciSession;
+
+namespace {
+
+class ClientTest : public ::testing::Test
+{
+protected:
+    testkit::FreshDatabase db;
+    OciSession scott;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(scott.logon("TESTDB", "SCOTT", "TIGER"), OCI_SUCCESS) << scott.errorText();
+    }
+
+    OCIStmt *prepare(OciSession &s, const std::string &sql)
+    {
+        OCIStmt *st = nullptr;
+        oci().OCIHandleAlloc(s.env, reinterpret_cast<void **>(&st), OCI_HTYPE_STMT, 0, nullptr);
+        EXPECT_EQ(oci().OCIStmtPrepare(st, s.err, reinterpret_cast<const OraText *>(sql.data()),
+                                       ub4(sql.size()), OCI_NTV_SYNTAX, OCI_DEFAULT),
+                  OCI_SUCCESS);
+        return st;
+    }
+
+    sword execute(OciSession &s, OCIStmt *st, ub4 iters, ub4 mode = OCI_DEFAULT)
+    {
+        return oci().OCIStmtExecute(s.svc, st, s.err, iters, 0, nullptr, nullptr, mode);
+    }
+
+    void bindText(OCIStmt *st, const char *name, char *buf, sb4 size, ub2 *len = nullptr)
+    {
+        OCIBind *b = nullptr;
+        ASSERT_EQ(oci().OCIBindByName(st, &b, scott.err, reinterpret_cast<const OraText *>(name),
+                                      sb4(std::strlen(name)), buf, size, SQLT_CHR, nullptr, len,
+                                      nullptr, 0, nullptr, OCI_DEFAULT),
+                  OCI_SUCCESS)
+            << name << ": " << scott.errorText();
+    }
+};
+
+TEST(ClientLibrary, ExportsEveryEntryPointTheLoaderBinds)
+{
+    EXPECT_TRUE(oci().missing.empty()) << "missing: " << oci().missing.front();
+}
+
+TEST(ClientLibrary, ReportsConfiguredClientVersion)
+{
+    sword v[5] = {0};
+    oci().OCIClientVersion(&v[0], &v[1], &v[2], &v[3], &v[4]);
+    EXPECT_EQ(v[0], 9);
+    EXPECT_EQ(v[1], 2);
+    qputenv("VXSIM_CLIENT_VERSION", "8.1.7.4.0");
+    oci().OCIClientVersion(&v[0], &v[1], &v[2], &v[3], &v[4]);
+    qunsetenv("VXSIM_CLIENT_VERSION");
+    EXPECT_EQ((std::vector<sword>{v[0], v[1], v[2], v[3]}), (std::vector<sword>{8, 1, 7, 4}));
+}
+
+TEST(ClientLibrary, InvalidHandlesAreRefused)
+{
+    int notAHandle = 42;
+    EXPECT_EQ(oci().OCIHandleFree(nullptr, OCI_HTYPE_STMT), OCI_INVALID_HANDLE);
+    EXPECT_EQ(oci().OCIHandleFree(&notAHandle, OCI_HTYPE_STMT), OCI_INVALID_HANDLE);
+    OCIEnv *env = nullptr;
+    ASSERT_EQ(oci().OCIEnvCreate(&env, OCI_DEFAULT, nullptr, nullptr, nullptr, nullptr, 0, nullptr),
+              OCI_SUCCESS);
+    OCIError *err = nullptr;
+    oci().OCIHandleAlloc(env, reinterpret_cast<void **>(&err), OCI_HTYPE_ERROR, 0, nullptr);
+    // A handle of the wrong type, and a freed one.
+    EXPECT_EQ(oci().OCIStmtPrepare(reinterpret_cast<OCIStmt *>(err), err,
+                                   reinterpret_cast<const OraText *>("SELECT 1 FROM DUAL"), 18,
+                                   OCI_NTV_SYNTAX, OCI_DEFAULT),
+              OCI_INVALID_HANDLE);
+    OCIStmt *st = nullptr;
+    oci().OCIHandleAlloc(env, reinterpret_cast<void **>(&st), OCI_HTYPE_STMT, 0, nullptr);
+    EXPECT_EQ(oci().OCIHandleFree(st, OCI_HTYPE_STMT), OCI_SUCCESS);
+    EXPECT_EQ(oci().OCIHandleFree(st, OCI_HTYPE_STMT), OCI_INVALID_HANDLE);
+    EXPECT_EQ(oci().OCIHandleFree(env, OCI_HTYPE_ENV), OCI_SUCCESS);
+}
+
+struct LogonCase
+{
+    const char *name;
+    const char *setup; // run as SYSTEM first, may be empty
+    const char *alias, *user, *password;
+    sword status;
+    const char *text; // first error record
+};
+
+class LogonTest : public ::testing::TestWithParam<LogonCase>
+{
+};
+
+TEST_P(LogonTest, ReportsTheServersAnswer)
+{
+    const LogonCase &c = GetParam();
+    testkit::FreshDatabase db;
+    if (*c.setup) {
+        OciSession system;
+        ASSERT_EQ(system.logon("TESTDB", "SYSTEM", "MANAGER"), OCI_SUCCESS) << system.errorText();
+        ASSERT_EQ(system.exec(c.setup), OCI_SUCCESS) << system.errorText();
+    }
+    OciSession s;
+    EXPECT_EQ(s.logon(c.alias, c.user, c.password), c.status);
+    EXPECT_EQ(s.errorText(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Client, LogonTest,
+    ::testing::Values(
+        LogonCase{"Ok", "", "TESTDB", "scott", "tiger", OCI_SUCCESS, ""},
+        LogonCase{"WrongPassword", "", "TESTDB", "SCOTT", "LION", OCI_ERROR,
+                  "ORA-01017: invalid username/password; logon denied"},
+        LogonCase{"UnknownUser", "", "TESTDB", "NOBODY", "X", OCI_ERROR,
+                  "ORA-01017: invalid username/password; logon denied"},
+        LogonCase{"UnknownAlias", "", "NOSUCHDB", "SCOTT", "TIGER", OCI_ERROR,
+                  "ORA-12154: TNS:could not resolve service name"},
+        LogonCase{"Locked", "ALTER USER SCOTT ACCOUNT LOCK", "TESTDB", "SCOTT", "TIGER", OCI_ERROR,
+                  "ORA-28000: the account is locked"},
+        LogonCase{"Expired", "ALTER USER SCOTT PASSWORD EXPIRE", "TESTDB", "SCOTT", "TIGER",
+                  OCI_ERROR, "ORA-28001: the password has expired"}),
+    [](const ::testing::TestParamInfo<LogonCase> &i) { return std::string(i.param.name); });
+
+TEST_F(ClientTest, ServerVersionBanner)
+{
+    char buf[1024] = {0};
+    ASSERT_EQ(oci().OCIServerVersion(scott.svc, scott.err, reinterpret_cast<OraText *>(buf),
+                                     sizeof buf, OCI_HTYPE_SVCCTX),
+              OCI_SUCCESS);
+    EXPECT_NE(std::string(buf).find("Release 9.2.0.1.0"), std::string::npos) << buf;
+}
+
+TEST_F(ClientTest, ArrayFetchDeliversShortLastBatch)
+{
+    ASSERT_EQ(scott.exec("CREATE TABLE T25 (N NUMBER, S VARCHAR2(10))"), OCI_SUCCESS) << scott.errorText();
+    // 25 rows in one array insert.
+    OCIStmt *ins = prepare(scott, "INSERT INTO T25 VALUES (:N, :S)");
+    int nums[25];
+    char strs[25][10];
+    ub2 lens[25];
+    for (int i = 0; i < 25; ++i) {
+        nums[i] = i + 1;
+        lens[i] = ub2(std::snprintf(strs[i], 10, "row%d", i + 1));
+    }
+    OCIBind *b1 = nullptr, *b2 = nullptr;
+    oci().OCIBindByName(ins, &b1, scott.err, reinterpret_cast<const OraText *>(":N"), 2, nums,
+                        sizeof(int), SQLT_INT, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT);
+    oci().OCIBindByName(ins, &b2, scott.err, reinterpret_cast<const OraText *>(":S"), 2, strs, 10,
+                        SQLT_CHR, nullptr, lens, nullptr, 0, nullptr, OCI_DEFAULT);
+    ASSERT_EQ(execute(scott, ins, 25), OCI_SUCCESS) << scott.errorText();
+    ub4 count = 0;
+    oci().OCIAttrGet(ins, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_ROW_COUNT, scott.err);
+    EXPECT_EQ(count, 25u);
+
+    OCIStmt *st = prepare(scott, "SELECT N, S FROM T25 ORDER BY N");
+    int n[10];
+    char s[10][11];
+    sb2 ind[10];
+    ub2 len[10];
+    OCIDefine *d1 = nullptr, *d2 = nullptr;
+    oci().OCIDefineByPos(st, &d1, scott.err, 1, n, sizeof(int), SQLT_INT, nullptr, nullptr, nullptr, OCI_DEFAULT);
+    oci().OCIDefineByPos(st, &d2, scott.err, 2, s, 11, SQLT_CHR, ind, len, nullptr, OCI_DEFAULT);
+    // Execute with 10 iterations fetches the first batch.
+    ASSERT_EQ(execute(scott, st, 10), OCI_SUCCESS) << scott.errorText();
+    EXPECT_EQ(n[0], 1);
+    EXPECT_EQ(std::string(s[9], len[9]), "row10");
+    ASSERT_EQ(oci().OCIStmtFetch(st, scott.err, 10, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_SUCCESS);
+    EXPECT_EQ(n[9], 20);
+    ASSERT_EQ(oci().OCIStmtFetch(st, scott.err, 10, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_NO_DATA);
+    ub4 fetched = 0;
+    oci().OCIAttrGet(st, OCI_HTYPE_STMT, &fetched, nullptr, OCI_ATTR_ROWS_FETCHED, scott.err);
+    EXPECT_EQ(fetched, 5u);
+    EXPECT_EQ(n[4], 25);
+    oci().OCIAttrGet(st, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_ROW_COUNT, scott.err);
+    EXPECT_EQ(count, 25u);
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+    oci().OCIHandleFree(ins, OCI_HTYPE_STMT);
+}
+
+struct DescribeCase
+{
+    const char *column;
+    ub2 type, size;
+    int precision, scale;
+};
+
+TEST_F(ClientTest, DescribesColumnTypesAndSizes)
+{
+    ASSERT_EQ(scott.exec("CREATE TABLE TYPES (A NUMBER, B NUMBER(10,2), C VARCHAR2(30) NOT NULL, "
+                         "D CHAR(10), E DATE, F LONG, G RAW(16), H CLOB)"),
+              OCI_SUCCESS)
+        << scott.errorText();
+    OCIStmt *st = prepare(scott, "SELECT A, B, C, D, E, F, G, H FROM TYPES");
+    ASSERT_EQ(execute(scott, st, 0, OCI_DESCRIBE_ONLY), OCI_SUCCESS) << scott.errorText();
+    const DescribeCase cases[] = {{"A", 2, 22, 0, -127}, {"B", 2, 22, 10, 2}, {"C", 1, 30, 0, 0},
+                                  {"D", 96, 10, 0, 0},   {"E", 12, 7, 0, 0},  {"F", 8, 0, 0, 0},
+                                  {"G", 23, 16, 0, 0},   {"H", 112, 4000, 0, 0}};
+    ub4 count = 0;
+    oci().OCIAttrGet(st, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_PARAM_COUNT, scott.err);
+    ASSERT_EQ(count, 8u);
+    for (ub4 i = 0; i < count; ++i) {
+        const DescribeCase &c = cases[i];
+        void *p = nullptr;
+        ASSERT_EQ(oci().OCIParamGet(st, OCI_HTYPE_STMT, scott.err, &p, i + 1), OCI_SUCCESS);
+        ub2 type = 0, size = 0;
+        ub1 precision = 0, isNull = 0;
+        sb1 scale = 0;
+        char *name = nullptr;
+        ub4 nameLen = 0;
+        oci().OCIAttrGet(p, OCI_DTYPE_PARAM, &type, nullptr, OCI_ATTR_DATA_TYPE, scott.err);
+        oci().OCIAttrGet(p, OCI_DTYPE_PARAM, &size, nullptr, OCI_ATTR_DATA_SIZE, scott.err);
+        oci().OCIAttrGet(p, OCI_DTYPE_PARAM, &precision, nullptr, OCI_ATTR_PRECISION, scott.err);
+        oci().OCIAttrGet(p, OCI_DTYPE_PARAM, &scale, nullptr, OCI_ATTR_SCALE, scott.err);
+        oci().OCIAttrGet(p, OCI_DTYPE_PARAM, &isNull, nullptr, OCI_ATTR_IS_NULL, scott.err);
+        oci().OCIAttrGet(p, OCI_DTYPE_PARAM, &name, &nameLen, OCI_ATTR_NAME, scott.err);
+        EXPECT_EQ(std::string(name, nameLen), c.column);
+        EXPECT_EQ(type, c.type) << c.column;
+        EXPECT_EQ(size, c.size) << c.column;
+        if (c.type == 2) {
+            EXPECT_EQ(precision, c.precision) << c.column;
+            EXPECT_EQ(scale, c.scale) << c.column;
+        }
+        EXPECT_EQ(isNull, std::strcmp(c.column, "C") == 0 ? 0 : 1) << c.column;
+    }
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
+// Reads a LONG piecewise as the access layer does: dynamic define, 4,000-byte pieces,
+// indicator pointers shifted back by the iteration for 8.1.6+ clients.
+std::string readLongPiecewise(OciSession &s, OCIStmt *st, sword first)
+{
+    std::string value;
+    char piece[4000];
+    sb2 inds[1] = {0};
+    ub2 rcodes[1] = {0};
+    sword rc = first;
+    ub1 lastPiece = 0;
+    bool current = false;
+    ub4 len = 0;
+    while (true) {
+        if (current && lastPiece != 0)
+            value.append(piece, len);
+        if (rc != OCI_NEED_DATA)
+            break;
+        void *h = nullptr;
+        ub4 htype = 0, iter = 0, idx = 0;
+        ub1 dir = 0, pc = 0;
+        EXPECT_EQ(oci().OCIStmtGetPieceInfo(st, s.err, &h, &htype, &dir, &iter, &idx, &pc), OCI_SUCCESS);
+        EXPECT_EQ(htype, OCI_HTYPE_DEFINE);
+        EXPECT_EQ(dir, OCI_PARAM_OUT);
+        len = sizeof piece;
+        lastPiece = pc;
+        current = true;
+        oci().OCIStmtSetPieceInfo(h, htype, s.err, piece, &len, pc, inds - iter, rcodes - iter);
+        rc = oci().OCIStmtFetch(st, s.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT);
+    }
+    EXPECT_TRUE(rc == OCI_SUCCESS || rc == OCI_NO_DATA) << s.errorText();
+    return value;
+}
+
+TEST_F(ClientTest, TenMegabyteLongTravelsPiecewiseBothWays)
+{
+    ASSERT_EQ(scott.exec("CREATE TABLE LONGS (ID NUMBER, L LONG)"), OCI_SUCCESS) << scott.errorText();
+    std::string big(10 * 1024 * 1024, 'x');
+    for (size_t i = 0; i < big.size(); i += 997)
+        big[i] = char('a' + i % 26);
+
+    // Write with DATA_AT_EXEC, delivered in three pieces.
+    OCIStmt *ins = prepare(scott, "INSERT INTO LONGS (ID, L) VALUES (1, :L)");
+    OCIBind *b = nullptr;
+    ASSERT_EQ(oci().OCIBindByName(ins, &b, scott.err, reinterpret_cast<const OraText *>(":L"), 2,
+                                  nullptr, 2147483647, SQLT_LNG, nullptr, nullptr, nullptr, 0,
+                                  nullptr, OCI_DATA_AT_EXEC),
+              OCI_SUCCESS);
+    sword rc = execute(scott, ins, 1);
+    size_t sent = 0;
+    const size_t chunk = 4 * 1024 * 1024;
+    while (rc == OCI_NEED_DATA) {
+        void *h = nullptr;
+        ub4 htype = 0, iter = 0, idx = 0;
+        ub1 dir = 0, pc = 0;
+        ASSERT_EQ(oci().OCIStmtGetPieceInfo(ins, scott.err, &h, &htype, &dir, &iter, &idx, &pc), OCI_SUCCESS);
+        EXPECT_EQ(dir, OCI_PARAM_IN);
+        ub4 len = ub4(std::min(chunk, big.size() - sent));
+        const ub1 piece = sent + len >= big.size() ? OCI_LAST_PIECE : (sent ? OCI_NEXT_PIECE : OCI_FIRST_PIECE);
+        sb2 ind = 0;
+        oci().OCIStmtSetPieceInfo(h, htype, scott.err, big.data() + sent, &len, piece, &ind, nullptr);
+        sent += len;
+        rc = execute(scott, ins, 1);
+    }
+    ASSERT_EQ(rc, OCI_SUCCESS) << scott.errorText();
+
+    OCIStmt *st = prepare(scott, "SELECT L FROM LONGS WHERE ID = 1");
+    OCIDefine *d = nullptr;
+    ASSERT_EQ(oci().OCIDefineByPos(st, &d, scott.err, 1, nullptr, 2147483647, SQLT_LNG, nullptr,
+                                   nullptr, nullptr, OCI_DYNAMIC_FETCH),
+              OCI_SUCCESS);
+    rc = execute(scott, st, 0);
+    ASSERT_EQ(rc, OCI_SUCCESS) << scott.errorText();
+    rc = oci().OCIStmtFetch(st, scott.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT);
+    ASSERT_EQ(rc, OCI_NEED_DATA) << scott.errorText();
+    const std::string back = readLongPiecewise(scott, st, rc);
+    EXPECT_EQ(back.size(), big.size());
+    EXPECT_TRUE(back == big);
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+    oci().OCIHandleFree(ins, OCI_HTYPE_STMT);
+}
+
+TEST_F(ClientTest, BindsByNameRepeatedAndCaseSensitive)
+{
+    OCIStmt *st = prepare(scott, "SELECT :A || :\"b\" || :a || :\"B\" FROM DUAL");
+    char a[] = "1", lb[] = "2", ub[] = "3";
+    bindText(st, ":a", a, 1);
+    bindText(st, ":\"b\"", lb, 1);
+    bindText(st, ":\"B\"", ub, 1);
+    OCIBind *bad = nullptr;
+    EXPECT_EQ(oci().OCIBindByName(st, &bad, scott.err, reinterpret_cast<const OraText *>(":C"), 2,
+                                  a, 1, SQLT_CHR, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+              OCI_ERROR);
+    EXPECT_EQ(scott.errorText(), "ORA-01036: illegal variable name/number");
+    char out[20] = {0};
+    ub2 len = 0;
+    OCIDefine *d = nullptr;
+    oci().OCIDefineByPos(st, &d, scott.err, 1, out, sizeof out, SQLT_CHR, nullptr, &len, nullptr, OCI_DEFAULT);
+    ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
+    EXPECT_EQ(std::string(out, len), "1213");
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
+TEST_F(ClientTest, DateRoundTripThroughSqltDat)
+{
+    ASSERT_EQ(scott.exec("CREATE TABLE DATES (D DATE)"), OCI_SUCCESS) << scott.errorText();
+    // 1999-12-31 23:59:58 in the 7-byte form.
+    unsigned char in[7] = {119, 199, 12, 31, 24, 60, 59};
+    OCIStmt *ins = prepare(scott, "INSERT INTO DATES VALUES (:D)");
+    OCIBind *b = nullptr;
+    oci().OCIBindByName(ins, &b, scott.err, reinterpret_cast<const OraText *>(":D"), 2, in, 7,
+                        SQLT_DAT, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT);
+    ASSERT_EQ(execute(scott, ins, 1), OCI_SUCCESS) << scott.errorText();
+    EXPECT_EQ(scott.query("SELECT TO_CHAR(D, 'YYYY-MM-DD HH24:MI:SS') FROM DATES")[0][0],
+              "1999-12-31 23:59:58");
+    OCIStmt *st = prepare(scott, "SELECT D FROM DATES");
+    unsigned char out[7] = {0};
+    OCIDefine *d = nullptr;
+    oci().OCIDefineByPos(st, &d, scott.err, 1, out, 7, SQLT_DAT, nullptr, nullptr, nullptr, OCI_DEFAULT);
+    ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
+    EXPECT_EQ(0, std::memcmp(in, out, 7));
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+    oci().OCIHandleFree(ins, OCI_HTYPE_STMT);
+}
+
+TEST_F(ClientTest, SessionsSeeOnlyCommittedRowsAndNowaitFails)
+{
+    OciSession other;
+    ASSERT_EQ(other.logon("TESTDB", "SCOTT", "TIGER"), OCI_SUCCESS) << other.errorText();
+    ASSERT_EQ(scott.exec("INSERT INTO DEPT VALUES (50, 'QA', 'OSAKA')"), OCI_SUCCESS) << scott.errorText();
+    EXPECT_EQ(scott.query("SELECT COUNT(*) FROM DEPT")[0][0], "5");
+    EXPECT_EQ(other.query("SELECT COUNT(*) FROM DEPT")[0][0], "4");
+    EXPECT_EQ(other.exec("SELECT * FROM DEPT WHERE DEPTNO = 10 FOR UPDATE NOWAIT"), OCI_ERROR);
+    EXPECT_EQ(other.errorText(), "ORA-00054: resource busy and acquire with NOWAIT specified");
+    ASSERT_EQ(oci().OCITransCommit(scott.svc, scott.err, OCI_DEFAULT), OCI_SUCCESS);
+    EXPECT_EQ(other.query("SELECT COUNT(*) FROM DEPT")[0][0], "5");
+}
+
+TEST_F(ClientTest, ConstraintAndParseErrorsReadAsTheServerWordsThem)
+{
+    EXPECT_EQ(scott.exec("INSERT INTO EMP (EMPNO, ENAME) VALUES (7369, 'DUP')"), OCI_ERROR);
+    EXPECT_EQ(scott.errorText(), "ORA-00001: unique constraint (SCOTT.PK_EMP) violated");
+    EXPECT_EQ(scott.errorCode(), 1);
+
+    OCIStmt *st = nullptr;
+    const std::string sql = "SELECT EMPNO, ENAMX FROM EMP";
+    EXPECT_EQ(scott.exec(sql, &st), OCI_ERROR);
+    EXPECT_EQ(scott.errorText(), "ORA-00904: \"ENAMX\": invalid identifier");
+    ub2 offset = 0;
+    oci().OCIAttrGet(st, OCI_HTYPE_STMT, &offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET, scott.err);
+    EXPECT_EQ(offset, sql.find("ENAMX"));
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
+TEST_F(ClientTest, StatementTypeIsKnownRightAfterPrepare)
+{
+    const std::pair<const char *, ub2> cases[] = {
+        {"/* hint */ SELECT 1 FROM DUAL", OCI_STMT_SELECT}, {"(SELECT 1 FROM DUAL)", OCI_STMT_SELECT},
+        {"insert into t values (1)", OCI_STMT_INSERT},     {"UPDATE T SET A = 1", OCI_STMT_UPDATE},
+        {"DELETE FROM T", OCI_STMT_DELETE},                {"CREATE TABLE X (A NUMBER)", OCI_STMT_CREATE},
+        {"DROP TABLE X", OCI_STMT_DROP},                   {"ALTER SESSION SET X = 1", OCI_STMT_ALTER},
+        {"BEGIN NULL; END;", OCI_STMT_BEGIN},              {"DECLARE X NUMBER; BEGIN NULL; END;", OCI_STMT_DECLARE},
+        {"COMMIT", OCI_STMT_UNKNOWN}};
+    for (const auto &[sql, type] : cases) {
+        OCIStmt *st = prepare(scott, sql);
+        ub2 got = 99;
+        oci().OCIAttrGet(st, OCI_HTYPE_STMT, &got, nullptr, OCI_ATTR_STMT_TYPE, scott.err);
+        EXPECT_EQ(got, type) << sql;
+        oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+    }
+}
+
+TEST_F(ClientTest, ReturningIntoAndRowidWriteBack)
+{
+    OCIStmt *st = prepare(scott, "INSERT INTO DEPT (DEPTNO, DNAME) VALUES (60, 'OPS') "
+                                 "RETURNING \"ROWID\" INTO :\"NEW_ROWID\"");
+    char rowid[19] = {0};
+    ub2 len = 0;
+    OCIBind *b = nullptr;
+    ASSERT_EQ(oci().OCIBindByName(st, &b, scott.err, reinterpret_cast<const OraText *>(":\"NEW_ROWID\""),
+                                  12, rowid, 18, SQLT_CHR, nullptr, &len, nullptr, 0, nullptr, OCI_DEFAULT),
+              OCI_SUCCESS)
+        << scott.errorText();
+    ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
+    ASSERT_EQ(len, 18);
+    const auto rows = scott.query("SELECT DNAME FROM DEPT WHERE ROWID = '" + std::string(rowid, 18) + "'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], "OPS");
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
+TEST_F(ClientTest, ClobLocatorReadsAndWrites)
+{
+    ASSERT_EQ(scott.exec("CREATE TABLE DOCS (ID NUMBER, C CLOB)"), OCI_SUCCESS) << scott.errorText();
+    ASSERT_EQ(scott.exec("INSERT INTO DOCS VALUES (1, EMPTY_CLOB())"), OCI_SUCCESS) << scott.errorText();
+    ASSERT_EQ(scott.exec("INSERT INTO DOCS VALUES (2, NULL)"), OCI_SUCCESS) << scott.errorText();
+    OCIStmt *st = prepare(scott, "SELECT C FROM DOCS ORDER BY ID");
+    OCILobLocator *locs[2] = {nullptr, nullptr};
+    for (auto &l : locs)
+        oci().OCIDescriptorAlloc(scott.env, reinterpret_cast<void **>(&l), OCI_DTYPE_LOB, 0, nullptr);
+    sb2 ind[2] = {0, 0};
+    OCIDefine *d = nullptr;
+    oci().OCIDefineByPos(st, &d, scott.err, 1, locs, sizeof(void *), SQLT_CLOB, ind, nullptr, nullptr, OCI_DEFAULT);
+    ASSERT_EQ(execute(scott, st, 2), OCI_SUCCESS) << scott.errorText();
+    boolean init = 0;
+    oci().OCILobLocatorIsInit(scott.env, scott.err, locs[1], &init);
+    EXPECT_FALSE(init);
+    EXPECT_EQ(ind[1], -1);
+    oci().OCILobLocatorIsInit(scott.env, scott.err, locs[0], &init);
+    ASSERT_TRUE(init);
+    ub4 length = 99;
+    ASSERT_EQ(oci().OCILobGetLength(scott.svc, scott.err, locs[0], &length), OCI_SUCCESS) << scott.errorText();
+    EXPECT_EQ(length, 0u);
+    std::string text = "日本語のテキスト";
+    ub4 amount = ub4(text.size());
+    ASSERT_EQ(oci().OCILobWrite(scott.svc, scott.err, locs[0], &amount, 1, text.data(), ub4(text.size()),
+                                OCI_ONE_PIECE, nullptr, nullptr, 0, SQLCS_IMPLICIT),
+              OCI_SUCCESS)
+        << scott.errorText();
+    EXPECT_EQ(amount, 8u); // characters
+    oci().OCILobGetLength(scott.svc, scott.err, locs[0], &length);
+    EXPECT_EQ(length, 8u);
+    char buf[100];
+    amount = 3;
+    ASSERT_EQ(oci().OCILobRead(scott.svc, scott.err, locs[0], &amount, 2, buf, sizeof buf, nullptr,
+                               nullptr, 0, SQLCS_IMPLICIT),
+              OCI_SUCCESS);
+    EXPECT_EQ(std::string(buf, amount), "本語の");
+    ASSERT_EQ(oci().OCILobTrim(scott.svc, scott.err, locs[0], 2), OCI_SUCCESS);
+    oci().OCILobGetLength(scott.svc, scott.err, locs[0], &length);
+    EXPECT_EQ(length, 2u);
+    for (auto &l : locs)
+        oci().OCIDescriptorFree(l, OCI_DTYPE_LOB);
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
+TEST_F(ClientTest, MegabyteStatementText)
+{
+    std::string sql = "SELECT COUNT(*) FROM DUAL WHERE 1 = 1";
+    while (sql.size() < 1024 * 1024)
+        sql += " AND 'some text to make the statement long' IS NOT NULL";
+    EXPECT_EQ(scott.query(sql)[0][0], "1");
+}
+
+TEST_F(ClientTest, JournalFaultInjectionAndBrokenSessions)
+{
+    oci().journalEnable(1);
+    oci().journalClear();
+    OCIStmt *st = prepare(scott, "SELECT DNAME FROM DEPT WHERE DEPTNO = :D");
+    char dept[] = "20";
+    bindText(st, ":D", dept, 2);
+    char out[20];
+    OCIDefine *d = nullptr;
+    oci().OCIDefineByPos(st, &d, scott.err, 1, out, sizeof out, SQLT_STR, nullptr, nullptr, nullptr, OCI_DEFAULT);
+    ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
+    EXPECT_STREQ(out, "RESEARCH");
+    ASSERT_GE(oci().journalCount(), 1);
+    const std::string entry = oci().journalEntry(oci().journalCount() - 1);
+    EXPECT_NE(entry.find("SELECT DNAME FROM DEPT WHERE DEPTNO = :D"), std::string::npos) << entry;
+    EXPECT_NE(entry.find(":D=20"), std::string::npos) << entry;
+    oci().journalEnable(0);
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+
+    oci().injectFault("from emp", 1555);
+    EXPECT_EQ(scott.exec("SELECT * FROM EMP"), OCI_ERROR);
+    EXPECT_EQ(scott.errorCode(), 1555);
+    EXPECT_EQ(scott.query("SELECT COUNT(*) FROM EMP")[0][0], "14"); // only the next one fails
+
+    oci().breakSessions("SCOTT");
+    EXPECT_EQ(scott.exec("SELECT * FROM DUAL"), OCI_ERROR);
+    EXPECT_EQ(scott.errorCode(), 3113);
+    EXPECT_EQ(scott.exec("SELECT * FROM DUAL"), OCI_ERROR);
+    EXPECT_EQ(scott.errorCode(), 3114);
+}
+
+TEST_F(ClientTest, TwoSessionsOnTwoThreads)
+{
+    OciSession other;
+    ASSERT_EQ(other.logon("TESTDB", "SYSTEM", "MANAGER"), OCI_SUCCESS) << other.errorText();
+    std::vector<std::string> a, b;
+    std::thread t1([&] {
+        for (int i = 0; i < 200; ++i)
+            a.push_back(scott.query("SELECT COUNT(*) FROM EMP")[0][0]);
+    });
+    std::thread t2([&] {
+        for (int i = 0; i < 200; ++i)
+            b.push_back(other.query("SELECT COUNT(*) FROM SCOTT.DEPT")[0][0]);
+    });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(std::count(a.begin(), a.end(), "14"), 200);
+    EXPECT_EQ(std::count(b.begin(), b.end(), "4"), 200);
+}
+
+TEST(ClientDamage, DamagedDatabaseFileFailsAtAttachWithAClearError)
+{
+    testkit::FreshDatabase db;
+    // Overwrite every file of the database with garbage.
+    for (const QFileInfo &f : QDir(db.folder()).entryInfoList(QDir::Files)) {
+        QFile file(f.absoluteFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(8192, '\x5a'));
+    }
+    OciSession s;
+    EXPECT_EQ(s.logon("TESTDB", "SCOTT", "TIGER"), OCI_ERROR);
+    EXPECT_EQ(s.errorText().rfind("ORA-", 0), 0u) << s.errorText();
+}
+
+} // namespace
