@@ -241,6 +241,14 @@ void dropDatabase(const std::string &dataDir, const std::string &name);
 std::vector<std::string> listDatabases(const std::string &dataDir);
 // Copies a database folder (fast fresh databases for tests).
 void copyDatabase(const std::string &fromDir, const std::string &toDir);
+// Sets the version banner a database reports (to emulate 8.0 / 8.1 servers).
+void setServerBanner(const std::string &dataDir, const std::string &name, const std::string &banner);
+
+// Splits a script into statements: ";" at the end of a line ends one, and so does a
+// line holding only "/" (PL/SQL blocks and CREATE PROCEDURE/FUNCTION/PACKAGE/TRIGGER/
+// TYPE end only there, keeping their final "END;"). Comments and quoted text never end
+// a statement; the ";" itself is not part of it.
+std::vector<std::string> splitScript(std::string_view script);
 
 // Statement journal: every statement reaching any session, with its binds.
 struct JournalEntry

@@ -55,6 +55,8 @@ DateTime fromSeconds(int64_t s)
     if (jd < kMinJulian || jd > kMaxJulian)
         throw oraError(1841);
     DateTime d = fromJulianDay(jd);
+    if (d.year < -4712)
+        throw oraError(1841);
     d.hour = int(rest / 3600);
     d.minute = int(rest / 60 % 60);
     d.second = int(rest % 60);
@@ -537,9 +539,11 @@ enum class El {
 
 struct FmtItem
 {
+    FmtItem(El e, std::string t) : el(e), text(std::move(t)) {}
     El el;
     std::string text;     // literal text, or the element as written (for case rules)
     bool th = false;      // ordinal suffix
+    std::string suffix;   // the suffix as written (its own case rule)
     bool quoted = false;
 };
 
@@ -608,9 +612,9 @@ std::vector<FmtItem> parseFormat(std::string_view fmt)
                 continue;
             FmtItem it{e.el, std::string(fmt.substr(i, len))};
             i += len;
-            if (i + 1 < fmt.size() && upperAscii(fmt[i]) == 'T' && upperAscii(fmt[i + 1]) == 'H' &&
-                e.el != El::Literal) {
+            if (i + 1 < fmt.size() && upperAscii(fmt[i]) == 'T' && upperAscii(fmt[i + 1]) == 'H') {
                 it.th = true;
+                it.suffix = std::string(fmt.substr(i, 2));
                 i += 2;
             }
             items.push_back(std::move(it));
@@ -623,12 +627,34 @@ std::vector<FmtItem> parseFormat(std::string_view fmt)
     return items;
 }
 
+// The session's date format is the same for every row: keep the last one parsed.
+const std::vector<FmtItem> &cachedFormat(std::string_view fmt)
+{
+    thread_local std::string lastText;
+    thread_local std::vector<FmtItem> lastItems;
+    thread_local bool valid = false;
+    if (!valid || fmt != lastText) {
+        valid = false;
+        lastItems = parseFormat(fmt);
+        lastText.assign(fmt);
+        valid = true;
+    }
+    return lastItems;
+}
+
 // Oracle's case rule for words: "MON" → JAN, "Mon" → Jan, "mon" → jan.
 std::string applyCase(std::string_view upperWord, const std::string &pattern)
 {
     std::string out(upperWord);
-    const bool firstUpper = !pattern.empty() && pattern[0] >= 'A' && pattern[0] <= 'Z';
-    const bool secondUpper = pattern.size() > 1 && pattern[1] >= 'A' && pattern[1] <= 'Z';
+    // Only letters decide ("A.m." is capitalised like "Am").
+    char letters[2] = {0, 0};
+    int count = 0;
+    for (size_t k = 0; k < pattern.size() && count < 2; ++k) {
+        if (isAlpha(pattern[k]))
+            letters[count++] = pattern[k];
+    }
+    const bool firstUpper = letters[0] >= 'A' && letters[0] <= 'Z';
+    const bool secondUpper = letters[1] >= 'A' && letters[1] <= 'Z';
     if (!firstUpper) {
         for (char &c : out)
             c = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
@@ -671,7 +697,7 @@ const char *ordinalSuffix(int64_t v)
 
 std::string formatDate(const DateTime &d, std::string_view fmt)
 {
-    const std::vector<FmtItem> items = parseFormat(fmt);
+    const std::vector<FmtItem> &items = cachedFormat(fmt);
     std::string out;
     out.reserve(fmt.size() + 8);
     bool fill = true; // FM toggles it off and on
@@ -693,7 +719,7 @@ std::string formatDate(const DateTime &d, std::string_view fmt)
             numeric = false;
             break;
         case El::SYYYY:
-            out += d.year < 0 ? '-' : (fill ? " " : "");
+            out += d.year < 0 ? "-" : (fill ? " " : "");
             num = absYear;
             width = 4;
             break;
@@ -727,7 +753,7 @@ std::string formatDate(const DateTime &d, std::string_view fmt)
             break;
         }
         case El::SCC:
-            out += d.year < 0 ? '-' : (fill ? " " : "");
+            out += d.year < 0 ? "-" : (fill ? " " : "");
             [[fallthrough]];
         case El::CC:
             num = (absYear - 1) / 100 + 1;
@@ -849,7 +875,7 @@ std::string formatDate(const DateTime &d, std::string_view fmt)
         if (numeric) {
             appendNumber(out, num, width, fill);
             if (it.th)
-                out += applyCase(ordinalSuffix(num), it.text);
+                out += applyCase(ordinalSuffix(num), it.suffix);
         }
     }
     return out;
@@ -930,7 +956,7 @@ DateTime parseDate(std::string_view text, std::string_view fmt)
 
 DateTime parseDate(std::string_view text, std::string_view fmt, const DateTime &reference)
 {
-    const std::vector<FmtItem> items = parseFormat(fmt);
+    const std::vector<FmtItem> &items = cachedFormat(fmt);
     DateTime r{reference.year, reference.month, 1, 0, 0, 0};
     bool pm = false, hasMeridian = false, twelveHour = false, bc = false;
     int64_t julian = -1, dayOfYearValue = -1, secondsOfDay = -1;
@@ -947,10 +973,14 @@ DateTime parseDate(std::string_view text, std::string_view fmt, const DateTime &
     };
 
     for (const FmtItem &it : items) {
-        if (in.atEnd() || (in.skipBlanks(), in.atEnd())) {
+        const size_t before = in.pos;
+        in.skipBlanks();
+        if (in.atEnd()) {
             // Input ended: the remaining elements keep their defaults.
             break;
         }
+        if (it.el == El::Literal && !it.quoted)
+            in.pos = before;
         int64_t v = 0;
         int count = 0;
         switch (it.el) {
@@ -966,10 +996,13 @@ DateTime parseDate(std::string_view text, std::string_view fmt, const DateTime &
                 }
                 break;
             }
-            // Any run of punctuation in the input stands for the format's punctuation.
+            // Any run of punctuation in the input stands for the format's punctuation;
+            // a letter there is a mismatch, a digit means the separator was left out.
             const size_t start = in.pos;
             while (!in.atEnd() && (isPunct(in.s[in.pos]) || isSpace(in.s[in.pos])))
                 ++in.pos;
+            if (in.pos == start && !in.atEnd() && isAlpha(in.s[in.pos]))
+                throw oraError(1861);
             if (fx && in.s.substr(start, in.pos - start) != it.text)
                 throw oraError(1861);
             break;
@@ -1010,12 +1043,16 @@ DateTime parseDate(std::string_view text, std::string_view fmt, const DateTime &
             break;
         }
         case El::MM:
-            if (!number(2, false, v, count))
+            // MM also takes a month name, as Oracle's conversion rules allow.
+            if (!(in.skipBlanks(), !in.atEnd() && isAlpha(in.s[in.pos]))) {
+                if (!number(2, false, v, count))
+                    break;
+                if (v < 1 || v > 12)
+                    throw oraError(1843);
+                r.month = int(v);
                 break;
-            if (v < 1 || v > 12)
-                throw oraError(1843);
-            r.month = int(v);
-            break;
+            }
+            [[fallthrough]];
         case El::MON:
         case El::MONTH: {
             static const char *const names[24] = {
@@ -1193,6 +1230,7 @@ namespace {
 
 constexpr int kMaxDigits = 40; // Oracle keeps up to 40 significant digits in results
 
+
 // Adds magnitudes a + b where both are digit strings aligned to the same exponent
 // (a and b given most significant first, equal length).
 std::string addDigits(const std::string &a, const std::string &b)
@@ -1231,6 +1269,24 @@ int cmpDigits(const std::string &a, const std::string &b)
 }
 
 } // namespace
+
+// A NUMBER keeps 20 base-100 digits aligned on the decimal point: 40 decimal digits when
+// the leading pair is full (0.33...), 39 when it holds one digit (0.041...).
+Decimal toNumberPrecision(const Decimal &d)
+{
+    if (d.isZero())
+        return d;
+    // NUMBER's range: below 1e-130 is zero, from 1e126 on it overflows.
+    if (d.magnitude() >= 126)
+        throw oraError(1426);
+    if (d.magnitude() < -130)
+        return Decimal();
+    if (d.precision() < kMaxDigits - 1)
+        return d;
+    const int m = d.magnitude();
+    const bool fullPair = ((m % 2) + 2) % 2 == 1;
+    return d.roundSignificant(fullPair ? kMaxDigits : kMaxDigits - 1);
+}
 
 void Decimal::normalize()
 {
@@ -1346,9 +1402,7 @@ bool Decimal::parse(std::string_view text, Decimal &out)
     }
     d.m_exp = int(exp) - fraction;
     d.normalize();
-    if (d.precision() > kMaxDigits)
-        d = d.roundSignificant(kMaxDigits);
-    out = std::move(d);
+    out = toNumberPrecision(d);
     return true;
 }
 
@@ -1541,9 +1595,7 @@ Decimal operator+(const Decimal &a, const Decimal &b)
         }
     }
     r.normalize();
-    if (r.precision() > kMaxDigits)
-        r = r.roundSignificant(kMaxDigits);
-    return r;
+    return toNumberPrecision(r);
 }
 
 Decimal operator-(const Decimal &a, const Decimal &b) { return a + (-b); }
@@ -1572,9 +1624,7 @@ Decimal operator*(const Decimal &a, const Decimal &b)
     r.m_exp = a.m_exp + b.m_exp;
     r.m_neg = a.m_neg != b.m_neg;
     r.normalize();
-    if (r.precision() > kMaxDigits)
-        r = r.roundSignificant(kMaxDigits);
-    return r;
+    return toNumberPrecision(r);
 }
 
 Decimal operator/(const Decimal &a, const Decimal &b)
@@ -1618,14 +1668,8 @@ Decimal operator/(const Decimal &a, const Decimal &b)
     r.m_digits = quotient;
     r.m_exp = a.m_exp - b.m_exp - std::max(shift, 0);
     r.m_neg = a.m_neg != b.m_neg;
-    const bool inexact = !rem.empty();
     r.normalize();
-    if (inexact && r.precision() <= kMaxDigits) {
-        // Only possible when the quotient is shorter than requested; keep as is.
-    }
-    if (r.precision() > kMaxDigits)
-        r = r.roundSignificant(kMaxDigits);
-    return r;
+    return toNumberPrecision(r);
 }
 
 Decimal Decimal::mod(const Decimal &b) const
@@ -1729,8 +1773,12 @@ std::string formatNumber(double v)
 std::string formatDecimal(std::string_view text)
 {
     Decimal d;
-    if (!Decimal::parse(text, d))
+    try {
+        if (!Decimal::parse(text, d))
+            return std::string(text);
+    } catch (const OraError &) {
         return std::string(text);
+    }
     return d.toOracleText();
 }
 
@@ -1747,7 +1795,7 @@ Decimal toNumber(std::string_view text)
 Decimal fitNumber(const Decimal &v, int precision, int scale)
 {
     if (precision <= 0)
-        return v.roundSignificant(38);
+        return toNumberPrecision(v);
     const Decimal r = v.round(scale);
     if (!r.isZero() && r.magnitude() >= precision - scale)
         throw oraError(1438);
@@ -1772,7 +1820,10 @@ struct NumModel
     bool blankZero = false;
     bool eeee = false;
     bool tm = false;
+    bool roman = false;
+    bool romanLower = false;
     bool hasPoint = false;
+    std::string currency = "$";
     Sign sign = Default;
     std::string intPart; // '9', '0', ','
     std::string frac;    // '9', '0'
@@ -1798,8 +1849,14 @@ NumModel parseNumModel(std::string_view fmt)
             i += 2;
             if (i < n && (fmt[i] == '9' || upperAscii(fmt[i]) == 'E'))
                 ++i;
+        } else if (c == 'R' && next == 'N') {
+            m.roman = true;
+            m.romanLower = fmt[i] == 'r';
+            i += 2;
         } else if (c == '$' || c == 'L' || c == 'U' || c == 'C') {
+            // AMERICA's symbols: $ for local and dual currency, USD for ISO.
             m.dollar = true;
+            m.currency = c == 'C' ? "USD" : "$";
             ++i;
         } else if (c == 'B') {
             m.blankZero = true;
@@ -1875,14 +1932,17 @@ NumModel parseNumModel(std::string_view fmt)
     }
     if (m.xCount && (m.eeee || m.hasPoint || m.dollar))
         throw oraError(1481);
+    if (afterV && m.vDigits == 0)
+        throw oraError(1481);
+    if (m.roman && (m.xCount || m.eeee || m.hasPoint || m.dollar || !m.intPart.empty() ||
+                    m.sign != NumModel::Default))
+        throw oraError(1481);
     return m;
 }
 
+// 10^n for the small n of format models (V digits, fraction positions).
 Decimal pow10(int n)
 {
-    Decimal one = Decimal::fromInt(1);
-    if (n == 0)
-        return one;
     Decimal r;
     Decimal::parse(std::string("1e") + std::to_string(n), r);
     return r;
@@ -1917,19 +1977,47 @@ std::string hexText(const Decimal &value, const NumModel &m)
     return std::string(size_t(width + 1) - digits.size(), ' ') + digits;
 }
 
+// RN: 1..3999 in Roman numerals, right-aligned in 15 characters.
+std::string romanText(const Decimal &value, const NumModel &m)
+{
+    int64_t n = 0;
+    if (!value.round(0).toInt64(n) || n < 1 || n > 3999)
+        return std::string(15, '#');
+    static const struct { int value; const char *text; } parts[] = {
+        {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+        {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},   {4, "IV"},  {1, "I"}};
+    std::string out;
+    for (const auto &p : parts) {
+        for (; n >= p.value; n -= p.value)
+            out += p.text;
+    }
+    if (m.romanLower) {
+        for (char &ch : out)
+            ch = char(ch + 32);
+    }
+    if (!m.fm)
+        out.insert(0, 15 - out.size(), ' ');
+    return out;
+}
+
 } // namespace
 
 std::string formatNumberModel(const Decimal &value, std::string_view fmt)
 {
-    const NumModel m = parseNumModel(fmt);
-    if (m.tm)
+    const NumModel model = parseNumModel(fmt);
+    if (model.tm)
         return value.toOracleText();
-    if (m.xCount)
-        return hexText(value, m);
-
+    if (model.xCount)
+        return hexText(value, model);
+    if (model.roman)
+        return romanText(value, model);
     Decimal v = value;
-    if (m.vDigits)
+    NumModel m = model;
+    if (m.vDigits) {
+        // The digits after V are integer positions of the scaled value.
         v = (v * pow10(m.vDigits)).round(0);
+        m.intPart.append(size_t(m.vDigits), '9');
+    }
     const int fracDigits = int(m.frac.size());
     std::string body;
     bool neg = false;
@@ -1938,11 +2026,14 @@ std::string formatNumberModel(const Decimal &value, std::string_view fmt)
         int mag = 0;
         Decimal mant = v.abs();
         if (!mant.isZero()) {
+            // The mantissa d.ddd straight from the digits: no scaling that could overflow.
             mag = mant.magnitude();
-            mant = (mant * pow10(-mag)).round(fracDigits);
+            const std::string &digits = v.digits();
+            Decimal::parse(digits.substr(0, 1) + "." + digits.substr(1), mant);
+            mant = mant.round(fracDigits);
             if (mant.magnitude() >= 1) {
                 ++mag;
-                mant = (v.abs() * pow10(-mag)).round(fracDigits);
+                mant = Decimal::fromInt(1);
             }
         }
         neg = v.isNegative() && !mant.isZero();
@@ -2018,7 +2109,7 @@ std::string formatNumberModel(const Decimal &value, std::string_view fmt)
     const int signWidth = m.sign == NumModel::Brackets ? 2 : 1;
     const int bodyWidth = m.eeee ? int(body.size())
                                  : int(m.intPart.size()) + (m.hasPoint ? 1 + fracDigits : 0);
-    const int width = bodyWidth + (m.dollar ? 1 : 0) + signWidth;
+    const int width = bodyWidth + (m.dollar ? int(m.currency.size()) : 0) + signWidth;
     if (overflow)
         return std::string(size_t(width), '#');
     if (m.blankZero && v.isZero())
@@ -2027,7 +2118,7 @@ std::string formatNumberModel(const Decimal &value, std::string_view fmt)
     size_t lead = 0;
     while (lead < body.size() && body[lead] == ' ')
         ++lead;
-    std::string core = (m.dollar ? "$" : "") + body.substr(lead);
+    std::string core = (m.dollar ? m.currency : "") + body.substr(lead);
     std::string out;
     switch (m.sign) {
     case NumModel::Default:

@@ -86,7 +86,7 @@ DateTime roundDate(const DateTime &d, std::string_view fmt = "DD");
 
 // An exact decimal: value = (-1)^neg * digits * 10^exponent, where digits is an
 // ASCII digit string without leading or trailing zeros (empty for zero).
-// Results of arithmetic are rounded to 40 significant digits, as Oracle computes.
+// Results of arithmetic are rounded as a NUMBER holds them (toNumberPrecision).
 class Decimal
 {
 public:
@@ -96,7 +96,8 @@ public:
     // when rounded to 15 digits (1234.56, not 1234.5599999999999).
     static Decimal fromDouble(double v);
     // Text → number as Oracle's TO_NUMBER without a format: blanks around, sign,
-    // ".5", "5.", exponent "1e3". Returns false for anything else.
+    // ".5", "5.", exponent "1e3". Returns false for anything else; throws ORA-01426
+    // for a well-formed value beyond NUMBER's range (1e126 and up).
     static bool parse(std::string_view text, Decimal &out);
 
     bool isZero() const { return m_digits.empty(); }
@@ -157,13 +158,18 @@ std::string formatNumber(int64_t v);
 // Returns the text unchanged when it does not parse.
 std::string formatDecimal(std::string_view canonicalDecimalText);
 
-// TO_NUMBER(text) without a format; false → the caller raises ORA-01722.
+// TO_NUMBER(text) without a format; false → the caller raises ORA-01722
+// (ORA-01426 is thrown for values beyond the range).
 bool parseNumber(std::string_view text, Decimal &out);
 // Same, throwing ORA-01722 "invalid number".
 Decimal toNumber(std::string_view text);
 
-// Rounds v to NUMBER(precision, scale): precision 1..38 (0 = unspecified: only the
-// 38-digit limit, scale ignored), scale -84..127. Throws ORA-01438 when the integer
+// What a NUMBER holds: 20 base-100 digits aligned on the decimal point, that is 40
+// significant digits when the leading pair is full (.333...) and 39 otherwise (.0416...).
+// Arithmetic results and parsed text are rounded this way.
+Decimal toNumberPrecision(const Decimal &v);
+// Rounds v to NUMBER(precision, scale): precision 1..38 (0 = unspecified: only
+// toNumberPrecision, scale ignored), scale -84..127. Throws ORA-01438 when the integer
 // part does not fit.
 Decimal fitNumber(const Decimal &v, int precision, int scale);
 // FLOAT(binaryPrecision): rounds to ceil(binaryPrecision * 0.30103) significant digits.

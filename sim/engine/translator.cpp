@@ -3,6 +3,8 @@
 #include "tokenizer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <set>
 #include <functional>
 #include <map>
 
@@ -455,3 +457,1110 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
     }
     if (c.having)
         sql += " HAVING " + expr(*c.having, scope);
+    if (c.connectBy || c.startWith)
+        throw errAt(3001, (c.connectBy ? c.connectBy : c.startWith)->offset);
+    if (orderOwner && !orderOwner->orderBy.empty()) {
+        sql += " ORDER BY ";
+        bool firstItem = true;
+        for (const OrderItem &o : orderOwner->orderBy) {
+            std::string term;
+            const Expr &e = *o.expr;
+            if (e.kind == ExprKind::Number) {
+                const long k = std::atol(e.text.c_str());
+                if (k < 1 || k > long(out.cols.size()) || e.text.find_first_not_of("0123456789") != std::string::npos)
+                    throw errAt(1785, e.offset);
+                term = std::to_string(k);
+            } else if (e.kind == ExprKind::Column && e.name.parts.size() == 1) {
+                int match = 0;
+                for (size_t i = 0; i < c.items.size() && i < out.cols.size(); ++i)
+                    if (c.items[i].hasAlias && out.cols[i].info.name == e.name.parts[0] && !match)
+                        match = int(i + 1);
+                term = match ? std::to_string(match) : expr(e, scope);
+            } else {
+                term = expr(e, scope);
+            }
+            const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
+            sql += (firstItem ? "" : ", ") + term + (o.desc ? " DESC" : " ASC") +
+                   (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+            firstItem = false;
+        }
+    }
+    out.sql = sql;
+    return out;
+}
+
+Translator::QueryOut Translator::query(const Query &q, Scope *parent, bool topLevel)
+{
+    if (q.op == SetOp::None)
+        return core(*q.core, parent, topLevel, &q);
+    QueryOut left = query(*q.left, parent, false);
+    QueryOut right = query(*q.right, parent, false);
+    if (left.cols.size() != right.cols.size())
+        throw errAt(1789, q.right->offset);
+    QueryOut out;
+    out.cols = left.cols;
+    for (size_t i = 0; i < out.cols.size(); ++i) {
+        ColumnInfo &a = out.cols[i].info;
+        const ColumnInfo &b = right.cols[i].info;
+        const bool aNum = a.type == kNumber, bNum = b.type == kNumber;
+        const bool aDate = a.type == kDate, bDate = b.type == kDate;
+        if ((aNum != bNum || aDate != bDate) && a.size > 0 && b.size > 0)
+            throw errAt(1790, q.right->offset);
+        if (a.size == 0 && a.type == kVarchar2) { // NULL in the first branch
+            a = ColumnInfo{a.name, b.type, b.size, b.precision, b.scale, b.dispSize, true};
+        }
+        a.size = std::max(a.size, b.size);
+        a.dispSize = std::max(a.dispSize, b.dispSize);
+        a.nullable = a.nullable || b.nullable;
+        out.cols[i].lobObject = 0;
+        out.cols[i].ridIndex = -1;
+    }
+    auto arm = [](const Query &sub, const QueryOut &o) {
+        return (sub.op != SetOp::None || !sub.orderBy.empty()) ? "SELECT * FROM (" + o.sql + ")" : o.sql;
+    };
+    const char *op = q.op == SetOp::Union ? " UNION " : q.op == SetOp::UnionAll ? " UNION ALL "
+                     : q.op == SetOp::Intersect ? " INTERSECT " : " EXCEPT ";
+    out.sql = (q.left->orderBy.empty() ? left.sql : "SELECT * FROM (" + left.sql + ")") + op + arm(*q.right, right);
+    if (!q.orderBy.empty()) {
+        out.sql += " ORDER BY ";
+        bool firstItem = true;
+        for (const OrderItem &o : q.orderBy) {
+            const Expr &e = *o.expr;
+            long k = 0;
+            if (e.kind == ExprKind::Number) {
+                k = std::atol(e.text.c_str());
+            } else if (e.kind == ExprKind::Column) {
+                for (size_t i = 0; i < out.cols.size() && !k; ++i)
+                    if (out.cols[i].info.name == e.name.parts.back())
+                        k = long(i + 1);
+            }
+            if (k < 1 || k > long(out.cols.size()))
+                throw errAt(1785, e.offset);
+            const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
+            out.sql += (firstItem ? "" : ", ") + std::to_string(k) + (o.desc ? " DESC" : " ASC") +
+                       (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+            firstItem = false;
+        }
+    }
+    return out;
+}
+
+std::string Translator::convert(const std::string &sql, const OType &from, const OType &to)
+{
+    if (to.isText()) {
+        if (from.isNum())
+            return "ora_num_text(" + sql + ")";
+        if (from.isDate())
+            return "ora_to_char_date(" + sql + ")";
+        return sql;
+    }
+    if (to.isNum()) {
+        if (from.isNum())
+            return sql;
+        return "vx_num(" + sql + ")";
+    }
+    if (to.isDate()) {
+        if (from.isDate())
+            return sql;
+        return "vx_date(" + sql + ")";
+    }
+    return sql;
+}
+
+std::string Translator::compareSql(const std::string &op, std::string as, OType at, std::string bs, OType bt)
+{
+    // ROWID = value compares row keys, so that the lookup uses the table's key.
+    auto rowidSide = [](const std::string &s, std::string &obj, std::string &rid) {
+        if (s.rfind("vx_rowid(", 0) != 0)
+            return false;
+        const size_t comma = s.find(", ");
+        obj = s.substr(9, comma - 9);
+        rid = s.substr(comma + 2, s.size() - comma - 3);
+        return true;
+    };
+    std::string obj, rid;
+    if (op == "=" && at.code == kRowid && bt.code != kRowid && rowidSide(as, obj, rid))
+        return rid + " = vx_ridnum(" + bs + ", " + obj + ")";
+    if (op == "=" && bt.code == kRowid && at.code != kRowid && rowidSide(bs, obj, rid))
+        return rid + " = vx_ridnum(" + as + ", " + obj + ")";
+    if (at.isNum() && (bt.isText() || bt.isUnknown()))
+        bs = "vx_num(" + bs + ")";
+    else if (bt.isNum() && (at.isText() || at.isUnknown()))
+        as = "vx_num(" + as + ")";
+    else if (at.isDate() && (bt.isText() || bt.isUnknown()))
+        bs = "vx_date(" + bs + ")";
+    else if (bt.isDate() && (at.isText() || at.isUnknown()))
+        as = "vx_date(" + as + ")";
+    return as + " " + op + " " + bs;
+}
+
+std::string Translator::compare(const std::string &op, const Expr &a, const Expr &b, Scope &s)
+{
+    OType at, bt;
+    std::string as = expr(a, s, &at);
+    std::string bs = expr(b, s, &bt);
+    return compareSql(op, as, at, bs, bt);
+}
+
+std::string Translator::arith(const Expr &e, Scope &s, OType *type)
+{
+    OType at, bt;
+    std::string as = expr(*e.args[0], s, &at);
+    std::string bs = expr(*e.args[1], s, &bt);
+    const std::string &op = e.op;
+    if (op == "+" || op == "-") {
+        if (at.isDate() && bt.isDate() && op == "-") {
+            *type = numType();
+            return "ora_date_diff(" + as + ", " + bs + ")";
+        }
+        if (at.isDate()) {
+            *type = dateType();
+            return "ora_date_add(" + as + ", " + (op == "-" ? "-(" + convert(bs, bt, numType()) + ")" : convert(bs, bt, numType())) + ")";
+        }
+        if (bt.isDate() && op == "+") {
+            *type = dateType();
+            return "ora_date_add(" + bs + ", " + convert(as, at, numType()) + ")";
+        }
+        if (bt.isDate())
+            throw errAt(932, e.offset, {"NUMBER", "DATE"});
+    }
+    *type = numType();
+    as = convert(as, at, numType());
+    bs = convert(bs, bt, numType());
+    if (op == "/")
+        return "vx_div(" + as + ", " + bs + ")";
+    return "(" + as + " " + op + " " + bs + ")";
+}
+
+std::string Translator::column(const Expr &e, Scope &s, OType *type)
+{
+    const auto &parts = e.name.parts;
+    for (Scope *sc = &s; sc; sc = sc->parent) {
+        const SrcCol *found = nullptr;
+        if (parts.size() == 1) {
+            for (const Source &src : sc->sources)
+                for (const SrcCol &c : src.cols)
+                    if (c.name == parts[0]) {
+                        if (found)
+                            throw errAt(918, e.offset);
+                        found = &c;
+                    }
+        } else {
+            const std::string &qual = parts[parts.size() - 2];
+            for (const Source &src : sc->sources) {
+                if (src.alias != qual)
+                    continue;
+                if (parts.size() == 3 && src.owner != parts[0])
+                    continue;
+                if (parts.back() == "ROWID" && src.isTable) {
+                    OType t;
+                    t.code = kRowid;
+                    t.size = 10;
+                    t.nullable = false;
+                    *type = t;
+                    return "vx_rowid(" + std::to_string(src.objectId) + ", " + src.sqlAlias + ".RID)";
+                }
+                for (const SrcCol &c : src.cols)
+                    if (c.name == parts.back())
+                        found = &c;
+                if (!found && parts.size() == 2 &&
+                    !(parts.back() == "NEXTVAL" || parts.back() == "CURRVAL"))
+                    throw errAt(904, e.offset, {quotedName(e.name)});
+            }
+        }
+        if (found) {
+            *type = found->type;
+            return found->sql;
+        }
+    }
+    if (parts.size() == 1) {
+        const std::string &w = parts[0];
+        if (w == "ROWID" && !e.quoted) {
+            const Source *table = nullptr;
+            int tables = 0;
+            for (const Source &src : s.sources)
+                if (src.isTable) {
+                    table = &src;
+                    ++tables;
+                }
+            if (tables == 1) {
+                OType t;
+                t.code = kRowid;
+                t.size = 10;
+                t.nullable = false;
+                *type = t;
+                return "vx_rowid(" + std::to_string(table->objectId) + ", " + table->sqlAlias + ".RID)";
+            }
+            if (tables > 1)
+                throw errAt(918, e.offset);
+        }
+        if (!e.quoted) {
+            if (w == "SYSDATE") {
+                *type = dateType();
+                type->nullable = false;
+                return "ora_sysdate()";
+            }
+            if (w == "USER") {
+                *type = strType(30);
+                return sqlQuote(m_ctx.user);
+            }
+            if (w == "UID") {
+                *type = numType();
+                return std::to_string(m_ctx.uid);
+            }
+        }
+    }
+    if (parts.size() >= 2 && (parts.back() == "NEXTVAL" || parts.back() == "CURRVAL")) {
+        Name seqName;
+        seqName.parts.assign(parts.begin(), parts.end() - 1);
+        seqName.offsets.assign(e.name.offsets.begin(), e.name.offsets.end() - 1);
+        ObjectMeta o;
+        try {
+            o = resolveObject(m_ctx, seqName);
+        } catch (const OraError &) {
+            throw errAt(2289, e.offset);
+        }
+        if (o.type != "SEQUENCE")
+            throw errAt(2289, e.offset);
+        *type = numType();
+        type->nullable = false;
+        if (parts.back() == "NEXTVAL")
+            return "vx_nextval(" + std::to_string(o.id) + ")";
+        return "vx_currval(" + std::to_string(o.id) + ", " + sqlQuote(o.name) + ")";
+    }
+    throw errAt(904, e.offset, {quotedName(e.name)});
+}
+
+std::string Translator::func(const Expr &e, Scope &s, OType *type)
+{
+    const std::string name = e.name.parts.back();
+    if (e.name.parts.size() > 1 || e.quoted)
+        throw errAt(904, e.offset, {quotedName(e.name)});
+    std::vector<std::string> a;
+    std::vector<OType> t;
+    auto argc = [&](size_t lo, size_t hi) {
+        if (e.args.size() < lo || e.args.size() > hi)
+            throw errAt(909, e.offset);
+    };
+    auto evalArgs = [&]() {
+        for (const ExprPtr &x : e.args) {
+            OType ty;
+            if (x->kind == ExprKind::Star)
+                throw errAt(936, x->offset);
+            a.push_back(expr(*x, s, &ty));
+            t.push_back(ty);
+        }
+    };
+    auto joinArgs = [&](size_t from = 0) {
+        std::string out;
+        for (size_t i = from; i < a.size(); ++i)
+            out += (i > from ? ", " : "") + a[i];
+        return out;
+    };
+    if (name == "COUNT") {
+        *type = numType();
+        type->nullable = false;
+        if (e.args.empty() || e.args[0]->kind == ExprKind::Star)
+            return "count(*)";
+        argc(1, 1);
+        evalArgs();
+        return std::string("count(") + (e.distinct ? "DISTINCT " : "") + a[0] + ")";
+    }
+    if (name == "SUM" || name == "AVG" || name == "MIN" || name == "MAX") {
+        argc(1, 1);
+        evalArgs();
+        std::string x = a[0];
+        if (name == "SUM" || name == "AVG") {
+            x = convert(x, t[0], numType());
+            *type = numType();
+        } else {
+            *type = t[0];
+        }
+        type->nullable = true;
+        std::string fn = name == "SUM" ? "sum" : name == "AVG" ? "avg" : name == "MIN" ? "min" : "max";
+        return fn + "(" + (e.distinct ? "DISTINCT " : "") + x + ")";
+    }
+    if (name == "EMPTY_CLOB" || name == "EMPTY_BLOB") {
+        argc(0, 0);
+        *type = strType(4000, name == "EMPTY_CLOB" ? kClob : kBlob);
+        return name == "EMPTY_CLOB" ? "''" : "x''";
+    }
+    evalArgs();
+    auto firstKnown = [&]() {
+        for (const OType &x : t)
+            if (!x.isUnknown() && !(x.code == kVarchar2 && x.size == 0))
+                return x;
+        return t.empty() ? strType(4000) : t[0];
+    };
+    if (name == "NVL") {
+        argc(2, 2);
+        OType target = t[0].isUnknown() || (t[0].code == kVarchar2 && t[0].size == 0) ? t[1] : t[0];
+        *type = target;
+        if (target.isText())
+            type->size = std::max(textWidth(t[0]), textWidth(t[1]));
+        type->nullable = t[1].nullable;
+        return "coalesce(" + convert(a[0], t[0], target) + ", " + convert(a[1], t[1], target) + ")";
+    }
+    if (name == "NVL2") {
+        argc(3, 3);
+        *type = t[1];
+        return "CASE WHEN " + a[0] + " IS NOT NULL THEN " + a[1] + " ELSE " + convert(a[2], t[2], t[1]) + " END";
+    }
+    if (name == "DECODE") {
+        if (a.size() < 3)
+            throw errAt(938, e.offset);
+        OType result = t[2];
+        for (size_t i = 2; i < a.size(); i += 2)
+            if (!(t[i].code == kVarchar2 && t[i].size == 0)) {
+                result = t[i];
+                break;
+            }
+        if (a.size() % 2 == 0 && (result.code == kVarchar2 && result.size == 0))
+            result = t.back();
+        std::string out = "CASE";
+        int width = 0;
+        for (size_t i = 1; i + 1 < a.size(); i += 2) {
+            std::string cond = compareSql("IS", a[0], t[0], a[i], t[i]);
+            out += " WHEN " + cond + " THEN " + convert(a[i + 1], t[i + 1], result);
+            width = std::max(width, textWidth(t[i + 1]));
+        }
+        if (a.size() % 2 == 0) {
+            out += " ELSE " + convert(a.back(), t.back(), result);
+            width = std::max(width, textWidth(t.back()));
+        }
+        *type = result;
+        if (result.isText())
+            type->size = width;
+        type->nullable = true;
+        return out + " END";
+    }
+    if (name == "COALESCE") {
+        if (a.size() < 1)
+            throw errAt(938, e.offset);
+        *type = firstKnown();
+        std::string out;
+        for (size_t i = 0; i < a.size(); ++i)
+            out += (i ? ", " : "") + convert(a[i], t[i], *type);
+        return a.size() == 1 ? a[0] : "coalesce(" + out + ")";
+    }
+    if (name == "NULLIF") {
+        argc(2, 2);
+        *type = t[0];
+        return "nullif(" + a[0] + ", " + convert(a[1], t[1], t[0]) + ")";
+    }
+    if (name == "GREATEST" || name == "LEAST") {
+        if (a.empty())
+            throw errAt(938, e.offset);
+        OType first = t[0];
+        const char *tag = first.isNum() ? "'N'" : first.isDate() ? "'D'" : "'S'";
+        std::string out = std::string("ora_") + (name == "GREATEST" ? "greatest(" : "least(") + tag;
+        for (size_t i = 0; i < a.size(); ++i)
+            out += ", " + (first.isUnknown() ? a[i] : convert(a[i], t[i], first));
+        *type = first;
+        return out + ")";
+    }
+    auto textArg = [&](size_t i) { return convert(a[i], t[i], strType(4000)); };
+    auto numArg = [&](size_t i) { return convert(a[i], t[i], numType()); };
+    static const std::set<std::string> textFns = {"UPPER", "LOWER", "INITCAP", "LTRIM", "RTRIM", "TRIM",
+                                                  "REPLACE", "TRANSLATE", "SUBSTR", "LPAD", "RPAD"};
+    if (textFns.count(name)) {
+        if (name == "UPPER" || name == "LOWER" || name == "INITCAP" || name == "TRIM")
+            argc(1, 1);
+        else if (name == "LTRIM" || name == "RTRIM")
+            argc(1, 2);
+        else if (name == "TRANSLATE")
+            argc(3, 3);
+        else
+            argc(2, 3);
+        std::string out = "ora_";
+        for (char ch : name)
+            out += char(std::tolower(static_cast<unsigned char>(ch)));
+        out += "(";
+        for (size_t i = 0; i < a.size(); ++i) {
+            const bool numeric = (name == "SUBSTR" && i > 0) || ((name == "LPAD" || name == "RPAD") && i == 1);
+            out += (i ? ", " : "") + (numeric ? numArg(i) : textArg(i));
+        }
+        out += ")";
+        int width = textWidth(t[0]);
+        if (name == "LPAD" || name == "RPAD") {
+            width = e.args[1]->kind == ExprKind::Number ? std::atoi(e.args[1]->text.c_str()) : 4000;
+        } else if (name == "REPLACE" || name == "TRANSLATE") {
+            width = 4000;
+        }
+        *type = strType(std::max(width, 1));
+        return out;
+    }
+    if (name == "LENGTH" || name == "INSTR") {
+        argc(name == "LENGTH" ? 1 : 2, name == "LENGTH" ? 1 : 4);
+        std::string out = name == "LENGTH" ? "ora_length(" : "ora_instr(";
+        for (size_t i = 0; i < a.size(); ++i)
+            out += (i ? ", " : "") + (i < 2 ? textArg(i) : numArg(i));
+        *type = numType();
+        return out + ")";
+    }
+    if (name == "TO_CHAR") {
+        argc(1, 3);
+        *type = strType(t[0].isDate() ? 75 : t[0].isNum() ? 64 : textWidth(t[0]));
+        if (t[0].isDate())
+            return "ora_to_char_date(" + joinArgs() + ")";
+        if (t[0].isNum())
+            return "ora_to_char_num(" + joinArgs() + ")";
+        if (a.size() > 1)
+            return "ora_to_char_num(vx_num(" + a[0] + "), " + joinArgs(1) + ")";
+        return a[0];
+    }
+    if (name == "TO_DATE") {
+        argc(1, 3);
+        *type = dateType();
+        if (t[0].isDate())
+            return a[0];
+        return "ora_to_date(" + textArg(0) + (a.size() > 1 ? ", " + joinArgs(1) : "") + ")";
+    }
+    if (name == "TO_NUMBER") {
+        argc(1, 3);
+        *type = numType();
+        if (t[0].isNum() && a.size() == 1)
+            return a[0];
+        return "ora_to_number(" + joinArgs() + ")";
+    }
+    if (name == "ROUND" || name == "TRUNC") {
+        argc(1, 2);
+        const std::string lower = name == "ROUND" ? "round" : "trunc";
+        if (t[0].isDate()) {
+            *type = dateType();
+            return "ora_" + lower + "_date(" + joinArgs() + ")";
+        }
+        *type = numType();
+        return "ora_" + lower + "_num(" + numArg(0) + (a.size() > 1 ? ", " + numArg(1) : "") + ")";
+    }
+    if (name == "ADD_MONTHS" || name == "LAST_DAY" || name == "NEXT_DAY") {
+        argc(name == "LAST_DAY" ? 1 : 2, name == "LAST_DAY" ? 1 : 2);
+        *type = dateType();
+        std::string out = name == "ADD_MONTHS" ? "ora_add_months(" : name == "LAST_DAY" ? "ora_last_day(" : "ora_next_day(";
+        out += convert(a[0], t[0], dateType());
+        if (a.size() > 1)
+            out += ", " + (name == "ADD_MONTHS" ? numArg(1) : textArg(1));
+        return out + ")";
+    }
+    if (name == "MONTHS_BETWEEN") {
+        argc(2, 2);
+        *type = numType();
+        return "ora_months_between(" + convert(a[0], t[0], dateType()) + ", " + convert(a[1], t[1], dateType()) + ")";
+    }
+    if (name == "MOD" || name == "POWER" || name == "SIGN" || name == "ABS" || name == "CEIL" ||
+        name == "FLOOR" || name == "SQRT") {
+        argc(name == "MOD" || name == "POWER" ? 2 : 1, name == "MOD" || name == "POWER" ? 2 : 1);
+        *type = numType();
+        std::string lower;
+        for (char ch : name)
+            lower += char(std::tolower(static_cast<unsigned char>(ch)));
+        const bool ours = name == "MOD" || name == "POWER" || name == "SIGN";
+        std::string out = (ours ? "ora_" : "") + lower + "(" + numArg(0);
+        if (a.size() > 1)
+            out += ", " + numArg(1);
+        return out + ")";
+    }
+    if (name == "CHR") {
+        argc(1, 1);
+        *type = strType(1);
+        return "char(" + numArg(0) + ")";
+    }
+    if (name == "ASCII") {
+        argc(1, 1);
+        *type = numType();
+        return "unicode(" + textArg(0) + ")";
+    }
+    if (name == "SYSDATE") {
+        *type = dateType();
+        return "ora_sysdate()";
+    }
+    throw errAt(904, e.offset, {quotedName(e.name)});
+}
+
+std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
+{
+    OType local;
+    OType &type = typeOut ? *typeOut : local;
+    switch (e.kind) {
+    case ExprKind::Null:
+        type = strType(0);
+        return "NULL";
+    case ExprKind::Number:
+        type = numType();
+        type.nullable = false;
+        return e.text;
+    case ExprKind::String:
+        type = strType(int(e.text.size()), kChar);
+        type.nullable = false;
+        return sqlQuote(e.text);
+    case ExprKind::Bind:
+        type = OType{};
+        type.code = 0;
+        type.size = 4000;
+        return bindRef(e);
+    case ExprKind::Column:
+        return column(e, s, &type);
+    case ExprKind::Star:
+        throw errAt(936, e.offset);
+    case ExprKind::Unary: {
+        OType t;
+        std::string x = expr(*e.args[0], s, &t);
+        if (e.op == "NOT") {
+            type = numType();
+            return "NOT (" + x + ")";
+        }
+        if (e.op == "PRIOR")
+            throw errAt(3001, e.offset);
+        type = numType();
+        if (e.op == "+")
+            return x;
+        return "(-" + convert(x, t, numType()) + ")";
+    }
+    case ExprKind::Binary: {
+        const std::string &op = e.op;
+        if (op == "AND" || op == "OR") {
+            type = numType();
+            return "(" + expr(*e.args[0], s) + ") " + op + " (" + expr(*e.args[1], s) + ")";
+        }
+        if (op == "=" || op == "<>" || op == "<" || op == "<=" || op == ">" || op == ">=") {
+            type = numType();
+            return compare(op, *e.args[0], *e.args[1], s);
+        }
+        if (op == "||") {
+            OType at, bt;
+            std::string as = expr(*e.args[0], s, &at);
+            std::string bs = expr(*e.args[1], s, &bt);
+            type = strType(std::min(4000, textWidth(at) + textWidth(bt)));
+            return "ora_concat(" + convert(as, at, strType(1)) + ", " + convert(bs, bt, strType(1)) + ")";
+        }
+        return arith(e, s, &type);
+    }
+    case ExprKind::Func:
+        if (e.text == "ANY" || e.text == "ALL") {
+            type = numType();
+            OType lt;
+            std::string l = expr(*e.args[0], s, &lt);
+            if (e.query) {
+                QueryOut q = query(*e.query, &s, false);
+                if (q.cols.size() != 1)
+                    throw errAt(913, e.offset);
+                OType rt;
+                rt.code = q.cols[0].info.type;
+                const std::string alias = "q" + std::to_string(++m_aliasCounter);
+                std::string cond = compareSql(e.op, l, lt, alias + ".C1", rt);
+                if (e.text == "ANY")
+                    return "EXISTS (SELECT 1 FROM (" + q.sql + ") AS " + alias + " WHERE " + cond + ")";
+                return "NOT EXISTS (SELECT 1 FROM (" + q.sql + ") AS " + alias + " WHERE NOT (" + cond + "))";
+            }
+            std::string out;
+            for (size_t i = 1; i < e.args.size(); ++i) {
+                OType rt;
+                std::string r = expr(*e.args[i], s, &rt);
+                out += (i > 1 ? (e.text == "ANY" ? " OR " : " AND ") : "") + std::string("(") +
+                       compareSql(e.op, l, lt, r, rt) + ")";
+            }
+            return "(" + out + ")";
+        }
+        return func(e, s, &type);
+    case ExprKind::Case: {
+        std::string out = "CASE";
+        size_t i = 0;
+        OType opType;
+        std::string operand;
+        if (e.caseOperand) {
+            operand = expr(*e.args[0], s, &opType);
+            i = 1;
+        }
+        const size_t pairsEnd = e.hasElse ? e.args.size() - 1 : e.args.size();
+        bool typed = false;
+        int width = 0;
+        for (; i + 2 <= pairsEnd; i += 2) {
+            OType wt, rt;
+            std::string w = expr(*e.args[i], s, &wt);
+            std::string r = expr(*e.args[i + 1], s, &rt);
+            if (e.caseOperand)
+                w = compareSql("=", operand, opType, w, wt);
+            if (!typed && !(rt.code == kVarchar2 && rt.size == 0)) {
+                type = rt;
+                typed = true;
+            }
+            width = std::max(width, textWidth(rt));
+            out += " WHEN " + w + " THEN " + r;
+        }
+        if (e.hasElse) {
+            OType et;
+            std::string x = expr(*e.args.back(), s, &et);
+            if (!typed)
+                type = et;
+            width = std::max(width, textWidth(et));
+            out += " ELSE " + x;
+        }
+        if (type.isText())
+            type.size = width;
+        type.nullable = true;
+        return out + " END";
+    }
+    case ExprKind::Subquery: {
+        QueryOut q = query(*e.query, &s, false);
+        if (q.cols.size() != 1)
+            throw errAt(913, e.offset);
+        type.code = q.cols[0].info.type;
+        type.size = q.cols[0].info.size;
+        type.precision = q.cols[0].info.precision;
+        type.scale = q.cols[0].info.scale;
+        type.nullable = true;
+        return "(" + q.sql + ")";
+    }
+    case ExprKind::Exists: {
+        QueryOut q = query(*e.query, &s, false);
+        type = numType();
+        return "EXISTS (" + q.sql + ")";
+    }
+    case ExprKind::In: {
+        type = numType();
+        OType lt;
+        std::string l = expr(*e.args[0], s, &lt);
+        const char *neg = e.negated ? " NOT IN " : " IN ";
+        if (e.query) {
+            QueryOut q = query(*e.query, &s, false);
+            const size_t want = e.args[0]->kind == ExprKind::List ? e.args[0]->args.size() : 1;
+            if (q.cols.size() != want)
+                throw errAt(q.cols.size() > want ? 913 : 947, e.query->offset);
+            if (want == 1) {
+                OType rt;
+                rt.code = q.cols[0].info.type;
+                if (lt.isText() && rt.code == kNumber)
+                    l = "vx_num(" + l + ")";
+                else if (lt.isUnknown() && rt.code == kNumber)
+                    l = "vx_num(" + l + ")";
+                else if ((lt.isUnknown() || lt.isText()) && rt.code == kDate)
+                    l = "vx_date(" + l + ")";
+            }
+            return l + neg + "(" + q.sql + ")";
+        }
+        std::string list;
+        bool anyNum = lt.isNum();
+        std::vector<std::pair<std::string, OType>> items;
+        for (size_t i = 1; i < e.args.size(); ++i) {
+            OType t;
+            std::string x = expr(*e.args[i], s, &t);
+            if (t.isNum())
+                anyNum = true;
+            items.push_back({x, t});
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            std::string x = items[i].first;
+            if (lt.isNum() && !items[i].second.isNum())
+                x = "vx_num(" + x + ")";
+            else if (lt.isDate() && !items[i].second.isDate())
+                x = "vx_date(" + x + ")";
+            list += (i ? ", " : "") + x;
+        }
+        if (anyNum && !lt.isNum())
+            l = "vx_num(" + l + ")";
+        return l + neg + "(" + list + ")";
+    }
+    case ExprKind::Between: {
+        type = numType();
+        OType at, bt, ct;
+        std::string as = expr(*e.args[0], s, &at);
+        std::string bs = expr(*e.args[1], s, &bt);
+        std::string cs = expr(*e.args[2], s, &ct);
+        std::string lo = compareSql(">=", as, at, bs, bt);
+        std::string hi = compareSql("<=", as, at, cs, ct);
+        return std::string(e.negated ? "NOT " : "") + "((" + lo + ") AND (" + hi + "))";
+    }
+    case ExprKind::Like: {
+        type = numType();
+        OType at, bt;
+        std::string as = expr(*e.args[0], s, &at);
+        std::string bs = expr(*e.args[1], s, &bt);
+        std::string out = "ora_like(" + convert(as, at, strType(1)) + ", " + convert(bs, bt, strType(1));
+        if (e.args.size() > 2)
+            out += ", " + expr(*e.args[2], s);
+        out += ")";
+        return e.negated ? "NOT " + out : out;
+    }
+    case ExprKind::IsNull: {
+        type = numType();
+        return "(" + expr(*e.args[0], s) + (e.negated ? ") IS NOT NULL" : ") IS NULL");
+    }
+    case ExprKind::List: {
+        std::string out;
+        for (size_t i = 0; i < e.args.size(); ++i)
+            out += (i ? ", " : "") + expr(*e.args[i], s);
+        type = numType();
+        return "(" + out + ")";
+    }
+    }
+    throw errAt(936, e.offset);
+}
+
+} // namespace
+
+OType typeOfColumn(const ColumnMeta &c)
+{
+    OType t;
+    t.nullable = c.nullable;
+    if (c.type == "NUMBER") {
+        t.code = kNumber;
+        t.size = 22;
+        if (c.precision < 0 && c.scale == 0) {
+            t.precision = 38;
+            t.scale = 0;
+        } else {
+            t.precision = c.precision < 0 ? 0 : c.precision;
+            t.scale = c.scale < 0 ? (c.precision < 0 ? -127 : 0) : c.scale;
+        }
+    } else if (c.type == "FLOAT") {
+        t.code = kNumber;
+        t.size = 22;
+        t.precision = c.precision < 0 ? 126 : c.precision;
+        t.scale = -127;
+    } else if (c.type == "VARCHAR2") {
+        t.code = kVarchar2;
+        t.size = c.length;
+    } else if (c.type == "CHAR") {
+        t.code = kChar;
+        t.size = c.length;
+    } else if (c.type == "DATE") {
+        t.code = kDate;
+        t.size = 7;
+    } else if (c.type == "LONG") {
+        t.code = kLong;
+        t.size = 0;
+    } else if (c.type == "RAW") {
+        t.code = kRaw;
+        t.size = c.length;
+    } else if (c.type == "LONG RAW") {
+        t.code = kLongRaw;
+        t.size = 0;
+    } else if (c.type == "CLOB") {
+        t.code = kClob;
+        t.size = 4000;
+    } else if (c.type == "BLOB") {
+        t.code = kBlob;
+        t.size = 4000;
+    } else if (c.type == "ROWID") {
+        t.code = kRowid;
+        t.size = 10;
+    } else {
+        t.code = kVarchar2;
+        t.size = c.length;
+    }
+    return t;
+}
+
+ObjectMeta resolveObject(TranslateContext &ctx, const Name &name, const std::string &privilege)
+{
+    Catalog &cat = *ctx.catalog;
+    std::optional<ObjectMeta> o;
+    if (name.parts.size() == 1) {
+        o = cat.object(ctx.user, name.parts[0]);
+        if (!o)
+            o = cat.object("PUBLIC", name.parts[0]);
+    } else if (name.parts.size() == 2) {
+        o = cat.object(name.parts[0], name.parts[1]);
+    }
+    for (int hops = 0; o && o->type == "SYNONYM" && hops < 10; ++hops) {
+        Stmt st(cat.db(), "SELECT table_owner, table_name FROM vx_synonym WHERE object_id=?1");
+        st.bind(1, o->id);
+        if (!st.step()) {
+            o.reset();
+            break;
+        }
+        o = cat.object(st.str(0), st.str(1));
+    }
+    if (!o || o->type == "SYNONYM")
+        throw errAt(942, name.offset());
+    if (o->owner != ctx.user && !ctx.isDba()) {
+        const bool isSeq = o->type == "SEQUENCE";
+        auto allowed = [&](const std::string &p) {
+            return ctx.has(p + (isSeq ? " ANY SEQUENCE" : " ANY TABLE")) || cat.hasObjectGrant(ctx.user, o->id, p);
+        };
+        if (!allowed(privilege)) {
+            if (privilege != "SELECT" && allowed("SELECT"))
+                throw errAt(1031, name.offset());
+            throw errAt(942, name.offset());
+        }
+    }
+    return *o;
+}
+
+Translation translateQuery(TranslateContext &ctx, const Query &q)
+{
+    Translator tr(ctx);
+    Translator::QueryOut out = tr.query(q, nullptr, true);
+    Translation t;
+    t.sql = out.sql;
+    t.columns = out.cols;
+    t.resultColumns = int(out.cols.size()) + out.hidden;
+    return t;
+}
+
+std::string storeExpr(const ObjectMeta &table, const ColumnMeta &col, const std::string &valueSql,
+                      const OType &valueType, int nullMode)
+{
+    char kind = 'V';
+    const OType ct = typeOfColumn(col);
+    std::string v = valueSql;
+    if (col.type == "NUMBER")
+        kind = 'N';
+    else if (col.type == "FLOAT")
+        kind = 'F';
+    else if (col.type == "CHAR")
+        kind = 'C';
+    else if (col.type == "DATE")
+        kind = 'D';
+    else if (col.type == "LONG" || col.type == "CLOB")
+        kind = 'L';
+    else if (col.type == "RAW")
+        kind = 'R';
+    else if (col.type == "LONG RAW" || col.type == "BLOB")
+        kind = 'B';
+    if (ct.isText()) {
+        if (valueType.isNum())
+            v = "ora_num_text(" + v + ")";
+        else if (valueType.isDate())
+            v = "ora_to_char_date(" + v + ")";
+    } else if (ct.isDate() && !valueType.isDate()) {
+        v = "vx_date(" + v + ")";
+    }
+    const std::string label = "\"" + table.owner + "\".\"" + table.name + "\".\"" + col.name + "\"";
+    return "vx_store(" + v + ", '" + kind + "', " + std::to_string(col.length) + ", " +
+           std::to_string(col.precision) + ", " + std::to_string(col.scale) + ", " +
+           std::to_string(col.nullable ? 0 : nullMode) + ", " + sqlQuote(label) + ")";
+}
+
+namespace {
+
+ObjectMeta dmlTarget(TranslateContext &ctx, const sql::Statement &s, const std::string &priv)
+{
+    ObjectMeta o = resolveObject(ctx, s.target, priv);
+    if (o.type == "VIEW")
+        throw errAt(1732, s.target.offset());
+    if (o.type != "TABLE")
+        throw errAt(942, s.target.offset());
+    return o;
+}
+
+// RETURNING items use the bare column names SQLite's RETURNING clause expects.
+std::string returningSql(Translator &tr, const ObjectMeta &o, const sql::Statement &s, Translation &t)
+{
+    if (s.returning.empty())
+        return {};
+    Scope scope;
+    Source src = tr.tableSource(o, s.targetAlias, s.offset);
+    for (SrcCol &c : src.cols)
+        c.sql = "C" + std::to_string(c.columnId);
+    src.sqlAlias = "";
+    scope.sources.push_back(src);
+    std::string out;
+    for (const ExprPtr &e : s.returning) {
+        OType ty;
+        std::string x;
+        if (e->kind == ExprKind::Column && e->name.parts.back() == "ROWID") {
+            x = "vx_rowid(" + std::to_string(o.id) + ", RID)";
+            ty.code = kRowid;
+            ty.size = 10;
+        } else {
+            x = tr.expr(*e, scope, &ty);
+        }
+        out += (out.empty() ? "" : ", ") + x;
+        t.returningTypes.push_back(ty);
+    }
+    return " RETURNING " + out;
+}
+
+} // namespace
+
+Translation translateInsert(TranslateContext &ctx, const sql::Statement &s)
+{
+    Translator tr(ctx);
+    const ObjectMeta o = dmlTarget(ctx, s, "INSERT");
+    Translation t;
+    t.targetObject = o.id;
+    std::vector<const ColumnMeta *> cols;
+    if (s.insertColumns.empty()) {
+        for (const ColumnMeta &c : o.columns)
+            cols.push_back(&c);
+    } else {
+        for (const Name &n : s.insertColumns) {
+            const ColumnMeta *c = o.column(n.last());
+            if (!c || (n.parts.size() > 1 && n.parts[n.parts.size() - 2] != (s.targetAlias.empty() ? o.name : s.targetAlias)))
+                throw errAt(904, n.offset(), {quotedName(n)});
+            for (const ColumnMeta *x : cols)
+                if (x == c)
+                    throw errAt(957, n.offset());
+            cols.push_back(c);
+        }
+    }
+    // Columns left out get their defaults (and NOT NULL checks).
+    std::vector<std::string> extraCols, extraVals;
+    for (const ColumnMeta &c : o.columns) {
+        if (std::find(cols.begin(), cols.end(), &c) != cols.end())
+            continue;
+        if (c.defaultText.empty() && c.nullable)
+            continue;
+        OType dt = strType(0);
+        std::string dv = "NULL";
+        if (!c.defaultText.empty()) {
+            StatementPtr p = parseStatement("SELECT " + c.defaultText + " FROM DUAL");
+            Scope empty;
+            dv = tr.expr(*p->query->core->items[0].expr, empty, &dt);
+        }
+        extraCols.push_back("C" + std::to_string(c.id));
+        extraVals.push_back(storeExpr(o, c, dv, dt, 1));
+    }
+    std::string colList;
+    for (const ColumnMeta *c : cols)
+        colList += (colList.empty() ? "" : ", ") + std::string("C") + std::to_string(c->id);
+    for (const std::string &c : extraCols)
+        colList += (colList.empty() ? "" : ", ") + c;
+    std::string sql = "INSERT INTO T" + std::to_string(o.id) + " (" + colList + ") ";
+    if (!s.query) {
+        if (s.values.size() < cols.size())
+            throw errAt(947, s.offset);
+        if (s.values.size() > cols.size())
+            throw errAt(913, s.values[cols.size()]->offset);
+        std::string vals;
+        Scope scope;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            OType vt;
+            std::string v = tr.expr(*s.values[i], scope, &vt);
+            vals += (i ? ", " : "") + storeExpr(o, *cols[i], v, vt, 1);
+        }
+        for (const std::string &v : extraVals)
+            vals += (vals.empty() ? "" : ", ") + v;
+        sql += "VALUES (" + vals + ")";
+    } else {
+        Translator::QueryOut q = tr.query(*s.query, nullptr, false);
+        if (q.cols.size() < cols.size())
+            throw errAt(947, s.query->offset);
+        if (q.cols.size() > cols.size())
+            throw errAt(913, s.query->offset);
+        std::string vals;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            OType vt;
+            vt.code = q.cols[i].info.type;
+            vt.size = q.cols[i].info.size;
+            vals += (i ? ", " : "") + storeExpr(o, *cols[i], "q.C" + std::to_string(i + 1), vt, 1);
+        }
+        for (const std::string &v : extraVals)
+            vals += (vals.empty() ? "" : ", ") + v;
+        sql += "SELECT " + vals + " FROM (" + q.sql + ") AS q WHERE 1";
+    }
+    sql += returningSql(tr, o, s, t);
+    t.sql = sql;
+    return t;
+}
+
+Translation translateUpdate(TranslateContext &ctx, const sql::Statement &s)
+{
+    Translator tr(ctx);
+    const ObjectMeta o = dmlTarget(ctx, s, "UPDATE");
+    Translation t;
+    t.targetObject = o.id;
+    Scope scope;
+    Source src = tr.tableSource(o, s.targetAlias, s.offset);
+    const std::string alias = src.sqlAlias;
+    scope.sources.push_back(src);
+    std::string sets;
+    for (const Assignment &a : s.sets) {
+        if (!a.columns.empty()) {
+            std::string names;
+            for (const Name &n : a.columns) {
+                const ColumnMeta *c = o.column(n.last());
+                if (!c)
+                    throw errAt(904, n.offset(), {quotedName(n)});
+                names += (names.empty() ? "" : ", ") + std::string("C") + std::to_string(c->id);
+            }
+            sets += (sets.empty() ? "" : ", ") + std::string("(") + names + ") = " + tr.expr(*a.value, scope);
+            continue;
+        }
+        const ColumnMeta *c = o.column(a.column.last());
+        if (!c)
+            throw errAt(904, a.column.offset(), {quotedName(a.column)});
+        OType vt;
+        std::string v = tr.expr(*a.value, scope, &vt);
+        sets += (sets.empty() ? "" : ", ") + std::string("C") + std::to_string(c->id) + " = " + storeExpr(o, *c, v, vt, 2);
+    }
+    std::string sql = "UPDATE T" + std::to_string(o.id) + " AS " + alias + " SET " + sets;
+    if (s.where)
+        sql += " WHERE " + tr.expr(*s.where, scope);
+    sql += returningSql(tr, o, s, t);
+    t.sql = sql;
+    return t;
+}
+
+Translation translateDelete(TranslateContext &ctx, const sql::Statement &s)
+{
+    Translator tr(ctx);
+    const ObjectMeta o = dmlTarget(ctx, s, "DELETE");
+    Translation t;
+    t.targetObject = o.id;
+    Scope scope;
+    Source src = tr.tableSource(o, s.targetAlias, s.offset);
+    const std::string alias = src.sqlAlias;
+    scope.sources.push_back(src);
+    std::string sql = "DELETE FROM T" + std::to_string(o.id) + " AS " + alias;
+    if (s.where)
+        sql += " WHERE " + tr.expr(*s.where, scope);
+    sql += returningSql(tr, o, s, t);
+    t.sql = sql;
+    return t;
+}
+
+std::string translateTableExpr(TranslateContext &ctx, const ObjectMeta &table, const Expr &e, OType *type)
+{
+    Translator tr(ctx);
+    Scope scope;
+    Source src = tr.tableSource(table, "", 0);
+    for (SrcCol &c : src.cols)
+        c.sql = "C" + std::to_string(c.columnId);
+    scope.sources.push_back(src);
+    return tr.expr(e, scope, type);
+}
+
+namespace {
+const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+void put64(std::string &out, int64_t v, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i)
+        out += kB64[(v >> (6 * i)) & 63];
+}
+} // namespace
+
+std::string encodeRowid(int64_t objectId, int64_t rid)
+{
+    // Oracle's extended layout: object (6), file (3), block (6), row (3).
+    std::string out;
+    out.reserve(18);
+    put64(out, objectId, 6);
+    put64(out, 4, 3);
+    put64(out, rid >> 16, 6);
+    put64(out, rid & 0xffff, 3);
+    return out;
+}
+
+bool decodeRowid(std::string_view text, int64_t &objectId, int64_t &rid)
+{
+    if (text.size() != 18)
+        return false;
+    int64_t v[4] = {0, 0, 0, 0};
+    const int widths[4] = {6, 3, 6, 3};
+    size_t p = 0;
+    for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i < widths[k]; ++i) {
+            const char *f = std::strchr(kB64, text[p++]);
+            if (!f || !*f)
+                return false;
+            v[k] = v[k] * 64 + (f - kB64);
+        }
+    }
+    objectId = v[0];
+    rid = (v[2] << 16) | v[3];
+    return true;
+}
+
+} // namespace vxsim

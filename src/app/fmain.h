@@ -12,6 +12,9 @@ public:
     explicit TfrmMain(QWidget *parent = nullptr);
     QMdiArea *mdiArea() const { return m_mdiArea; }
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     QMdiArea *m_mdiArea;
 };

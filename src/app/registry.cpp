@@ -18,8 +18,8 @@
 
 #include <climits>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 
 // ---------------------------------------------------------------------------------------
 // Interim message box
@@ -410,7 +410,7 @@ bool Registry::sync()
         writeNode(ini, *s.root, QString());
         ini.sync();
         if (ini.status() != QSettings::NoError) {
-            reportWriteError(s.path, QStringLiteral("INI"));
+            reportWriteError(s.path, QStringLiteral("一時ファイルに書き込めませんでした。"));
             return false;
         }
     }
@@ -423,7 +423,7 @@ bool Registry::sync()
 
     const QFileInfo info(s.path);
     if (!info.dir().exists() && !QDir().mkpath(info.absolutePath())) {
-        reportWriteError(s.path, QStringLiteral("mkdir"));
+        reportWriteError(s.path, QStringLiteral("フォルダを作成できませんでした。"));
         return false;
     }
     QSaveFile out(s.path);

@@ -21,9 +21,9 @@ SettingsPaths SettingsPaths::current()
 {
     SettingsPaths p;
     p.programDir = normalizeFolder(QCoreApplication::applicationDirPath());
-    p.dataDir = normalizeFolder(
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-        QStringLiteral("/Vexilo"));
+    p.dataDir =
+        normalizeFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                        QStringLiteral("/Vexilo"));
     QDir().mkpath(p.dataDir);
     p.oracleHome = qEnvironmentVariable("ORACLE_HOME");
     while (p.oracleHome.size() > 1 && p.oracleHome.endsWith(u'/'))
@@ -91,7 +91,8 @@ const std::vector<KeyEntry> &keyTable()
         };
         for (int i = 0; i < 10; ++i) {
             t.push_back({quint8(0x30 + i), Qt::Key_0 + i, false, QString::number(i)});
-            t.push_back({quint8(0x60 + i), Qt::Key_0 + i, true, QStringLiteral("Num ") + QString::number(i)});
+            t.push_back({quint8(0x60 + i), Qt::Key_0 + i, true,
+                         QStringLiteral("Num ") + QString::number(i)});
         }
         for (int i = 0; i < 26; ++i)
             t.push_back({quint8(0x41 + i), Qt::Key_A + i, false, QString(QChar(u'A' + i))});
@@ -286,22 +287,60 @@ ColorRef decodeColor(quint32 code, const QPalette &palette)
     if (code & 0x80000000u) {
         // System colour indexes of the original platform, onto the nearest palette role.
         switch (code & 0xFF) {
-        case 0: case 15: ref.role = QPalette::Button; break;         // scroll bar, button face
-        case 1: case 3: case 4: ref.role = QPalette::Window; break;  // desktop, caption, menu
-        case 2: case 13: ref.role = QPalette::Highlight; break;      // caption, selection
-        case 5: ref.role = QPalette::Base; break;                    // window background
-        case 6: case 21: ref.role = QPalette::Shadow; break;         // frame, dark shadow
-        case 7: ref.role = QPalette::WindowText; break;              // menu text
-        case 8: ref.role = QPalette::Text; break;                    // window text
-        case 9: case 14: ref.role = QPalette::HighlightedText; break; // caption / selection text
-        case 16: ref.role = QPalette::Dark; break;                   // button shadow
-        case 17: ref.role = QPalette::PlaceholderText; break;        // grey text
-        case 18: ref.role = QPalette::ButtonText; break;
-        case 20: ref.role = QPalette::Light; break;                  // button highlight
-        case 22: ref.role = QPalette::Midlight; break;
-        case 23: ref.role = QPalette::ToolTipText; break;
-        case 24: ref.role = QPalette::ToolTipBase; break;
-        default: ref.role = QPalette::Window; break;
+        case 0:
+        case 15:
+            ref.role = QPalette::Button;
+            break; // scroll bar, button face
+        case 1:
+        case 3:
+        case 4:
+            ref.role = QPalette::Window;
+            break; // desktop, caption, menu
+        case 2:
+        case 13:
+            ref.role = QPalette::Highlight;
+            break; // caption, selection
+        case 5:
+            ref.role = QPalette::Base;
+            break; // window background
+        case 6:
+        case 21:
+            ref.role = QPalette::Shadow;
+            break; // frame, dark shadow
+        case 7:
+            ref.role = QPalette::WindowText;
+            break; // menu text
+        case 8:
+            ref.role = QPalette::Text;
+            break; // window text
+        case 9:
+        case 14:
+            ref.role = QPalette::HighlightedText;
+            break; // caption / selection text
+        case 16:
+            ref.role = QPalette::Dark;
+            break; // button shadow
+        case 17:
+            ref.role = QPalette::PlaceholderText;
+            break; // grey text
+        case 18:
+            ref.role = QPalette::ButtonText;
+            break;
+        case 20:
+            ref.role = QPalette::Light;
+            break; // button highlight
+        case 22:
+            ref.role = QPalette::Midlight;
+            break;
+        case 23:
+            ref.role = QPalette::ToolTipText;
+            break;
+        case 24:
+            ref.role = QPalette::ToolTipBase;
+            break;
+        default:
+            ref.role = QPalette::Window;
+            break;
         }
         ref.color = palette.color(*ref.role);
         return ref;
@@ -415,28 +454,37 @@ QString oracleTimeFormat(const QString &timeFormat)
     return f;
 }
 
+void sortReservedWords(QStringList &words)
+{
+    // Upper-case ordinal order: "DATABASE" before "DATA_BASE", as the built-in list is.
+    std::stable_sort(words.begin(), words.end(),
+                     [](const QString &a, const QString &b) { return a.toUpper() < b.toUpper(); });
+}
+
 const QStringList &builtinReservedWords()
 {
-    static const QStringList words = QStringLiteral(
-        "ABORT ACCEPT ACESS ADD ALL ALTER AND ANY ARRAY ARRAYLEN AS ASC ASSERT ASSIGN AT AUDIT "
-        "AUTHORIZATION AVG BASE_TABLE BEGIN BETWEEN BINARY_INTEGER BODY BOOLEAN BY CASE CHAR "
-        "CHAR_BASE CHECK CLOSE CLUSTER CLUSTERS COLAUTH COLUMN COMMENT COMMIT COMPRESS CONNECT "
-        "CONSTANT CRASH CREATE CURRENT CURRVAL CURSOR DATABASE DATA_BASE DATE DBA DEBUGOFF "
-        "DEBUGON DECIMAL DECLARE DEFAULT DEFINITION DELAY DELETE DELTA DESC DIGITS DISPOSE "
-        "DISTINCT DO DROP ELSE ELSIF END ENTRY EXCEPTION EXCEPTION_INIT EXCLUSIVE EXISTS EXIT "
-        "FALSE FETCH FILE FLOAT FOR FORM FROM FUNCTION GENERIC GOTO GRANT GROUP HAVING "
-        "IDENTIFIED IF IMMEDIATE IN INCREMENT INDEX INDEXES INDICATOR INITIAL INSERT INTEGER "
-        "INTERFACE INTERSECT INTO IS LEVEL LIKE LIMITED LOCK LONG LOOP MAX MAXEXTENTS MIN MINUS "
-        "MLSLABEL MOD MODE MODIFY NATURAL NATURALN NEW NEXTVAL NOAUDIT NOCOMPRESS NOT NOWAIT "
-        "NULL NUMBER NUMBER_BASE OF OFFLINE ON ONLINE OPEN OPTION OR ORDER OTHERS OUT PACKAGE "
-        "PARTITION PCTFREE PLS_INTEGER POSITIVE POSITIVEN PRAGMA PRIOR PRIVATE PRIVILEGES "
-        "PROCEDURE PUBLIC RAISE RANGE RAW REAL RECORD REF RELEASE REMR RENAME RESOURCE RETURN "
-        "REVERSE REVOKE ROLLBACK ROW ROWID ROWLABEL ROWNUM ROWS ROWTYPE RUN SAVEPOINT SCHEMA "
-        "SELECT SEPARATE SESSION SET SHARE SIZE SMALLINT SPACE SQL SQLCODE SQLERRM START "
-        "STATEMENT STDDEV SUBTYPE SUCCESSFUL SUM SYNONYM SYSDATE TABAUTH TABLE TABLES TASK "
-        "TERMINATE THEN TO TRIGGER TRUE TYPE UID UNION UNIQUE UPDATE USE USER VALIDATE VALUES "
-        "VARCHAR VARCHAR2 VARIANCE VIEW VIEWS WHEN WHENEVER WHERE WHILE WITH WORK WRITE XOR")
-                                        .split(u' ');
+    static const QStringList words =
+        QStringLiteral(
+            "ABORT ACCEPT ACESS ADD ALL ALTER AND ANY ARRAY ARRAYLEN AS ASC ASSERT ASSIGN AT AUDIT "
+            "AUTHORIZATION AVG BASE_TABLE BEGIN BETWEEN BINARY_INTEGER BODY BOOLEAN BY CASE CHAR "
+            "CHAR_BASE CHECK CLOSE CLUSTER CLUSTERS COLAUTH COLUMN COMMENT COMMIT COMPRESS CONNECT "
+            "CONSTANT CRASH CREATE CURRENT CURRVAL CURSOR DATABASE DATA_BASE DATE DBA DEBUGOFF "
+            "DEBUGON DECIMAL DECLARE DEFAULT DEFINITION DELAY DELETE DELTA DESC DIGITS DISPOSE "
+            "DISTINCT DO DROP ELSE ELSIF END ENTRY EXCEPTION EXCEPTION_INIT EXCLUSIVE EXISTS EXIT "
+            "FALSE FETCH FILE FLOAT FOR FORM FROM FUNCTION GENERIC GOTO GRANT GROUP HAVING "
+            "IDENTIFIED IF IMMEDIATE IN INCREMENT INDEX INDEXES INDICATOR INITIAL INSERT INTEGER "
+            "INTERFACE INTERSECT INTO IS LEVEL LIKE LIMITED LOCK LONG LOOP MAX MAXEXTENTS MIN "
+            "MINUS "
+            "MLSLABEL MOD MODE MODIFY NATURAL NATURALN NEW NEXTVAL NOAUDIT NOCOMPRESS NOT NOWAIT "
+            "NULL NUMBER NUMBER_BASE OF OFFLINE ON ONLINE OPEN OPTION OR ORDER OTHERS OUT PACKAGE "
+            "PARTITION PCTFREE PLS_INTEGER POSITIVE POSITIVEN PRAGMA PRIOR PRIVATE PRIVILEGES "
+            "PROCEDURE PUBLIC RAISE RANGE RAW REAL RECORD REF RELEASE REMR RENAME RESOURCE RETURN "
+            "REVERSE REVOKE ROLLBACK ROW ROWID ROWLABEL ROWNUM ROWS ROWTYPE RUN SAVEPOINT SCHEMA "
+            "SELECT SEPARATE SESSION SET SHARE SIZE SMALLINT SPACE SQL SQLCODE SQLERRM START "
+            "STATEMENT STDDEV SUBTYPE SUCCESSFUL SUM SYNONYM SYSDATE TABAUTH TABLE TABLES TASK "
+            "TERMINATE THEN TO TRIGGER TRUE TYPE UID UNION UNIQUE UPDATE USE USER VALIDATE VALUES "
+            "VARCHAR VARCHAR2 VARIANCE VIEW VIEWS WHEN WHENEVER WHERE WHILE WITH WORK WRITE XOR")
+            .split(u' ');
     return words;
 }
 
@@ -503,14 +551,12 @@ const char *const kTypeFlags[Settings::kTypeFlagCount][2] = {
 };
 
 bool Settings::*const kTypeMembers[Settings::kTypeFlagCount] = {
-    &Settings::TypeTable,   &Settings::TypeIndex,   &Settings::TypeView,
-    &Settings::TypeJavaS,   &Settings::TypeJavaC,   &Settings::TypeJavaR,
-    &Settings::TypeProc,    &Settings::TypeFunc,    &Settings::TypePack,
-    &Settings::TypePackB,   &Settings::TypeType,    &Settings::TypeTypeB,
-    &Settings::TypeTrigger, &Settings::TypeSeq,     &Settings::TypeCluster,
-    &Settings::TypeSynonym, &Settings::TypeSnapshot, &Settings::TypeSnaplog,
-    &Settings::TypeRefresh, &Settings::TypeDBLink,  &Settings::TypeLibrary,
-    &Settings::TypeConst,
+    &Settings::TypeTable,    &Settings::TypeIndex,   &Settings::TypeView,    &Settings::TypeJavaS,
+    &Settings::TypeJavaC,    &Settings::TypeJavaR,   &Settings::TypeProc,    &Settings::TypeFunc,
+    &Settings::TypePack,     &Settings::TypePackB,   &Settings::TypeType,    &Settings::TypeTypeB,
+    &Settings::TypeTrigger,  &Settings::TypeSeq,     &Settings::TypeCluster, &Settings::TypeSynonym,
+    &Settings::TypeSnapshot, &Settings::TypeSnaplog, &Settings::TypeRefresh, &Settings::TypeDBLink,
+    &Settings::TypeLibrary,  &Settings::TypeConst,
 };
 
 QString toolPath(const SettingsPaths &paths, const char *program)
@@ -560,24 +606,30 @@ std::vector<Settings::Field> Settings::fields()
     f.reserve(340);
     QString key;
     const auto B = [&](const char *name, bool &m, bool d) {
-        f.push_back({key, QString::fromLatin1(name), QString::fromLatin1(name), FieldType::Bool, &m, d});
+        f.push_back(
+            {key, QString::fromLatin1(name), QString::fromLatin1(name), FieldType::Bool, &m, d});
     };
     const auto I = [&](const char *name, int &m, int d) {
-        f.push_back({key, QString::fromLatin1(name), QString::fromLatin1(name), FieldType::Int, &m, d});
+        f.push_back(
+            {key, QString::fromLatin1(name), QString::fromLatin1(name), FieldType::Int, &m, d});
     };
     const auto S = [&](const char *name, QString &m, const QString &d) {
-        f.push_back({key, QString::fromLatin1(name), QString::fromLatin1(name), FieldType::String, &m, d});
+        f.push_back(
+            {key, QString::fromLatin1(name), QString::fromLatin1(name), FieldType::String, &m, d});
     };
     const auto P = [&](const char *name, QString &m) {
-        f.push_back({key, QString::fromLatin1(name), QString::fromLatin1(name), FieldType::Password, &m, QString()});
+        f.push_back({key, QString::fromLatin1(name), QString::fromLatin1(name), FieldType::Password,
+                     &m, QString()});
     };
     const auto C = [&](const char *name, quint32 &m, quint32 d) {
-        f.push_back({key, QString::fromLatin1(name), QString::fromLatin1(name), FieldType::Color, &m, d});
+        f.push_back(
+            {key, QString::fromLatin1(name), QString::fromLatin1(name), FieldType::Color, &m, d});
     };
     const SettingsPaths &p = m_paths;
     const QString msGothic = QStringLiteral("ＭＳ ゴシック");
 
-    f.push_back({key, QStringLiteral("TreeSort"), QStringLiteral("TreeSORT"), FieldType::Int, &TreeSort, 0});
+    f.push_back({key, QStringLiteral("TreeSort"), QStringLiteral("TreeSORT"), FieldType::Int,
+                 &TreeSort, 0});
     B("ShowLevel0", ShowLevel0, true);
     B("ShowLevel1", ShowLevel1, true);
     for (int i = 0; i < kTypeFlagCount; ++i)
@@ -798,24 +850,39 @@ void assign(std::variant<bool *, int *, QString *, quint16 *, quint32 *> ptr, Fi
             const QVariant &v)
 {
     switch (type) {
-    case FieldType::Bool: *std::get<bool *>(ptr) = v.toBool(); break;
-    case FieldType::Int: *std::get<int *>(ptr) = v.toInt(); break;
+    case FieldType::Bool:
+        *std::get<bool *>(ptr) = v.toBool();
+        break;
+    case FieldType::Int:
+        *std::get<int *>(ptr) = v.toInt();
+        break;
     case FieldType::String:
-    case FieldType::Password: *std::get<QString *>(ptr) = v.toString(); break;
-    case FieldType::Shortcut: *std::get<quint16 *>(ptr) = shortcutFromText(v.toString()); break;
-    case FieldType::Color: *std::get<quint32 *>(ptr) = v.toUInt(); break;
+    case FieldType::Password:
+        *std::get<QString *>(ptr) = v.toString();
+        break;
+    case FieldType::Shortcut:
+        *std::get<quint16 *>(ptr) = shortcutFromText(v.toString());
+        break;
+    case FieldType::Color:
+        *std::get<quint32 *>(ptr) = v.toUInt();
+        break;
     }
 }
 
 QVariant current(std::variant<bool *, int *, QString *, quint16 *, quint32 *> ptr, FieldType type)
 {
     switch (type) {
-    case FieldType::Bool: return *std::get<bool *>(ptr);
-    case FieldType::Int: return *std::get<int *>(ptr);
+    case FieldType::Bool:
+        return *std::get<bool *>(ptr);
+    case FieldType::Int:
+        return *std::get<int *>(ptr);
     case FieldType::String:
-    case FieldType::Password: return *std::get<QString *>(ptr);
-    case FieldType::Shortcut: return shortcutToText(*std::get<quint16 *>(ptr));
-    case FieldType::Color: return uint(*std::get<quint32 *>(ptr));
+    case FieldType::Password:
+        return *std::get<QString *>(ptr);
+    case FieldType::Shortcut:
+        return shortcutToText(*std::get<quint16 *>(ptr));
+    case FieldType::Color:
+        return uint(*std::get<quint32 *>(ptr));
     }
     return QVariant();
 }
@@ -859,7 +926,8 @@ void Settings::load()
     const QString main = QString::fromLatin1(kMainKey);
 
     // Saved window placements of older versions do not fit the current windows.
-    const int version = reg.openKey(main, false) ? reg.readInteger(QStringLiteral("Version"), 0) : 0;
+    const int version =
+        reg.openKey(main, false) ? reg.readInteger(QStringLiteral("Version"), 0) : 0;
     if (version < kVersion) {
         reg.deleteKey(main + QStringLiteral("\\GUI"));
         reg.openKey(main, true);
@@ -882,9 +950,15 @@ void Settings::load()
             continue;
         }
         switch (f.type) {
-        case FieldType::Bool: assign(f.ptr, f.type, reg.readBool(f.name, f.def.toBool())); break;
-        case FieldType::Int: assign(f.ptr, f.type, reg.readInteger(f.name, f.def.toInt())); break;
-        case FieldType::String: assign(f.ptr, f.type, reg.readString(f.name, f.def.toString())); break;
+        case FieldType::Bool:
+            assign(f.ptr, f.type, reg.readBool(f.name, f.def.toBool()));
+            break;
+        case FieldType::Int:
+            assign(f.ptr, f.type, reg.readInteger(f.name, f.def.toInt()));
+            break;
+        case FieldType::String:
+            assign(f.ptr, f.type, reg.readString(f.name, f.def.toString()));
+            break;
         case FieldType::Password:
             assign(f.ptr, f.type, unscramblePassword(reg.readString(f.name)));
             break;
@@ -906,9 +980,7 @@ void Settings::load()
     Reserve.removeAll(QString());
     if (Reserve.isEmpty())
         Reserve = builtinReservedWords();
-    std::sort(Reserve.begin(), Reserve.end(), [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    sortReservedWords(Reserve);
 
     OracleTimeFormat = oracleTimeFormat(TimeFormat);
     emit SettingsEvents::instance()->shortcutsApplied();
@@ -927,9 +999,15 @@ bool Settings::save()
                 reg.openKey(keyPath(f.key), true);
             }
             switch (f.type) {
-            case FieldType::Bool: reg.writeBool(f.saveName, *std::get<bool *>(f.ptr)); break;
-            case FieldType::Int: reg.writeInteger(f.saveName, *std::get<int *>(f.ptr)); break;
-            case FieldType::String: reg.writeString(f.saveName, *std::get<QString *>(f.ptr)); break;
+            case FieldType::Bool:
+                reg.writeBool(f.saveName, *std::get<bool *>(f.ptr));
+                break;
+            case FieldType::Int:
+                reg.writeInteger(f.saveName, *std::get<int *>(f.ptr));
+                break;
+            case FieldType::String:
+                reg.writeString(f.saveName, *std::get<QString *>(f.ptr));
+                break;
             case FieldType::Password:
                 reg.writeString(f.saveName, scramblePassword(*std::get<QString *>(f.ptr)));
                 break;
@@ -967,7 +1045,8 @@ bool Settings::setValue(const QString &key, const QString &name, const QVariant 
         if (f.key.compare(key, Qt::CaseInsensitive) == 0 &&
             f.name.compare(name, Qt::CaseInsensitive) == 0) {
             assign(f.ptr, f.type, value);
-            if (f.type == FieldType::String && f.key.isEmpty() && f.name == QLatin1String("TimeFormat"))
+            if (f.type == FieldType::String && f.key.isEmpty() &&
+                f.name == QLatin1String("TimeFormat"))
                 OracleTimeFormat = oracleTimeFormat(TimeFormat);
             return true;
         }

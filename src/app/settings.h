@@ -31,7 +31,7 @@ enum ShortcutModifier : quint16 {
     ShortcutAlt = 0x8000,
 };
 
-QString shortcutToText(quint16 code);        // "Ctrl+G", "" for none or an unknown key
+QString shortcutToText(quint16 code);          // "Ctrl+G", "" for none or an unknown key
 quint16 shortcutFromText(const QString &text); // 0 for none or unreadable text
 QKeySequence shortcutToKeySequence(quint16 code);
 quint16 shortcutFromKeySequence(const QKeySequence &sequence); // first chord only
@@ -66,6 +66,8 @@ QString unscramblePassword(const QString &scrambled);
 QString oracleTimeFormat(const QString &timeFormat);
 // The 220 built-in reserved words, sorted.
 const QStringList &builtinReservedWords();
+// The order the reserved-word list is kept in: upper-case text, ordinal.
+void sortReservedWords(QStringList &words);
 // A font family that is installed: the named one, else the CJK monospace fallback.
 QString resolveFontFamily(const QString &family);
 // Folder fields: trimmed, ending in "/"; empty stays empty.
@@ -87,26 +89,25 @@ struct PrintOptionSettings
 
 struct ShortcutSettings
 {
-    quint16 NewKey = 0, OpenKey = 0, ExecKey = 0, CompileKey = 0, SynonymKey = 0,
-            TextOutKey = 0, CrossKey = 0, MatrixKey = 0, GrantKey = 0, AnalyzeKey = 0,
-            DelKey = 0, GrepKey = 0, CommitKey = 0, RollbackKey = 0, SQLKey = 0, ScriptKey = 0,
-            FieldKey = 0, TemplateKey = 0, OptionKey = 0, ReloadKey = 0, LockKey = 0;
+    quint16 NewKey = 0, OpenKey = 0, ExecKey = 0, CompileKey = 0, SynonymKey = 0, TextOutKey = 0,
+            CrossKey = 0, MatrixKey = 0, GrantKey = 0, AnalyzeKey = 0, DelKey = 0, GrepKey = 0,
+            CommitKey = 0, RollbackKey = 0, SQLKey = 0, ScriptKey = 0, FieldKey = 0,
+            TemplateKey = 0, OptionKey = 0, ReloadKey = 0, LockKey = 0;
     quint16 UndoKey = 0, RedoKey = 0, CutKey = 0, CopyKey = 0, PasteKey = 0, DeleteKey = 0,
             SelectAllKey = 0, FindKey = 0, FindNextKey = 0, FindPrevKey = 0, ReplaceKey = 0,
-            UpperCaseKey = 0, LowerCaseKey = 0, IndentFKey = 0, IndentRKey = 0,
-            MacroSaveKey = 0, MacroExecKey = 0, UserKey = 0, StorageKey = 0, SessionKey = 0,
-            DatabaseKey = 0;
+            UpperCaseKey = 0, LowerCaseKey = 0, IndentFKey = 0, IndentRKey = 0, MacroSaveKey = 0,
+            MacroExecKey = 0, UserKey = 0, StorageKey = 0, SessionKey = 0, DatabaseKey = 0;
 };
 
 enum class ShortcutGroup { Editor, Window, Object };
 
 struct ShortcutInfo
 {
-    const char *name;              // value name under "SHORTCUT"
+    const char *name; // value name under "SHORTCUT"
     quint16 ShortcutSettings::*member;
-    const char *defaultText;       // "" for none
-    ShortcutGroup group;           // where the options dialog shows it
-    const char *label;             // its caption there
+    const char *defaultText; // "" for none
+    ShortcutGroup group;     // where the options dialog shows it
+    const char *label;       // its caption there
 };
 // Every shortcut in the order of the options dialog's key tab.
 const std::vector<ShortcutInfo> &shortcutCatalog();
@@ -194,6 +195,10 @@ struct EditorSettings
     quint32 ReserveColor = 0xFF0000, ReserveBkColor = kColorNone;
 };
 
+// The main window loads the process-wide record once, before anything reads it
+// (Settings::instance().load(), then applyProcessFormats()), and saves it once when it
+// closes (Settings::instance().save()). Changes of the options dialog reach the file
+// only then.
 class Settings
 {
 public:
@@ -232,12 +237,11 @@ public:
     // Main key.
     int TreeSort = 0;
     bool ShowLevel0 = true, ShowLevel1 = true;
-    bool TypeTable = true, TypeIndex = true, TypeView = true, TypeJavaS = true,
-         TypeJavaC = true, TypeJavaR = true, TypeProc = true, TypeFunc = true, TypePack = true,
-         TypePackB = true, TypeType = true, TypeTypeB = true, TypeTrigger = true,
-         TypeSeq = true, TypeCluster = true, TypeSynonym = true, TypeSnapshot = true,
-         TypeSnaplog = true, TypeRefresh = true, TypeDBLink = true, TypeLibrary = true,
-         TypeConst = true;
+    bool TypeTable = true, TypeIndex = true, TypeView = true, TypeJavaS = true, TypeJavaC = true,
+         TypeJavaR = true, TypeProc = true, TypeFunc = true, TypePack = true, TypePackB = true,
+         TypeType = true, TypeTypeB = true, TypeTrigger = true, TypeSeq = true, TypeCluster = true,
+         TypeSynonym = true, TypeSnapshot = true, TypeSnaplog = true, TypeRefresh = true,
+         TypeDBLink = true, TypeLibrary = true, TypeConst = true;
     bool UserFirst = false, TreeData = false, Progress = true, RowSelect = false;
     bool DelErr = false, Find = true, FindAuto = true;
     int OpenMode = 0;
@@ -280,7 +284,7 @@ public:
     LoaderSettings Loader;
     TraceSettings Trace;
     CompSettings Comp;
-    QStringList Reserve; // sorted without regard to case
+    QStringList Reserve; // kept in sortReservedWords() order
     EditorSettings Editor;
 
     // Derived in memory.

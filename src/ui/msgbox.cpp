@@ -154,8 +154,7 @@ QMessageBox *createMessageBox(const QString &text, int flags, QWidget *parent)
         button->setProperty("vxResult", result);
         created.append(button);
     }
-    auto *def = qobject_cast<QPushButton *>(
-        created.at(defaultIndexOf(flags, int(created.size()))));
+    auto *def = qobject_cast<QPushButton *>(created.at(defaultIndexOf(flags, int(created.size()))));
     box->setDefaultButton(def);
     return box;
 }
@@ -317,10 +316,10 @@ int CheckMsgBox(const QString &text, int flags, QList<TvxCheckItem> &items)
     for (int i = 0; i < results.size(); ++i) {
         const int result = results.at(i);
         const QMessageBox::StandardButton sb = standardButtonOf(result);
-        QPushButton *button = sb != QMessageBox::NoButton
-                                  ? buttonBox->addButton(QDialogButtonBox::StandardButton(int(sb)))
-                                  : buttonBox->addButton(customCaptionOf(result),
-                                                         QDialogButtonBox::AcceptRole);
+        QPushButton *button =
+            sb != QMessageBox::NoButton
+                ? buttonBox->addButton(QDialogButtonBox::StandardButton(int(sb)))
+                : buttonBox->addButton(customCaptionOf(result), QDialogButtonBox::AcceptRole);
         button->setProperty("vxResult", result);
         if (i < defIndex)
             button->setFocusPolicy(Qt::ClickFocus);
@@ -422,8 +421,7 @@ QString vxGetExistingDirectory(QWidget *parent, const QString &caption, const QS
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
-TvxDialogScript::TvxDialogScript()
-    : m_previous(g_script)
+TvxDialogScript::TvxDialogScript() : m_previous(g_script)
 {
     g_script = this;
 }

@@ -104,10 +104,10 @@ public:
     };
     struct Answer
     {
-        int result = 0;              // message boxes; 0 = the default button
-        QList<bool> checks;          // check message boxes: new check states, if any
-        bool accepted = true;        // input boxes and file dialogs
-        QStringList values;          // input text or chosen paths
+        int result = 0;       // message boxes; 0 = the default button
+        QList<bool> checks;   // check message boxes: new check states, if any
+        bool accepted = true; // input boxes and file dialogs
+        QStringList values;   // input text or chosen paths
     };
 
     TvxDialogScript();

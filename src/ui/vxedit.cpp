@@ -5,8 +5,8 @@
 bool isBlankText(const QString &text)
 {
     for (QChar c : text) {
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\r')
-            && c != QLatin1Char('\n'))
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\r') &&
+            c != QLatin1Char('\n'))
             return false;
     }
     return true;
@@ -26,8 +26,8 @@ bool anyModified(const QObject *root)
 {
     if (!root)
         return false;
-    if (auto *control = dynamic_cast<const TvxBaselineControl *>(root); control
-        && control->isModified())
+    if (auto *control = dynamic_cast<const TvxBaselineControl *>(root);
+        control && control->isModified())
         return true;
     for (const QObject *child : root->children()) {
         if (anyModified(child))
@@ -64,8 +64,7 @@ void upperCaseLineEdit(QLineEdit *edit)
 
 } // namespace
 
-TvxStrEdit::TvxStrEdit(QWidget *parent)
-    : QLineEdit(parent)
+TvxStrEdit::TvxStrEdit(QWidget *parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (m_forceUpper)
@@ -100,8 +99,7 @@ void TvxStrEdit::upperCaseText()
     upperCaseLineEdit(this);
 }
 
-TvxNumEdit::TvxNumEdit(QWidget *parent)
-    : QLineEdit(parent)
+TvxNumEdit::TvxNumEdit(QWidget *parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     updateValidator();
@@ -165,11 +163,11 @@ void TvxNumEdit::setIntValue(qint64 value)
 
 void TvxNumEdit::setValue(double value)
 {
-    setText(m_decimals > 0 ? QString::number(value, 'f', m_decimals) : QString::number(qint64(value)));
+    setText(m_decimals > 0 ? QString::number(value, 'f', m_decimals)
+                           : QString::number(qint64(value)));
 }
 
-TvxComboBox::TvxComboBox(QWidget *parent)
-    : QComboBox(parent)
+TvxComboBox::TvxComboBox(QWidget *parent) : QComboBox(parent)
 {
     connect(this, &QComboBox::editTextChanged, this, [this] {
         if (m_forceUpper)
@@ -216,15 +214,9 @@ void TvxComboBox::upperCaseText()
         upperCaseLineEdit(edit);
 }
 
-TvxCheckBox::TvxCheckBox(QWidget *parent)
-    : QCheckBox(parent)
-{
-}
+TvxCheckBox::TvxCheckBox(QWidget *parent) : QCheckBox(parent) {}
 
-TvxCheckBox::TvxCheckBox(const QString &text, QWidget *parent)
-    : QCheckBox(text, parent)
-{
-}
+TvxCheckBox::TvxCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent) {}
 
 void TvxCheckBox::recordBaseline()
 {
@@ -241,15 +233,9 @@ bool TvxCheckBox::isEmpty() const
     return checkState() == Qt::Unchecked;
 }
 
-TvxRadioButton::TvxRadioButton(QWidget *parent)
-    : QRadioButton(parent)
-{
-}
+TvxRadioButton::TvxRadioButton(QWidget *parent) : QRadioButton(parent) {}
 
-TvxRadioButton::TvxRadioButton(const QString &text, QWidget *parent)
-    : QRadioButton(text, parent)
-{
-}
+TvxRadioButton::TvxRadioButton(const QString &text, QWidget *parent) : QRadioButton(text, parent) {}
 
 void TvxRadioButton::recordBaseline()
 {

@@ -4,6 +4,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QColor>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -173,6 +174,10 @@ public:
     void toggleMacroRecording();
     bool playMacro();
 
+    // The shared editor popup menu replaces the control's own context menu.
+    void setPopupMenu(QMenu *menu) { m_popupMenu = menu; }
+    QMenu *popupMenu() const { return m_popupMenu; }
+
     // With this on, a dropped file is loaded into the editor; filesDropped is always
     // emitted.
     void setLoadDroppedFiles(bool on) { m_loadDroppedFiles = on; }
@@ -187,6 +192,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -200,6 +207,7 @@ private:
     TvxSqlLexer *m_lexer;
     TvxRuler *m_ruler;
     QPointer<TvxKeyMacro> m_macro;
+    QPointer<QMenu> m_popupMenu;
     bool m_loadDroppedFiles = false;
     friend class TvxRuler;
 };

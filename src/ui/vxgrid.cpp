@@ -8,16 +8,20 @@
 #include <QScrollBar>
 #include <QTransposeProxyModel>
 
+QFont gridFont(const QString &family, int pointSize)
+{
+    QFont f(family, pointSize > 0 ? pointSize : 10);
+    f.setFixedPitch(true);
+    f.setStyleHint(QFont::TypeWriter);
+    return f;
+}
+
 namespace {
 
 class StringGridDelegate : public QStyledItemDelegate
 {
 public:
-    explicit StringGridDelegate(TvxStringGrid *grid)
-        : QStyledItemDelegate(grid)
-        , m_grid(grid)
-    {
-    }
+    explicit StringGridDelegate(TvxStringGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override
@@ -77,18 +81,15 @@ private:
 
 } // namespace
 
-TvxStringGrid::TvxStringGrid(QWidget *parent)
-    : TvxStringGrid(0, 0, parent)
-{
-}
+TvxStringGrid::TvxStringGrid(QWidget *parent) : TvxStringGrid(0, 0, parent) {}
 
 TvxStringGrid::TvxStringGrid(int rows, int columns, QWidget *parent)
     : QTableWidget(rows, columns, parent)
 {
     setItemDelegate(new StringGridDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                    | QAbstractItemView::AnyKeyPressed);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 }
 
@@ -136,6 +137,12 @@ void TvxStringGrid::setColumnTitles(const QStringList &titles)
     if (columnCount() < titles.size())
         setColumnCount(int(titles.size()));
     setHorizontalHeaderLabels(titles);
+}
+
+void TvxStringGrid::applyGridFont(const QString &family, int pointSize)
+{
+    setFont(gridFont(family, pointSize));
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
 }
 
 void TvxStringGrid::setColumnEditor(int column, EditorKind kind, const QStringList &items,
@@ -215,11 +222,7 @@ QString TvxStringGrid::baselineCell(int row, int column) const
 
 // ---------------------------------------------------------------------------------
 
-TvxGridDelegate::TvxGridDelegate(TvxDBGrid *grid)
-    : QStyledItemDelegate(grid)
-    , m_grid(grid)
-{
-}
+TvxGridDelegate::TvxGridDelegate(TvxDBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
 void TvxGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                             const QModelIndex &index) const
@@ -249,8 +252,7 @@ void TvxGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
 }
 
-TvxDBGrid::TvxDBGrid(QWidget *parent)
-    : QTableView(parent)
+TvxDBGrid::TvxDBGrid(QWidget *parent) : QTableView(parent)
 {
     setItemDelegate(new TvxGridDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -328,8 +330,9 @@ QModelIndex TvxDBGrid::sourceIndex(const QModelIndex &viewIdx) const
 QList<int> TvxDBGrid::selectedRecords() const
 {
     QList<int> records;
-    if (!selectionModel())
+    if (!selectionModel() || !model())
         return records;
+    // Only whole records count: the current cell alone is no record selection.
     const QItemSelection selection = selectionModel()->selection();
     for (const QItemSelectionRange &range : selection) {
         const int first = isTransposed() ? range.left() : range.top();
@@ -339,6 +342,7 @@ QList<int> TvxDBGrid::selectedRecords() const
     }
     std::sort(records.begin(), records.end());
     records.erase(std::unique(records.begin(), records.end()), records.end());
+    records.removeIf([this](int record) { return !isRecordSelected(record); });
     return records;
 }
 
@@ -346,16 +350,16 @@ bool TvxDBGrid::isRecordSelected(int record) const
 {
     if (!selectionModel() || !model())
         return false;
-    return isTransposed() ? selectionModel()->columnIntersectsSelection(record)
-                          : selectionModel()->rowIntersectsSelection(record);
+    return isTransposed() ? selectionModel()->isColumnSelected(record)
+                          : selectionModel()->isRowSelected(record);
 }
 
 void TvxDBGrid::selectRecord(int record, bool select)
 {
     if (!selectionModel() || record < 0 || record >= recordCount())
         return;
-    const auto flags = (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
-                       | (isTransposed() ? QItemSelectionModel::Columns : QItemSelectionModel::Rows);
+    const auto flags = (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                       (isTransposed() ? QItemSelectionModel::Columns : QItemSelectionModel::Rows);
     selectionModel()->select(viewIndex(record, 0), flags);
 }
 
@@ -398,8 +402,8 @@ void TvxDBGrid::applyEditTriggers()
         setEditTriggers(QAbstractItemView::NoEditTriggers);
         return;
     }
-    EditTriggers triggers = QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                            | QAbstractItemView::AnyKeyPressed;
+    EditTriggers triggers = QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed;
     if (m_alwaysShowEditor)
         triggers |= QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked;
     setEditTriggers(triggers);
@@ -470,11 +474,8 @@ void TvxDBGrid::setShowNull(bool on)
 
 void TvxDBGrid::applyGridFont(const QString &family, int pointSize)
 {
-    QFont f(family, pointSize > 0 ? pointSize : 10);
-    f.setFixedPitch(true);
-    f.setStyleHint(QFont::TypeWriter);
-    setFont(f);
-    verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
+    setFont(gridFont(family, pointSize));
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 6);
 }
 
 QString TvxDBGrid::fieldTitle(int field) const
@@ -518,8 +519,7 @@ void TvxDBGrid::fetchWhileVisible()
     }
 }
 
-TvxDBGridV::TvxDBGridV(QWidget *parent)
-    : TvxDBGrid(parent)
+TvxDBGridV::TvxDBGridV(QWidget *parent) : TvxDBGrid(parent)
 {
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int section) { emit titleClicked(section, fieldTitle(section)); });
@@ -531,8 +531,7 @@ void TvxDBGridV::setDataModel(QAbstractItemModel *model)
 }
 
 TvxDBGridH::TvxDBGridH(QWidget *parent)
-    : TvxDBGrid(parent)
-    , m_transpose(new QTransposeProxyModel(this))
+    : TvxDBGrid(parent), m_transpose(new QTransposeProxyModel(this))
 {
     verticalHeader()->setSectionsClickable(true);
     horizontalHeader()->setDefaultSectionSize(80);

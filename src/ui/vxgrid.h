@@ -14,6 +14,9 @@ class QTransposeProxyModel;
 // as "(NULL)" while null display is on.
 constexpr int VxIsNullRole = Qt::UserRole + 0x4E;
 
+// The grid font of the settings: the family at the size in points, fixed pitch.
+QFont gridFont(const QString &family, int pointSize);
+
 // ---------------------------------------------------------------------------------
 // String grid with in-place editors and a baseline copy of its rows.
 
@@ -33,6 +36,8 @@ public:
     // Appends a row (optionally with texts) and returns its index.
     int appendRow(const QStringList &texts = {});
     void setColumnTitles(const QStringList &titles);
+    // Grid font: the given family at the size in points, fixed pitch.
+    void applyGridFont(const QString &family, int pointSize);
 
     // The in-place editor of a column; combo columns offer their items.
     void setColumnEditor(int column, EditorKind kind, const QStringList &items = {},
@@ -102,7 +107,7 @@ public:
     QModelIndex sourceIndex(const QModelIndex &viewIndex) const;
     QModelIndex viewIndex(int record, int field) const;
 
-    // Multi-record selection: the records of which any cell is selected.
+    // Multi-record selection: the records whose every field is selected.
     QList<int> selectedRecords() const;
     bool isRecordSelected(int record) const;
     void selectRecord(int record, bool select = true);

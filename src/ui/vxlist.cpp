@@ -39,10 +39,25 @@ int compareTexts(const QString &a, const QString &b, bool numeric)
 
 } // namespace VxSort
 
-TvxListModel::TvxListModel(QObject *parent)
-    : QAbstractTableModel(parent)
+namespace {
+
+// A state image left of the item image, as one icon.
+QIcon composeIcons(const QIcon &state, const QIcon &image)
 {
+    const QPixmap left = state.pixmap(16, 16);
+    const QPixmap right = image.pixmap(16, 16);
+    QPixmap both(left.width() + right.width(), qMax(left.height(), right.height()));
+    both.fill(Qt::transparent);
+    QPainter painter(&both);
+    painter.drawPixmap(0, 0, left);
+    painter.drawPixmap(left.width(), 0, right);
+    painter.end();
+    return QIcon(both);
 }
+
+} // namespace
+
+TvxListModel::TvxListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void TvxListModel::setColumns(const QStringList &titles)
 {
@@ -122,10 +137,22 @@ int TvxListModel::addItem(TvxListItem item)
         m_pending.append(std::move(item));
         return int(m_items.size() + m_pending.size()) - 1;
     }
-    // A single item goes to the end; sorting it in would move the caller's row.
-    const int row = int(m_items.size());
+    // A single item goes to its place in the current sort, after its equals.
+    int row = int(m_items.size());
+    if (m_sortColumn >= 0) {
+        const int column = m_sortColumn;
+        const bool numeric = columnAlignment(column) & Qt::AlignRight;
+        const bool descending = m_sortOrder == Qt::DescendingOrder;
+        const QString key = item.texts.value(column);
+        auto it = std::upper_bound(
+            m_items.cbegin(), m_items.cend(), key, [&](const QString &k, const TvxListItem &other) {
+                const int c = VxSort::compareTexts(k, other.texts.value(column), numeric);
+                return descending ? c > 0 : c < 0;
+            });
+        row = int(it - m_items.cbegin());
+    }
     beginInsertRows(QModelIndex(), row, row);
-    m_items.append(std::move(item));
+    m_items.insert(row, std::move(item));
     endInsertRows();
     return row;
 }
@@ -299,15 +326,7 @@ QIcon TvxListModel::decorationOf(const TvxListItem &item) const
     auto it = m_composed.constFind(key);
     if (it != m_composed.constEnd())
         return *it;
-    const QPixmap state = m_stateImages.at(item.stateImage).pixmap(16, 16);
-    const QPixmap image = m_images.at(item.image).pixmap(16, 16);
-    QPixmap both(state.width() + image.width(), qMax(state.height(), image.height()));
-    both.fill(Qt::transparent);
-    QPainter painter(&both);
-    painter.drawPixmap(0, 0, state);
-    painter.drawPixmap(state.width(), 0, image);
-    painter.end();
-    QIcon icon(both);
+    QIcon icon = composeIcons(m_stateImages.at(item.stateImage), m_images.at(item.image));
     m_composed.insert(key, icon);
     return icon;
 }
@@ -384,9 +403,7 @@ Qt::ItemFlags TvxListModel::flags(const QModelIndex &index) const
 
 // ---------------------------------------------------------------------------------
 
-TvxListView::TvxListView(QWidget *parent)
-    : QTreeView(parent)
-    , m_model(new TvxListModel(this))
+TvxListView::TvxListView(QWidget *parent) : QTreeView(parent), m_model(new TvxListModel(this))
 {
     setModel(m_model);
     setRootIsDecorated(false);
@@ -413,8 +430,8 @@ void TvxListView::clickColumn(int column)
     }
     Qt::SortOrder order = Qt::AscendingOrder;
     if (column == m_model->sortColumn())
-        order = m_model->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                           : Qt::AscendingOrder;
+        order =
+            m_model->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     m_model->sort(column, order);
     syncIndicator();
     if (currentIndex().isValid())
@@ -470,10 +487,7 @@ void TvxListView::keyPressEvent(QKeyEvent *event)
     QTreeView::keyPressEvent(event);
 }
 
-TvxCheckList::TvxCheckList(QWidget *parent)
-    : TvxListView(parent)
-{
-}
+TvxCheckList::TvxCheckList(QWidget *parent) : TvxListView(parent) {}
 
 void TvxCheckList::setCheckColumns(const QList<int> &columns, const QList<int> &tristateColumns)
 {
@@ -493,8 +507,7 @@ bool TvxTreeItem::operator<(const QTreeWidgetItem &other) const
     return VxSort::compareTexts(text(column), other.text(column), numeric) < 0;
 }
 
-TvxTreeView::TvxTreeView(QWidget *parent)
-    : QTreeWidget(parent)
+TvxTreeView::TvxTreeView(QWidget *parent) : QTreeWidget(parent)
 {
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -531,18 +544,51 @@ TvxTreeItem *TvxTreeView::addItem(QTreeWidgetItem *parent, const QStringList &te
     return item;
 }
 
+namespace {
+constexpr int ImageRole = Qt::UserRole + 1;
+constexpr int StateImageRole = Qt::UserRole + 2;
+} // namespace
+
 void TvxTreeView::setItemImage(QTreeWidgetItem *item, int image)
 {
     if (!item)
         return;
-    item->setData(0, Qt::UserRole + 1, image);
-    item->setIcon(0, m_images.value(image));
+    item->setData(0, ImageRole, image);
+    updateIcon(item);
 }
 
 int TvxTreeView::itemImage(const QTreeWidgetItem *item)
 {
-    const QVariant v = item ? item->data(0, Qt::UserRole + 1) : QVariant();
+    const QVariant v = item ? item->data(0, ImageRole) : QVariant();
     return v.isValid() ? v.toInt() : -1;
+}
+
+void TvxTreeView::setItemStateImage(QTreeWidgetItem *item, int stateImage)
+{
+    if (!item)
+        return;
+    item->setData(0, StateImageRole, stateImage);
+    updateIcon(item);
+}
+
+int TvxTreeView::itemStateImage(const QTreeWidgetItem *item)
+{
+    const QVariant v = item ? item->data(0, StateImageRole) : QVariant();
+    return v.isValid() ? v.toInt() : -1;
+}
+
+void TvxTreeView::updateIcon(QTreeWidgetItem *item)
+{
+    const int image = itemImage(item);
+    const int state = itemStateImage(item);
+    const bool hasImage = image >= 0 && image < m_images.size();
+    const bool hasState = state >= 0 && state < m_stateImages.size();
+    if (hasImage && hasState)
+        item->setIcon(0, composeIcons(m_stateImages.at(state), m_images.at(image)));
+    else if (hasState)
+        item->setIcon(0, m_stateImages.at(state));
+    else
+        item->setIcon(0, hasImage ? m_images.at(image) : QIcon());
 }
 
 void TvxTreeView::clickColumn(int column)

@@ -45,7 +45,9 @@ public:
     // Replaces every item; the current sort is applied again (a reload keeps the sort).
     void setItems(QList<TvxListItem> items);
     // Bulk adding: items added between beginUpdate and endUpdate are inserted at once
-    // and sorted by the current sort.
+    // and sorted by the current sort. Outside of an update an item goes straight to
+    // its place in the sort and its row is returned; inside one the row it will have
+    // before sorting.
     void beginUpdate();
     void endUpdate();
     int addItem(const QStringList &texts, int image = -1, const QVariant &data = {});
@@ -163,6 +165,10 @@ public:
                          const QVariant &data = {});
     void setItemImage(QTreeWidgetItem *item, int image);
     static int itemImage(const QTreeWidgetItem *item);
+    // A state image is shown left of the item's image.
+    void setStateImageList(const QList<QIcon> &images) { m_stateImages = images; }
+    void setItemStateImage(QTreeWidgetItem *item, int stateImage);
+    static int itemStateImage(const QTreeWidgetItem *item);
 
     void setSortEnabled(bool on) { m_sortEnabled = on; }
     void clickColumn(int column);
@@ -182,7 +188,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void updateIcon(QTreeWidgetItem *item);
+
     QList<QIcon> m_images;
+    QList<QIcon> m_stateImages;
     QList<Qt::Alignment> m_alignments;
     bool m_sortEnabled = true;
     int m_sortColumn = -1;

@@ -1,0 +1,997 @@
+// DDL and DCL: the catalog changes and the SQLite storage behind them.
+#include "session.h"
+
+#include "tokenizer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vxsim {
+
+using namespace sql;
+
+namespace {
+
+OraError errAt(int code, int offset, const std::vector<std::string> &args = {})
+{
+    OraError e = oraError(code, args);
+    e.parseOffset = offset;
+    return e;
+}
+
+std::string sysName(int64_t n)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "SYS_C%07lld", static_cast<long long>(n));
+    return buf;
+}
+
+struct ColType
+{
+    std::string type;
+    int length = 0;
+    int precision = -1;
+    int scale = -1;
+};
+
+ColType mapType(const TypeSpec &t)
+{
+    ColType c;
+    const std::string &n = t.name;
+    if (n == "NUMBER" || n == "DECIMAL" || n == "NUMERIC") {
+        c.type = "NUMBER";
+        c.length = 22;
+        if (t.precision >= 0) {
+            if (t.precision < 1 || t.precision > 38)
+                throw errAt(1727, t.offset);
+            c.precision = t.precision;
+            c.scale = t.scale < 0 && t.scale != -1 ? t.scale : (t.scale == -1 ? 0 : t.scale);
+            if (t.scale < -84 || t.scale > 127)
+                if (t.scale != -1)
+                    throw errAt(1728, t.offset);
+        } else if (n != "NUMBER") {
+            c.scale = 0;
+        }
+    } else if (n == "INTEGER" || n == "INT" || n == "SMALLINT") {
+        c.type = "NUMBER";
+        c.length = 22;
+        c.scale = 0;
+    } else if (n == "FLOAT" || n == "REAL") {
+        c.type = "FLOAT";
+        c.length = 22;
+        c.precision = n == "REAL" ? 63 : (t.precision >= 0 ? t.precision : 126);
+    } else if (n == "VARCHAR2" || n == "VARCHAR" || n == "NVARCHAR2") {
+        c.type = "VARCHAR2";
+        if (t.length < 0)
+            throw errAt(906, t.offset + int(n.size()));
+        if (t.length < 1 || t.length > 4000)
+            throw errAt(910, t.offset);
+        c.length = t.length;
+    } else if (n == "CHAR" || n == "CHARACTER" || n == "NCHAR") {
+        c.type = "CHAR";
+        c.length = t.length < 0 ? 1 : t.length;
+        if (c.length < 1 || c.length > 2000)
+            throw errAt(910, t.offset);
+    } else if (n == "DATE") {
+        c.type = "DATE";
+        c.length = 7;
+    } else if (n == "LONG") {
+        c.type = "LONG";
+        c.length = 0;
+    } else if (n == "LONG RAW") {
+        c.type = "LONG RAW";
+        c.length = 0;
+    } else if (n == "RAW") {
+        c.type = "RAW";
+        if (t.length < 0)
+            throw errAt(906, t.offset + 3);
+        if (t.length < 1 || t.length > 2000)
+            throw errAt(910, t.offset);
+        c.length = t.length;
+    } else if (n == "CLOB" || n == "NCLOB") {
+        c.type = "CLOB";
+        c.length = 4000;
+    } else if (n == "BLOB" || n == "BFILE") {
+        c.type = n;
+        c.length = 4000;
+    } else if (n == "ROWID" || n == "UROWID") {
+        c.type = "ROWID";
+        c.length = 10;
+    } else {
+        throw errAt(902, t.offset);
+    }
+    return c;
+}
+
+ColType typeFromInfo(const ColumnInfo &i)
+{
+    ColType c;
+    switch (i.type) {
+    case kNumber:
+        c.type = "NUMBER";
+        c.length = 22;
+        if (i.precision > 0) {
+            c.precision = i.precision;
+            c.scale = i.scale;
+        }
+        break;
+    case kChar: c.type = "CHAR"; c.length = std::max(1, i.size); break;
+    case kDate: c.type = "DATE"; c.length = 7; break;
+    case kLong: c.type = "LONG"; break;
+    case kRaw: c.type = "RAW"; c.length = std::max(1, i.size); break;
+    case kLongRaw: c.type = "LONG RAW"; break;
+    case kClob: c.type = "CLOB"; c.length = 4000; break;
+    case kBlob: c.type = "BLOB"; c.length = 4000; break;
+    case kRowid: c.type = "ROWID"; c.length = 10; break;
+    default: c.type = "VARCHAR2"; c.length = std::max(1, std::min(4000, i.size)); break;
+    }
+    return c;
+}
+
+void insertColumn(sqlite3 *db, int64_t obj, int id, const std::string &name, const ColType &t, bool nullable,
+                  const std::string &def)
+{
+    Stmt st(db, "INSERT INTO vx_column(object_id, column_id, name, data_type, data_length, data_precision, "
+                "data_scale, nullable, data_default, char_length, char_used) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
+    st.bind(1, obj).bind(2, int64_t(id)).bind(3, name).bind(4, t.type).bind(5, int64_t(t.length));
+    if (t.precision >= 0) st.bind(6, int64_t(t.precision)); else st.bindNull(6);
+    if (t.scale != -1 || t.type == "NUMBER") {
+        if (t.scale == -1) st.bindNull(7); else st.bind(7, int64_t(t.scale));
+    } else {
+        st.bindNull(7);
+    }
+    st.bind(8, std::string(nullable ? "Y" : "N"));
+    if (def.empty()) st.bindNull(9); else st.bind(9, def);
+    const bool isChar = t.type == "VARCHAR2" || t.type == "CHAR";
+    if (isChar) st.bind(10, int64_t(t.length)).bind(11, std::string("B"));
+    else st.bind(10, int64_t(0)).bindNull(11);
+    st.run();
+}
+
+std::string consLabel(const ConstraintMeta &c) { return c.owner + "." + c.name; }
+
+} // namespace
+
+std::string SessionImpl::ownerFor(const Name &n, const std::string &what)
+{
+    TranslateContext &ctx = context();
+    std::string owner = n.parts.size() >= 2 ? n.parts[0] : m_user;
+    if (owner != m_user) {
+        if (!ctx.has("CREATE ANY " + what))
+            throw errAt(1031, n.offset());
+        if (!m_catalog.userId(owner))
+            throw errAt(1918, n.offset(), {owner});
+    } else if (!ctx.has("CREATE " + what) && !ctx.has("CREATE ANY " + what)) {
+        throw errAt(1031, n.offset());
+    }
+    return owner;
+}
+
+void SessionImpl::checkNameFree(const std::string &owner, const std::string &name, int offset)
+{
+    if (m_catalog.object(owner, name))
+        throw errAt(955, offset);
+}
+
+int64_t SessionImpl::newObject(const std::string &owner, const std::string &name, const std::string &type, int ns)
+{
+    const int64_t id = m_catalog.nextId("object_id");
+    const std::string now = nowText();
+    Stmt st(m_conn, "INSERT INTO vx_object(object_id, owner, name, object_type, namespace, created, last_ddl_time) "
+                    "VALUES(?1,?2,?3,?4,?5,?6,?6)");
+    st.bind(1, id).bind(2, owner).bind(3, name).bind(4, type).bind(5, int64_t(ns)).bind(6, now);
+    st.run();
+    return id;
+}
+
+void SessionImpl::ddl(const sql::Statement &s, const std::string &text)
+{
+    (void)text;
+    using T = StmtType;
+    TranslateContext &ctx = context();
+    switch (s.type) {
+    case T::CreateTable:
+        createTable(s);
+        break;
+    case T::CreateIndex: {
+        ObjectMeta table = resolveObject(ctx, s.indexTable);
+        if (table.type != "TABLE")
+            throw errAt(942, s.indexTable.offset());
+        const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : m_user;
+        if (owner != table.owner && owner != m_user && !ctx.has("CREATE ANY INDEX"))
+            throw errAt(1031, s.object.offset());
+        if (table.owner != m_user && !ctx.has("CREATE ANY INDEX") && !m_catalog.hasObjectGrant(m_user, table.id, "INDEX"))
+            throw errAt(1031, s.object.offset());
+        if (m_catalog.object(owner, s.object.last(), true))
+            throw errAt(955, s.object.offset());
+        std::vector<int> cols;
+        std::string sqlCols;
+        for (const sql::Statement::IndexCol &c : s.indexColumns) {
+            const ColumnMeta *m = table.column(c.name);
+            if (!m)
+                throw errAt(904, c.offset, {"\"" + c.name + "\""});
+            cols.push_back(m->id);
+            sqlCols += (sqlCols.empty() ? "" : ", ") + std::string("C") + std::to_string(m->id) + (c.desc ? " DESC" : "");
+        }
+        {
+            Stmt dup(m_conn, "SELECT i.object_id FROM vx_index i WHERE i.table_id=?1");
+            dup.bind(1, table.id);
+            while (dup.step()) {
+                Stmt ic(m_conn, "SELECT column_id FROM vx_ind_column WHERE index_id=?1 ORDER BY position");
+                ic.bind(1, dup.i64(0));
+                std::vector<int> other;
+                while (ic.step())
+                    other.push_back(int(ic.i64(0)));
+                if (other == cols)
+                    throw errAt(1408, s.indexColumns.front().offset);
+            }
+        }
+        const int64_t id = newObject(owner, s.object.last(), "INDEX", 4);
+        Stmt ix(m_conn, "INSERT INTO vx_index(object_id, table_id, uniqueness, tablespace, physical) VALUES(?1,?2,?3,?4,?5)");
+        ix.bind(1, id).bind(2, table.id).bind(3, std::string(s.unique ? "UNIQUE" : "NONUNIQUE"))
+            .bind(4, s.tablespace.empty() ? std::string("USERS") : s.tablespace).bind(5, s.physical);
+        ix.run();
+        for (size_t i = 0; i < cols.size(); ++i) {
+            Stmt ic(m_conn, "INSERT INTO vx_ind_column(index_id, column_id, position, descend) VALUES(?1,?2,?3,?4)");
+            ic.bind(1, id).bind(2, int64_t(cols[i])).bind(3, int64_t(i + 1))
+                .bind(4, std::string(s.indexColumns[i].desc ? "DESC" : "ASC"));
+            ic.run();
+        }
+        try {
+            execSql(m_conn, std::string("CREATE ") + (s.unique ? "UNIQUE " : "") + "INDEX I" + std::to_string(id) +
+                                " ON T" + std::to_string(table.id) + "(" + sqlCols + ")");
+        } catch (const OraError &) {
+            throw oraError(1452);
+        }
+        break;
+    }
+    case T::CreateView: {
+        const std::string owner = ownerFor(s.object, "VIEW");
+        const std::string name = s.object.last();
+        std::optional<ObjectMeta> existing = m_catalog.object(owner, name);
+        if (existing && !(s.orReplace && existing->type == "VIEW"))
+            throw errAt(955, s.object.offset());
+        // Validate the query as the view's owner sees it.
+        TranslateContext vctx = ctx;
+        vctx.user = owner;
+        vctx.privileges = m_catalog.privileges(owner);
+        std::vector<BindInfo> none;
+        vctx.binds = &none;
+        std::vector<OutColumn> cols;
+        std::string status = "VALID";
+        try {
+            cols = translateQuery(vctx, *s.query).columns;
+        } catch (const OraError &) {
+            if (!s.force)
+                throw;
+            status = "INVALID";
+        }
+        if (!s.viewColumns.empty() && status == "VALID" && s.viewColumns.size() != cols.size())
+            throw errAt(1730, s.offset);
+        std::set<std::string> names;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            const std::string &n = s.viewColumns.empty() ? cols[i].info.name : s.viewColumns[i];
+            if (!names.insert(n).second)
+                throw errAt(957, s.offset);
+        }
+        int64_t id;
+        if (existing) {
+            id = existing->id;
+            Stmt d1(m_conn, "DELETE FROM vx_column WHERE object_id=?1");
+            d1.bind(1, id);
+            d1.run();
+            Stmt d2(m_conn, "DELETE FROM vx_view WHERE object_id=?1");
+            d2.bind(1, id);
+            d2.run();
+            Stmt up(m_conn, "UPDATE vx_object SET last_ddl_time=?2, status=?3 WHERE object_id=?1");
+            up.bind(1, id).bind(2, nowText()).bind(3, status);
+            up.run();
+        } else {
+            id = newObject(owner, name, "VIEW");
+            Stmt up(m_conn, "UPDATE vx_object SET status=?2 WHERE object_id=?1");
+            up.bind(1, id).bind(2, status);
+            up.run();
+        }
+        Stmt v(m_conn, "INSERT INTO vx_view(object_id, text) VALUES(?1, ?2)");
+        v.bind(1, id).bind(2, s.viewText);
+        v.run();
+        for (size_t i = 0; i < cols.size(); ++i)
+            insertColumn(m_conn, id, int(i + 1), s.viewColumns.empty() ? cols[i].info.name : s.viewColumns[i],
+                         typeFromInfo(cols[i].info), cols[i].info.nullable, {});
+        break;
+    }
+    case T::CreateSequence: {
+        const std::string owner = ownerFor(s.object, "SEQUENCE");
+        checkNameFree(owner, s.object.last(), s.object.offset());
+        const std::string inc = s.incrementBy.value_or("1");
+        const bool desc = !inc.empty() && inc[0] == '-';
+        if (inc == "0")
+            throw oraError(4002);
+        std::string minV = s.minValue.value_or(desc ? "-99999999999999999999999999" : "1");
+        std::string maxV = s.maxValue.value_or(desc ? "-1" : "999999999999999999999999999");
+        std::string start = s.startWith.value_or(desc ? maxV : minV);
+        const int64_t id = newObject(owner, s.object.last(), "SEQUENCE");
+        Stmt st(m_conn, "INSERT INTO vx_sequence(object_id, min_value, max_value, increment_by, cycle_flag, "
+                        "order_flag, cache_size, last_number, next_value) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?8)");
+        st.bind(1, id).bind(2, minV).bind(3, maxV).bind(4, inc)
+            .bind(5, std::string(s.cycle.value_or(false) ? "Y" : "N"))
+            .bind(6, std::string(s.order.value_or(false) ? "Y" : "N"))
+            .bind(7, int64_t(s.cache.value_or(20))).bind(8, start);
+        st.run();
+        break;
+    }
+    case T::CreateSynonym: {
+        std::string owner;
+        if (s.isPublic) {
+            if (!ctx.has("CREATE PUBLIC SYNONYM"))
+                throw errAt(1031, s.offset);
+            owner = "PUBLIC";
+        } else {
+            owner = ownerFor(s.object, "SYNONYM");
+        }
+        std::optional<ObjectMeta> existing = m_catalog.object(owner, s.object.last());
+        if (existing) {
+            if (!(s.orReplace && existing->type == "SYNONYM"))
+                throw errAt(955, s.object.offset());
+            Stmt d(m_conn, "DELETE FROM vx_synonym WHERE object_id=?1");
+            d.bind(1, existing->id);
+            d.run();
+            Stmt d2(m_conn, "DELETE FROM vx_object WHERE object_id=?1");
+            d2.bind(1, existing->id);
+            d2.run();
+        }
+        const int64_t id = newObject(owner, s.object.last(), "SYNONYM");
+        Stmt st(m_conn, "INSERT INTO vx_synonym(object_id, owner, name, table_owner, table_name) VALUES(?1,?2,?3,?4,?5)");
+        st.bind(1, id).bind(2, owner).bind(3, s.object.last())
+            .bind(4, s.target.parts.size() >= 2 ? s.target.parts[0] : m_user).bind(5, s.target.last());
+        st.run();
+        break;
+    }
+    case T::CreateUser:
+    case T::AlterUser:
+    case T::CreateRole:
+        userDdl(s);
+        break;
+    case T::Grant:
+    case T::Revoke:
+        grantRevoke(s);
+        break;
+    case T::Comment: {
+        Name tableName = s.object;
+        std::string column;
+        if (s.commentColumn) {
+            if (tableName.parts.size() < 2)
+                throw errAt(905, s.offset);
+            column = tableName.parts.back();
+            tableName.parts.pop_back();
+            tableName.offsets.pop_back();
+        }
+        ObjectMeta o = resolveObject(ctx, tableName);
+        if (o.owner != m_user && !ctx.has("COMMENT ANY TABLE"))
+            throw errAt(1031, s.offset);
+        int64_t colId = 0;
+        if (s.commentColumn) {
+            const ColumnMeta *c = o.column(column);
+            if (!c)
+                throw errAt(904, s.object.offsets.back(), {"\"" + column + "\""});
+            colId = c->id;
+        }
+        Stmt st(m_conn, "INSERT OR REPLACE INTO vx_comment(object_id, column_id, comments) VALUES(?1,?2,?3)");
+        st.bind(1, o.id).bind(2, colId);
+        if (s.commentText.empty()) st.bindNull(3); else st.bind(3, s.commentText);
+        st.run();
+        break;
+    }
+    case T::AlterTable: {
+        ObjectMeta table = resolveObject(ctx, s.object);
+        if (table.type != "TABLE")
+            throw errAt(942, s.object.offset());
+        if (table.owner != m_user && !ctx.has("ALTER ANY TABLE") && !m_catalog.hasObjectGrant(m_user, table.id, "ALTER"))
+            throw errAt(1031, s.object.offset());
+        if (s.alterAction == "ADD_CONSTRAINT") {
+            for (const ConstraintDef &c : s.constraints)
+                addConstraint(table, c, false);
+        } else if (s.alterAction == "ADD_COLUMN") {
+            int next = table.columns.empty() ? 1 : table.columns.back().id + 1;
+            for (const ColumnDef &c : s.columns) {
+                if (table.column(c.name))
+                    throw errAt(1430, c.offset);
+                ColType t = mapType(c.type);
+                insertColumn(m_conn, table.id, next, c.name, t, true, c.defaultText);
+                std::string def = "NULL";
+                execSql(m_conn, "ALTER TABLE T" + std::to_string(table.id) + " ADD COLUMN C" + std::to_string(next));
+                if (!c.defaultText.empty()) {
+                    ObjectMeta fresh = *m_catalog.objectById(table.id);
+                    OType dt;
+                    StatementPtr p = parseStatement("SELECT " + c.defaultText + " FROM DUAL");
+                    std::string v = translateTableExpr(ctx, fresh, *p->query->core->items[0].expr, &dt);
+                    execSql(m_conn, "UPDATE T" + std::to_string(table.id) + " SET C" + std::to_string(next) + " = " +
+                                        storeExpr(fresh, *fresh.column(c.name), v, dt, 0));
+                }
+                ObjectMeta fresh = *m_catalog.objectById(table.id);
+                for (const ConstraintDef &k : c.constraints)
+                    addConstraint(fresh, k, true);
+                ++next;
+            }
+        } else if (s.alterAction == "ENABLE" || s.alterAction == "DISABLE") {
+            for (const std::string &n : s.constraintNames) {
+                auto c = m_catalog.constraintByName(table.owner, n);
+                if (!c || c->tableId != table.id)
+                    throw oraError(2430, {n, table.name});
+                Stmt up(m_conn, "UPDATE vx_constraint SET status=?2 WHERE constraint_id=?1");
+                up.bind(1, c->id).bind(2, std::string(s.alterAction == "ENABLE" ? "ENABLED" : "DISABLED"));
+                up.run();
+            }
+            rebuildTriggers(table.id);
+        } else if (s.alterAction == "DROP_CONSTRAINT") {
+            for (const std::string &n : s.constraintNames) {
+                auto c = m_catalog.constraintByName(table.owner, n);
+                if (!c || c->tableId != table.id)
+                    throw oraError(2443, {n});
+                Stmt ix(m_conn, "SELECT index_id FROM vx_constraint WHERE constraint_id=?1");
+                ix.bind(1, c->id);
+                if (ix.step() && !ix.isNull(0))
+                    execSql(m_conn, "DROP INDEX IF EXISTS U" + std::to_string(c->id));
+                Stmt d(m_conn, "DELETE FROM vx_constraint WHERE constraint_id=?1");
+                d.bind(1, c->id);
+                d.run();
+                Stmt d2(m_conn, "DELETE FROM vx_cons_column WHERE constraint_id=?1");
+                d2.bind(1, c->id);
+                d2.run();
+                execSql(m_conn, "DROP INDEX IF EXISTS U" + std::to_string(c->id));
+            }
+            rebuildTriggers(table.id);
+        }
+        Stmt up(m_conn, "UPDATE vx_object SET last_ddl_time=?2 WHERE object_id=?1");
+        up.bind(1, table.id).bind(2, nowText());
+        up.run();
+        break;
+    }
+    case T::AlterSequence:
+        break;
+    case T::Drop: {
+        const std::string &what = s.objectType;
+        if (what == "USER" || what == "ROLE") {
+            userDdl(s);
+            break;
+        }
+        std::optional<ObjectMeta> o;
+        if (what == "INDEX") {
+            const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : m_user;
+            o = m_catalog.object(owner, s.object.last(), true);
+            if (!o)
+                throw errAt(1418, s.object.offset());
+        } else if (what == "SYNONYM") {
+            const std::string owner = s.isPublic ? "PUBLIC" : (s.object.parts.size() >= 2 ? s.object.parts[0] : m_user);
+            o = m_catalog.object(owner, s.object.last());
+            if (!o || o->type != "SYNONYM")
+                throw errAt(1434, s.object.offset());
+        } else {
+            const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : m_user;
+            o = m_catalog.object(owner, s.object.last());
+            if (!o || (what == "SEQUENCE" && o->type != "SEQUENCE"))
+                throw errAt(what == "SEQUENCE" ? 2289 : 942, s.object.offset());
+            if (o->type != what)
+                throw errAt(what == "TABLE" ? 942 : what == "VIEW" ? 942 : 942, s.object.offset());
+        }
+        if (o->owner != m_user && !ctx.has("DROP ANY " + (what == "SYNONYM" && s.isPublic ? std::string("SYNONYM") : what)) &&
+            !(s.isPublic && ctx.has("DROP PUBLIC SYNONYM")))
+            throw errAt(o->owner == "PUBLIC" ? 1031 : 942, s.object.offset());
+        dropObject(*o, s.cascade);
+        break;
+    }
+    default:
+        throw oraError(900);
+    }
+}
+
+void SessionImpl::createTable(const sql::Statement &s)
+{
+    TranslateContext &ctx = context();
+    const std::string owner = ownerFor(s.object, "TABLE");
+    const std::string name = s.object.last();
+    checkNameFree(owner, name, s.object.offset());
+    struct NewCol { std::string name; ColType type; std::string def; int offset; };
+    std::vector<NewCol> cols;
+    Translation ctas;
+    if (s.query) {
+        std::vector<BindInfo> none;
+        ctx.binds = &none;
+        ctas = translateQuery(ctx, *s.query);
+        if (!s.columns.empty() && s.columns.size() != ctas.columns.size())
+            throw errAt(1730, s.offset);
+        for (size_t i = 0; i < ctas.columns.size(); ++i) {
+            const std::string n = s.columns.empty() ? ctas.columns[i].info.name : s.columns[i].name;
+            if (s.columns.empty() && ctas.columns[i].info.name.find_first_of("(+*/|' ") != std::string::npos)
+                throw errAt(998, s.query->offset);
+            cols.push_back({n, typeFromInfo(ctas.columns[i].info), {}, s.offset});
+        }
+    } else {
+        for (const ColumnDef &c : s.columns) {
+            if (!c.hasType)
+                throw errAt(902, c.offset + int(c.name.size()) + 1);
+            if (!c.defaultText.empty())
+                parseStatement("SELECT " + c.defaultText + " FROM DUAL");
+            cols.push_back({c.name, mapType(c.type), c.defaultText, c.offset});
+        }
+    }
+    std::set<std::string> seen;
+    for (const NewCol &c : cols)
+        if (!seen.insert(c.name).second)
+            throw errAt(957, c.offset);
+    if (cols.size() > 1000)
+        throw oraError(1792);
+    const int64_t id = newObject(owner, name, "TABLE");
+    std::string sql = "CREATE TABLE T" + std::to_string(id) + " (RID INTEGER PRIMARY KEY";
+    for (size_t i = 0; i < cols.size(); ++i) {
+        insertColumn(m_conn, id, int(i + 1), cols[i].name, cols[i].type, true, cols[i].def);
+        sql += ", C" + std::to_string(i + 1);
+    }
+    sql += ")";
+    execSql(m_conn, sql);
+    Stmt tb(m_conn, "INSERT INTO vx_table(object_id, tablespace, physical) VALUES(?1,?2,?3)");
+    tb.bind(1, id).bind(2, s.tablespace.empty() ? std::string("USERS") : s.tablespace).bind(3, s.physical);
+    tb.run();
+    ObjectMeta table = *m_catalog.objectById(id);
+    for (const ColumnDef &c : s.columns)
+        for (const ConstraintDef &k : c.constraints) {
+            addConstraint(table, k, true);
+            table = *m_catalog.objectById(id);
+        }
+    for (const ConstraintDef &k : s.constraints) {
+        addConstraint(table, k, false);
+        table = *m_catalog.objectById(id);
+    }
+    if (s.query) {
+        std::string colList, vals;
+        for (size_t i = 0; i < table.columns.size(); ++i) {
+            colList += (i ? ", " : "") + std::string("C") + std::to_string(i + 1);
+            OType vt;
+            vt.code = ctas.columns[i].info.type;
+            vals += (i ? ", " : "") + storeExpr(table, table.columns[i], "q.C" + std::to_string(i + 1), vt, 1);
+        }
+        execSql(m_conn, "INSERT INTO T" + std::to_string(id) + " (" + colList + ") SELECT " + vals + " FROM (" +
+                            ctas.sql + ") AS q");
+    }
+}
+
+void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c, bool fromColumn)
+{
+    (void)fromColumn;
+    TranslateContext &ctx = context();
+    const int64_t id = m_catalog.nextId("constraint_id");
+    const std::string name = c.name.empty() ? sysName(id) : c.name;
+    if (m_catalog.constraintByName(table.owner, name))
+        throw errAt(2264, c.offset);
+    std::vector<int> cols;
+    for (size_t i = 0; i < c.columns.size(); ++i) {
+        const ColumnMeta *m = table.column(c.columns[i]);
+        if (!m)
+            throw errAt(904, i < c.columnOffsets.size() ? c.columnOffsets[i] : c.offset, {"\"" + c.columns[i] + "\""});
+        cols.push_back(m->id);
+    }
+    char type = c.type == 'N' ? 'C' : c.type;
+    std::string search;
+    int64_t refId = 0;
+    std::string deleteRule;
+    if (c.type == 'N') {
+        search = "\"" + c.columns[0] + "\" IS NOT NULL";
+    } else if (c.type == 'C') {
+        search = c.checkText;
+        OType t;
+        translateTableExpr(ctx, table, *c.check, &t); // validates the names
+    } else if (c.type == 'P') {
+        for (const ConstraintMeta &k : m_catalog.constraints(table.id))
+            if (k.type == 'P')
+                throw errAt(2260, c.offset);
+    } else if (c.type == 'R') {
+        ObjectMeta parent = resolveObject(ctx, c.refTable);
+        if (parent.type != "TABLE")
+            throw errAt(942, c.refTable.offset());
+        std::vector<int> pcols;
+        for (const std::string &n : c.refColumns) {
+            const ColumnMeta *m = parent.column(n);
+            if (!m)
+                throw errAt(904, c.refTable.offset(), {"\"" + n + "\""});
+            pcols.push_back(m->id);
+        }
+        for (const ConstraintMeta &k : m_catalog.constraints(parent.id)) {
+            if (k.type != 'P' && k.type != 'U')
+                continue;
+            if ((pcols.empty() && k.type == 'P') || k.columns == pcols) {
+                refId = k.id;
+                if (pcols.empty())
+                    pcols = k.columns;
+                break;
+            }
+        }
+        if (!refId)
+            throw errAt(pcols.empty() ? 2268 : 2270, c.refTable.offset());
+        if (pcols.size() != cols.size())
+            throw errAt(2256, c.offset);
+        deleteRule = c.onDeleteCascade ? "CASCADE" : c.onDeleteSetNull ? "SET NULL" : "NO ACTION";
+    }
+    Stmt ins(m_conn, "INSERT INTO vx_constraint(constraint_id, owner, name, constraint_type, table_id, "
+                     "search_condition, r_constraint_id, delete_rule, status, generated, last_change) "
+                     "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
+    ins.bind(1, id).bind(2, table.owner).bind(3, name).bind(4, std::string(1, type)).bind(5, table.id);
+    if (search.empty()) ins.bindNull(6); else ins.bind(6, search);
+    if (refId) ins.bind(7, refId); else ins.bindNull(7);
+    if (deleteRule.empty()) ins.bindNull(8); else ins.bind(8, deleteRule);
+    ins.bind(9, std::string(c.disabled ? "DISABLED" : "ENABLED"))
+        .bind(10, std::string(c.name.empty() ? "GENERATED NAME" : "USER NAME")).bind(11, nowText());
+    ins.run();
+    for (size_t i = 0; i < cols.size(); ++i) {
+        Stmt cc(m_conn, "INSERT INTO vx_cons_column(constraint_id, column_id, position) VALUES(?1,?2,?3)");
+        cc.bind(1, id).bind(2, int64_t(cols[i]));
+        if (c.type == 'C' || c.type == 'N') cc.bindNull(3); else cc.bind(3, int64_t(i + 1));
+        cc.run();
+    }
+    if (c.type == 'N' || c.type == 'P') {
+        for (int col : cols) {
+            Stmt up(m_conn, "UPDATE vx_column SET nullable='N' WHERE object_id=?1 AND column_id=?2");
+            up.bind(1, table.id).bind(2, int64_t(col));
+            up.run();
+            Stmt chk(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " WHERE C" + std::to_string(col) +
+                                 " IS NULL LIMIT 1");
+            if (chk.step())
+                throw oraError(c.type == 'N' ? 2296 : 2437, {table.owner + "." + name});
+        }
+    }
+    if (c.type == 'P' || c.type == 'U') {
+        // The key's index: an existing index on the same columns, else one named like the constraint.
+        int64_t indexId = 0;
+        Stmt ex(m_conn, "SELECT object_id FROM vx_index WHERE table_id=?1");
+        ex.bind(1, table.id);
+        while (ex.step() && !indexId) {
+            Stmt ic(m_conn, "SELECT column_id FROM vx_ind_column WHERE index_id=?1 ORDER BY position");
+            ic.bind(1, ex.i64(0));
+            std::vector<int> other;
+            while (ic.step())
+                other.push_back(int(ic.i64(0)));
+            if (other == cols)
+                indexId = ex.i64(0);
+        }
+        if (!indexId && !m_catalog.object(table.owner, name, true)) {
+            indexId = newObject(table.owner, name, "INDEX", 4);
+            Stmt ix(m_conn, "INSERT INTO vx_index(object_id, table_id, uniqueness, tablespace, constraint_id) "
+                            "VALUES(?1,?2,'UNIQUE','USERS',?3)");
+            ix.bind(1, indexId).bind(2, table.id).bind(3, id);
+            ix.run();
+            for (size_t i = 0; i < cols.size(); ++i) {
+                Stmt ic(m_conn, "INSERT INTO vx_ind_column(index_id, column_id, position) VALUES(?1,?2,?3)");
+                ic.bind(1, indexId).bind(2, int64_t(cols[i])).bind(3, int64_t(i + 1));
+                ic.run();
+            }
+        }
+        if (indexId) {
+            Stmt up(m_conn, "UPDATE vx_constraint SET index_id=?2 WHERE constraint_id=?1");
+            up.bind(1, id).bind(2, indexId);
+            up.run();
+        }
+        std::string sqlCols;
+        for (int col : cols)
+            sqlCols += (sqlCols.empty() ? "" : ", ") + std::string("C") + std::to_string(col);
+        const int rc = sqlite3_exec(m_conn, ("CREATE UNIQUE INDEX U" + std::to_string(id) + " ON T" +
+                                             std::to_string(table.id) + "(" + sqlCols + ")").c_str(),
+                                    nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw oraError(c.type == 'P' ? 2437 : 2299, {table.owner + "." + name});
+    }
+    if (c.type == 'R') {
+        rebuildTriggers(table.id);
+        // Existing rows must have parents.
+        Stmt chk(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " LIMIT 1");
+        if (chk.step()) {
+            const ConstraintMeta k = *m_catalog.constraintById(id);
+            const ConstraintMeta pk = *m_catalog.constraintById(refId);
+            std::string cond, notNull;
+            for (size_t i = 0; i < k.columns.size(); ++i) {
+                cond += (i ? " AND " : "") + std::string("p.C") + std::to_string(pk.columns[i]) + " = c.C" +
+                        std::to_string(k.columns[i]);
+                notNull += (i ? " AND " : "") + std::string("c.C") + std::to_string(k.columns[i]) + " IS NOT NULL";
+            }
+            Stmt orphan(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " AS c WHERE " + notNull +
+                                    " AND NOT EXISTS (SELECT 1 FROM T" + std::to_string(pk.tableId) + " AS p WHERE " +
+                                    cond + ") LIMIT 1");
+            if (orphan.step())
+                throw oraError(2298, {table.owner + "." + name});
+        }
+    }
+}
+
+void SessionImpl::rebuildTriggers(int64_t)
+{
+    // Foreign keys are enforced by triggers; they are few, so all are rebuilt.
+    std::vector<std::string> old;
+    {
+        Stmt st(m_conn, "SELECT name FROM sqlite_master WHERE type='trigger' AND name LIKE 'vxfk%'");
+        while (st.step())
+            old.push_back(st.str(0));
+    }
+    for (const std::string &t : old)
+        execSql(m_conn, "DROP TRIGGER " + t);
+    std::vector<int64_t> ids;
+    {
+        Stmt st(m_conn, "SELECT constraint_id FROM vx_constraint WHERE constraint_type='R' AND status='ENABLED'");
+        while (st.step())
+            ids.push_back(st.i64(0));
+    }
+    for (int64_t id : ids) {
+        const ConstraintMeta k = *m_catalog.constraintById(id);
+        const auto pkOpt = m_catalog.constraintById(k.refConstraint);
+        if (!pkOpt)
+            continue;
+        const ConstraintMeta &pk = *pkOpt;
+        const std::string child = "T" + std::to_string(k.tableId);
+        const std::string parent = "T" + std::to_string(pk.tableId);
+        std::string newNotNull, match, oldMatch, childCols, parentCols, changed;
+        for (size_t i = 0; i < k.columns.size() && i < pk.columns.size(); ++i) {
+            const std::string cc = "C" + std::to_string(k.columns[i]);
+            const std::string pc = "C" + std::to_string(pk.columns[i]);
+            newNotNull += (i ? " AND " : "") + std::string("NEW.") + cc + " IS NOT NULL";
+            match += (i ? " AND " : "") + parent + "." + pc + " = NEW." + cc;
+            oldMatch += (i ? " AND " : "") + child + "." + cc + " = OLD." + pc;
+            childCols += (i ? ", " : "") + cc;
+            parentCols += (i ? ", " : "") + pc;
+            changed += (i ? " OR " : "") + std::string("NEW.") + pc + " IS NOT OLD." + pc;
+        }
+        const std::string label = consLabel(k);
+        const std::string raiseParent =
+            "SELECT RAISE(ABORT, " + sqlQuote("ORA-02291: integrity constraint (" + label + ") violated - parent key not found") + ");";
+        const std::string raiseChild =
+            "SELECT RAISE(ABORT, " + sqlQuote("ORA-02292: integrity constraint (" + label + ") violated - child record found") + ");";
+        const std::string base = "vxfk" + std::to_string(id);
+        execSql(m_conn, "CREATE TRIGGER " + base + "_ci BEFORE INSERT ON " + child + " WHEN " + newNotNull +
+                            " AND NOT EXISTS (SELECT 1 FROM " + parent + " WHERE " + match + ") BEGIN " + raiseParent + " END");
+        execSql(m_conn, "CREATE TRIGGER " + base + "_cu BEFORE UPDATE OF " + childCols + " ON " + child + " WHEN " +
+                            newNotNull + " AND NOT EXISTS (SELECT 1 FROM " + parent + " WHERE " + match + ") BEGIN " +
+                            raiseParent + " END");
+        if (k.deleteRule == "CASCADE") {
+            execSql(m_conn, "CREATE TRIGGER " + base + "_pd BEFORE DELETE ON " + parent + " BEGIN DELETE FROM " + child +
+                                " WHERE " + oldMatch + "; END");
+        } else if (k.deleteRule == "SET NULL") {
+            std::string sets;
+            for (size_t i = 0; i < k.columns.size(); ++i)
+                sets += (i ? ", " : "") + std::string("C") + std::to_string(k.columns[i]) + " = NULL";
+            execSql(m_conn, "CREATE TRIGGER " + base + "_pd BEFORE DELETE ON " + parent + " BEGIN UPDATE " + child +
+                                " SET " + sets + " WHERE " + oldMatch + "; END");
+        } else {
+            execSql(m_conn, "CREATE TRIGGER " + base + "_pd BEFORE DELETE ON " + parent + " WHEN EXISTS (SELECT 1 FROM " +
+                                child + " WHERE " + oldMatch + ") BEGIN " + raiseChild + " END");
+        }
+        execSql(m_conn, "CREATE TRIGGER " + base + "_pu BEFORE UPDATE OF " + parentCols + " ON " + parent + " WHEN (" +
+                            changed + ") AND EXISTS (SELECT 1 FROM " + child + " WHERE " + oldMatch + ") BEGIN " +
+                            raiseChild + " END");
+    }
+}
+
+void SessionImpl::dropObject(const ObjectMeta &o, bool cascade)
+{
+    const int64_t id = o.id;
+    auto del = [&](const std::string &sql) {
+        Stmt st(m_conn, sql);
+        st.bind(1, id);
+        st.run();
+    };
+    if (o.type == "TABLE") {
+        // Foreign keys of other tables pointing here.
+        Stmt refs(m_conn, "SELECT r.constraint_id FROM vx_constraint r JOIN vx_constraint p ON "
+                          "r.r_constraint_id = p.constraint_id WHERE p.table_id=?1 AND r.table_id<>?1");
+        refs.bind(1, id);
+        std::vector<int64_t> fks;
+        while (refs.step())
+            fks.push_back(refs.i64(0));
+        if (!fks.empty() && !cascade)
+            throw oraError(2449);
+        for (int64_t fk : fks) {
+            Stmt d(m_conn, "DELETE FROM vx_constraint WHERE constraint_id=?1");
+            d.bind(1, fk);
+            d.run();
+            Stmt d2(m_conn, "DELETE FROM vx_cons_column WHERE constraint_id=?1");
+            d2.bind(1, fk);
+            d2.run();
+        }
+        execSql(m_conn, "DROP TABLE IF EXISTS T" + std::to_string(id));
+        del("DELETE FROM vx_cons_column WHERE constraint_id IN (SELECT constraint_id FROM vx_constraint WHERE table_id=?1)");
+        del("DELETE FROM vx_constraint WHERE table_id=?1");
+        del("DELETE FROM vx_ind_column WHERE index_id IN (SELECT object_id FROM vx_index WHERE table_id=?1)");
+        del("DELETE FROM vx_object WHERE object_id IN (SELECT object_id FROM vx_index WHERE table_id=?1)");
+        del("DELETE FROM vx_index WHERE table_id=?1");
+        del("DELETE FROM vx_table WHERE object_id=?1");
+        del("DELETE FROM vx_column WHERE object_id=?1");
+        del("DELETE FROM vx_comment WHERE object_id=?1");
+        del("DELETE FROM vx_tab_priv WHERE object_id=?1");
+        del("DELETE FROM vx_object WHERE object_id=?1");
+        rebuildTriggers(0);
+        return;
+    }
+    if (o.type == "INDEX") {
+        Stmt used(m_conn, "SELECT 1 FROM vx_constraint WHERE index_id=?1");
+        used.bind(1, id);
+        if (used.step())
+            throw oraError(2429);
+        execSql(m_conn, "DROP INDEX IF EXISTS I" + std::to_string(id));
+        del("DELETE FROM vx_ind_column WHERE index_id=?1");
+        del("DELETE FROM vx_index WHERE object_id=?1");
+        del("DELETE FROM vx_object WHERE object_id=?1");
+        return;
+    }
+    if (o.type == "SEQUENCE") {
+        std::lock_guard<std::mutex> lock(m_db->mutex);
+        m_db->sequences.erase(id);
+        touchedSequences.erase(id);
+        del("DELETE FROM vx_sequence WHERE object_id=?1");
+    }
+    del("DELETE FROM vx_view WHERE object_id=?1");
+    del("DELETE FROM vx_column WHERE object_id=?1");
+    del("DELETE FROM vx_synonym WHERE object_id=?1");
+    del("DELETE FROM vx_comment WHERE object_id=?1");
+    del("DELETE FROM vx_tab_priv WHERE object_id=?1");
+    del("DELETE FROM vx_object WHERE object_id=?1");
+}
+
+void SessionImpl::userDdl(const sql::Statement &s)
+{
+    TranslateContext &ctx = context();
+    const std::string &name = s.userName;
+    using T = StmtType;
+    if (s.type == T::CreateUser || s.type == T::CreateRole) {
+        const bool role = s.type == T::CreateRole;
+        if (!ctx.has(role ? "CREATE ROLE" : "CREATE USER"))
+            throw oraError(1031);
+        if (m_catalog.userId(name, true) || name == "PUBLIC")
+            throw oraError(role ? 1921 : 1920, {name});
+        const int64_t id = m_catalog.nextId("user_id");
+        std::string status = "OPEN";
+        if (s.expire && s.lock.value_or(false))
+            status = "EXPIRED & LOCKED";
+        else if (s.expire)
+            status = "EXPIRED";
+        else if (s.lock.value_or(false))
+            status = "LOCKED";
+        Stmt st(m_conn, "INSERT INTO vx_user(user_id, name, kind, password, account_status, default_tablespace, "
+                        "temporary_tablespace, created) VALUES(?1,?2,?3,?4,?5,?6,?7,?8)");
+        st.bind(1, id).bind(2, name).bind(3, std::string(role ? "ROLE" : "USER"));
+        if (s.password) st.bind(4, upperAscii(*s.password)); else st.bindNull(4);
+        st.bind(5, status).bind(6, s.defaultTablespace.empty() ? std::string("SYSTEM") : s.defaultTablespace)
+            .bind(7, s.tempTablespace.empty() ? std::string("SYSTEM") : s.tempTablespace).bind(8, nowText());
+        st.run();
+        return;
+    }
+    if (s.type == T::AlterUser) {
+        if (!m_catalog.userId(name))
+            throw oraError(1918, {name});
+        const bool self = name == m_user && !s.lock && !s.expire;
+        if (!self && !ctx.has("ALTER USER"))
+            throw oraError(1031);
+        Stmt cur(m_conn, "SELECT account_status FROM vx_user WHERE name=?1");
+        cur.bind(1, name);
+        cur.step();
+        std::string status = cur.str(0);
+        bool locked = status.find("LOCKED") != std::string::npos;
+        bool expired = status.find("EXPIRED") != std::string::npos;
+        if (s.password) {
+            Stmt up(m_conn, "UPDATE vx_user SET password=?2 WHERE name=?1");
+            up.bind(1, name).bind(2, upperAscii(*s.password));
+            up.run();
+            expired = false;
+        }
+        if (s.lock)
+            locked = *s.lock;
+        if (s.expire)
+            expired = true;
+        status = expired && locked ? "EXPIRED & LOCKED" : expired ? "EXPIRED" : locked ? "LOCKED" : "OPEN";
+        if (status.find("EXPIRED") != std::string::npos && !s.expire && !s.password &&
+            cur.str(0) == "EXPIRED(GRACE)")
+            status = "EXPIRED(GRACE)";
+        Stmt up(m_conn, "UPDATE vx_user SET account_status=?2, lock_date=CASE WHEN ?3 THEN ?4 ELSE NULL END WHERE name=?1");
+        up.bind(1, name).bind(2, status).bind(3, int64_t(locked)).bind(4, nowText());
+        up.run();
+        return;
+    }
+    // DROP USER / DROP ROLE
+    const bool role = s.objectType == "ROLE";
+    if (!ctx.has(role ? "DROP ANY ROLE" : "DROP USER"))
+        throw oraError(1031);
+    Stmt u(m_conn, "SELECT kind FROM vx_user WHERE name=?1");
+    u.bind(1, name);
+    if (!u.step() || (u.str(0) == "ROLE") != role)
+        throw oraError(role ? 1919 : 1918, {name});
+    if (!role) {
+        if (userConnected(name, this))
+            throw oraError(1940);
+        std::vector<int64_t> objs;
+        Stmt o(m_conn, "SELECT object_id FROM vx_object WHERE owner=?1 AND namespace=1 ORDER BY "
+                       "CASE object_type WHEN 'VIEW' THEN 0 WHEN 'SYNONYM' THEN 1 WHEN 'TABLE' THEN 3 ELSE 2 END");
+        o.bind(1, name);
+        while (o.step())
+            objs.push_back(o.i64(0));
+        if (!objs.empty() && !s.cascade)
+            throw oraError(1922, {name});
+        for (int64_t id : objs)
+            if (auto meta = m_catalog.objectById(id))
+                dropObject(*meta, true);
+    }
+    for (const char *sql : {"DELETE FROM vx_user WHERE name=?1", "DELETE FROM vx_sys_priv WHERE grantee=?1",
+                            "DELETE FROM vx_role_priv WHERE grantee=?1 OR granted_role=?1",
+                            "DELETE FROM vx_tab_priv WHERE grantee=?1"}) {
+        Stmt d(m_conn, sql);
+        d.bind(1, name);
+        d.run();
+    }
+}
+
+void SessionImpl::grantRevoke(const sql::Statement &s)
+{
+    TranslateContext &ctx = context();
+    const bool grant = s.type == StmtType::Grant;
+    for (const std::string &g : s.grantees)
+        if (g != "PUBLIC" && !m_catalog.userId(g, true))
+            throw oraError(1917, {g});
+    if (!s.grantObject.parts.empty()) {
+        ObjectMeta o = resolveObject(ctx, s.grantObject);
+        if (o.owner != m_user && !ctx.isDba())
+            throw errAt(1031, s.grantObject.offset());
+        std::vector<std::string> privs;
+        for (const std::string &p : s.privileges) {
+            if (p == "ALL" || p == "ALL PRIVILEGES")
+                privs.insert(privs.end(), {"ALTER", "DELETE", "INDEX", "INSERT", "SELECT", "UPDATE", "REFERENCES"});
+            else
+                privs.push_back(p);
+        }
+        for (const std::string &g : s.grantees)
+            for (const std::string &p : privs) {
+                if (grant) {
+                    Stmt st(m_conn, "INSERT OR REPLACE INTO vx_tab_priv(grantee, object_id, grantor, privilege, grantable) "
+                                    "VALUES(?1,?2,?3,?4,?5)");
+                    st.bind(1, g).bind(2, o.id).bind(3, m_user).bind(4, p).bind(5, std::string(s.withAdmin ? "YES" : "NO"));
+                    st.run();
+                } else {
+                    Stmt st(m_conn, "DELETE FROM vx_tab_priv WHERE grantee=?1 AND object_id=?2 AND privilege=?3");
+                    st.bind(1, g).bind(2, o.id).bind(3, p);
+                    st.run();
+                    if (sqlite3_changes(m_conn) == 0)
+                        throw oraError(1927);
+                }
+            }
+        return;
+    }
+    static const std::set<std::string> sysPrivs = {
+        "CREATE SESSION", "ALTER SESSION", "CREATE TABLE", "CREATE ANY TABLE", "ALTER ANY TABLE", "DROP ANY TABLE",
+        "SELECT ANY TABLE", "INSERT ANY TABLE", "UPDATE ANY TABLE", "DELETE ANY TABLE", "CREATE VIEW",
+        "CREATE ANY VIEW", "DROP ANY VIEW", "CREATE SEQUENCE", "CREATE ANY SEQUENCE", "DROP ANY SEQUENCE",
+        "SELECT ANY SEQUENCE", "CREATE SYNONYM", "CREATE ANY SYNONYM", "DROP ANY SYNONYM", "CREATE PUBLIC SYNONYM",
+        "DROP PUBLIC SYNONYM", "CREATE PROCEDURE", "CREATE ANY PROCEDURE", "EXECUTE ANY PROCEDURE",
+        "CREATE TRIGGER", "CREATE ANY TRIGGER", "CREATE TYPE", "CREATE CLUSTER", "CREATE DATABASE LINK",
+        "CREATE USER", "ALTER USER", "DROP USER", "CREATE ROLE", "DROP ANY ROLE", "GRANT ANY ROLE",
+        "GRANT ANY PRIVILEGE", "CREATE ANY INDEX", "DROP ANY INDEX", "ALTER ANY INDEX", "UNLIMITED TABLESPACE",
+        "SELECT ANY DICTIONARY", "COMMENT ANY TABLE", "CREATE INDEXTYPE", "CREATE OPERATOR", "SYSDBA", "SYSOPER",
+        "CREATE MATERIALIZED VIEW", "CREATE DIMENSION", "ANALYZE ANY", "LOCK ANY TABLE", "BECOME USER",
+        "ALTER SYSTEM", "ALTER DATABASE", "ALTER TABLESPACE", "CREATE TABLESPACE", "DROP TABLESPACE",
+        "RESTRICTED SESSION", "ALTER ANY SEQUENCE", "DEBUG CONNECT SESSION", "DEBUG ANY PROCEDURE"};
+    for (const std::string &p : s.privileges) {
+        const bool isRole = m_catalog.userId(p, true) && !m_catalog.userId(p);
+        if (!isRole && !sysPrivs.count(p))
+            throw oraError(isRole ? 1919 : 990, {p});
+        if (isRole ? !ctx.has("GRANT ANY ROLE") : !ctx.has("GRANT ANY PRIVILEGE"))
+            throw oraError(1031);
+        for (const std::string &g : s.grantees) {
+            if (grant) {
+                Stmt st(m_conn, isRole ? "INSERT OR REPLACE INTO vx_role_priv(grantee, granted_role, admin_option) VALUES(?1,?2,?3)"
+                                       : "INSERT OR REPLACE INTO vx_sys_priv(grantee, privilege, admin_option) VALUES(?1,?2,?3)");
+                st.bind(1, g).bind(2, p).bind(3, std::string(s.withAdmin ? "YES" : "NO"));
+                st.run();
+            } else {
+                Stmt st(m_conn, isRole ? "DELETE FROM vx_role_priv WHERE grantee=?1 AND granted_role=?2"
+                                       : "DELETE FROM vx_sys_priv WHERE grantee=?1 AND privilege=?2");
+                st.bind(1, g).bind(2, p);
+                st.run();
+                if (sqlite3_changes(m_conn) == 0)
+                    throw isRole ? oraError(1951, {p, g}) : oraError(1952, {g});
+            }
+        }
+    }
+}
+
+} // namespace vxsim

@@ -1,0 +1,165 @@
+// Internal classes of the emulated server: the shared state of one database, a
+// session (one SQLite connection with Oracle session state) and its statements.
+#pragma once
+
+#include "ast.h"
+#include "catalog.h"
+#include "engine.h"
+#include "orafuncs.h"
+#include "translator.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace vxsim {
+
+// Process-wide state of one database file, shared by all its sessions.
+struct DbShared
+{
+    std::string name;
+    std::string path; // SQLite file
+    std::mutex mutex;
+    struct Sequence
+    {
+        int64_t next = 1, increment = 1, minValue = 1, maxValue = INT64_MAX;
+        bool cycle = false;
+    };
+    // Sequence state lives here so that increments survive rollbacks.
+    std::map<int64_t, Sequence> sequences;
+    std::atomic<int64_t> ddlGeneration{0};
+};
+
+std::shared_ptr<DbShared> sharedDb(const std::string &name, const std::string &path);
+std::string databaseFile(const std::string &dataDir, const std::string &name);
+
+class SessionImpl;
+
+class StatementImpl : public Statement
+{
+public:
+    StatementImpl(SessionImpl *session, std::string_view sql);
+    ~StatementImpl() override;
+
+    StmtKind kind() const override { return m_kind; }
+    const std::vector<BindInfo> &binds() const override { return m_binds; }
+    const std::string &text() const override { return m_text; }
+    void bind(const std::string &name, bool quoted, const Value &v) override;
+    void bindByPos(int pos1, const Value &v) override;
+    const std::vector<ColumnInfo> &describe() override;
+    void execute() override;
+    bool fetch() override;
+    CellView cell(int col0) const override;
+    int columnCount() const override { return int(m_info.size()); }
+    int64_t rowCount() const override { return m_rowCount; }
+    std::optional<Value> outValue(const std::string &name, bool quoted) const override;
+    void cancel() override;
+
+private:
+    friend class SessionImpl;
+    SessionImpl *m_session;
+    std::string m_text;
+    StmtKind m_kind = StmtKind::Unknown;
+    std::vector<BindInfo> m_binds;
+    std::vector<Value> m_values;
+    std::vector<bool> m_bound;
+
+    sql::StatementPtr m_ast;
+    int64_t m_generation = -1;
+    Translation m_tr;
+    std::vector<ColumnInfo> m_info;
+    sqlite3_stmt *m_st = nullptr;
+    bool m_open = false;
+    int64_t m_rowCount = 0;
+    std::map<size_t, Value> m_out; // by bind index
+    mutable std::vector<LobRef> m_lobs;
+
+    void parse();
+    void prepareQuery();
+    void bindAll(sqlite3_stmt *st);
+    void closeCursor();
+};
+
+class SessionImpl : public Session
+{
+public:
+    SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, std::string user, int64_t uid);
+    ~SessionImpl() override;
+
+    std::unique_ptr<Statement> prepare(std::string_view sql) override;
+    void commit() override;
+    void rollback() override;
+    void interrupt() override;
+    void close() override;
+    const std::string &userName() const override { return m_user; }
+    int sid() const override { return m_sid; }
+    std::string versionBanner() const override;
+    void changePassword(const std::string &oldPw, const std::string &newPw) override;
+    int64_t lobLength(const LobRef &lob) override;
+    std::string lobRead(const LobRef &lob, int64_t offset, int64_t amount) override;
+    int64_t lobWrite(const LobRef &lob, int64_t offset, std::string_view data) override;
+    void lobTrim(const LobRef &lob, int64_t newLength) override;
+
+    // ---- used by statements and the UDFs
+    void checkAlive();
+    void markBroken() { m_broken = 1; }
+    TranslateContext &context();
+    sqlite3 *conn() const { return m_conn; }
+    DbShared &db() { return *m_db; }
+    void beginWrite(bool nowait);
+    void runDml(StatementImpl &st, const sql::Statement &s, Translation &tr);
+    void runDdl(const sql::Statement &s, const std::string &text);
+    void runOther(StatementImpl &st, const sql::Statement &s);
+    OraError dmlError(int rc);
+    void afterRollback();
+    void persistSequences();
+    int64_t nextval(int64_t seqId);
+
+    ora::FunctionContext funcs;
+    std::map<int64_t, int64_t> currval;
+    std::set<int64_t> touchedSequences;
+
+private:
+    std::shared_ptr<DbShared> m_db;
+    sqlite3 *m_conn;
+    std::string m_user;
+    int64_t m_uid;
+    int m_sid;
+    bool m_inTxn = false;
+    std::vector<std::string> m_savepoints;
+    std::atomic<int> m_broken{0};
+    bool m_closed = false;
+    TranslateContext m_ctx;
+    int64_t m_ctxGeneration = -1;
+    Catalog m_catalog;
+
+    void ddl(const sql::Statement &s, const std::string &text);
+    void createTable(const sql::Statement &s);
+    void addConstraint(const ObjectMeta &table, const sql::ConstraintDef &c, bool fromColumn);
+    void rebuildTriggers(int64_t tableId);
+    void dropObject(const ObjectMeta &o, bool cascade);
+    std::string ownerFor(const sql::Name &n, const std::string &createPriv);
+    void checkNameFree(const std::string &owner, const std::string &name, int offset);
+    int64_t newObject(const std::string &owner, const std::string &name, const std::string &type, int ns = 1);
+    void grantRevoke(const sql::Statement &s);
+    void userDdl(const sql::Statement &s);
+};
+
+// Registers the vx_* storage and conversion functions on a session's connection.
+void registerEngineFunctions(sqlite3 *db, SessionImpl *session);
+
+// Journal and fault hooks (control interface).
+void journalStatement(const SessionImpl &s, const std::string &text, const std::vector<BindInfo> &binds,
+                      const std::vector<Value> &values);
+void checkFault(const std::string &text);
+
+std::string valueText(const Value &v);
+bool userConnected(const std::string &user, const void *except);
+void breakSessionsImpl(const std::string &user);
+
+
+} // namespace vxsim
