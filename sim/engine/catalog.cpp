@@ -154,7 +154,7 @@ CREATE TABLE vx_column(object_id INTEGER NOT NULL, column_id INTEGER NOT NULL, n
 CREATE TABLE vx_constraint(constraint_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, name TEXT NOT NULL,
     constraint_type TEXT NOT NULL, table_id INTEGER NOT NULL, search_condition TEXT,
     r_constraint_id INTEGER, delete_rule TEXT, status TEXT DEFAULT 'ENABLED',
-    deferrable TEXT DEFAULT 'NOT DEFERRABLE', deferred TEXT DEFAULT 'IMMEDIATE',
+    "deferrable" TEXT DEFAULT 'NOT DEFERRABLE', "deferred" TEXT DEFAULT 'IMMEDIATE',
     validated TEXT DEFAULT 'VALIDATED', generated TEXT DEFAULT 'USER NAME', index_id INTEGER,
     last_change TEXT, UNIQUE(owner, name));
 CREATE TABLE vx_cons_column(constraint_id INTEGER NOT NULL, column_id INTEGER NOT NULL,

@@ -150,6 +150,15 @@ void insertColumn(sqlite3 *db, int64_t obj, int id, const std::string &name, con
 
 std::string consLabel(const ConstraintMeta &c) { return c.owner + "." + c.name; }
 
+// The condition of a NOT NULL constraint, as the catalog keeps it: "COL" IS NOT NULL.
+bool isNotNullCondition(const std::string &cond)
+{
+    const std::string tail = "\" IS NOT NULL";
+    return cond.size() > tail.size() + 1 && cond[0] == '"' &&
+           cond.compare(cond.size() - tail.size(), tail.size(), tail) == 0 &&
+           cond.find('"', 1) == cond.size() - tail.size();
+}
+
 } // namespace
 
 std::string SessionImpl::ownerFor(const Name &n, const std::string &what)
@@ -428,10 +437,6 @@ void SessionImpl::ddl(const sql::Statement &s, const std::string &text)
                 auto c = m_catalog.constraintByName(table.owner, n);
                 if (!c || c->tableId != table.id)
                     throw oraError(2443, {n});
-                Stmt ix(m_conn, "SELECT index_id FROM vx_constraint WHERE constraint_id=?1");
-                ix.bind(1, c->id);
-                if (ix.step() && !ix.isNull(0))
-                    execSql(m_conn, "DROP INDEX IF EXISTS U" + std::to_string(c->id));
                 Stmt d(m_conn, "DELETE FROM vx_constraint WHERE constraint_id=?1");
                 d.bind(1, c->id);
                 d.run();
@@ -578,8 +583,12 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c,
         search = "\"" + c.columns[0] + "\" IS NOT NULL";
     } else if (c.type == 'C') {
         search = c.checkText;
-        OType t;
-        translateTableExpr(ctx, table, *c.check, &t); // validates the names
+        std::vector<BindInfo> none;
+        ctx.binds = &none;
+        const std::string cond = translateTableExpr(ctx, table, *c.check);
+        Stmt bad(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " WHERE NOT (" + cond + ") LIMIT 1");
+        if (bad.step())
+            throw oraError(2293, {table.owner + "." + name});
     } else if (c.type == 'P') {
         for (const ConstraintMeta &k : m_catalog.constraints(table.id))
             if (k.type == 'P')
@@ -678,6 +687,8 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c,
         if (rc != SQLITE_OK)
             throw oraError(c.type == 'P' ? 2437 : 2299, {table.owner + "." + name});
     }
+    if (c.type == 'C' && !c.disabled)
+        rebuildTriggers(table.id);
     if (c.type == 'R') {
         rebuildTriggers(table.id);
         // Existing rows must have parents.
@@ -705,7 +716,7 @@ void SessionImpl::rebuildTriggers(int64_t)
     // Foreign keys are enforced by triggers; they are few, so all are rebuilt.
     std::vector<std::string> old;
     {
-        Stmt st(m_conn, "SELECT name FROM sqlite_master WHERE type='trigger' AND name LIKE 'vxfk%'");
+        Stmt st(m_conn, "SELECT name FROM sqlite_master WHERE type='trigger' AND (name LIKE 'vxfk%' OR name LIKE 'vxck%')");
         while (st.step())
             old.push_back(st.str(0));
     }
@@ -763,6 +774,36 @@ void SessionImpl::rebuildTriggers(int64_t)
         execSql(m_conn, "CREATE TRIGGER " + base + "_pu BEFORE UPDATE OF " + parentCols + " ON " + parent + " WHEN (" +
                             changed + ") AND EXISTS (SELECT 1 FROM " + child + " WHERE " + oldMatch + ") BEGIN " +
                             raiseChild + " END");
+    }
+    createCheckTriggers();
+}
+
+void SessionImpl::createCheckTriggers()
+{
+    struct Check { int64_t id, table; std::string cond, owner, name; };
+    std::vector<Check> checks;
+    {
+        Stmt st(m_conn, "SELECT constraint_id, table_id, search_condition, owner, name FROM vx_constraint "
+                        "WHERE constraint_type='C' AND status='ENABLED' AND search_condition IS NOT NULL");
+        while (st.step())
+            checks.push_back({st.i64(0), st.i64(1), st.str(2), st.str(3), st.str(4)});
+    }
+    TranslateContext &ctx = context();
+    std::vector<BindInfo> none;
+    ctx.binds = &none;
+    for (const Check &c : checks) {
+        if (isNotNullCondition(c.cond))
+            continue; // enforced when values are stored
+        auto table = m_catalog.objectById(c.table);
+        if (!table)
+            continue;
+        StatementPtr p = parseStatement("SELECT 1 FROM DUAL WHERE " + c.cond);
+        const std::string cond = translateTableExpr(ctx, *table, *p->query->core->where, nullptr, "NEW.");
+        const std::string raise = "SELECT RAISE(ABORT, " +
+                                  sqlQuote("ORA-02290: check constraint (" + c.owner + "." + c.name + ") violated") + ");";
+        for (const char *when : {"INSERT", "UPDATE"})
+            execSql(m_conn, "CREATE TRIGGER vxck" + std::to_string(c.id) + "_" + when + " BEFORE " + when + " ON T" +
+                                std::to_string(c.table) + " WHEN NOT (" + cond + ") BEGIN " + raise + " END");
     }
 }
 
@@ -894,10 +935,12 @@ void SessionImpl::userDdl(const sql::Statement &s)
     const bool role = s.objectType == "ROLE";
     if (!ctx.has(role ? "DROP ANY ROLE" : "DROP USER"))
         throw oraError(1031);
-    Stmt u(m_conn, "SELECT kind FROM vx_user WHERE name=?1");
-    u.bind(1, name);
-    if (!u.step() || (u.str(0) == "ROLE") != role)
-        throw oraError(role ? 1919 : 1918, {name});
+    {
+        Stmt u(m_conn, "SELECT kind FROM vx_user WHERE name=?1");
+        u.bind(1, name);
+        if (!u.step() || (u.str(0) == "ROLE") != role)
+            throw oraError(role ? 1919 : 1918, {name});
+    }
     if (!role) {
         if (userConnected(name, this))
             throw oraError(1940);

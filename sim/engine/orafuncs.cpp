@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -1469,6 +1470,36 @@ void fnUserenv(Ctx *c, int, Val **argv)
     });
 }
 
+// SYS_CONTEXT('USERENV', param): the session's own values; other namespaces hold no
+// application context here, so they answer NULL.
+void fnSysContext(Ctx *c, int, Val **argv)
+{
+    guarded(c, [&] {
+        if (isNull(argv[0]) || isNull(argv[1])) {
+            sqlite3_result_null(c);
+            return;
+        }
+        if (upperAscii(rawText(argv[0])) != "USERENV") {
+            sqlite3_result_null(c);
+            return;
+        }
+        const std::string p = upperAscii(rawText(argv[1]));
+        if (p == "SESSION_USER" || p == "CURRENT_USER" || p == "CURRENT_SCHEMA") {
+            resultText(c, session(c)->user);
+        } else if (p == "SESSION_USERID" || p == "CURRENT_USERID" || p == "CURRENT_SCHEMAID") {
+            sqlite3_result_int64(c, session(c)->uid);
+        } else if (p == "NLS_DATE_FORMAT") {
+            resultText(c, session(c)->nlsDateFormat);
+        } else if (p == "NLS_DATE_LANGUAGE") {
+            resultText(c, "AMERICAN");
+        } else if (p == "NLS_TERRITORY") {
+            resultText(c, "AMERICA");
+        } else {
+            fnUserenv(c, 1, argv + 1);
+        }
+    });
+}
+
 void fnUser(Ctx *c, int, Val **)
 {
     guarded(c, [&] { resultText(c, session(c)->user); });
@@ -1626,6 +1657,97 @@ void extremeFinal(Ctx *c)
         *slot = nullptr;
 }
 
+// MIN/MAX OVER a moving frame. Rows leave the frame in the order they entered, so a
+// deque of the candidates still able to win is enough (each row enters and leaves once).
+struct WindowExtreme
+{
+    std::deque<std::pair<int64_t, Num>> candidates; // row sequence, value
+    int64_t added = 0;
+    int64_t removed = 0;
+};
+
+WindowExtreme *windowExtreme(Ctx *c, bool create)
+{
+    auto **slot = static_cast<WindowExtreme **>(
+        sqlite3_aggregate_context(c, create ? sizeof(WindowExtreme *) : 0));
+    if (!slot)
+        return nullptr;
+    if (!*slot && create)
+        *slot = new WindowExtreme;
+    return *slot;
+}
+
+void windowExtremeStep(Ctx *c, Val **argv, int sign)
+{
+    guarded(c, [&] {
+        WindowExtreme *st = windowExtreme(c, true);
+        if (!st) {
+            sqlite3_result_error_nomem(c);
+            return;
+        }
+        const int64_t seq = st->added++;
+        Num n;
+        if (!argNum(argv[0], n))
+            return;
+        while (!st->candidates.empty() && compareNums(st->candidates.back().second, n) * sign <= 0)
+            st->candidates.pop_back();
+        st->candidates.emplace_back(seq, n);
+    });
+}
+
+void windowMaxStep(Ctx *c, int, Val **argv) { windowExtremeStep(c, argv, 1); }
+void windowMinStep(Ctx *c, int, Val **argv) { windowExtremeStep(c, argv, -1); }
+
+void windowExtremeInverse(Ctx *c, int, Val **)
+{
+    WindowExtreme *st = windowExtreme(c, false);
+    if (!st)
+        return;
+    ++st->removed;
+    while (!st->candidates.empty() && st->candidates.front().first < st->removed)
+        st->candidates.pop_front();
+}
+
+void windowExtremeResult(Ctx *c, bool last)
+{
+    WindowExtreme *st = windowExtreme(c, false);
+    guarded(c, [&] {
+        if (!st || st->candidates.empty()) {
+            sqlite3_result_null(c);
+            return;
+        }
+        const Num &best = st->candidates.front().second;
+        if (best.kind == Num::Int)
+            sqlite3_result_int64(c, best.i);
+        else if (best.kind == Num::Real)
+            sqlite3_result_double(c, best.d);
+        else
+            resultDecimal(c, best.dec);
+    });
+    if (last && st) {
+        delete st;
+        *static_cast<WindowExtreme **>(sqlite3_aggregate_context(c, 0)) = nullptr;
+    }
+}
+
+void windowExtremeValue(Ctx *c) { windowExtremeResult(c, false); }
+void windowExtremeFinal(Ctx *c) { windowExtremeResult(c, true); }
+
+// Blank-padded comparison of CHAR values: trailing blanks do not count.
+int compareBlankPadded(void *, int n1, const void *p1, int n2, const void *p2)
+{
+    const auto *a = static_cast<const char *>(p1);
+    const auto *b = static_cast<const char *>(p2);
+    while (n1 > 0 && a[n1 - 1] == ' ')
+        --n1;
+    while (n2 > 0 && b[n2 - 1] == ' ')
+        --n2;
+    const int c = std::memcmp(a, b, size_t(std::min(n1, n2)));
+    if (c != 0)
+        return c;
+    return n1 == n2 ? 0 : n1 < n2 ? -1 : 1;
+}
+
 struct FunctionDef
 {
     const char *name;
@@ -1715,6 +1837,7 @@ const FunctionDef kFunctions[] = {
     {"ora_div", 2, true, fnDiv},
     {"ora_num_cmp", 2, true, fnNumCmp},
     {"ora_userenv", 1, true, fnUserenv},
+    {"ora_sys_context", 2, true, fnSysContext},
     {"ora_user", 0, true, fnUser},
     {"ora_uid", 0, true, fnUid},
     {"ora_extract", 2, true, fnExtract},
@@ -1731,6 +1854,8 @@ void registerFunctions(sqlite3 *db, FunctionContext *ctx)
         sqlite3_create_function_v2(db, f.name, f.args, flags, ctx, f.fn, nullptr, nullptr,
                                    nullptr);
     }
+    sqlite3_create_collation_v2(db, "ORA_CHAR", SQLITE_UTF8, nullptr, compareBlankPadded,
+                                nullptr);
     const int aggFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_window_function(db, "ora_sum", 1, aggFlags, ctx, sumStep, sumFinal, sumValue,
                                    sumInverse, nullptr);
@@ -1740,6 +1865,13 @@ void registerFunctions(sqlite3 *db, FunctionContext *ctx)
                                nullptr);
     sqlite3_create_function_v2(db, "ora_min", 1, aggFlags, ctx, nullptr, minStep, extremeFinal,
                                nullptr);
+    // Window forms of MIN/MAX: these keep candidates, so plain aggregates use the above.
+    sqlite3_create_window_function(db, "ora_max_over", 1, aggFlags, ctx, windowMaxStep,
+                                   windowExtremeFinal, windowExtremeValue, windowExtremeInverse,
+                                   nullptr);
+    sqlite3_create_window_function(db, "ora_min_over", 1, aggFlags, ctx, windowMinStep,
+                                   windowExtremeFinal, windowExtremeValue, windowExtremeInverse,
+                                   nullptr);
 }
 
 } // namespace vxsim::ora

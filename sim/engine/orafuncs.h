@@ -19,8 +19,12 @@ struct FunctionContext
     int64_t sid = 0;
 };
 
-// Registers every ora_* function on db. Errors are reported through
-// sqlite3_result_error with the full "ORA-nnnnn: text" message.
+// Registers every ora_* function on db, the exact aggregates ora_sum / ora_avg /
+// ora_min / ora_max (and ora_min_over / ora_max_over for moving window frames), and
+// the collation ORA_CHAR (blank-padded comparison of CHAR values). Errors are reported
+// through sqlite3_result_error with the full "ORA-nnnnn: text" message.
+// Date results carry the SQLite subtype 'D', so that ora_concat and the string
+// functions show them in the session's date format.
 void registerFunctions(sqlite3 *db, FunctionContext *ctx);
 
 } // namespace vxsim::ora

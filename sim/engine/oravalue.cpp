@@ -534,7 +534,7 @@ enum class El {
     DDD, DD, D, DY, DAY, J,
     HH, HH12, HH24, MI, SS, SSSSS,
     AM, PM, AMDOT, PMDOT, AD, BC, ADDOT, BCDOT,
-    Q, WW, W, IW,
+    Q, WW, W, IW, YEAR, SYEAR,
 };
 
 struct FmtItem
@@ -543,6 +543,7 @@ struct FmtItem
     El el;
     std::string text;     // literal text, or the element as written (for case rules)
     bool th = false;      // ordinal suffix
+    bool sp = false;      // spelled out
     std::string suffix;   // the suffix as written (its own case rule)
     bool quoted = false;
 };
@@ -555,6 +556,7 @@ struct ElemName
 
 // Longest names first so that prefixes do not win.
 const ElemName kElems[] = {
+    {"SYEAR", El::SYEAR}, {"YEAR", El::YEAR},
     {"SYYYY", El::SYYYY}, {"SSSSS", El::SSSSS}, {"MONTH", El::MONTH}, {"A.M.", El::AMDOT},
     {"P.M.", El::PMDOT},  {"A.D.", El::ADDOT},  {"B.C.", El::BCDOT},  {"YYYY", El::YYYY},
     {"RRRR", El::RRRR},   {"IYYY", El::IYYY},   {"HH24", El::HH24},   {"HH12", El::HH12},
@@ -612,10 +614,20 @@ std::vector<FmtItem> parseFormat(std::string_view fmt)
                 continue;
             FmtItem it{e.el, std::string(fmt.substr(i, len))};
             i += len;
-            if (i + 1 < fmt.size() && upperAscii(fmt[i]) == 'T' && upperAscii(fmt[i + 1]) == 'H') {
-                it.th = true;
-                it.suffix = std::string(fmt.substr(i, 2));
-                i += 2;
+            // Suffixes of numeric elements: TH, SP, SPTH, THSP.
+            auto suffixAt = [&](const char *sfx) {
+                return i + 1 < fmt.size() && upperAscii(fmt[i]) == sfx[0] &&
+                       upperAscii(fmt[i + 1]) == sfx[1];
+            };
+            for (int k = 0; k < 2; ++k) {
+                if (!it.th && suffixAt("TH")) {
+                    it.th = true;
+                    it.suffix = std::string(fmt.substr(i, 2));
+                    i += 2;
+                } else if (!it.sp && suffixAt("SP")) {
+                    it.sp = true;
+                    i += 2;
+                }
             }
             items.push_back(std::move(it));
             found = true;
@@ -678,6 +690,81 @@ void appendNumber(std::string &out, int64_t v, int width, bool fill)
             out += '0';
     }
     out.append(buf, size_t(len));
+}
+
+// English words for a cardinal number, upper case ("TWO THOUSAND THREE").
+std::string spell(int64_t n)
+{
+    static const char *const ones[20] = {
+        "ZERO",    "ONE",     "TWO",       "THREE",    "FOUR",     "FIVE",    "SIX",
+        "SEVEN",   "EIGHT",   "NINE",      "TEN",      "ELEVEN",   "TWELVE",  "THIRTEEN",
+        "FOURTEEN", "FIFTEEN", "SIXTEEN",  "SEVENTEEN", "EIGHTEEN", "NINETEEN"};
+    static const char *const tens[10] = {"",      "",      "TWENTY",  "THIRTY", "FORTY",
+                                         "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY"};
+    if (n < 0)
+        return "MINUS " + spell(-n);
+    if (n < 20)
+        return ones[n];
+    if (n < 100)
+        return std::string(tens[n / 10]) + (n % 10 ? std::string("-") + ones[n % 10] : "");
+    if (n < 1000)
+        return std::string(ones[n / 100]) + " HUNDRED" + (n % 100 ? " " + spell(n % 100) : "");
+    if (n < 1000000)
+        return spell(n / 1000) + " THOUSAND" + (n % 1000 ? " " + spell(n % 1000) : "");
+    return spell(n / 1000000) + " MILLION" + (n % 1000000 ? " " + spell(n % 1000000) : "");
+}
+
+// The ordinal form of spelled words: the last word changes ("TWENTY-THIRD").
+std::string spellOrdinal(int64_t n)
+{
+    std::string words = spell(n);
+    const size_t cut = words.find_last_of(" -") == std::string::npos
+                           ? 0
+                           : words.find_last_of(" -") + 1;
+    const std::string last = words.substr(cut);
+    static const struct { const char *word; const char *ordinal; } irregular[] = {
+        {"ONE", "FIRST"}, {"TWO", "SECOND"}, {"THREE", "THIRD"}, {"FIVE", "FIFTH"},
+        {"EIGHT", "EIGHTH"}, {"NINE", "NINTH"}, {"TWELVE", "TWELFTH"}};
+    std::string ord;
+    for (const auto &w : irregular) {
+        if (last == w.word)
+            ord = w.ordinal;
+    }
+    if (ord.empty())
+        ord = last.back() == 'Y' ? last.substr(0, last.size() - 1) + "IETH" : last + "TH";
+    return words.substr(0, cut) + ord;
+}
+
+// Spelled words take the element's case; capitalised means every word.
+std::string caseWords(std::string words, const std::string &pattern)
+{
+    const std::string probe = applyCase("AB", pattern);
+    if (probe == "AB")
+        return words;
+    bool start = true;
+    for (char &c : words) {
+        const bool letter = c >= 'A' && c <= 'Z';
+        if (letter && !(start && probe == "Ab"))
+            c = char(c + 32);
+        start = !letter;
+    }
+    return words;
+}
+
+// A year spoken in pairs ("NINETEEN NINETY-EIGHT", "TWENTY TEN"), except in the
+// first decade of a millennium ("TWO THOUSAND THREE").
+std::string spellYear(int year)
+{
+    const int high = year / 100, low = year % 100;
+    if (high == 0)
+        return spell(low);
+    if (high % 10 == 0 && low < 10)
+        return spell(year);
+    if (low == 0)
+        return spell(high) + " HUNDRED";
+    if (low < 10)
+        return spell(high) + " OH-" + spell(low);
+    return spell(high) + " " + spell(low);
 }
 
 const char *ordinalSuffix(int64_t v)
@@ -871,8 +958,20 @@ std::string formatDate(const DateTime &d, std::string_view fmt)
             width = 2;
             break;
         }
+        case El::SYEAR:
+            if (d.year < 0)
+                out += '-';
+            else if (fill)
+                out += ' ';
+            [[fallthrough]];
+        case El::YEAR:
+            out += caseWords(spellYear(absYear), it.text);
+            numeric = false;
+            break;
         }
-        if (numeric) {
+        if (numeric && it.sp) {
+            out += caseWords(it.th ? spellOrdinal(num) : spell(num), it.text);
+        } else if (numeric) {
             appendNumber(out, num, width, fill);
             if (it.th)
                 out += applyCase(ordinalSuffix(num), it.suffix);
@@ -1181,6 +1280,8 @@ DateTime parseDate(std::string_view text, std::string_view fmt, const DateTime &
         case El::IW:
         case El::SCC:
         case El::CC:
+        case El::YEAR:
+        case El::SYEAR:
             throw oraError(1820);
         }
     }
@@ -1328,8 +1429,9 @@ Decimal Decimal::fromDouble(double v)
     if (!std::isfinite(v) || v == 0)
         return d;
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", v);
     // "d.ddddddddddddddde+xx": 15 significant digits.
+    const auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific, 14);
+    *r.ptr = '\0';
     const char *p = buf;
     if (*p == '-') {
         d.m_neg = true;
@@ -1431,14 +1533,17 @@ double Decimal::toDouble() const
 {
     if (isZero())
         return 0;
-    char buf[80];
-    const int len = std::snprintf(buf, sizeof buf, "%s%se%d", m_neg ? "-" : "",
-                                  m_digits.c_str(), m_exp);
-    if (len < 0 || size_t(len) >= sizeof buf) {
-        const std::string t = (m_neg ? "-" : "") + m_digits + "e" + std::to_string(m_exp);
-        return std::strtod(t.c_str(), nullptr);
-    }
-    return std::strtod(buf, nullptr);
+    if (m_digits.size() > 40)
+        return roundSignificant(40).toDouble();
+    char buf[64];
+    char *p = buf;
+    std::memcpy(p, m_digits.data(), m_digits.size());
+    p += m_digits.size();
+    *p++ = 'e';
+    p = std::to_chars(p, buf + sizeof buf, m_exp).ptr;
+    double v = 0;
+    std::from_chars(buf, p, v);
+    return m_neg ? -v : v;
 }
 
 namespace {
@@ -1643,6 +1748,25 @@ Decimal operator/(const Decimal &a, const Decimal &b)
         num.append(size_t(shift), '0');
     std::string quotient;
     quotient.reserve(num.size());
+    if (den.size() <= 18) {
+        // Divisor within 64 bits: the remainder stays a machine integer.
+        uint64_t d = 0;
+        for (char c : den)
+            d = d * 10 + uint64_t(c - '0');
+        unsigned __int128 rem = 0;
+        for (char c : num) {
+            rem = rem * 10 + unsigned(c - '0');
+            const uint64_t q = uint64_t(rem / d);
+            rem -= (unsigned __int128)(q) * d;
+            quotient += char('0' + q);
+        }
+        Decimal r;
+        r.m_digits = std::move(quotient);
+        r.m_exp = a.m_exp - b.m_exp - std::max(shift, 0);
+        r.m_neg = a.m_neg != b.m_neg;
+        r.normalize();
+        return toNumberPrecision(r);
+    }
     std::string rem; // current remainder, no leading zeros
     auto remLess = [&](const std::string &r) {
         if (r.size() != den.size())

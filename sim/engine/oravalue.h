@@ -39,7 +39,10 @@ std::string canonical(const DateTime &d);
 // returns its length (19, or 20 for BC).
 int canonicalTo(const DateTime &d, char *buf);
 
-// TO_CHAR(date, fmt): throws ORA-01821 for an unknown element.
+// TO_CHAR(date, fmt), English names: YYYY YYY YY Y RRRR RR SYYYY IYYY.. CC SCC YEAR
+// MM MON MONTH RM DDD DD D DY DAY J HH HH12 HH24 MI SS SSSSS AM PM A.M. P.M. AD BC Q WW
+// W IW, "text", punctuation, FM (toggles padding), FX, suffixes TH SP SPTH. Words follow
+// the element's case (MON/Mon/mon). Throws ORA-01821 for an unknown element.
 std::string formatDate(const DateTime &d, std::string_view fmt);
 // TO_DATE(text, fmt). Missing year/month default to the current ones, day to 1,
 // time to 00:00:00. Throws ORA-01858, 01861, 01843, 01847, 01850, 01851, 01852,
@@ -130,7 +133,7 @@ public:
     friend Decimal operator+(const Decimal &a, const Decimal &b);
     friend Decimal operator-(const Decimal &a, const Decimal &b);
     friend Decimal operator*(const Decimal &a, const Decimal &b);
-    // Throws ORA-01476 when b is zero. 40 significant digits.
+    // Throws ORA-01476 when b is zero; the quotient is rounded as a NUMBER holds it.
     friend Decimal operator/(const Decimal &a, const Decimal &b);
     // MOD with Oracle's rule: sign of the dividend, MOD(x, 0) = x.
     Decimal mod(const Decimal &b) const;

@@ -1568,7 +1568,7 @@ std::string headingText(std::string_view source)
                 quote = 0;
             continue;
         }
-        if (c == '\'' || c == '"') {
+        if (c == '"') {
             quote = c;
             out += c;
             continue;

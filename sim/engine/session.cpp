@@ -70,18 +70,17 @@ SessionImpl::SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, std::strin
     g_sessions.insert(this);
 }
 
-SessionImpl::~SessionImpl()
-{
-    close();
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    g_sessions.erase(this);
-}
+SessionImpl::~SessionImpl() { close(); }
 
 void SessionImpl::close()
 {
     if (m_closed)
         return;
     m_closed = true;
+    {
+        std::lock_guard<std::mutex> lock(g_registryMutex);
+        g_sessions.erase(this);
+    }
     if (m_inTxn) {
         sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
         m_inTxn = false;
@@ -371,10 +370,12 @@ void SessionImpl::lobTrim(const LobRef &lob, int64_t newLength)
 
 void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation &tr)
 {
-    beginWrite(false);
-    execSql(m_conn, "SAVEPOINT vx_stmt");
+    // Names and privileges are checked before the statement takes the write lock.
+    // The statement's own DML stays prepared across executions (array DML).
+    const bool cached = &s == st.m_ast.get();
+    const int64_t gen = m_db->ddlGeneration.load();
     sqlite3_stmt *q = nullptr;
-    try {
+    if (!cached || !st.m_st || st.m_generation != gen) {
         TranslateContext &ctx = context();
         ctx.binds = &st.m_binds;
         if (s.type == sql::StmtType::Insert)
@@ -383,9 +384,36 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
             tr = translateUpdate(ctx, s);
         else
             tr = translateDelete(ctx, s);
-        int rc = sqlite3_prepare_v2(m_conn, tr.sql.c_str(), int(tr.sql.size()), &q, nullptr);
+        const int rc = sqlite3_prepare_v3(m_conn, tr.sql.c_str(), int(tr.sql.size()),
+                                          cached ? SQLITE_PREPARE_PERSISTENT : 0, &q, nullptr);
         if (rc != SQLITE_OK)
             throw sqliteError(m_conn, rc);
+        if (cached) {
+            if (st.m_st)
+                sqlite3_finalize(st.m_st);
+            st.m_st = q;
+            st.m_generation = gen;
+        }
+    } else {
+        q = st.m_st;
+    }
+    auto release = [&]() {
+        if (cached)
+            sqlite3_reset(q);
+        else
+            sqlite3_finalize(q);
+        q = nullptr;
+    };
+    const bool startsTxn = !m_inTxn;
+    try {
+        beginWrite(false);
+    } catch (...) {
+        release();
+        throw;
+    }
+    execSql(m_conn, "SAVEPOINT vx_stmt");
+    try {
+        int rc;
         st.bindAll(q);
         int64_t rows = 0;
         bool first = true;
@@ -426,15 +454,19 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
             throw dmlError(rc);
         if (s.returning.empty())
             rows = sqlite3_changes64(m_conn);
-        sqlite3_finalize(q);
-        q = nullptr;
+        release();
         execSql(m_conn, "RELEASE vx_stmt");
         st.m_rowCount = rows;
     } catch (...) {
         if (q)
-            sqlite3_finalize(q);
+            release();
         sqlite3_exec(m_conn, "ROLLBACK TO vx_stmt", nullptr, nullptr, nullptr);
         sqlite3_exec(m_conn, "RELEASE vx_stmt", nullptr, nullptr, nullptr);
+        // A transaction that only held the failed statement holds no locks afterwards.
+        if (startsTxn && m_savepoints.empty() && touchedSequences.empty()) {
+            sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
+            m_inTxn = false;
+        }
         throw;
     }
 }

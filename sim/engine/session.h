@@ -141,6 +141,7 @@ private:
     void createTable(const sql::Statement &s);
     void addConstraint(const ObjectMeta &table, const sql::ConstraintDef &c, bool fromColumn);
     void rebuildTriggers(int64_t tableId);
+    void createCheckTriggers();
     void dropObject(const ObjectMeta &o, bool cascade);
     std::string ownerFor(const sql::Name &n, const std::string &createPriv);
     void checkNameFree(const std::string &owner, const std::string &name, int offset);

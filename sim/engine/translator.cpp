@@ -127,7 +127,86 @@ private:
     std::string compare(const std::string &op, const Expr &a, const Expr &b, Scope &s);
     std::string compareSql(const std::string &op, std::string as, OType at, std::string bs, OType bt);
     std::string arith(const Expr &e, Scope &s, OType *type);
+    void checkGrouping(const SelectCore &c, Scope &scope);
 };
+
+bool isAggregate(const Expr &e)
+{
+    if (e.kind != ExprKind::Func || e.name.parts.size() != 1)
+        return false;
+    const std::string &n = e.name.parts[0];
+    return n == "COUNT" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX";
+}
+
+// True when e contains an aggregate outside nested queries.
+bool hasAggregate(const Expr &e)
+{
+    if (isAggregate(e))
+        return true;
+    for (const ExprPtr &a : e.args)
+        if (a && hasAggregate(*a))
+            return true;
+    return false;
+}
+
+// Oracle refuses plain columns next to aggregates unless they are grouped.
+void Translator::checkGrouping(const SelectCore &c, Scope &scope)
+{
+    if (c.where) {
+        std::function<void(const Expr &)> noAgg = [&](const Expr &e) {
+            if (isAggregate(e))
+                throw errAt(934, e.offset);
+            for (const ExprPtr &a : e.args)
+                if (a)
+                    noAgg(*a);
+        };
+        noAgg(*c.where);
+    }
+    bool grouped = !c.groupBy.empty();
+    for (const SelectItem &it : c.items)
+        if (it.expr && hasAggregate(*it.expr))
+            grouped = true;
+    if (c.having)
+        grouped = true;
+    if (!grouped)
+        return;
+    std::vector<std::string> groupSql;
+    for (const ExprPtr &g : c.groupBy)
+        groupSql.push_back(expr(*g, scope));
+    const int code = c.groupBy.empty() ? 937 : 979;
+    auto isGrouped = [&](const std::string &sql) {
+        return std::find(groupSql.begin(), groupSql.end(), sql) != groupSql.end();
+    };
+    std::function<void(const Expr &)> check = [&](const Expr &e) {
+        if (isAggregate(e) || e.kind == ExprKind::Subquery || e.kind == ExprKind::Exists)
+            return;
+        if (e.kind == ExprKind::Column) {
+            const std::string sql = expr(e, scope);
+            if (isGrouped(sql))
+                return;
+            for (const Source &src : scope.sources)
+                if (sql.find(src.sqlAlias + ".") != std::string::npos)
+                    throw errAt(code, e.offset);
+            return;
+        }
+        if (!groupSql.empty() && e.kind != ExprKind::Number && e.kind != ExprKind::String &&
+            e.kind != ExprKind::Bind && isGrouped(expr(e, scope)))
+            return;
+        for (const ExprPtr &a : e.args)
+            if (a)
+                check(*a);
+    };
+    for (const SelectItem &it : c.items) {
+        if (it.star) {
+            if (!scope.sources.empty() && !scope.sources[0].cols.empty())
+                throw errAt(code, c.offset + 7);
+            continue;
+        }
+        check(*it.expr);
+    }
+    if (c.having)
+        check(*c.having);
+}
 
 std::string Translator::bindRef(const Expr &e)
 {
@@ -441,6 +520,8 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
             oc.ridIndex += n;
     out.hidden = int(hidden.size());
 
+    checkGrouping(c, scope);
+
     std::string sql = "SELECT ";
     if (c.distinct)
         sql += "DISTINCT ";
@@ -675,7 +756,7 @@ std::string Translator::column(const Expr &e, Scope &s, OType *type)
     }
     if (parts.size() == 1) {
         const std::string &w = parts[0];
-        if (w == "ROWID" && !e.quoted) {
+        if (w == "ROWID") {
             const Source *table = nullptr;
             int tables = 0;
             for (const Source &src : s.sources)
@@ -985,10 +1066,18 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
     case ExprKind::Null:
         type = strType(0);
         return "NULL";
-    case ExprKind::Number:
+    case ExprKind::Number: {
         type = numType();
         type.nullable = false;
+        // Literals beyond what int64 or a double holds exactly stay exact decimals.
+        size_t digits = 0;
+        for (char ch : e.text)
+            if (ch >= '0' && ch <= '9')
+                ++digits;
+        if (digits > 15)
+            return "vx_num(" + sqlQuote(e.text) + ")";
         return e.text;
+    }
     case ExprKind::String:
         type = strType(int(e.text.size()), kChar);
         type.nullable = false;
@@ -1511,13 +1600,14 @@ Translation translateDelete(TranslateContext &ctx, const sql::Statement &s)
     return t;
 }
 
-std::string translateTableExpr(TranslateContext &ctx, const ObjectMeta &table, const Expr &e, OType *type)
+std::string translateTableExpr(TranslateContext &ctx, const ObjectMeta &table, const Expr &e, OType *type,
+                               const std::string &prefix)
 {
     Translator tr(ctx);
     Scope scope;
     Source src = tr.tableSource(table, "", 0);
     for (SrcCol &c : src.cols)
-        c.sql = "C" + std::to_string(c.columnId);
+        c.sql = prefix + "C" + std::to_string(c.columnId);
     scope.sources.push_back(src);
     return tr.expr(e, scope, type);
 }

@@ -65,8 +65,10 @@ Translation translateQuery(TranslateContext &ctx, const sql::Query &q);
 Translation translateInsert(TranslateContext &ctx, const sql::Statement &s);
 Translation translateUpdate(TranslateContext &ctx, const sql::Statement &s);
 Translation translateDelete(TranslateContext &ctx, const sql::Statement &s);
-// A DEFAULT or CHECK expression against one table's columns (bare C<n> names).
-std::string translateTableExpr(TranslateContext &ctx, const ObjectMeta &table, const sql::Expr &e, OType *type = nullptr);
+// A DEFAULT or CHECK expression against one table's columns (C<n> names, with
+// `prefix` such as "NEW." in front).
+std::string translateTableExpr(TranslateContext &ctx, const ObjectMeta &table, const sql::Expr &e, OType *type = nullptr,
+                               const std::string &prefix = {});
 // Storage conversion of a value for one column (type checks, rounding, NOT NULL).
 std::string storeExpr(const ObjectMeta &table, const ColumnMeta &col, const std::string &valueSql,
                       const OType &valueType, int nullMode);

@@ -1,5 +1,7 @@
 #include "app/registry.h"
 
+#include "ui/msgbox.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QMessageBox>
 #include <QMutex>
 #include <QSaveFile>
 #include <QSettings>
@@ -22,7 +23,7 @@
 #include <optional>
 
 // ---------------------------------------------------------------------------------------
-// Interim message box
+// Message box of the settings store: the shared adapter, or a test hook
 
 namespace {
 SettingsMessageHook &messageHook()
@@ -47,14 +48,7 @@ void settingsMessageBox(const QString &text, int flags)
         qWarning("%s", qPrintable(text));
         return;
     }
-    QMessageBox::Icon icon = QMessageBox::Information;
-    if (flags == SettingsMsgError)
-        icon = QMessageBox::Critical;
-    else if (flags == SettingsMsgWarning)
-        icon = QMessageBox::Warning;
-    QMessageBox box(icon, QStringLiteral("Vexilo"), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
+    MsgBox(text, flags);
 }
 
 // ---------------------------------------------------------------------------------------

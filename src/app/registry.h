@@ -13,9 +13,8 @@ enum SettingsMsgFlag : int {
     SettingsMsgInformation = 64,
 };
 
-// Interim message box of the settings store and the options dialog: a QMessageBox
-// captioned "Vexilo". To be replaced by the shared MsgBox adapter of src/ui; the hook
-// lets tests record messages instead of blocking on a modal box.
+// Message box of the settings store and the options dialog (the shared MsgBox
+// adapter); the hook lets tests record messages instead of blocking on a modal box.
 using SettingsMessageHook = std::function<void(const QString &text, int flags)>;
 void settingsMessageBox(const QString &text, int flags);
 void setSettingsMessageHook(SettingsMessageHook hook);

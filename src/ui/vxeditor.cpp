@@ -123,6 +123,8 @@ QString TvxSqlLexer::description(int style) const
         return QStringLiteral("String");
     case Reserved:
         return QStringLiteral("Reserved word");
+    case LineEnd:
+        return QStringLiteral("Line end");
     default:
         return {};
     }
@@ -198,26 +200,30 @@ void TvxSqlLexer::styleText(int start, int end)
             ++lineEnd;
         if (lineEnd < length)
             ++lineEnd; // the line break belongs to its line
-        while (p < lineEnd) {
+        // The line break gets a style of its own: the line-end mark is drawn in it.
+        int contentEnd = lineEnd;
+        while (contentEnd > p && (text[contentEnd - 1] == '\n' || text[contentEnd - 1] == '\r'))
+            --contentEnd;
+        while (p < contentEnd) {
             if (state == StateBlock) {
                 int j = p;
-                while (j < lineEnd && !startsAt(text, lineEnd, j, m_close))
+                while (j < contentEnd && !startsAt(text, contentEnd, j, m_close))
                     ++j;
-                if (j < lineEnd) {
+                if (j < contentEnd) {
                     styled(j + int(m_close.size()) - p, BlockComment);
                     p = j + int(m_close.size());
                     state = StateDefault;
                 } else {
-                    styled(lineEnd - p, BlockComment);
-                    p = lineEnd;
+                    styled(contentEnd - p, BlockComment);
+                    p = contentEnd;
                 }
                 continue;
             }
             if (state == StateString) {
                 int j = p;
-                while (j < lineEnd) {
+                while (j < contentEnd) {
                     if (text[j] == m_quote) {
-                        if (j + 1 < lineEnd && text[j + 1] == m_quote) {
+                        if (j + 1 < contentEnd && text[j + 1] == m_quote) {
                             j += 2; // a doubled quote stays inside the literal
                             continue;
                         }
@@ -225,21 +231,21 @@ void TvxSqlLexer::styleText(int start, int end)
                     }
                     ++j;
                 }
-                if (j < lineEnd) {
+                if (j < contentEnd) {
                     styled(j + 1 - p, String);
                     p = j + 1;
                     state = StateDefault;
                 } else {
-                    styled(lineEnd - p, String);
-                    p = lineEnd;
+                    styled(contentEnd - p, String);
+                    p = contentEnd;
                 }
                 continue;
             }
             const unsigned char c = static_cast<unsigned char>(text[p]);
-            if (startsAt(text, lineEnd, p, m_lineComment)) {
-                styled(lineEnd - p, LineComment);
-                p = lineEnd;
-            } else if (startsAt(text, lineEnd, p, m_open)) {
+            if (startsAt(text, contentEnd, p, m_lineComment)) {
+                styled(contentEnd - p, LineComment);
+                p = contentEnd;
+            } else if (startsAt(text, contentEnd, p, m_open)) {
                 styled(int(m_open.size()), BlockComment);
                 p += int(m_open.size());
                 state = StateBlock;
@@ -250,7 +256,7 @@ void TvxSqlLexer::styleText(int start, int end)
             } else if (isWordByte(c)) {
                 int j = p;
                 bool ascii = true;
-                while (j < lineEnd && isWordByte(static_cast<unsigned char>(text[j]))) {
+                while (j < contentEnd && isWordByte(static_cast<unsigned char>(text[j]))) {
                     ascii = ascii && static_cast<unsigned char>(text[j]) < 0x80;
                     ++j;
                 }
@@ -266,13 +272,11 @@ void TvxSqlLexer::styleText(int start, int end)
                 ++p;
             }
         }
-        flush();
-        if (lineEnd > 0 && text[lineEnd - 1] == '\n') {
-            ed->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, long(line), long(state));
+        styled(lineEnd - contentEnd, LineEnd);
+        p = lineEnd;
+        ed->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, long(line), long(state));
+        if (lineEnd > 0 && text[lineEnd - 1] == '\n')
             ++line;
-        } else {
-            ed->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, long(line), long(state));
-        }
     }
     flush();
 }
@@ -443,6 +447,7 @@ void TvxEditor::applyProperties(const TvxEditorProperties &p)
     styleColours(TvxSqlLexer::BlockComment, p.commentColor, p.commentBkColor);
     styleColours(TvxSqlLexer::String, p.constColor, p.constBkColor);
     styleColours(TvxSqlLexer::Reserved, p.reserveColor, p.reserveBkColor);
+    styleColours(TvxSqlLexer::LineEnd, p.crColor, p.color);
     // Re-reading the lexer applies fonts and colours and restyles the whole text.
     setLexer(nullptr);
     setLexer(m_lexer);

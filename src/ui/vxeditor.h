@@ -72,7 +72,14 @@ class TvxSqlLexer : public QsciLexerCustom
 {
     Q_OBJECT
 public:
-    enum Style { Default = 0, LineComment = 1, BlockComment = 2, String = 3, Reserved = 4 };
+    enum Style {
+        Default = 0,
+        LineComment = 1,
+        BlockComment = 2,
+        String = 3,
+        Reserved = 4,
+        LineEnd = 5
+    };
 
     explicit TvxSqlLexer(QObject *parent = nullptr);
     const char *language() const override { return "SQL"; }

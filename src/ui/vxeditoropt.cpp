@@ -15,14 +15,14 @@
 
 namespace {
 
-struct FlagSpec
+struct FlagInfo
 {
     const char *name;
     const char *caption;
     bool TvxEditorProperties::*member;
 };
 
-const FlagSpec kFlags[] = {
+const FlagInfo kFlags[] = {
     {"chkAutoIndent", "オートインデント", &TvxEditorProperties::autoIndent},
     {"chkBackSpaceUnIndent", "BackSpaceでインデントを戻す",
      &TvxEditorProperties::backSpaceUnIndent},
@@ -88,14 +88,14 @@ QWidget *TvxEditorOptionsDialog::createDisplayPage()
             &TvxEditorOptionsDialog::updateSample);
     connect(m_fontSize, &QSpinBox::valueChanged, this, &TvxEditorOptionsDialog::updateSample);
 
-    struct Spec
+    struct ColorInfo
     {
         const char *name;
         const char *caption;
         quint32 TvxEditorProperties::*member;
         quint32 reset;
     };
-    const Spec specs[] = {
+    const ColorInfo colors[] = {
         {"FontColor", "文字色", &TvxEditorProperties::fontColor, 0x80000008},
         {"Color", "背景色", &TvxEditorProperties::color, 0x80000005},
         {"ReserveColor", "予約語", &TvxEditorProperties::reserveColor, VxColorNone},
@@ -109,15 +109,15 @@ QWidget *TvxEditorOptionsDialog::createDisplayPage()
         {"ULColor", "カーソル行の下線", &TvxEditorProperties::ulColor, VxColorNone},
     };
     int row = 2;
-    for (const Spec &spec : specs) {
-        ColorRow color{spec.member, spec.reset};
+    for (const ColorInfo &info : colors) {
+        ColorRow color{info.member, info.reset};
         color.button = new QPushButton(page);
-        color.button->setObjectName(QStringLiteral("btn") + QLatin1String(spec.name));
+        color.button->setObjectName(QStringLiteral("btn") + QLatin1String(info.name));
         color.button->setMinimumWidth(80);
         color.reset = new QCheckBox(
-            spec.reset == VxColorNone ? QStringLiteral("なし") : QStringLiteral("既定"), page);
-        color.reset->setObjectName(QStringLiteral("chk") + QLatin1String(spec.name));
-        grid->addWidget(new QLabel(QString::fromUtf8(spec.caption), page), row, 0);
+            info.reset == VxColorNone ? QStringLiteral("なし") : QStringLiteral("既定"), page);
+        color.reset->setObjectName(QStringLiteral("chk") + QLatin1String(info.name));
+        grid->addWidget(new QLabel(QString::fromUtf8(info.caption), page), row, 0);
         grid->addWidget(color.button, row, 1);
         grid->addWidget(color.reset, row, 2);
         const int index = int(m_colors.size());
@@ -154,10 +154,10 @@ QWidget *TvxEditorOptionsDialog::createEditPage()
 {
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
-    for (const FlagSpec &spec : kFlags) {
-        auto *check = new QCheckBox(QString::fromUtf8(spec.caption), page);
-        check->setObjectName(QLatin1String(spec.name));
-        m_flags.insert(QLatin1String(spec.name), check);
+    for (const FlagInfo &info : kFlags) {
+        auto *check = new QCheckBox(QString::fromUtf8(info.caption), page);
+        check->setObjectName(QLatin1String(info.name));
+        m_flags.insert(QLatin1String(info.name), check);
         form->addRow(check);
         connect(check, &QCheckBox::toggled, this, &TvxEditorOptionsDialog::updateSample);
     }
@@ -224,8 +224,8 @@ void TvxEditorOptionsDialog::setProperties(const TvxEditorProperties &p)
         row.value = p.*(row.member);
         showColor(row);
     }
-    for (const FlagSpec &spec : kFlags)
-        m_flags.value(QLatin1String(spec.name))->setChecked(p.*(spec.member));
+    for (const FlagInfo &info : kFlags)
+        m_flags.value(QLatin1String(info.name))->setChecked(p.*(info.member));
     m_tabSize->setValue(p.tabSize);
     m_rulerSize->setValue(p.rulerSize);
     m_wrapColumn->setValue(p.wrapColumn);
@@ -242,8 +242,8 @@ TvxEditorProperties TvxEditorOptionsDialog::properties() const
     p.fontSize = m_fontSize->value();
     for (const ColorRow &row : m_colors)
         p.*(row.member) = row.value;
-    for (const FlagSpec &spec : kFlags)
-        p.*(spec.member) = m_flags.value(QLatin1String(spec.name))->isChecked();
+    for (const FlagInfo &info : kFlags)
+        p.*(info.member) = m_flags.value(QLatin1String(info.name))->isChecked();
     p.tabSize = m_tabSize->value();
     p.rulerSize = m_rulerSize->value();
     p.wrapColumn = m_wrapColumn->value();

@@ -268,7 +268,11 @@ TvxDBGrid::TvxDBGrid(QWidget *parent) : QTableView(parent)
 void TvxDBGrid::attachModel(QAbstractItemModel *dataModel, QAbstractItemModel *viewModel)
 {
     m_dataModel = dataModel;
+    // setModel leaves the previous selection model to its owner: that is us.
+    QItemSelectionModel *previous = selectionModel();
     setModel(viewModel);
+    if (previous && previous != selectionModel())
+        previous->deleteLater();
     fetchWhileVisible();
 }
 

@@ -271,11 +271,18 @@ void TvxListModel::applySort()
             return descending ? keys[a] > keys[b] : keys[a] < keys[b];
         });
     } else {
+        // Case-folded once, so that the comparisons are plain ordinal ones; the same
+        // order as compareTexts.
         std::vector<QString> keys(n);
-        for (int i = 0; i < n; ++i)
+        std::vector<QString> folded(n);
+        for (int i = 0; i < n; ++i) {
             keys[i] = m_items.at(i).texts.value(column);
+            folded[i] = keys[i].toCaseFolded();
+        }
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            const int c = VxSort::compareTexts(keys[a], keys[b], false);
+            int c = QString::compare(folded[a], folded[b], Qt::CaseSensitive);
+            if (c == 0)
+                c = QString::compare(keys[a], keys[b], Qt::CaseSensitive);
             return descending ? c > 0 : c < 0;
         });
     }

@@ -53,24 +53,30 @@ TEST(Editor, ColoursReservedWordsCommentsAndStrings)
     {
         int line, column, style;
     };
+    // clang-format off
     const Probe probes[] = {
-        {0, 0, TvxSqlLexer::Reserved},     // select, lower case
-        {0, 7, TvxSqlLexer::Default},      // ename
-        {0, 14, TvxSqlLexer::Default},     // selection: a longer word is no reserved word
-        {0, 24, TvxSqlLexer::Reserved},    // from
-        {0, 33, TvxSqlLexer::LineComment}, // -- where x
-        {0, 39, TvxSqlLexer::LineComment}, {1, 1, TvxSqlLexer::String}, // 'select'
-        {1, 9, TvxSqlLexer::BlockComment},                              // /* from
-        {2, 0, TvxSqlLexer::BlockComment},                              // the pair spans lines
-        {2, 9, TvxSqlLexer::Reserved},                                  // Where after */
-        {2, 16, TvxSqlLexer::Default},                                  // 表SELECT is one word
+        {0, 0, TvxSqlLexer::Reserved},      // select, lower case
+        {0, 7, TvxSqlLexer::Default},       // ename
+        {0, 14, TvxSqlLexer::Default},      // selection: a longer word is no reserved word
+        {0, 24, TvxSqlLexer::Reserved},     // from
+        {0, 33, TvxSqlLexer::LineComment},  // -- where x
+        {0, 39, TvxSqlLexer::LineComment},
+        {0, 43, TvxSqlLexer::LineEnd},      // the line-end mark has a colour of its own
+        {1, 1, TvxSqlLexer::String},        // 'select'
+        {1, 9, TvxSqlLexer::BlockComment},  // /* from
+        {1, 16, TvxSqlLexer::LineEnd},
+        {2, 0, TvxSqlLexer::BlockComment},  // the pair spans lines
+        {2, 9, TvxSqlLexer::Reserved},      // Where after */
+        {2, 16, TvxSqlLexer::Default},      // 表SELECT is one word
     };
+    // clang-format on
     for (const Probe &p : probes)
         EXPECT_EQ(editor.styleAt(p.line, p.column), p.style)
             << "line " << p.line << " column " << p.column;
     EXPECT_EQ(editor.sqlLexer()->color(TvxSqlLexer::Reserved), QColor(0, 0, 255))
         << "reserved word colour 0xFF0000 is stored blue-green-red";
     EXPECT_EQ(editor.sqlLexer()->color(TvxSqlLexer::LineComment), QColor(0, 128, 0));
+    EXPECT_EQ(editor.sqlLexer()->color(TvxSqlLexer::LineEnd), QColor(0, 128, 128));
 
     // A replaced word list and other markers take effect at once.
     TvxEditorProperties p;
@@ -159,12 +165,16 @@ TEST(Editor, SearchesBothWaysWithAndWithoutCase)
         bool forward, caseSensitive, found;
         Selection selection;
     };
+    // clang-format off
     const Step steps[] = {
-        {true, true, true, {0, 4, 0, 7}},   {true, true, false, {0, 4, 0, 7}},
-        {true, false, true, {1, 3, 1, 6}}, // columns count characters after 日本
-        {false, false, true, {0, 4, 0, 7}}, {false, false, true, {0, 0, 0, 3}},
+        {true, true, true, {0, 4, 0, 7}},
+        {true, true, false, {0, 4, 0, 7}},
+        {true, false, true, {1, 3, 1, 6}},  // columns count characters after 日本
+        {false, false, true, {0, 4, 0, 7}},
+        {false, false, true, {0, 0, 0, 3}},
         {false, true, false, {0, 0, 0, 3}},
     };
+    // clang-format on
     for (const Step &s : steps) {
         EXPECT_EQ(editor.findText("emp", s.forward, s.caseSensitive), s.found);
         EXPECT_EQ(selectionOf(editor), s.selection);

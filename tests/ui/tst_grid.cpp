@@ -232,3 +232,22 @@ TEST(DataGrid, EditingOptionsAndCellEditor)
     EXPECT_EQ(f.grid.font().pointSize(), 12);
     EXPECT_TRUE(f.grid.font().fixedPitch());
 }
+
+TEST(DataGrid, LayoutSwitchRebindsOneModel)
+{
+    BatchModel model(300, 100);
+    TvxDBGridV byRow;
+    TvxDBGridH byColumn;
+    byRow.setDataModel(&model);
+    byRow.selectRecord(1);
+    byRow.setDataModel(nullptr); // hidden and unbound
+    EXPECT_EQ(byRow.recordCount(), 0);
+    EXPECT_TRUE(byRow.selectedRecords().isEmpty());
+    byColumn.setDataModel(&model);
+    EXPECT_EQ(byColumn.recordCount(), model.rowCount());
+    EXPECT_EQ(byColumn.fieldTitle(0), "EMPNO");
+    byColumn.setDataModel(nullptr);
+    byRow.setDataModel(&model);
+    EXPECT_EQ(byRow.model(), &model);
+    EXPECT_EQ(byRow.fieldCount(), 3);
+}

@@ -48,11 +48,18 @@ TEST_F(MsgBoxTest, FlagsGiveButtonsAndDefaultResults)
         int defaultResult;
     };
     const Case cases[] = {
-        {0, {1}, 1},      {16, {1}, 1},          {48, {1}, 1},       {64, {1}, 1},
-        {1, {1, 2}, 1},   {2, {3, 4, 5}, 3},     {35, {6, 7, 2}, 6}, {36, {6, 7}, 6},
-        {292, {6, 7}, 7}, {0x203, {6, 7, 2}, 2}, {0x301, {1, 2}, 1}, // a default beyond the last
-                                                                     // button falls back to the
-                                                                     // first
+        {0, {1}, 1},
+        {16, {1}, 1},
+        {48, {1}, 1},
+        {64, {1}, 1},
+        {1, {1, 2}, 1},
+        {2, {3, 4, 5}, 3},
+        {35, {6, 7, 2}, 6},
+        {36, {6, 7}, 6},
+        {292, {6, 7}, 7},
+        {0x203, {6, 7, 2}, 2},
+        // A default beyond the last button falls back to the first.
+        {0x301, {1, 2}, 1},
         {5, {4, 2}, 4},
     };
     for (const Case &c : cases) {
@@ -154,5 +161,23 @@ TEST_F(MsgBoxTest, RealCheckMessageBox)
         }
     });
     EXPECT_EQ(CheckMsgBox("表領域を削除しますか？", 52, items), VxMb::IdYes);
+    EXPECT_TRUE(items[0].checked);
+}
+
+TEST_F(MsgBoxTest, RealCheckMessageBoxDefaultButton)
+{
+    QList<TvxCheckItem> items{{"削除時のエラーを無視する", true}};
+    onNextModal([](QWidget *modal) {
+        QPushButton *yes = nullptr;
+        QPushButton *no = nullptr;
+        for (QPushButton *b : modal->findChildren<QPushButton *>())
+            (b->property("vxResult").toInt() == VxMb::IdYes ? yes : no) = b;
+        ASSERT_TRUE(yes && no);
+        EXPECT_TRUE(no->isDefault());
+        EXPECT_EQ(yes->focusPolicy(), Qt::ClickFocus)
+            << "buttons before the default are no tab stops";
+        QTest::keyClick(modal, Qt::Key_Return);
+    });
+    EXPECT_EQ(CheckMsgBox("削除しますか？", 292, items), VxMb::IdNo);
     EXPECT_TRUE(items[0].checked);
 }

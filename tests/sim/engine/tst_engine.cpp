@@ -3,6 +3,10 @@
 // real-world scripts.
 #include "enginefixture.h"
 
+#include <sqlite3.h>
+
+#include <chrono>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -135,7 +139,7 @@ TEST_F(EngineTest, OracleValueSemantics)
         {"SELECT 'a' || NULL || 'b' FROM dual", "ab"},                     // || ignores NULL
         {"SELECT COUNT(*) FROM emp WHERE ename LIKE 's%'", "0"},           // LIKE is case-sensitive
         {"SELECT COUNT(*) FROM emp WHERE ename LIKE'S%'", "2"},
-        {"SELECT COUNT(*) FROM emp WHERE sal > '2900'", "5"},              // text converted to number
+        {"SELECT COUNT(*) FROM emp WHERE sal > '2900'", "4"},              // text converted to number
         {"SELECT ename FROM emp WHERE hiredate = TO_DATE('1981-11-17','YYYY-MM-DD')", "KING"},
         {"SELECT 7 / 2 FROM dual", "3.5"},
         {"SELECT NVL(comm, -1) FROM emp WHERE empno = 7369", "-1"},
@@ -228,6 +232,13 @@ TEST_F(EngineTest, ErrorsCarryOracleTextsAndOffsets)
         {"ROLLBACK TO SAVEPOINT sv1", "ORA-01086: savepoint 'SV1' never established", -1},
         {"SELECT * FROM hr.employees", "ORA-00942: table or view does not exist", 14},
         {"CREATE TABLE hr.x (a NUMBER)", "ORA-01031: insufficient privileges", -1},
+        {"SELECT deptno, COUNT(*) FROM emp", "ORA-00937: not a single-group group function", 7},
+        {"SELECT deptno, ename, COUNT(*) FROM emp GROUP BY deptno", "ORA-00979: not a GROUP BY expression", 15},
+        {"SELECT deptno FROM emp WHERE COUNT(*) > 1", "ORA-00934: group function is not allowed here", 29},
+        {"SELECT deptno FROM emp, dept", "ORA-00918: column ambiguously defined", 7},
+        {"SELECT 'abc FROM dual", "ORA-01756: quoted string not properly terminated", 7},
+        {"INSERT INTO dept VALUES (1, 'A')", "ORA-00947: not enough values", -1},
+        {"INSERT INTO dept (deptno) VALUES (1, 'A')", "ORA-00913: too many values", 37},
     };
     for (const Case &c : cases) {
         int offset = -2;
@@ -393,6 +404,8 @@ TEST_F(EngineTest, PrivilegesAndGrants)
     EXPECT_EQ(error(*scott, "DELETE FROM hr.jobs"), "ORA-01031: insufficient privileges");
     auto sys = logon("system", "manager");
     EXPECT_EQ(scalar(*sys, "SELECT COUNT(*) FROM hr.employees"), "7");
+    EXPECT_EQ(error(*sys, "DROP USER hr CASCADE"), "ORA-01940: cannot drop a user that is currently connected");
+    hr->close();
     exec(*sys, "DROP USER hr CASCADE");
     EXPECT_EQ(error(*sys, "SELECT COUNT(*) FROM hr.employees"), "ORA-00942: table or view does not exist");
 }
@@ -419,6 +432,13 @@ TEST_F(EngineTest, DdlObjectsWork)
     exec(*s, "DROP INDEX c_note_ux");
     exec(*s, "INSERT INTO c VALUES (3, 99, 'b')"); // the foreign key went with its parent
     EXPECT_EQ(error(*s, "SELECT * FROM p"), "ORA-00942: table or view does not exist");
+    exec(*s, "CREATE TABLE ck (a NUMBER CONSTRAINT ck_a CHECK (a > 0), b DATE, e DATE, CHECK (e > b))");
+    exec(*s, "INSERT INTO ck (a) VALUES (1)");
+    EXPECT_EQ(error(*s, "INSERT INTO ck (a) VALUES (-1)"), "ORA-02290: check constraint (SCOTT.CK_A) violated");
+    EXPECT_EQ(error(*s, "UPDATE ck SET a = 0"), "ORA-02290: check constraint (SCOTT.CK_A) violated");
+    EXPECT_EQ(error(*s, "ALTER TABLE ck ADD CONSTRAINT ck_big CHECK (a > 5)"),
+              "ORA-02293: cannot validate (SCOTT.CK_BIG) - check constraint violated");
+    EXPECT_EQ(error(*s, "INSERT INTO ck (a, b, e) VALUES (2, SYSDATE, SYSDATE - 1)").substr(0, 9), "ORA-02290");
     exec(*s, "CREATE TABLE lobs (id NUMBER, c CLOB, b BLOB)");
     exec(*s, "INSERT INTO lobs VALUES (1, EMPTY_CLOB(), EMPTY_BLOB())");
     auto st = s->prepare("SELECT c FROM lobs");
@@ -530,4 +550,66 @@ TEST_F(EngineTest, CorpusHrScriptsRun)
                            Count{"departments", "27"}, Count{"jobs", "19"}, Count{"employees", "107"},
                            Count{"job_history", "10"}})
         EXPECT_EQ(scalar(*s, std::string("SELECT COUNT(*) FROM ") + c.table), c.rows) << c.table;
+}
+
+TEST_F(EngineTest, StatementsRunAgainWithNewBindsAndLongTexts)
+{
+    auto s = logon("scott", "tiger");
+    auto ins = s->prepare("INSERT INTO bonus (ename, sal) VALUES (:n, :s)");
+    for (int i = 0; i < 100; ++i) {
+        ins->bind("n", false, Value::text("E" + std::to_string(i)));
+        ins->bind("s", false, Value::integer(i));
+        ins->execute();
+        EXPECT_EQ(ins->rowCount(), 1);
+    }
+    auto sel = s->prepare("SELECT SUM(sal) FROM bonus WHERE sal < :lim");
+    for (int lim : {10, 100}) {
+        sel->bind("LIM", false, Value::integer(lim));
+        sel->execute();
+        ASSERT_TRUE(sel->fetch());
+        EXPECT_EQ(cellText(sel->cell(0)), lim == 10 ? "45" : "4950");
+    }
+    // A statement of 1 MB.
+    exec(*s, "CREATE TABLE big (c CLOB)");
+    const std::string text(1 << 20, 'x');
+    exec(*s, "INSERT INTO big VALUES ('" + text + "')");
+    EXPECT_EQ(scalar(*s, "SELECT LENGTH(c) FROM big"), std::to_string(1 << 20));
+}
+
+TEST_F(EngineTest, GracePeriodLogonWarns)
+{
+    auto sys = logon("system", "manager");
+    exec(*sys, "CREATE USER g IDENTIFIED BY g");
+    exec(*sys, "GRANT CONNECT TO g");
+    sys->close();
+    // The grace period comes from password profiles; set it the way they would.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((m_dataDir + "/TESTDB/TESTDB.db").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "UPDATE vx_user SET account_status='EXPIRED(GRACE)' WHERE name='G'", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    std::optional<OraError> warning;
+    auto s = attach("TESTDB")->logon("g", "g", LogonMode::Normal, &warning);
+    ASSERT_TRUE(warning.has_value());
+    EXPECT_TRUE(warning->isWarning);
+    EXPECT_EQ(warning->message(), "ORA-28002: the password will expire within 7 days");
+}
+
+TEST_F(EngineTest, InterruptCancelsARunningQuery)
+{
+    auto s = logon("scott", "tiger");
+    auto st = s->prepare("SELECT COUNT(*) FROM emp a, emp b, emp c, emp d, emp e, emp f, emp g");
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        s->interrupt();
+    });
+    std::string message;
+    try {
+        st->execute();
+        st->fetch();
+    } catch (const OraError &e) {
+        message = e.message();
+    }
+    stopper.join();
+    EXPECT_EQ(message, "ORA-01013: user requested cancel of current operation");
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM dept"), "4");
 }

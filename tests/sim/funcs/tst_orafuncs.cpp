@@ -362,6 +362,17 @@ TEST_F(OraFunctions, ExactArithmetic)
     check(cases);
 }
 
+TEST_F(OraFunctions, CharComparisonIgnoresTrailingBlanks)
+{
+    const Case cases[] = {
+        {"'ab  ' = 'ab' COLLATE ORA_CHAR", "1"},
+        {"'ab' < 'ab ' COLLATE ORA_CHAR", "0"},
+        {"'ab ' < 'abc' COLLATE ORA_CHAR", "1"},
+        {"' ab' = 'ab' COLLATE ORA_CHAR", "0"},
+    };
+    check(cases);
+}
+
 TEST_F(OraFunctions, SessionValues)
 {
     const Case cases[] = {
@@ -372,6 +383,11 @@ TEST_F(OraFunctions, SessionValues)
         {"ora_userenv('xx')", "ORA-02003: invalid USERENV parameter"},
         {"ora_user()", "SCOTT"},
         {"ora_uid()", "42"},
+        {"ora_sys_context('USERENV', 'SESSION_USER')", "SCOTT"},
+        {"ora_sys_context('userenv', 'sessionid')", "7"},
+        {"ora_sys_context('USERENV', 'NLS_DATE_FORMAT')", "DD-MON-RR"},
+        {"ora_sys_context('MY_CTX', 'X')", "<null>"},
+        {"ora_sys_context('USERENV', 'NOPE')", "ORA-02003: invalid USERENV parameter"},
     };
     check(cases);
 }
@@ -399,6 +415,16 @@ TEST_F(OraFunctions, ExactAggregates)
          "PRECEDING AND CURRENT ROW) s FROM (SELECT 1 v UNION ALL SELECT 2 UNION ALL SELECT 3 "
          "UNION ALL SELECT 4))",
          "1,3,5,7"},
+        {"group_concat(m, ',') FROM (SELECT ora_max_over(v) OVER (ORDER BY n ROWS BETWEEN 1 "
+         "PRECEDING AND CURRENT ROW) m FROM (SELECT 1 n, '10' v UNION ALL SELECT 2, 9 UNION ALL "
+         "SELECT 3, NULL UNION ALL SELECT 4, 9.5 UNION ALL SELECT 5, 2))",
+         "10,10,9,9.5,9.5"},
+        {"group_concat(m, ',') FROM (SELECT ora_min_over(v) OVER (ORDER BY n ROWS BETWEEN 2 "
+         "PRECEDING AND CURRENT ROW) m FROM (SELECT 1 n, 3 v UNION ALL SELECT 2, 1 UNION ALL "
+         "SELECT 3, 2 UNION ALL SELECT 4, 5 UNION ALL SELECT 5, 4))",
+         "3,1,1,1,2"},
+        {"ora_max_over(v) FROM (SELECT '1e30' v UNION ALL SELECT 7)",
+         "1000000000000000000000000000000"},
     };
     check(cases);
 }
