@@ -117,7 +117,7 @@ double runRaw(const std::string &file, int64_t tableId, int64_t &checksum)
 {
     const auto start = std::chrono::steady_clock::now();
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_stmt *st = nullptr;
     const std::string sql = "SELECT C1, C2, C3, C4, C5 FROM T" + std::to_string(tableId);
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);

@@ -137,8 +137,13 @@ void storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, u
         return;
     const size_t cap = size > 0 ? size_t(size) : 0;
     if (isTextType(dty) || ((dty == SQLT_BIN || dty == SQLT_LBI) && c.kind != vxsim::Value::Bytes)) {
-        const bool bytesOk = c.kind == vxsim::Value::Bytes && (dty == SQLT_BIN || dty == SQLT_LBI);
-        const std::string t = bytesOk ? std::string(c.p, c.n) : text(c, st);
+        // Text travels straight from the engine's row buffer; only conversions allocate.
+        const bool asIs = c.kind == vxsim::Value::Text ||
+                          (c.kind == vxsim::Value::Bytes && (dty == SQLT_BIN || dty == SQLT_LBI));
+        std::string converted;
+        if (!asIs)
+            converted = text(c, st);
+        const std::string_view t = asIs ? std::string_view(c.p, c.n) : std::string_view(converted);
         size_t room = cap;
         size_t offset = 0;
         if (dty == SQLT_STR)

@@ -22,6 +22,23 @@ const std::set<std::string> &reserved()
     return r;
 }
 
+// Integer of a size or precision; out-of-range values become a large sentinel that
+// the range checks refuse.
+int smallInt(const std::string &text)
+{
+    long long v = 0;
+    for (char c : text) {
+        if (c == '-')
+            continue;
+        if (c < '0' || c > '9')
+            break;
+        v = v * 10 + (c - '0');
+        if (v > 1000000000)
+            return 1000000000;
+    }
+    return int(text.size() && text[0] == '-' ? -v : v);
+}
+
 class Parser
 {
 public:
@@ -30,6 +47,7 @@ public:
     StatementPtr statement();
 
 private:
+    StatementPtr statementBody();
     std::string_view m_sql;
     std::vector<Token> m_toks;
     size_t m_pos = 0;
@@ -154,17 +172,7 @@ private:
     ConstraintDef constraint(bool columnLevel);
     std::vector<std::string> identList(std::vector<int> *offsets = nullptr);
     void skipPhysical(Statement &s);
-    std::string textFrom(int offset) const;
 };
-
-std::string Parser::textFrom(int offset) const
-{
-    size_t end = m_sql.size();
-    // Trailing blanks and a final ";" are not part of the text.
-    while (end > size_t(offset) && (std::isspace(static_cast<unsigned char>(m_sql[end - 1])) || m_sql[end - 1] == ';'))
-        --end;
-    return std::string(m_sql.substr(size_t(offset), end - size_t(offset)));
-}
 
 ExprPtr Parser::orExpr()
 {
@@ -726,6 +734,18 @@ std::vector<std::string> Parser::identList(std::vector<int> *offsets)
 
 StatementPtr Parser::statement()
 {
+    StatementPtr s = statementBody();
+    // The client sends statements without their script terminator; a ";" left at
+    // the end is an invalid character, as the server says (blocks end with "END;").
+    if (s->type != StmtType::Block && peek().is(";"))
+        fail(911);
+    if (!atEnd())
+        fail(933);
+    return s;
+}
+
+StatementPtr Parser::statementBody()
+{
     // A leading "(" only wraps queries.
     const Token &t = peek();
     StatementPtr s;
@@ -757,11 +777,6 @@ StatementPtr Parser::statement()
         fail(900);
     else
         fail(900);
-    // A single trailing ";" is tolerated (the client strips it, but scripts keep it).
-    if (s->type != StmtType::CreateView && s->type != StmtType::Block)
-        acceptOp(";");
-    if (!atEnd())
-        fail(933);
     return s;
 }
 
@@ -901,7 +916,7 @@ TypeSpec Parser::typeSpec()
         } else {
             if (peek().type != Tok::Number)
                 fail(1727);
-            const int v = std::stoi(next().text);
+            const int v = smallInt(next().text);
             if (t.name == "NUMBER" || t.name == "FLOAT" || t.name == "DECIMAL" || t.name == "NUMERIC")
                 t.precision = v;
             else
@@ -911,7 +926,7 @@ TypeSpec Parser::typeSpec()
             bool neg = acceptOp("-");
             if (peek().type != Tok::Number)
                 fail(1727);
-            t.scale = std::stoi(next().text) * (neg ? -1 : 1);
+            t.scale = smallInt(next().text) * (neg ? -1 : 1);
         }
         if (acceptKw("CHAR"))
             t.charSemantics = true;
@@ -1201,8 +1216,7 @@ StatementPtr Parser::createView(StatementPtr s)
         if (acceptKw("CONSTRAINT"))
             identifier();
     }
-    s->viewText = textFrom(start);
-    acceptOp(";");
+    s->viewText = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
     return s;
 }
 
@@ -1241,7 +1255,7 @@ StatementPtr Parser::createSequence(StatementPtr s)
         } else if (acceptKw("NOCYCLE")) {
             s->cycle = false;
         } else if (acceptKw("CACHE")) {
-            s->cache = std::stoi(num());
+            s->cache = smallInt(num());
         } else if (acceptKw("NOCACHE")) {
             s->cache = 0;
         } else if (acceptKw("ORDER")) {
@@ -1525,24 +1539,14 @@ StatementPtr Parser::block()
     while (!peek().kw("END")) {
         if (atEnd())
             fail(900);
-        // Find the extent of the inner statement: up to the next ";" at depth 0.
-        const size_t startTok = m_pos;
-        size_t k = m_pos;
-        while (k < m_toks.size() && m_toks[k].type != Tok::End && !m_toks[k].is(";"))
-            ++k;
-        const int a = m_toks[startTok].offset;
-        const int b = m_toks[k].offset;
-        std::string inner(m_sql.substr(size_t(a), size_t(b - a)));
-        try {
-            StatementPtr st = parseStatement(inner);
-            st->offset += a;
-            s->body.push_back(std::move(st));
-        } catch (OraError &e) {
-            e.parseOffset += a;
-            throw;
+        if (acceptKw("NULL")) {
+            expectOp(";");
+            continue;
         }
-        m_pos = k;
-        expectOp(";");
+        s->body.push_back(statementBody());
+        if (!peek().is(";"))
+            fail(933);
+        next();
     }
     next();
     acceptOp(";");

@@ -210,7 +210,7 @@ int64_t SessionImpl::nextval(int64_t seqId)
                 return def;
             if (t.size() > 18)
                 return t[0] == '-' ? INT64_MIN : INT64_MAX;
-            return int64_t(std::stoll(t));
+            return int64_t(std::strtoll(t.c_str(), nullptr, 10));
         };
         s.next = toI(st.str(0), 1);
         s.increment = toI(st.str(1), 1);
@@ -580,7 +580,39 @@ void SessionImpl::runOther(StatementImpl &st, const sql::Statement &s)
             throw oraError(2248);
         break;
     }
-    case T::Block:
+    case T::Block: {
+        // The block is one call: an error undoes all of it.
+        const bool startsTxn = !m_inTxn;
+        beginWrite(false);
+        execSql(m_conn, "SAVEPOINT vx_block");
+        try {
+            runBlock(st, s);
+            // A COMMIT or ROLLBACK inside the block has ended the savepoint already.
+            if (m_inTxn)
+                sqlite3_exec(m_conn, "RELEASE vx_block", nullptr, nullptr, nullptr);
+        } catch (...) {
+            if (m_inTxn) {
+                sqlite3_exec(m_conn, "ROLLBACK TO vx_block", nullptr, nullptr, nullptr);
+                sqlite3_exec(m_conn, "RELEASE vx_block", nullptr, nullptr, nullptr);
+                if (startsTxn && m_savepoints.empty() && touchedSequences.empty()) {
+                    sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
+                    m_inTxn = false;
+                }
+            }
+            throw;
+        }
+        st.m_rowCount = 1;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SessionImpl::runBlock(StatementImpl &st, const sql::Statement &s)
+{
+    using T = sql::StmtType;
+    {
         for (const sql::StatementPtr &inner : s.body) {
             if (inner->type == T::Insert || inner->type == T::Update || inner->type == T::Delete) {
                 Translation tr;
@@ -593,10 +625,6 @@ void SessionImpl::runOther(StatementImpl &st, const sql::Statement &s)
                 runOther(st, *inner);
             }
         }
-        st.m_rowCount = 1;
-        break;
-    default:
-        break;
     }
 }
 

@@ -99,6 +99,7 @@ public:
     int sid() const override { return m_sid; }
     std::string versionBanner() const override;
     void changePassword(const std::string &oldPw, const std::string &newPw) override;
+    std::string nlsDateFormat() const override { return funcs.nlsDateFormat; }
     int64_t lobLength(const LobRef &lob) override;
     std::string lobRead(const LobRef &lob, int64_t offset, int64_t amount) override;
     int64_t lobWrite(const LobRef &lob, int64_t offset, std::string_view data) override;
@@ -114,6 +115,7 @@ public:
     void runDml(StatementImpl &st, const sql::Statement &s, Translation &tr);
     void runDdl(const sql::Statement &s, const std::string &text);
     void runOther(StatementImpl &st, const sql::Statement &s);
+    void runBlock(StatementImpl &st, const sql::Statement &s);
     OraError dmlError(int rc);
     void afterRollback();
     void persistSequences();

@@ -226,12 +226,12 @@ void EnsureClientLoaded()
         const char *name;
         void *target;
     };
-    const Slot slots[] = {
+    const Slot entries[] = {
 #define VX_OCI_SLOT(ret, name, args) {#name, &c.api.name},
         VX_OCI_FUNCTIONS(VX_OCI_SLOT)
 #undef VX_OCI_SLOT
     };
-    for (const Slot &s : slots) {
+    for (const Slot &s : entries) {
         const Need need = needOf(s.name, version);
         if (need == Need::Skip)
             continue;

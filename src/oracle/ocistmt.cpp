@@ -1,6 +1,5 @@
 #include "ocistmt.h"
 
-#include <QTimeZone>
 
 #include <cmath>
 #include <cstdint>
@@ -95,7 +94,7 @@ QDateTime fromOCIDate(const ub1 *d)
     const QTime time(d[4] - 1, d[5] - 1, d[6] - 1);
     if (!date.isValid() || !time.isValid())
         return QDateTime();
-    return QDateTime(date, time, QTimeZone::UTC);
+    return QDateTime(date, time, Qt::UTC);
 }
 
 bool toOCIDate(const QDateTime &value, ub1 *d)
@@ -128,7 +127,7 @@ QDateTime fromFieldMSecs(double msecs)
     if (day < 1)
         return QDateTime();
     return QDateTime(kFieldEpoch.addDays(day - 1), QTime::fromMSecsSinceStartOfDay(int(ms % qint64(kMSecsPerDay))),
-                     QTimeZone::UTC);
+                     Qt::UTC);
 }
 
 double toDayCount(const QDateTime &value)
@@ -147,7 +146,7 @@ QDateTime fromDayCount(double days)
     int ms = int(std::llround(frac * kMSecsPerDay));
     if (ms >= int(kMSecsPerDay))
         ms = int(kMSecsPerDay) - 1;
-    return QDateTime(kDayEpoch.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(ms), QTimeZone::UTC);
+    return QDateTime(kDayEpoch.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(ms), Qt::UTC);
 }
 
 } // namespace OCIDateAdapter
@@ -803,6 +802,37 @@ void TOCIVariable::StorePiece(int index, const char *data, int length)
     freeElement(m_buffer, index);
     header()->indicators[index] = -1;
     AppendPiece(index, data, length);
+}
+
+void TOCIVariable::CopyElement(char *fromBuffer, int fromIndex, char *toBuffer, int toIndex)
+{
+    if (fromBuffer == toBuffer && fromIndex == toIndex)
+        return;
+    auto *from = reinterpret_cast<TOCIBufferHeader *>(fromBuffer);
+    auto *to = reinterpret_cast<TOCIBufferHeader *>(toBuffer);
+    const int e = elementSize();
+    freeElement(toBuffer, toIndex);
+    char *src = from->data + qsizetype(fromIndex) * e;
+    char *dst = to->data + qsizetype(toIndex) * e;
+    to->indicators[toIndex] = from->indicators[fromIndex];
+    to->lengths[toIndex] = from->lengths[fromIndex];
+    to->returnCodes[toIndex] = from->returnCodes[fromIndex];
+    if (outOfRecord()) {
+        const auto *s = reinterpret_cast<const TOCIOutSlot *>(src);
+        auto *d = reinterpret_cast<TOCIOutSlot *>(dst);
+        d->length = s->length;
+        d->data = nullptr;
+        if (s->data) {
+            d->data = static_cast<char *>(std::malloc(qMax<size_t>(s->length, 1)));
+            if (!d->data)
+                throw std::bad_alloc();
+            std::memcpy(d->data, s->data, s->length);
+        }
+    } else {
+        std::memcpy(dst, src, size_t(e));
+        if (OCIIsHandleType(m_dataType))
+            to->handleOwned[toIndex] = 0;
+    }
 }
 
 QVariant TOCIVariable::value(int index)

@@ -144,6 +144,9 @@ public:
     void AppendPiece(int index, const char *data, int length);
     // A piece that starts a value: stored as it came, without trimming.
     void StorePiece(int index, const char *data, int length);
+    // Copies one element exactly between two laid-out buffers of this variable;
+    // handles are shared, not duplicated (the copy does not own them).
+    void CopyElement(char *fromBuffer, int fromIndex, char *toBuffer, int toIndex);
 
     // The element as a Qt value: numbers, QString for text, QByteArray for RAW,
     // QDateTime for dates, a null QVariant for NULL.

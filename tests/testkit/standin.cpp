@@ -205,7 +205,7 @@ std::vector<std::vector<std::string>> OciSession::query(const std::string &sql)
     std::vector<std::vector<std::string>> rows;
     OCIStmt *st = nullptr;
     if (exec(sql, &st) != OCI_SUCCESS) {
-        ADD_FAILURE() << sql << ": " << errorText();
+        ADD_FAILURE() << sql.substr(0, 200) << ": " << errorText();
         o.OCIHandleFree(st, OCI_HTYPE_STMT);
         return rows;
     }
@@ -224,7 +224,7 @@ std::vector<std::vector<std::string>> OciSession::query(const std::string &sql)
         if (rc == OCI_NO_DATA)
             break;
         if (rc != OCI_SUCCESS && rc != OCI_SUCCESS_WITH_INFO) {
-            ADD_FAILURE() << sql << ": " << errorText();
+            ADD_FAILURE() << sql.substr(0, 200) << ": " << errorText();
             break;
         }
         std::vector<std::string> row;

@@ -475,10 +475,17 @@ TEST_F(ClientTest, ClobLocatorReadsAndWrites)
 
 TEST_F(ClientTest, MegabyteStatementText)
 {
-    std::string sql = "SELECT COUNT(*) FROM DUAL WHERE 1 = 1";
-    while (sql.size() < 1024 * 1024)
-        sql += " AND 'some text to make the statement long' IS NOT NULL";
-    EXPECT_EQ(scott.query(sql)[0][0], "1");
+    // 500 select items, each followed by a 2 kB comment: over 1 MB of text.
+    const std::string comment = "-- " + std::string(2000, 'c') + "\n";
+    std::string sql = "SELECT\n";
+    for (int i = 1; i <= 500; ++i)
+        sql += (i > 1 ? ", " : "") + std::to_string(i) + " C" + std::to_string(i) + " " + comment;
+    sql += "FROM DUAL";
+    ASSERT_GT(sql.size(), 1000000u);
+    const auto rows = scott.query(sql);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].size(), 500u);
+    EXPECT_EQ(rows[0][499], "500");
 }
 
 TEST_F(ClientTest, JournalFaultInjectionAndBrokenSessions)

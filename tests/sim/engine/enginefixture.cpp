@@ -36,6 +36,10 @@ std::string templateDir()
     ::flock(fd, LOCK_EX);
     if (!fs::exists(root + "/ready")) {
         std::error_code ec;
+        // Templates of older builds are of no further use.
+        for (const auto &e : fs::directory_iterator(tmpRoot(), ec))
+            if (e.path().filename().string().rfind("vxsim-engine-template-", 0) == 0)
+                fs::remove_all(e.path(), ec);
         fs::remove_all(root, ec);
         fs::create_directories(root);
         vxsim::createDatabase(root, "TEMPLATE", true);

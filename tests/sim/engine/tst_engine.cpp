@@ -153,6 +153,8 @@ TEST_F(EngineTest, OracleValueSemantics)
     for (const Case &c : cases)
         EXPECT_EQ(scalar(*s, c.sql), c.want) << c.sql;
     exec(*s, "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY/MM/DD'");
+    EXPECT_EQ(s->nlsDateFormat(), "YYYY/MM/DD");
+    EXPECT_EQ(scalar(*s, "SELECT TO_CHAR(hiredate) FROM emp WHERE empno = 7839"), "1981/11/17");
     auto st = s->prepare("SELECT ename FROM emp WHERE hiredate = :d");
     st->bind("d", false, Value::text("1981/12/03"));
     st->execute();
@@ -239,6 +241,9 @@ TEST_F(EngineTest, ErrorsCarryOracleTextsAndOffsets)
         {"SELECT 'abc FROM dual", "ORA-01756: quoted string not properly terminated", 7},
         {"INSERT INTO dept VALUES (1, 'A')", "ORA-00947: not enough values", -1},
         {"INSERT INTO dept (deptno) VALUES (1, 'A')", "ORA-00913: too many values", 37},
+        {"SELECT * FROM dept;", "ORA-00911: invalid character", 18},
+        {"SELECT * FROM emp WHERE empno = :x", "ORA-01008: not all variables bound", -1},
+        {"BEGIN\n  UPDATE emp SET sal = 1;\n  DELETE FROM emp WHERE nosuch = 1;\nEND;", "ORA-00904: \"NOSUCH\": invalid identifier", 56},
     };
     for (const Case &c : cases) {
         int offset = -2;
@@ -410,6 +415,22 @@ TEST_F(EngineTest, PrivilegesAndGrants)
     EXPECT_EQ(error(*sys, "SELECT COUNT(*) FROM hr.employees"), "ORA-00942: table or view does not exist");
 }
 
+TEST_F(EngineTest, NamesResolveThroughSynonyms)
+{
+    auto sys = logon("system", "manager");
+    exec(*sys, "CREATE PUBLIC SYNONYM staff FOR scott.emp");
+    auto hr = logon("hr", "hr");
+    EXPECT_EQ(error(*hr, "SELECT COUNT(*) FROM staff"), "ORA-00942: table or view does not exist");
+    auto scott = logon("scott", "tiger");
+    exec(*scott, "GRANT SELECT ON emp TO hr");
+    EXPECT_EQ(scalar(*hr, "SELECT COUNT(*) FROM staff"), "14");
+    exec(*hr, "CREATE TABLE staff (x NUMBER)"); // the own schema comes first
+    EXPECT_EQ(scalar(*hr, "SELECT COUNT(*) FROM staff"), "0");
+    exec(*hr, "CREATE SYNONYM jobs2 FOR jobs");
+    EXPECT_EQ(scalar(*hr, "SELECT COUNT(*) FROM jobs2"), "4");
+    EXPECT_EQ(listDatabases(m_dataDir), (std::vector<std::string>{"TESTDB"}));
+}
+
 TEST_F(EngineTest, DdlObjectsWork)
 {
     auto s = logon("scott", "tiger");
@@ -506,6 +527,9 @@ TEST_F(EngineTest, AnonymousBlockOfPlainStatements)
     st->bind("A", false, Value::integer(77));
     st->execute();
     EXPECT_EQ(scalar(*s, "SELECT loc FROM dept WHERE deptno = 77"), "X");
+    exec(*s, "BEGIN NULL; DELETE FROM dept WHERE deptno = 77; COMMIT; END;");
+    auto other = logon("scott", "tiger");
+    EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM dept"), "4");
 }
 
 // The sample HR scripts of the corpus, minus their SQL*Plus commands, run as they are.
@@ -612,4 +636,52 @@ TEST_F(EngineTest, InterruptCancelsARunningQuery)
     stopper.join();
     EXPECT_EQ(message, "ORA-01013: user requested cancel of current operation");
     EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM dept"), "4");
+}
+
+// Every prefix of real statements, and some garbage, fails cleanly: an Oracle error,
+// never a crash or another exception, and the data stays intact.
+TEST_F(EngineTest, TruncatedAndGarbageStatementsFailCleanly)
+{
+    auto s = logon("scott", "tiger");
+    const std::vector<std::string> statements = {
+        "SELECT e.ename, d.dname, NVL(e.comm, 0) + e.sal * 12 total FROM emp e, dept d WHERE e.deptno = d.deptno(+) "
+        "AND e.ename LIKE 'S%' AND e.hiredate > TO_DATE('1980-01-01', 'YYYY-MM-DD') ORDER BY total DESC NULLS LAST",
+        "INSERT INTO bonus (ename, job, sal) SELECT ename, job, DECODE(job, 'CLERK', 1, 2) FROM emp WHERE deptno IN (10, 20)",
+        "UPDATE emp SET sal = (SELECT MAX(losal) FROM salgrade WHERE grade = 3) WHERE empno = 7369 RETURNING sal INTO :x",
+        "CREATE TABLE z (a NUMBER(5,2) DEFAULT 1 NOT NULL, b VARCHAR2(10) CONSTRAINT zb UNIQUE, CONSTRAINT zpk PRIMARY KEY (a))",
+        "CREATE OR REPLACE VIEW zv (a, b) AS SELECT empno, CASE WHEN sal > 1000 THEN 'x' ELSE 'y' END FROM emp",
+        "SELECT COUNT(DISTINCT job), deptno FROM emp GROUP BY deptno HAVING COUNT(*) > (SELECT 1 FROM dual) "
+        "UNION SELECT 1, 2 FROM dual ORDER BY 1",
+    };
+    int failures = 0;
+    for (const std::string &full : statements) {
+        for (size_t n = 1; n < full.size(); ++n) {
+            try {
+                auto st = s->prepare(full.substr(0, n));
+                for (const BindInfo &b : st->binds())
+                    st->bind(b.name, b.quoted, Value::integer(1));
+                st->execute();
+                if (st->kind() == StmtKind::Select)
+                    while (st->fetch()) {
+                    }
+            } catch (const OraError &) {
+            } catch (...) {
+                ++failures;
+                ADD_FAILURE() << "non-Oracle exception for: " << full.substr(0, n);
+            }
+            s->rollback();
+        }
+    }
+    for (const char *junk : {"\x01\x02", "SELECT (((((((((( FROM", "'", "\"", ":", "SELECT * FROM emp WHERE ename = :\"",
+                             "CREATE TABLE q (a NUMBER(99999999999999))", "SELECT 1e999999 FROM dual", ")))", "BEGIN END;"}) {
+        try {
+            auto st = s->prepare(junk);
+            st->execute();
+        } catch (const OraError &) {
+        } catch (...) {
+            ADD_FAILURE() << "non-Oracle exception for: " << junk;
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM emp"), "14");
 }

@@ -1,0 +1,1 @@
+#include "oratest.h"
