@@ -59,7 +59,9 @@ struct Server : Handle
 struct Session : Handle
 {
     std::string user, password;
-    std::unique_ptr<vxsim::Session> engine;
+    // Shared with the statements prepared on it, so that a statement freed after
+    // the logoff still finds its (closed) session.
+    std::shared_ptr<vxsim::Session> engine;
 };
 
 struct Trans : Handle
@@ -132,6 +134,7 @@ struct Stmt : Handle
     std::string text;
     vxsim::StatementShape shape;
     SvcCtx *svc = nullptr; // session the engine statement belongs to
+    std::shared_ptr<vxsim::Session> owner; // declared first: outlives `engine`
     std::unique_ptr<vxsim::Statement> engine;
     std::vector<Variable *> binds;
     std::vector<Variable *> defines; // index = position - 1

@@ -52,6 +52,7 @@ void ensureEngine(Stmt *st, SvcCtx *svc)
     st->engine.reset();
     st->svc = svc;
     st->engine = sessionOf(svc)->prepare(st->text);
+    st->owner = svc->session->engine;
 }
 
 void loadParams(Stmt *st)

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+namespace vxsim {
+// A NUMBER scale that was not given (scales may be negative).
+inline constexpr int kNoScale = -1000;
+}
+
 namespace vxsim::sql {
 
 struct Query;
@@ -133,7 +138,7 @@ struct TypeSpec
     std::string name; // NUMBER, VARCHAR2, CHAR, DATE, LONG, RAW, LONG RAW, CLOB, BLOB, FLOAT...
     int length = -1;
     int precision = -1;
-    int scale = -1;
+    int scale = kNoScale;
     bool charSemantics = false;
     int offset = 0;
 };

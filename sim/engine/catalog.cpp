@@ -223,7 +223,7 @@ void Catalog::loadColumns(ObjectMeta &o)
             m.type = c.str(2);
             m.length = int(c.i64(3));
             m.precision = c.isNull(4) ? -1 : int(c.i64(4));
-            m.scale = c.isNull(5) ? -1 : int(c.i64(5));
+            m.scale = c.isNull(5) ? kNoScale : int(c.i64(5));
             m.nullable = c.str(6) != "N";
             m.defaultText = c.str(7);
             o.columns.push_back(std::move(m));

@@ -3,6 +3,7 @@
 // table is stored as T<object_id> with columns C<column_id> and the row key RID.
 #pragma once
 
+#include "ast.h"
 #include "engine.h"
 
 #include <sqlite3.h>
@@ -53,7 +54,7 @@ struct ColumnMeta
     std::string type; // NUMBER VARCHAR2 CHAR DATE LONG RAW "LONG RAW" CLOB BLOB FLOAT ROWID
     int length = 0;   // data_length
     int precision = -1; // -1: NULL
-    int scale = -1;
+    int scale = kNoScale;
     bool nullable = true;
     std::string defaultText;
 };

@@ -31,7 +31,7 @@ struct ColType
     std::string type;
     int length = 0;
     int precision = -1;
-    int scale = -1;
+    int scale = kNoScale;
 };
 
 ColType mapType(const TypeSpec &t)
@@ -45,10 +45,9 @@ ColType mapType(const TypeSpec &t)
             if (t.precision < 1 || t.precision > 38)
                 throw errAt(1727, t.offset);
             c.precision = t.precision;
-            c.scale = t.scale < 0 && t.scale != -1 ? t.scale : (t.scale == -1 ? 0 : t.scale);
-            if (t.scale < -84 || t.scale > 127)
-                if (t.scale != -1)
-                    throw errAt(1728, t.offset);
+            c.scale = t.scale == kNoScale ? 0 : t.scale;
+            if (c.scale < -84 || c.scale > 127)
+                throw errAt(1728, t.offset);
         } else if (n != "NUMBER") {
             c.scale = 0;
         }
@@ -135,11 +134,7 @@ void insertColumn(sqlite3 *db, int64_t obj, int id, const std::string &name, con
                 "data_scale, nullable, data_default, char_length, char_used) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
     st.bind(1, obj).bind(2, int64_t(id)).bind(3, name).bind(4, t.type).bind(5, int64_t(t.length));
     if (t.precision >= 0) st.bind(6, int64_t(t.precision)); else st.bindNull(6);
-    if (t.scale != -1 || t.type == "NUMBER") {
-        if (t.scale == -1) st.bindNull(7); else st.bind(7, int64_t(t.scale));
-    } else {
-        st.bindNull(7);
-    }
+    if (t.scale == kNoScale) st.bindNull(7); else st.bind(7, int64_t(t.scale));
     st.bind(8, std::string(nullable ? "Y" : "N"));
     if (def.empty()) st.bindNull(9); else st.bind(9, def);
     const bool isChar = t.type == "VARCHAR2" || t.type == "CHAR";
@@ -193,9 +188,8 @@ int64_t SessionImpl::newObject(const std::string &owner, const std::string &name
     return id;
 }
 
-void SessionImpl::ddl(const sql::Statement &s, const std::string &text)
+void SessionImpl::ddl(const sql::Statement &s)
 {
-    (void)text;
     using T = StmtType;
     TranslateContext &ctx = context();
     switch (s.type) {
@@ -399,7 +393,7 @@ void SessionImpl::ddl(const sql::Statement &s, const std::string &text)
             throw errAt(1031, s.object.offset());
         if (s.alterAction == "ADD_CONSTRAINT") {
             for (const ConstraintDef &c : s.constraints)
-                addConstraint(table, c, false);
+                addConstraint(table, c);
         } else if (s.alterAction == "ADD_COLUMN") {
             int next = table.columns.empty() ? 1 : table.columns.back().id + 1;
             for (const ColumnDef &c : s.columns) {
@@ -407,7 +401,6 @@ void SessionImpl::ddl(const sql::Statement &s, const std::string &text)
                     throw errAt(1430, c.offset);
                 ColType t = mapType(c.type);
                 insertColumn(m_conn, table.id, next, c.name, t, true, c.defaultText);
-                std::string def = "NULL";
                 execSql(m_conn, "ALTER TABLE T" + std::to_string(table.id) + " ADD COLUMN C" + std::to_string(next));
                 if (!c.defaultText.empty()) {
                     ObjectMeta fresh = *m_catalog.objectById(table.id);
@@ -419,7 +412,7 @@ void SessionImpl::ddl(const sql::Statement &s, const std::string &text)
                 }
                 ObjectMeta fresh = *m_catalog.objectById(table.id);
                 for (const ConstraintDef &k : c.constraints)
-                    addConstraint(fresh, k, true);
+                    addConstraint(fresh, k);
                 ++next;
             }
         } else if (s.alterAction == "ENABLE" || s.alterAction == "DISABLE") {
@@ -452,8 +445,46 @@ void SessionImpl::ddl(const sql::Statement &s, const std::string &text)
         up.run();
         break;
     }
-    case T::AlterSequence:
+    case T::AlterSequence: {
+        ObjectMeta o = resolveObject(ctx, s.object);
+        if (o.type != "SEQUENCE")
+            throw errAt(2289, s.object.offset());
+        if (o.owner != m_user && !ctx.has("ALTER ANY SEQUENCE"))
+            throw errAt(1031, s.object.offset());
+        // The next value survives; the other settings change.
+        persistSequences();
+        auto set = [&](const char *column, const std::string &value) {
+            Stmt up(m_conn, std::string("UPDATE vx_sequence SET ") + column + "=?2 WHERE object_id=?1");
+            up.bind(1, o.id).bind(2, value);
+            up.run();
+        };
+        if (s.incrementBy) {
+            if (*s.incrementBy == "0")
+                throw oraError(4002);
+            set("increment_by", *s.incrementBy);
+        }
+        if (s.minValue)
+            set("min_value", *s.minValue);
+        if (s.noMinValue)
+            set("min_value", "1");
+        if (s.maxValue)
+            set("max_value", *s.maxValue);
+        if (s.noMaxValue)
+            set("max_value", "999999999999999999999999999");
+        if (s.cycle)
+            set("cycle_flag", *s.cycle ? "Y" : "N");
+        if (s.order)
+            set("order_flag", *s.order ? "Y" : "N");
+        if (s.cache)
+            set("cache_size", std::to_string(*s.cache));
+        std::lock_guard<std::mutex> lock(m_db->mutex);
+        auto it = m_db->sequences.find(o.id);
+        if (it != m_db->sequences.end()) {
+            set("next_value", std::to_string(it->second.next));
+            m_db->sequences.erase(it);
+        }
         break;
+    }
     case T::Drop: {
         const std::string &what = s.objectType;
         if (what == "USER" || what == "ROLE") {
@@ -477,7 +508,7 @@ void SessionImpl::ddl(const sql::Statement &s, const std::string &text)
             if (!o || (what == "SEQUENCE" && o->type != "SEQUENCE"))
                 throw errAt(what == "SEQUENCE" ? 2289 : 942, s.object.offset());
             if (o->type != what)
-                throw errAt(what == "TABLE" ? 942 : what == "VIEW" ? 942 : 942, s.object.offset());
+                throw errAt(942, s.object.offset());
         }
         if (o->owner != m_user && !ctx.has("DROP ANY " + (what == "SYNONYM" && s.isPublic ? std::string("SYNONYM") : what)) &&
             !(s.isPublic && ctx.has("DROP PUBLIC SYNONYM")))
@@ -540,11 +571,11 @@ void SessionImpl::createTable(const sql::Statement &s)
     ObjectMeta table = *m_catalog.objectById(id);
     for (const ColumnDef &c : s.columns)
         for (const ConstraintDef &k : c.constraints) {
-            addConstraint(table, k, true);
+            addConstraint(table, k);
             table = *m_catalog.objectById(id);
         }
     for (const ConstraintDef &k : s.constraints) {
-        addConstraint(table, k, false);
+        addConstraint(table, k);
         table = *m_catalog.objectById(id);
     }
     if (s.query) {
@@ -560,9 +591,8 @@ void SessionImpl::createTable(const sql::Statement &s)
     }
 }
 
-void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c, bool fromColumn)
+void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
 {
-    (void)fromColumn;
     TranslateContext &ctx = context();
     const int64_t id = m_catalog.nextId("constraint_id");
     const std::string name = c.name.empty() ? sysName(id) : c.name;

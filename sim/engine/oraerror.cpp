@@ -88,6 +88,7 @@ const std::map<int, const char *> &texts()
         {1920, "user name '%s' conflicts with another user or role name"},
         {1940, "cannot drop a user that is currently connected"},
         {2003, "invalid USERENV parameter"},
+        {2283, "cannot alter starting sequence number"},
         {2289, "sequence does not exist"},
         {2290, "check constraint (%s) violated"},
         {2293, "cannot validate (%s) - check constraint violated"},

@@ -160,6 +160,7 @@ private:
     StatementPtr createIndex(StatementPtr s);
     StatementPtr createView(StatementPtr s);
     StatementPtr createSequence(StatementPtr s);
+    void sequenceOptions(Statement &s);
     StatementPtr createUser(StatementPtr s, bool alter);
     StatementPtr drop();
     StatementPtr grant(bool revoke);
@@ -621,8 +622,6 @@ std::unique_ptr<SelectCore> Parser::selectCore()
         c->items.push_back(std::move(item));
     } while (acceptOp(","));
     if (!peek().kw("FROM")) {
-        if (peek().type == Tok::End || peek().is(")"))
-            fail(923);
         fail(923);
     }
     next();
@@ -1225,6 +1224,13 @@ StatementPtr Parser::createSequence(StatementPtr s)
     next();
     s->type = StmtType::CreateSequence;
     s->object = name();
+    sequenceOptions(*s);
+    return s;
+}
+
+void Parser::sequenceOptions(Statement &st)
+{
+    Statement *s = &st;
     auto num = [&]() {
         std::string out;
         if (acceptOp("-"))
@@ -1266,7 +1272,6 @@ StatementPtr Parser::createSequence(StatementPtr s)
             break;
         }
     }
-    return s;
 }
 
 StatementPtr Parser::createUser(StatementPtr s, bool alter)
@@ -1480,8 +1485,9 @@ StatementPtr Parser::alter()
     if (acceptKw("SEQUENCE")) {
         s->type = StmtType::AlterSequence;
         s->object = name();
-        auto tmp = createSequence(std::make_unique<Statement>());
-        (void)tmp;
+        sequenceOptions(*s);
+        if (s->startWith)
+            fail(2283);
         return s;
     }
     fail(940);

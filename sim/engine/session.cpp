@@ -518,7 +518,7 @@ OraError SessionImpl::dmlError(int rc)
     return oraError(1, {"?"});
 }
 
-void SessionImpl::runDdl(const sql::Statement &s, const std::string &text)
+void SessionImpl::runDdl(const sql::Statement &s)
 {
     // DDL commits what came before, and itself, even when it fails.
     if (m_inTxn)
@@ -526,7 +526,7 @@ void SessionImpl::runDdl(const sql::Statement &s, const std::string &text)
     m_savepoints.clear();
     beginWrite(false);
     try {
-        ddl(s, text);
+        ddl(s);
         persistSequences();
         execSql(m_conn, "COMMIT");
         m_inTxn = false;
@@ -795,7 +795,7 @@ void StatementImpl::execute()
         return;
     }
     if (isDdl(type)) {
-        m_session->runDdl(*m_ast, m_text);
+        m_session->runDdl(*m_ast);
         return;
     }
     m_session->runOther(*this, *m_ast);

@@ -113,7 +113,7 @@ public:
     DbShared &db() { return *m_db; }
     void beginWrite(bool nowait);
     void runDml(StatementImpl &st, const sql::Statement &s, Translation &tr);
-    void runDdl(const sql::Statement &s, const std::string &text);
+    void runDdl(const sql::Statement &s);
     void runOther(StatementImpl &st, const sql::Statement &s);
     void runBlock(StatementImpl &st, const sql::Statement &s);
     OraError dmlError(int rc);
@@ -139,9 +139,9 @@ private:
     int64_t m_ctxGeneration = -1;
     Catalog m_catalog;
 
-    void ddl(const sql::Statement &s, const std::string &text);
+    void ddl(const sql::Statement &s);
     void createTable(const sql::Statement &s);
-    void addConstraint(const ObjectMeta &table, const sql::ConstraintDef &c, bool fromColumn);
+    void addConstraint(const ObjectMeta &table, const sql::ConstraintDef &c);
     void rebuildTriggers(int64_t tableId);
     void createCheckTriggers();
     void dropObject(const ObjectMeta &o, bool cascade);

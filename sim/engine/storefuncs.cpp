@@ -173,7 +173,7 @@ void vxStore(sqlite3_context *ctx, int, sqlite3_value **argv)
         switch (kind) {
         case 'N':
         case 'F': {
-            if (t == SQLITE_INTEGER && precision < 0 && scale < 0) {
+            if (t == SQLITE_INTEGER && precision < 0 && scale == kNoScale) {
                 sqlite3_result_value(ctx, v);
                 return;
             }
@@ -185,7 +185,7 @@ void vxStore(sqlite3_context *ctx, int, sqlite3_value **argv)
             else if (precision < 0)
                 d = ora::fitNumber(d, 0, 0);
             else
-                d = ora::fitNumber(d, precision, scale < 0 ? 0 : scale);
+                d = ora::fitNumber(d, precision, scale == kNoScale ? 0 : scale);
             resultDecimal(ctx, d);
             return;
         }

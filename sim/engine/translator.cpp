@@ -371,9 +371,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
     std::vector<std::string> pieces;
     for (size_t i = 0; i < c.from.size(); ++i) {
         std::string piece;
-        const size_t before = scope.sources.size();
         addFrom(*c.from[i], scope, piece, true);
-        (void)before;
         pieces.push_back(piece);
     }
     // Which source does each (+) conjunct make optional?
@@ -1299,7 +1297,7 @@ OType typeOfColumn(const ColumnMeta &c)
             t.scale = 0;
         } else {
             t.precision = c.precision < 0 ? 0 : c.precision;
-            t.scale = c.scale < 0 ? (c.precision < 0 ? -127 : 0) : c.scale;
+            t.scale = c.scale == kNoScale ? (c.precision < 0 ? -127 : 0) : c.scale;
         }
     } else if (c.type == "FLOAT") {
         t.code = kNumber;

@@ -519,6 +519,20 @@ TEST_F(ClientTest, JournalFaultInjectionAndBrokenSessions)
     EXPECT_EQ(scott.errorCode(), 3114);
 }
 
+TEST_F(ClientTest, StatementOutlivingItsSessionFailsCleanly)
+{
+    OCIStmt *st = prepare(scott, "SELECT ENAME FROM EMP");
+    char name[11];
+    OCIDefine *d = nullptr;
+    oci().OCIDefineByPos(st, &d, scott.err, 1, name, sizeof name, SQLT_STR, nullptr, nullptr, nullptr, OCI_DEFAULT);
+    ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
+    ASSERT_EQ(oci().OCISessionEnd(scott.svc, scott.err, scott.ses, OCI_DEFAULT), OCI_SUCCESS);
+    EXPECT_EQ(oci().OCIStmtFetch(st, scott.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_ERROR);
+    EXPECT_EQ(scott.errorCode(), 3114);
+    EXPECT_EQ(oci().OCIHandleFree(scott.ses, OCI_HTYPE_SESSION), OCI_SUCCESS);
+    EXPECT_EQ(oci().OCIHandleFree(st, OCI_HTYPE_STMT), OCI_SUCCESS);
+}
+
 TEST_F(ClientTest, TwoSessionsOnTwoThreads)
 {
     OciSession other;

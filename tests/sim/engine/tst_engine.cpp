@@ -321,6 +321,11 @@ TEST_F(EngineTest, SequencesAndReturningAndRowid)
     exec(*s, "INSERT INTO dept (deptno, dname) VALUES (s1.NEXTVAL, 'X')");
     s->rollback();
     EXPECT_EQ(scalar(*s, "SELECT s1.NEXTVAL FROM dual"), "20"); // rollback keeps the increment
+    exec(*s, "ALTER SEQUENCE s1 INCREMENT BY 100 MAXVALUE 200 NOCYCLE");
+    EXPECT_EQ(scalar(*s, "SELECT s1.NEXTVAL FROM dual"), "25");
+    EXPECT_EQ(scalar(*s, "SELECT s1.NEXTVAL FROM dual"), "125");
+    EXPECT_EQ(error(*s, "SELECT s1.NEXTVAL FROM dual"),
+              "ORA-08004: sequence S1.NEXTVAL exceeds MAXVALUE and cannot be instantiated");
 
     auto ins = s->prepare("INSERT INTO dept (deptno, dname) VALUES (60, 'RET') RETURNING ROWID, deptno * 2 INTO :rid, :d2");
     ins->bind("rid", false, Value::null());
