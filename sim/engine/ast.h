@@ -118,8 +118,18 @@ struct SelectCore
 
 enum class SetOp { None, Union, UnionAll, Intersect, Minus };
 
+// A named query of a WITH clause.
+struct WithItem
+{
+    std::string name;
+    std::vector<std::string> columns;
+    QueryPtr query;
+};
+
 struct Query
 {
+    // WITH name AS (...) ahead of the query; visible to the query and later items.
+    std::vector<WithItem> with;
     // A leaf holds core; a compound holds left/right with op.
     SetOp op = SetOp::None;
     std::unique_ptr<SelectCore> core;

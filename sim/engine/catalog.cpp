@@ -248,6 +248,7 @@ static ConstraintMeta readConstraint(sqlite3 *db, Stmt &st)
     c.refConstraint = st.isNull(5) ? 0 : st.i64(5);
     c.deleteRule = st.str(6);
     c.searchCondition = st.str(7);
+    c.enabled = st.str(8) != "DISABLED";
     Stmt cols(db, "SELECT column_id FROM vx_cons_column WHERE constraint_id=?1 ORDER BY position");
     cols.bind(1, c.id);
     while (cols.step())
@@ -257,7 +258,7 @@ static ConstraintMeta readConstraint(sqlite3 *db, Stmt &st)
 
 static const char *kConsCols =
     "SELECT constraint_id, owner, name, constraint_type, table_id, r_constraint_id, delete_rule, "
-    "search_condition FROM vx_constraint ";
+    "search_condition, status FROM vx_constraint ";
 
 std::vector<ConstraintMeta> Catalog::constraints(int64_t tableId)
 {

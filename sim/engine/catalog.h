@@ -87,6 +87,7 @@ struct ConstraintMeta
     int64_t refConstraint = 0;
     std::string deleteRule;
     std::string searchCondition;
+    bool enabled = true;
 };
 
 // Data from the catalog, read through one session's connection.

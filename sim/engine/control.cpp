@@ -70,6 +70,7 @@ public:
     }
     std::unique_ptr<Session> logon(const std::string &user, const std::string &password, LogonMode mode,
                                    std::optional<OraError> *warning) override;
+    void changePassword(const std::string &user, const std::string &oldPw, const std::string &newPw) override;
 
 private:
     std::shared_ptr<DbShared> m_shared;
@@ -92,7 +93,9 @@ std::unique_ptr<Session> DatabaseImpl::logon(const std::string &userIn, const st
         if (mode != LogonMode::Normal) {
             if (st.i64(3) == 0)
                 throw oraError(1031);
-            user = "SYS";
+            user = mode == LogonMode::SysDba ? "SYS" : "PUBLIC";
+        } else if (user == "SYS") {
+            throw oraError(28009);
         }
         std::string status = st.str(2);
         int64_t uid = st.i64(0);
@@ -110,15 +113,42 @@ std::unique_ptr<Session> DatabaseImpl::logon(const std::string &userIn, const st
             if (user != "SYS" && !privs.count("CREATE SESSION") && !privs.count("ROLE DBA"))
                 throw oraError(1045, {user});
         } else {
-            Stmt sys(db, "SELECT user_id FROM vx_user WHERE name='SYS'");
+            Stmt sys(db, "SELECT user_id FROM vx_user WHERE name=?1");
+            sys.bind(1, user);
             if (sys.step())
                 uid = sys.i64(0);
         }
-        return std::make_unique<SessionImpl>(m_shared, db, user, uid);
+        sqlite3 *readConn = openFile(m_shared->path, false);
+        return std::make_unique<SessionImpl>(m_shared, db, readConn, user, uid);
     } catch (...) {
         sqlite3_close_v2(db);
         throw;
     }
+}
+
+void DatabaseImpl::changePassword(const std::string &userIn, const std::string &oldPw, const std::string &newPw)
+{
+    sqlite3 *db = openFile(m_shared->path, false);
+    try {
+        const std::string user = sql::upperAscii(userIn);
+        {
+            Stmt st(db, "SELECT password FROM vx_user WHERE name=?1 AND kind='USER'");
+            st.bind(1, user);
+            if (!st.step() || st.str(0) != sql::upperAscii(oldPw))
+                throw oraError(1017);
+        }
+        if (newPw.empty())
+            throw oraError(988);
+        // A locked account stays locked; an expired one is open again.
+        Stmt up(db, "UPDATE vx_user SET password=?2, account_status=CASE WHEN account_status LIKE '%LOCKED%' "
+                    "THEN 'LOCKED' ELSE 'OPEN' END WHERE name=?1");
+        up.bind(1, user).bind(2, sql::upperAscii(newPw));
+        up.run();
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    sqlite3_close_v2(db);
 }
 
 // tnsnames.ora: "A, B = (DESCRIPTION = ... (SERVICE_NAME = X) ...)" with # comments.

@@ -171,6 +171,16 @@ std::string SessionImpl::ownerFor(const Name &n, const std::string &what)
     return owner;
 }
 
+void SessionImpl::checkTablespace(const std::string &name)
+{
+    if (name.empty())
+        return;
+    Stmt st(m_conn, "SELECT 1 FROM vx_tablespace WHERE name=?1");
+    st.bind(1, name);
+    if (!st.step())
+        throw oraError(959, {name});
+}
+
 void SessionImpl::checkNameFree(const std::string &owner, const std::string &name, int offset)
 {
     if (m_catalog.object(owner, name))
@@ -262,6 +272,8 @@ void SessionImpl::ddl(const sql::Statement &s)
         vctx.binds = &none;
         std::vector<OutColumn> cols;
         std::string status = "VALID";
+        std::set<int64_t> referenced;
+        vctx.referenced = &referenced;
         try {
             cols = translateQuery(vctx, *s.query).columns;
         } catch (const OraError &) {
@@ -298,6 +310,14 @@ void SessionImpl::ddl(const sql::Statement &s)
         Stmt v(m_conn, "INSERT INTO vx_view(object_id, text) VALUES(?1, ?2)");
         v.bind(1, id).bind(2, s.viewText);
         v.run();
+        Stmt dd(m_conn, "DELETE FROM vx_dependency WHERE object_id=?1");
+        dd.bind(1, id);
+        dd.run();
+        for (int64_t ref : referenced) {
+            Stmt dep(m_conn, "INSERT OR IGNORE INTO vx_dependency(object_id, referenced_id) VALUES(?1, ?2)");
+            dep.bind(1, id).bind(2, ref);
+            dep.run();
+        }
         for (size_t i = 0; i < cols.size(); ++i)
             insertColumn(m_conn, id, int(i + 1), s.viewColumns.empty() ? cols[i].info.name : s.viewColumns[i],
                          typeFromInfo(cols[i].info), cols[i].info.nullable, {});
@@ -527,6 +547,7 @@ void SessionImpl::createTable(const sql::Statement &s)
     const std::string owner = ownerFor(s.object, "TABLE");
     const std::string name = s.object.last();
     checkNameFree(owner, name, s.object.offset());
+    checkTablespace(s.tablespace);
     struct NewCol { std::string name; ColType type; std::string def; int offset; };
     std::vector<NewCol> cols;
     Translation ctas;
@@ -764,6 +785,8 @@ void SessionImpl::rebuildTriggers(int64_t)
         if (!pkOpt)
             continue;
         const ConstraintMeta &pk = *pkOpt;
+        if (pk.tableId == k.tableId && k.deleteRule == "NO ACTION")
+            continue; // checked after each statement (see selfReferenceChecks)
         const std::string child = "T" + std::to_string(k.tableId);
         const std::string parent = "T" + std::to_string(pk.tableId);
         std::string newNotNull, match, oldMatch, childCols, parentCols, changed;
@@ -840,6 +863,17 @@ void SessionImpl::createCheckTriggers()
 void SessionImpl::dropObject(const ObjectMeta &o, bool cascade)
 {
     const int64_t id = o.id;
+    // Whatever depends on the object, directly or not, becomes invalid.
+    {
+        Stmt inv(m_conn, "WITH RECURSIVE d(id) AS (SELECT object_id FROM vx_dependency WHERE referenced_id=?1 "
+                         "UNION SELECT x.object_id FROM vx_dependency x JOIN d ON x.referenced_id = d.id) "
+                         "UPDATE vx_object SET status='INVALID' WHERE object_id IN (SELECT id FROM d)");
+        inv.bind(1, id);
+        inv.run();
+        Stmt dd(m_conn, "DELETE FROM vx_dependency WHERE object_id=?1");
+        dd.bind(1, id);
+        dd.run();
+    }
     auto del = [&](const std::string &sql) {
         Stmt st(m_conn, sql);
         st.bind(1, id);
@@ -913,6 +947,8 @@ void SessionImpl::userDdl(const sql::Statement &s)
             throw oraError(1031);
         if (m_catalog.userId(name, true) || name == "PUBLIC")
             throw oraError(role ? 1921 : 1920, {name});
+        checkTablespace(s.defaultTablespace);
+        checkTablespace(s.tempTablespace);
         const int64_t id = m_catalog.nextId("user_id");
         std::string status = "OPEN";
         if (s.expire && s.lock.value_or(false))
@@ -1062,6 +1098,13 @@ void SessionImpl::grantRevoke(const sql::Statement &s)
                 st.run();
                 if (sqlite3_changes(m_conn) == 0)
                     throw isRole ? oraError(1951, {p, g}) : oraError(1952, {g});
+            }
+            // SYSDBA and SYSOPER holders are listed in the password file.
+            if (p == "SYSDBA" || p == "SYSOPER") {
+                Stmt pf(m_conn, "UPDATE vx_user SET password_file = EXISTS (SELECT 1 FROM vx_sys_priv WHERE grantee=?1 "
+                                "AND privilege IN ('SYSDBA', 'SYSOPER')) WHERE name=?1 AND name<>'SYS'");
+                pf.bind(1, g);
+                pf.run();
             }
         }
     }

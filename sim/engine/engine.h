@@ -224,6 +224,9 @@ public:
     // Throws ORA-01017 / 28000 / 28001; sets *warning for ORA-28002.
     virtual std::unique_ptr<Session> logon(const std::string &user, const std::string &password,
                                            LogonMode mode, std::optional<OraError> *warning) = 0;
+    // Changes a password without a session, as a logon with an expired password
+    // does (OCIPasswordChange). ORA-01017 for a wrong user or old password.
+    virtual void changePassword(const std::string &user, const std::string &oldPw, const std::string &newPw) = 0;
 };
 
 // Resolves a connect identifier (tnsnames alias, or empty for the default

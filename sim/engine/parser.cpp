@@ -115,6 +115,8 @@ private:
 
     // expressions
     ExprPtr expr() { return orExpr(); }
+    // An expression that is not a condition (select items, ORDER BY, GROUP BY).
+    ExprPtr valueExpr() { return additive(); }
     ExprPtr orExpr();
     ExprPtr andExpr();
     ExprPtr notExpr();
@@ -142,12 +144,12 @@ private:
     std::unique_ptr<TableRef> tableRef();
     std::unique_ptr<TableRef> tablePrimary();
     void orderBy(Query &q);
-    bool startsQuery() const { return peek().kw("SELECT") || (peek().is("(") && startsQueryAt(1)); }
+    bool startsQuery() const { return peek().kw("SELECT") || peek().kw("WITH") || (peek().is("(") && startsQueryAt(1)); }
     bool startsQueryAt(size_t k) const
     {
         while (peek(k).is("("))
             ++k;
-        return peek(k).kw("SELECT");
+        return peek(k).kw("SELECT") || peek(k).kw("WITH");
     }
 
     // statements
@@ -503,7 +505,29 @@ ExprPtr Parser::primary()
 
 QueryPtr Parser::query()
 {
-    QueryPtr left = queryTerm();
+    std::vector<WithItem> with;
+    if (acceptKw("WITH")) {
+        do {
+            WithItem w;
+            w.name = identifier();
+            if (acceptOp("(")) {
+                w.columns = identList();
+                expectOp(")");
+            }
+            expectKw("AS");
+            expectOp("(");
+            w.query = query();
+            expectOp(")");
+            with.push_back(std::move(w));
+        } while (acceptOp(","));
+    }
+    QueryPtr left = with.empty() ? queryTerm() : query();
+    if (!with.empty()) {
+        for (WithItem &w : left->with)
+            with.push_back(std::move(w));
+        left->with = std::move(with);
+        return left;
+    }
     for (;;) {
         SetOp op = SetOp::None;
         if (peek().kw("UNION")) {
@@ -551,7 +575,7 @@ void Parser::orderBy(Query &q)
     expectKw("BY");
     do {
         OrderItem it;
-        it.expr = expr();
+        it.expr = valueExpr();
         if (acceptKw("DESC"))
             it.desc = true;
         else
@@ -609,7 +633,7 @@ std::unique_ptr<SelectCore> Parser::selectCore()
             for (int k = 0; k < 5; ++k)
                 next();
         } else {
-            item.expr = expr();
+            item.expr = valueExpr();
             item.sourceText = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
             if (acceptKw("AS")) {
                 item.alias = identifier();
@@ -645,7 +669,7 @@ std::unique_ptr<SelectCore> Parser::selectCore()
         next();
         expectKw("BY");
         do {
-            c->groupBy.push_back(expr());
+            c->groupBy.push_back(valueExpr());
         } while (acceptOp(","));
     }
     if (acceptKw("HAVING"))
@@ -784,8 +808,6 @@ StatementPtr Parser::select()
     auto s = std::make_unique<Statement>();
     s->type = StmtType::Select;
     s->offset = peek().offset;
-    if (peek().kw("WITH"))
-        fail(933);
     s->query = query();
     return s;
 }

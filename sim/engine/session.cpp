@@ -57,15 +57,18 @@ void breakSessionsImpl(const std::string &user)
 
 // ---- SessionImpl ---------------------------------------------------------------------
 
-SessionImpl::SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, std::string user, int64_t uid)
-    : m_db(std::move(db)), m_conn(conn), m_user(std::move(user)), m_uid(uid), m_sid(g_nextSid++),
-      m_catalog(conn)
+SessionImpl::SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, sqlite3 *readConn, std::string user,
+                         int64_t uid)
+    : m_db(std::move(db)), m_conn(conn), m_readConn(readConn), m_user(std::move(user)), m_uid(uid),
+      m_sid(g_nextSid++), m_catalog(conn)
 {
     funcs.user = m_user;
     funcs.uid = m_uid;
     funcs.sid = m_sid;
-    ora::registerFunctions(m_conn, &funcs);
-    registerEngineFunctions(m_conn, this);
+    for (sqlite3 *c : {m_conn, m_readConn}) {
+        ora::registerFunctions(c, &funcs);
+        registerEngineFunctions(c, this);
+    }
     std::lock_guard<std::mutex> lock(g_registryMutex);
     g_sessions.insert(this);
 }
@@ -87,6 +90,7 @@ void SessionImpl::close()
     }
     persistSequences();
     sqlite3_close_v2(m_conn);
+    sqlite3_close_v2(m_readConn);
 }
 
 void SessionImpl::checkAlive()
@@ -236,7 +240,11 @@ int64_t SessionImpl::nextval(int64_t seqId)
     return v;
 }
 
-void SessionImpl::interrupt() { sqlite3_interrupt(m_conn); }
+void SessionImpl::interrupt()
+{
+    sqlite3_interrupt(m_conn);
+    sqlite3_interrupt(m_readConn);
+}
 
 void SessionImpl::changePassword(const std::string &oldPw, const std::string &newPw)
 {
@@ -375,7 +383,7 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
     const bool cached = &s == st.m_ast.get();
     const int64_t gen = m_db->ddlGeneration.load();
     sqlite3_stmt *q = nullptr;
-    if (!cached || !st.m_st || st.m_generation != gen) {
+    if (!cached || !st.m_st || st.m_generation != gen || st.m_stConn != m_conn) {
         TranslateContext &ctx = context();
         ctx.binds = &st.m_binds;
         if (s.type == sql::StmtType::Insert)
@@ -392,6 +400,7 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
             if (st.m_st)
                 sqlite3_finalize(st.m_st);
             st.m_st = q;
+            st.m_stConn = m_conn;
             st.m_generation = gen;
         }
     } else {
@@ -455,6 +464,11 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
         if (s.returning.empty())
             rows = sqlite3_changes64(m_conn);
         release();
+        for (const Translation::PostCheck &pc : tr.postChecks) {
+            Stmt check(m_conn, pc.sql);
+            if (check.step())
+                throw oraError(pc.code, {pc.constraint});
+        }
         execSql(m_conn, "RELEASE vx_stmt");
         st.m_rowCount = rows;
     } catch (...) {
@@ -685,7 +699,8 @@ void StatementImpl::parse()
 void StatementImpl::prepareQuery()
 {
     const int64_t gen = m_session->db().ddlGeneration.load();
-    if (m_st && gen == m_generation)
+    sqlite3 *conn = m_session->queryConnection();
+    if (m_st && gen == m_generation && conn == m_stConn)
         return;
     if (m_st) {
         sqlite3_finalize(m_st);
@@ -698,10 +713,11 @@ void StatementImpl::prepareQuery()
     for (const OutColumn &c : m_tr.columns)
         m_info.push_back(c.info);
     m_lobs.assign(m_info.size(), LobRef{});
-    const int rc = sqlite3_prepare_v3(m_session->conn(), m_tr.sql.c_str(), int(m_tr.sql.size()),
-                                      SQLITE_PREPARE_PERSISTENT, &m_st, nullptr);
+    const int rc = sqlite3_prepare_v3(conn, m_tr.sql.c_str(), int(m_tr.sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &m_st, nullptr);
     if (rc != SQLITE_OK)
-        throw sqliteError(m_session->conn(), rc);
+        throw sqliteError(conn, rc);
+    m_stConn = conn;
     m_generation = gen;
 }
 
@@ -709,9 +725,10 @@ const std::vector<ColumnInfo> &StatementImpl::describe()
 {
     m_session->checkAlive();
     parse();
-    if (m_ast->type == sql::StmtType::Select)
+    // An open cursor keeps the shape it was opened with.
+    if (m_ast->type == sql::StmtType::Select && !m_open)
         prepareQuery();
-    else
+    else if (m_ast->type != sql::StmtType::Select)
         m_info.clear();
     return m_info;
 }
@@ -727,20 +744,20 @@ void StatementImpl::bindAll(sqlite3_stmt *st)
         case Value::Real: sqlite3_bind_double(st, idx, v.d); break;
         case Value::Decimal:
         case Value::Date:
-            sqlite3_bind_text(st, idx, v.s.data(), int(v.s.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, idx, v.s.data(), int(v.s.size()), SQLITE_TRANSIENT);
             break;
         case Value::Text:
             // Oracle treats the empty string as NULL.
             if (v.s.empty())
                 sqlite3_bind_null(st, idx);
             else
-                sqlite3_bind_text(st, idx, v.s.data(), int(v.s.size()), SQLITE_STATIC);
+                sqlite3_bind_text(st, idx, v.s.data(), int(v.s.size()), SQLITE_TRANSIENT);
             break;
         case Value::Bytes:
             if (v.s.empty())
                 sqlite3_bind_null(st, idx);
             else
-                sqlite3_bind_blob(st, idx, v.s.data(), int(v.s.size()), SQLITE_STATIC);
+                sqlite3_bind_blob(st, idx, v.s.data(), int(v.s.size()), SQLITE_TRANSIENT);
             break;
         case Value::Lob:
             if (!v.lob) {
@@ -782,9 +799,10 @@ void StatementImpl::execute()
     using T = sql::StmtType;
     const T type = m_ast->type;
     if (type == T::Select) {
-        prepareQuery();
+        // FOR UPDATE takes the lock first, so that the query runs inside the transaction.
         if (m_ast->query->forUpdate)
             m_session->beginWrite(m_ast->query->nowait);
+        prepareQuery();
         sqlite3_reset(m_st);
         bindAll(m_st);
         m_open = true;
@@ -816,7 +834,7 @@ bool StatementImpl::fetch()
         sqlite3_reset(m_st);
         return false;
     }
-    OraError e = sqliteError(m_session->conn(), rc);
+    OraError e = sqliteError(m_stConn, rc);
     sqlite3_reset(m_st);
     throw e;
 }

@@ -73,6 +73,7 @@ private:
     Translation m_tr;
     std::vector<ColumnInfo> m_info;
     sqlite3_stmt *m_st = nullptr;
+    sqlite3 *m_stConn = nullptr; // connection m_st was prepared on
     bool m_open = false;
     int64_t m_rowCount = 0;
     std::map<size_t, Value> m_out; // by bind index
@@ -87,7 +88,10 @@ private:
 class SessionImpl : public Session
 {
 public:
-    SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, std::string user, int64_t uid);
+    // conn carries the session's writes and the queries inside its transactions;
+    // readConn the queries outside them, so that a cursor left open never holds
+    // back the session's next write (see queryConnection()).
+    SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, sqlite3 *readConn, std::string user, int64_t uid);
     ~SessionImpl() override;
 
     std::unique_ptr<Statement> prepare(std::string_view sql) override;
@@ -110,6 +114,7 @@ public:
     void markBroken() { m_broken = 1; }
     TranslateContext &context();
     sqlite3 *conn() const { return m_conn; }
+    sqlite3 *queryConnection() const { return m_inTxn ? m_conn : m_readConn; }
     DbShared &db() { return *m_db; }
     void beginWrite(bool nowait);
     void runDml(StatementImpl &st, const sql::Statement &s, Translation &tr);
@@ -128,6 +133,7 @@ public:
 private:
     std::shared_ptr<DbShared> m_db;
     sqlite3 *m_conn;
+    sqlite3 *m_readConn;
     std::string m_user;
     int64_t m_uid;
     int m_sid;
@@ -146,6 +152,7 @@ private:
     void createCheckTriggers();
     void dropObject(const ObjectMeta &o, bool cascade);
     std::string ownerFor(const sql::Name &n, const std::string &createPriv);
+    void checkTablespace(const std::string &name);
     void checkNameFree(const std::string &owner, const std::string &name, int offset);
     int64_t newObject(const std::string &owner, const std::string &name, const std::string &type, int ns = 1);
     void grantRevoke(const sql::Statement &s);

@@ -13,6 +13,18 @@ namespace {
 
 void fail(sqlite3_context *ctx, const OraError &e) { sqlite3_result_error(ctx, e.message().c_str(), -1); }
 
+// Results of expressions: SQLite orders every TEXT above every number, so values
+// that take part in comparisons must stay numeric even when that rounds them.
+void resultNumber(sqlite3_context *ctx, const ora::Decimal &d)
+{
+    int64_t i = 0;
+    if (d.isInteger() && d.toInt64(i))
+        sqlite3_result_int64(ctx, i);
+    else
+        sqlite3_result_double(ctx, d.toDouble());
+}
+
+// Stored values: exact decimal text beyond what int64 or 15 digits hold.
 void resultDecimal(sqlite3_context *ctx, const ora::Decimal &d)
 {
     int64_t i = 0;
@@ -55,7 +67,11 @@ void vxNum(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     try {
-        resultDecimal(ctx, decimalArg(argv[0]));
+        const ora::Decimal d = decimalArg(argv[0]);
+        if (sqlite3_user_data(ctx) == nullptr)
+            resultDecimal(ctx, d);
+        else
+            resultNumber(ctx, d);
     } catch (const OraError &e) {
         fail(ctx, e);
     }
@@ -96,7 +112,7 @@ void vxDiv(sqlite3_context *ctx, int, sqlite3_value **argv)
     try {
         const ora::Decimal a = decimalArg(argv[0]);
         const ora::Decimal b = decimalArg(argv[1]);
-        resultDecimal(ctx, a / b);
+        resultNumber(ctx, a / b);
     } catch (const OraError &e) {
         fail(ctx, e);
     }
@@ -278,6 +294,8 @@ void registerEngineFunctions(sqlite3 *db, SessionImpl *session)
 {
     const int det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "vx_num", 1, det, session, vxNum, nullptr, nullptr);
+    // Exact literals beyond a double, for values that are stored.
+    sqlite3_create_function(db, "vx_numlit", 1, det, nullptr, vxNum, nullptr, nullptr);
     sqlite3_create_function(db, "vx_date", 1, SQLITE_UTF8, session, vxDate, nullptr, nullptr);
     sqlite3_create_function(db, "vx_div", 2, det, session, vxDiv, nullptr, nullptr);
     sqlite3_create_function(db, "vx_rowid", 2, det, session, vxRowid, nullptr, nullptr);

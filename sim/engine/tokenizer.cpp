@@ -63,6 +63,8 @@ std::vector<Token> tokenize(std::string_view sql)
         if (identStart(c)) {
             while (i < n && identChar(static_cast<unsigned char>(sql[i])))
                 ++i;
+            if (i - start > 30)
+                throw errAt(972, start);
             push(Tok::Ident, upperAscii(sql.substr(start, i - start)), start, i);
             continue;
         }
@@ -72,6 +74,8 @@ std::vector<Token> tokenize(std::string_view sql)
                 throw errAt(1740, start);
             if (end == i + 1)
                 throw errAt(1741, start);
+            if (end - i - 1 > 30)
+                throw errAt(972, start);
             push(Tok::QuotedIdent, std::string(sql.substr(i + 1, end - i - 1)), start, end + 1);
             i = end + 1;
             continue;

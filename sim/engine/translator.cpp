@@ -109,6 +109,7 @@ public:
     };
 
     QueryOut query(const Query &q, Scope *parent, bool topLevel);
+    QueryOut queryBody(const Query &q, Scope *parent, bool topLevel);
     std::string expr(const Expr &e, Scope &s, OType *type = nullptr);
     std::string convert(const std::string &sql, const OType &from, const OType &to);
     Source tableSource(const ObjectMeta &o, const std::string &alias, int offset);
@@ -117,6 +118,8 @@ public:
     int m_aliasCounter = 0;
     int m_viewDepth = 0;
     TranslateContext &m_ctx;
+    // WITH items in scope, innermost last.
+    std::vector<const WithItem *> m_with;
 
 private:
     QueryOut core(const SelectCore &c, Scope *parent, bool hiddenAllowed, const Query *orderOwner);
@@ -239,10 +242,11 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
     try {
         parsed = parseStatement("SELECT * FROM (" + o.viewText + ")");
     } catch (const OraError &) {
-        throw errAt(4063, offset, {"view \"" + o.owner + "\".\"" + o.name + "\""});
+        throw errAt(4063, offset, {"view \"" + o.owner + "." + o.name + "\""});
     }
     // The view's text resolves names in the view owner's schema.
     TranslateContext ownerCtx = m_ctx;
+    ownerCtx.referenced = nullptr; // a view depends on the view, not on what is behind it
     ownerCtx.user = o.owner;
     ownerCtx.privileges = m_ctx.catalog->privileges(o.owner);
     Translator inner(ownerCtx);
@@ -254,7 +258,7 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
     } catch (const OraError &e) {
         if (e.code() == 1036)
             throw;
-        throw errAt(4063, offset, {"view \"" + o.owner + "\".\"" + o.name + "\""});
+        throw errAt(4063, offset, {"view \"" + o.owner + "." + o.name + "\""});
     }
     m_aliasCounter = inner.m_aliasCounter;
     --m_viewDepth;
@@ -290,6 +294,41 @@ Source Translator::sourceFor(const TableRef &t, Scope &scope)
             src.cols.push_back({q.cols[i].info.name, src.sqlAlias + ".C" + std::to_string(i + 1), ty, int(i + 1)});
         }
         return src;
+    }
+    if (t.name.parts.size() == 1) {
+        for (auto it = m_with.rbegin(); it != m_with.rend(); ++it) {
+            const WithItem &w = **it;
+            if (w.name != t.name.parts[0])
+                continue;
+            // Later items and the query itself see earlier ones only.
+            const std::vector<const WithItem *> saved = m_with;
+            m_with.erase(m_with.begin() + (m_with.rend() - it) - 1, m_with.end());
+            QueryOut q;
+            try {
+                q = query(*w.query, nullptr, false);
+            } catch (...) {
+                m_with = saved;
+                throw;
+            }
+            m_with = saved;
+            if (!w.columns.empty() && w.columns.size() != q.cols.size())
+                throw errAt(1730, t.offset);
+            Source src;
+            src.alias = t.alias.empty() ? w.name : t.alias;
+            src.sqlAlias = "s" + std::to_string(++m_aliasCounter);
+            src.fromSql = "(" + q.sql + ") AS " + src.sqlAlias;
+            for (size_t i = 0; i < q.cols.size(); ++i) {
+                OType ty;
+                ty.code = q.cols[i].info.type;
+                ty.size = q.cols[i].info.size;
+                ty.precision = q.cols[i].info.precision;
+                ty.scale = q.cols[i].info.scale;
+                ty.nullable = q.cols[i].info.nullable;
+                src.cols.push_back({w.columns.empty() ? q.cols[i].info.name : w.columns[i],
+                                    src.sqlAlias + ".C" + std::to_string(i + 1), ty, int(i + 1)});
+            }
+            return src;
+        }
     }
     const ObjectMeta o = resolveObject(m_ctx, t.name);
     if (o.type != "TABLE" && o.type != "VIEW")
@@ -347,6 +386,28 @@ void conjuncts(const Expr &e, std::vector<const Expr *> &out)
     } else {
         out.push_back(&e);
     }
+}
+
+// Indexes of the scope's sources that the columns of e belong to.
+void sourcesOf(const Expr &e, const Scope &scope, std::set<size_t> &out)
+{
+    if (e.kind == ExprKind::Column) {
+        const Name &n = e.name;
+        for (size_t k = 0; k < scope.sources.size(); ++k) {
+            const Source &src = scope.sources[k];
+            if (n.parts.size() >= 2) {
+                if (src.alias == n.parts[n.parts.size() - 2])
+                    out.insert(k);
+            } else {
+                for (const SrcCol &col : src.cols)
+                    if (col.name == n.parts[0])
+                        out.insert(k);
+            }
+        }
+    }
+    for (const ExprPtr &a : e.args)
+        if (a)
+            sourcesOf(*a, scope, out);
 }
 
 void outerMarks(const Expr &e, std::vector<const Expr *> &out)
@@ -422,16 +483,36 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         }
         if (firstInner)
             throw errAt(1416, c.offset);
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            auto it = outerConds.find(i);
-            if (it == outerConds.end())
-                continue;
-            std::string on;
-            for (const Expr *w : it->second)
-                on += (on.empty() ? "" : " AND ") + std::string("(") + expr(*w, scope) + ")";
-            fromSql += " LEFT JOIN " + pieces[i] + " ON " + on;
-            for (SrcCol &col : scope.sources[i].cols)
-                col.type.nullable = true;
+        // Chains (a = b(+) AND b.x = c.x(+)) join b before c, whatever the FROM order.
+        std::set<size_t> done;
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (!outerConds.count(i))
+                done.insert(i);
+        while (done.size() < pieces.size()) {
+            bool progress = false;
+            for (auto &[i, conds] : outerConds) {
+                if (done.count(i))
+                    continue;
+                std::set<size_t> needs;
+                for (const Expr *w : conds)
+                    sourcesOf(*w, scope, needs);
+                needs.erase(i);
+                bool ready = true;
+                for (size_t n : needs)
+                    ready = ready && done.count(n);
+                if (!ready)
+                    continue;
+                std::string on;
+                for (const Expr *w : conds)
+                    on += (on.empty() ? "" : " AND ") + std::string("(") + expr(*w, scope) + ")";
+                fromSql += " LEFT JOIN " + pieces[i] + " ON " + on;
+                for (SrcCol &col : scope.sources[i].cols)
+                    col.type.nullable = true;
+                done.insert(i);
+                progress = true;
+            }
+            if (!progress)
+                throw errAt(1416, c.offset);
         }
     }
 
@@ -570,6 +651,23 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
 
 Translator::QueryOut Translator::query(const Query &q, Scope *parent, bool topLevel)
 {
+    if (!q.with.empty()) {
+        const size_t mark = m_with.size();
+        for (const WithItem &w : q.with)
+            m_with.push_back(&w);
+        struct Restore
+        {
+            std::vector<const WithItem *> &v;
+            size_t n;
+            ~Restore() { v.resize(n); }
+        } restore{m_with, mark};
+        return queryBody(q, parent, topLevel);
+    }
+    return queryBody(q, parent, topLevel);
+}
+
+Translator::QueryOut Translator::queryBody(const Query &q, Scope *parent, bool topLevel)
+{
     if (q.op == SetOp::None)
         return core(*q.core, parent, topLevel, &q);
     QueryOut left = query(*q.left, parent, false);
@@ -662,6 +760,16 @@ std::string Translator::compareSql(const std::string &op, std::string as, OType 
         return rid + " = vx_ridnum(" + bs + ", " + obj + ")";
     if (op == "=" && bt.code == kRowid && at.code != kRowid && rowidSide(bs, obj, rid))
         return rid + " = vx_ridnum(" + as + ", " + obj + ")";
+    // A long literal compares as a number (its exact text only matters when stored).
+    auto plain = [](std::string &s) {
+        if (s.rfind("vx_numlit('", 0) == 0 && s.size() > 13)
+            s = s.substr(11, s.size() - 13);
+    };
+    plain(as);
+    plain(bs);
+    // Two CHAR values compare blank-padded: trailing blanks do not count.
+    if (at.code == kChar && bt.code == kChar)
+        return "rtrim(" + as + ", ' ') " + op + " rtrim(" + bs + ", ' ')";
     if (at.isNum() && (bt.isText() || bt.isUnknown()))
         bs = "vx_num(" + bs + ")";
     else if (bt.isNum() && (at.isText() || at.isUnknown()))
@@ -1073,7 +1181,7 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
             if (ch >= '0' && ch <= '9')
                 ++digits;
         if (digits > 15)
-            return "vx_num(" + sqlQuote(e.text) + ")";
+            return "vx_numlit(" + sqlQuote(e.text) + ")";
         return e.text;
     }
     case ExprKind::String:
@@ -1360,6 +1468,8 @@ ObjectMeta resolveObject(TranslateContext &ctx, const Name &name, const std::str
     }
     if (!o || o->type == "SYNONYM")
         throw errAt(942, name.offset());
+    if (ctx.referenced)
+        ctx.referenced->insert(o->id);
     if (o->owner != ctx.user && !ctx.isDba()) {
         const bool isSeq = o->type == "SEQUENCE";
         auto allowed = [&](const std::string &p) {
@@ -1459,6 +1569,40 @@ std::string returningSql(Translator &tr, const ObjectMeta &o, const sql::Stateme
     return " RETURNING " + out;
 }
 
+// Foreign keys from a table onto itself (NO ACTION) are checked once the whole
+// statement has run; the per-row triggers skip them.
+void selfReferenceChecks(TranslateContext &ctx, const ObjectMeta &o, char kind, const std::set<int> &setCols,
+                         Translation &t)
+{
+    for (const ConstraintMeta &k : ctx.catalog->constraints(o.id)) {
+        if (k.type != 'R' || !k.enabled || k.deleteRule != "NO ACTION")
+            continue;
+        const auto pk = ctx.catalog->constraintById(k.refConstraint);
+        if (!pk || pk->tableId != o.id)
+            continue;
+        bool touchesKey = false, touchesRef = false;
+        for (int c : pk->columns)
+            touchesKey = touchesKey || setCols.count(c);
+        for (int c : k.columns)
+            touchesRef = touchesRef || setCols.count(c);
+        if (kind == 'U' && !touchesKey && !touchesRef)
+            continue;
+        std::string notNull, match;
+        for (size_t i = 0; i < k.columns.size() && i < pk->columns.size(); ++i) {
+            notNull += (i ? " AND " : "") + std::string("c.C") + std::to_string(k.columns[i]) + " IS NOT NULL";
+            match += (i ? " AND " : "") + std::string("p.C") + std::to_string(pk->columns[i]) + " = c.C" +
+                     std::to_string(k.columns[i]);
+        }
+        const std::string table = "T" + std::to_string(o.id);
+        Translation::PostCheck pc;
+        pc.sql = "SELECT 1 FROM " + table + " AS c WHERE " + notNull + " AND NOT EXISTS (SELECT 1 FROM " + table +
+                 " AS p WHERE " + match + ") LIMIT 1";
+        pc.code = kind == 'D' || (kind == 'U' && touchesKey && !touchesRef) ? 2292 : 2291;
+        pc.constraint = k.owner + "." + k.name;
+        t.postChecks.push_back(pc);
+    }
+}
+
 } // namespace
 
 Translation translateInsert(TranslateContext &ctx, const sql::Statement &s)
@@ -1538,6 +1682,7 @@ Translation translateInsert(TranslateContext &ctx, const sql::Statement &s)
         sql += "SELECT " + vals + " FROM (" + q.sql + ") AS q WHERE 1";
     }
     sql += returningSql(tr, o, s, t);
+    selfReferenceChecks(ctx, o, 'I', {}, t);
     t.sql = sql;
     return t;
 }
@@ -1553,6 +1698,7 @@ Translation translateUpdate(TranslateContext &ctx, const sql::Statement &s)
     const std::string alias = src.sqlAlias;
     scope.sources.push_back(src);
     std::string sets;
+    std::set<int> setCols;
     for (const Assignment &a : s.sets) {
         if (!a.columns.empty()) {
             std::string names;
@@ -1561,6 +1707,7 @@ Translation translateUpdate(TranslateContext &ctx, const sql::Statement &s)
                 if (!c)
                     throw errAt(904, n.offset(), {quotedName(n)});
                 names += (names.empty() ? "" : ", ") + std::string("C") + std::to_string(c->id);
+                setCols.insert(c->id);
             }
             sets += (sets.empty() ? "" : ", ") + std::string("(") + names + ") = " + tr.expr(*a.value, scope);
             continue;
@@ -1568,6 +1715,7 @@ Translation translateUpdate(TranslateContext &ctx, const sql::Statement &s)
         const ColumnMeta *c = o.column(a.column.last());
         if (!c)
             throw errAt(904, a.column.offset(), {quotedName(a.column)});
+        setCols.insert(c->id);
         OType vt;
         std::string v = tr.expr(*a.value, scope, &vt);
         sets += (sets.empty() ? "" : ", ") + std::string("C") + std::to_string(c->id) + " = " + storeExpr(o, *c, v, vt, 2);
@@ -1576,6 +1724,7 @@ Translation translateUpdate(TranslateContext &ctx, const sql::Statement &s)
     if (s.where)
         sql += " WHERE " + tr.expr(*s.where, scope);
     sql += returningSql(tr, o, s, t);
+    selfReferenceChecks(ctx, o, 'U', setCols, t);
     t.sql = sql;
     return t;
 }
@@ -1594,6 +1743,7 @@ Translation translateDelete(TranslateContext &ctx, const sql::Statement &s)
     if (s.where)
         sql += " WHERE " + tr.expr(*s.where, scope);
     sql += returningSql(tr, o, s, t);
+    selfReferenceChecks(ctx, o, 'D', {}, t);
     t.sql = sql;
     return t;
 }

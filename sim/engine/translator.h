@@ -43,6 +43,15 @@ struct Translation
     // DML
     int64_t targetObject = 0;
     std::vector<OType> returningTypes;
+    // Checks run after the statement: foreign keys of a table onto itself hold
+    // for the statement as a whole, not for each row on its way.
+    struct PostCheck
+    {
+        std::string sql; // returns a row when the constraint is violated
+        int code;
+        std::string constraint;
+    };
+    std::vector<PostCheck> postChecks;
 };
 
 // What the translator needs from the session.
@@ -53,6 +62,8 @@ struct TranslateContext
     int64_t uid = 0;
     std::set<std::string> privileges; // system privileges and "ROLE x" entries
     const std::vector<BindInfo> *binds = nullptr;
+    // When set, collects the objects a statement refers to (view dependencies).
+    std::set<int64_t> *referenced = nullptr;
     bool isDba() const { return user == "SYS" || privileges.count("ROLE DBA") > 0; }
     bool has(const std::string &priv) const { return isDba() || privileges.count(priv) > 0; }
 };

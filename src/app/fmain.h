@@ -1,20 +1,195 @@
 #pragma once
 
+#include "app/cmdline.h"
+#include "app/usermenu.h"
+#include "ui/vxeditor.h"
+
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
+#include <functional>
+#include <memory>
+
+class QActionGroup;
+class QComboBox;
 class QMdiArea;
+class QMdiSubWindow;
+class QToolBar;
+class TvxConnectionList;
+class TvxFindReplace;
+class TvxStatusBar;
+class VxChildWindow;
+class VxConnection;
 
-// The main window: one multiple-document area that holds every child window.
+// A request to open something that lives in another part of the program (a window, a
+// user command, a report): what the action or menu entry knows at the time.
+struct MainOpenRequest
+{
+    QString action;                     // action name, or "USERCMD" / "XLSDEF" for menu entries
+    VxConnection *connection = nullptr; // the current connection, if any
+    QString owner;
+    QString name; // object name, user command or report name
+    QString text; // the focused editor's selected text
+    int tag = 0;  // menu entries: the entry's tag
+};
+
+// Arguments of the logon entry.
+struct MainLogonRequest
+{
+    QString database;
+    QString user;
+    bool automatic = false;
+    int mode = 0;
+    QString password;
+};
+
+// The main window: one document area holding every child window, the application's
+// actions, menus and toolbars, the list of open connections and the shared editor
+// pieces (property set, popup menu, keyboard macro, find and replace dialogs).
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
 public:
     explicit TfrmMain(QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    // The main window of the run (the last one created), for child windows.
+    static TfrmMain *instance();
+
     QMdiArea *mdiArea() const { return m_mdiArea; }
+    TvxStatusBar *statusPanel() const { return m_status; }
+    QComboBox *connectionSelector() const { return m_cmbDBName; }
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+    QToolBar *toolBar(const QString &name) const;
+    QMenu *menu(const QString &name) const { return m_menus.value(name); }
+
+    // ---- Connections (the items of cmbDBName, found by identity) -------------------
+    VxConnection *currentConnection() const;
+    QList<VxConnection *> connections() const;
+    // Appends the connection's item, selects it, refreshes the actions and tells every
+    // child that the list changed.
+    void addConnection(VxConnection *connection);
+    // Removes the item; the last remaining item is selected.
+    void removeConnection(VxConnection *connection);
+    // Selects the item of exactly this connection; none found clears the selection.
+    void selectConnection(VxConnection *connection);
+    // The connection selector's change handler: enabling by connection and version,
+    // then the current browser comes to the front.
+    void refreshConnectionActions();
+    // The enabling part of it alone.
+    void updateConnectionActions();
+
+    // ---- Child windows ---------------------------------------------------------------
+    QMdiSubWindow *addChildWindow(QWidget *window);
+    // Last to first: the first child of the class whose caption is exactly the text.
+    QWidget *findChildForm(const char *className, const QString &caption, bool bringToFront);
+    void broadcastDBChange();
+    void reloadActiveChild();
+
+    // ---- Status panel 2 --------------------------------------------------------------
+    void showStatus(const QString &text);
+    void showObjectCount();
+    void showProgress(int count, int total);
+
+    // ---- Tool menu lists ---------------------------------------------------------------
+    void rebuildUserCommandMenu();
+    void rebuildReportMenu();
+    const QList<UserMenuEntry> &userCommands() const { return m_userCommands; }
+    const QList<UserMenuEntry> &reports() const { return m_reports; }
+    QMenu *userCommandMenu() const { return m_userCommandMenu; }
+    QMenu *reportMenu() const { return m_reportMenu; }
+
+    // ---- Shared editor pieces ----------------------------------------------------------
+    // The property set prpEditor: loaded from the settings at start, edited by the editor
+    // options dialog (and written back to the settings record then).
+    TvxEditorProperties &editorProperties() { return m_editorProperties; }
+    QMenu *editorPopupMenu() const { return m_popEditor; }
+    TvxKeyMacro *keyMacro() const { return m_keyMacro; }
+    TvxFindReplace *findReplace() const { return m_findReplace; }
+    // Gives an editor the shared property set, popup menu and keyboard macro.
+    void prepareEditor(TvxEditor *editor);
+    // The control that has the focus in the main window and its children.
+    QWidget *focusedControl() const;
+    // Enabling of the edit actions for the focused control, clipboard and macro.
+    void updateEditActions();
+
+    // ---- What other parts plug in --------------------------------------------------------
+    using LogonHook = std::function<void(const MainLogonRequest &request)>;
+    void setLogonHook(LogonHook hook) { m_logonHook = std::move(hook); }
+    void logon(const MainLogonRequest &request);
+    using Opener = std::function<void(const MainOpenRequest &request)>;
+    // Windows of other parts open through the window factories (winfactory.h), by the
+    // kind windowKindOfAction names; nothing happens while a kind has no factory. User
+    // commands ("USERCMD") and reports ("XLSDEF") run through openers set here, and an
+    // opener set for an action takes precedence over its factory.
+    void setOpener(const QString &action, Opener opener) { m_openers[action] = std::move(opener); }
+    static QString windowKindOfAction(const QString &action);
+    // The first paint reads the command line and starts the logon: automatic with the
+    // upper-cased database and user when "/U=" named a user, else the empty dialog.
+    void startLogon();
+    void startLogon(const TCommandLine &commandLine);
+    bool sqlLogIndexLoaded() const { return m_sqlLogLoaded; }
+    QStringList &sqlLogIndex() { return m_sqlLogIndex; }
+
+    // ---- Placement ---------------------------------------------------------------------
+    void loadPlacement();
+    void savePlacement();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    QMenu *createPopupMenu() override;
 
 private:
+    void createActions();
+    void createMenus();
+    void createToolBars();
+    void applyShortcuts();
+    void connectActions();
+    QAction *act(const char *name) const;
+    bool open(const QString &actionName, MainOpenRequest request = {});
+    void commitOrRollback(bool commit);
+    void logoff();
+    void editOpen();
+    void viewField();
+    void setMacroCaption();
+    void watchEditor(QWidget *focused);
+    void rebuildWindowMenu();
+    void updateViewMenu();
+    void rebuildToolSubmenu(QMenu *menu, QAction *setup, const QList<UserMenuEntry> &entries,
+                            const QString &kind);
+    void notifyBrowsersMenusChanged();
+    QList<VxChildWindow *> childWindows() const;
+    void loadSqlLogIndex();
+    void saveSqlLogIndex() const;
+    void showHelpForActiveWindow();
+
     QMdiArea *m_mdiArea;
+    TvxStatusBar *m_status;
+    QComboBox *m_cmbDBName = nullptr;
+    std::unique_ptr<TvxConnectionList> m_connections;
+    QHash<QString, QAction *> m_actions;
+    QHash<QString, QMenu *> m_menus;
+    QList<QToolBar *> m_toolBars;
+    QMenu *m_toolBarMenu = nullptr;
+    QMenu *m_windowMenu = nullptr;
+    QMenu *m_userCommandMenu = nullptr;
+    QMenu *m_reportMenu = nullptr;
+    QMenu *m_popEditor = nullptr;
+    QActionGroup *m_listStyle = nullptr;
+    QAction *m_statusBarAction = nullptr;
+    QList<UserMenuEntry> m_userCommands;
+    QList<UserMenuEntry> m_reports;
+
+    TvxEditorProperties m_editorProperties;
+    TvxKeyMacro *m_keyMacro;
+    TvxFindReplace *m_findReplace = nullptr;
+    QPointer<TvxEditor> m_watchedEditor;
+
+    LogonHook m_logonHook;
+    QHash<QString, Opener> m_openers;
+    bool m_firstPaintDone = false;
+    bool m_sqlLogLoaded = false;
+    QStringList m_sqlLogIndex;
 };

@@ -248,6 +248,12 @@ void TOCIDeadCursor::Open(TOCIStatement *statement, TOCIService *service, bool m
 
 void TOCIDeadCursor::Close()
 {
+    // A closed cursor no longer touches its columns: their owner may have freed them.
+    if (!m_opened && m_blocks.isEmpty()) {
+        if (m_journal)
+            m_journal->RemoveCursor(this);
+        return;
+    }
     while (!m_blocks.isEmpty())
         releaseBlock(int(m_blocks.size()) - 1);
     for (TOCIVariable *c : std::as_const(m_columns))
@@ -589,6 +595,19 @@ QVariant TOCIDeadCursor::columnValue(int column, TOCIRowHeader *row)
     return v->value(row->row);
 }
 
+QString TOCIDeadCursor::columnText(int column, TOCIRowHeader *row, bool *isNull)
+{
+    TOCIVariable *v = checkedColumn(column);
+    row = targetRow(row);
+    if (!row) {
+        if (isNull)
+            *isNull = true;
+        return QString();
+    }
+    v->UseBuffer(slice(row->block, column - 1));
+    return v->text(row->row, isNull);
+}
+
 void *TOCIDeadCursor::NestedCursor(int column, TOCIRowHeader *row)
 {
     TOCIVariable *v = checkedColumn(column);
@@ -629,8 +648,10 @@ TOCIRowHeader *TOCIDeadCursor::newSlot(TOCIRowStatus status)
         int start = m_highestChanged;
         if (m_exhausted)
             start = qMax(start, int(m_blocks.size()) - 1);
+        // Walk from the start of that block: with only empty rows visible, one step
+        // forward lands on the first free slot.
         m_block = start;
-        m_row = m_rowsPerBlock - 1;
+        m_row = start >= 0 ? -1 : m_rowsPerBlock - 1;
         try {
             if (MoveBy(1) == 0) {
                 const int b = allocateBlock();

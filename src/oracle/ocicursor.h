@@ -167,6 +167,7 @@ public:
     void SetColumnData(int column, const void *source, int conversion, int length, TOCIRowHeader *row = nullptr);
     void SetColumnNull(int column, bool flag, TOCIRowHeader *row = nullptr);
     QVariant columnValue(int column, TOCIRowHeader *row = nullptr);
+    QString columnText(int column, TOCIRowHeader *row = nullptr, bool *isNull = nullptr);
     void *NestedCursor(int column, TOCIRowHeader *row = nullptr);
     void SetNestedCursor(int column, void *cursor, TOCIRowHeader *row = nullptr);
 

@@ -216,6 +216,11 @@ protected:
         m_ownsHandle = owns;
     }
     void setHandleType(ub4 type) { m_handleType = type; }
+    void setOwner(TOCIHandle *owner)
+    {
+        m_owner = owner;
+        m_error = nullptr;
+    }
     // Frees the handle now (when owned); derived destructors call it while their
     // own state still exists.
     void freeHandle();

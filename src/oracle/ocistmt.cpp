@@ -1,7 +1,9 @@
 #include "ocistmt.h"
 
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -156,11 +158,15 @@ QDateTime fromDayCount(double days)
 TOCIVariable::TOCIVariable(TOCIStatement *statement)
     : TOCIHandle(statement, OCI_HTYPE_DEFINE), m_statement(statement)
 {
+    if (statement)
+        statement->m_attached.append(this);
 }
 
 TOCIVariable::~TOCIVariable()
 {
     Unbind();
+    if (m_statement)
+        m_statement->m_attached.removeAll(this);
     releaseOwnedBuffer();
 }
 
@@ -169,7 +175,12 @@ void TOCIVariable::setStatement(TOCIStatement *statement)
     if (statement == m_statement)
         return;
     Unbind();
+    if (m_statement)
+        m_statement->m_attached.removeAll(this);
     m_statement = statement;
+    setOwner(statement);
+    if (statement)
+        statement->m_attached.append(this);
 }
 
 void TOCIVariable::setDataType(TOCIVarDataType type)
@@ -337,6 +348,8 @@ void TOCIVariable::releaseOwnedBuffer()
     if (m_bufferState == bsOwned) {
         FreeBuffer(m_buffer);
         std::free(m_buffer);
+        // A new buffer may come back at the same address: bind it again anyway.
+        m_lastBound = nullptr;
     }
     m_buffer = nullptr;
     m_bufferState = bsNone;
@@ -882,6 +895,102 @@ QVariant TOCIVariable::value(int index)
     }
 }
 
+QString TOCIVariable::text(int index, bool *isNull)
+{
+    if (isNull)
+        *isNull = true;
+    checkIndex(index);
+    char *e = element(index);
+    switch (m_dataType) {
+    case otNumber:
+    case otString:
+    case otChar:
+    case otLong:
+    case otROWID: {
+        void *p = nullptr;
+        int len = 0;
+        if (!GetDataPointer(index, p, len))
+            return QString();
+        const char *c = static_cast<const char *>(p);
+        if (m_dataType == otNumber || (m_trimStrings && m_dataType != otROWID))
+            len = trimmedLength(c, len);
+        if (len == 0 && m_emptyIsNull)
+            return QString();
+        if (isNull)
+            *isNull = false;
+        QString t = QString::fromUtf8(c, len);
+        if (m_dataType == otChar && t.size() < m_dataSize && m_trimStrings)
+            t = t.leftJustified(m_dataSize, QLatin1Char(' '));
+        return t;
+    }
+    case otRaw:
+    case otLongRaw: {
+        void *p = nullptr;
+        int len = 0;
+        if (!GetDataPointer(index, p, len))
+            return QString();
+        if (isNull)
+            *isNull = false;
+        return QString::fromLatin1(QByteArray::fromRawData(static_cast<const char *>(p), len).toHex().toUpper());
+    }
+    case otDateTime: {
+        if (header()->indicators[index] == -1)
+            return QString();
+        const ub1 *d = reinterpret_cast<const ub1 *>(e);
+        if (d[0] == 0)
+            return QString();
+        if (isNull)
+            *isNull = false;
+        // Formatted by hand: this runs once per date of every fetched row.
+        const int year = d[0] * 100 + d[1] - 10100;
+        if (year < 0 || year > 9999)
+            return OCIDateAdapter::fromOCIDate(d).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        QChar out[19];
+        auto two = [&out](int at, int v) {
+            out[at] = QLatin1Char(char('0' + v / 10 % 10));
+            out[at + 1] = QLatin1Char(char('0' + v % 10));
+        };
+        two(0, year / 100);
+        two(2, year % 100);
+        out[4] = out[7] = QLatin1Char('-');
+        two(5, d[2]);
+        two(8, d[3]);
+        out[10] = QLatin1Char(' ');
+        two(11, d[4] - 1);
+        out[13] = out[16] = QLatin1Char(':');
+        two(14, d[5] - 1);
+        two(17, d[6] - 1);
+        return QString(out, 19);
+    }
+    case otSmallInt:
+    case otInteger:
+    case otFloat:
+    case otBCD: {
+        if (header()->indicators[index] == -1)
+            return QString();
+        if (isNull)
+            *isNull = false;
+        if (m_dataType == otSmallInt || m_dataType == otInteger) {
+            qint32 v;
+            std::memcpy(&v, e, 4);
+            return QString::number(m_dataType == otSmallInt ? qint16(v) : v);
+        }
+        double v;
+        std::memcpy(&v, e, 8);
+        // The shortest text that reads back as the same double.
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        return QString::fromLatin1(buf, int(r.ptr - buf));
+    }
+    default: {
+        const QVariant v = value(index);
+        if (isNull)
+            *isNull = !v.isValid();
+        return v.toString();
+    }
+    }
+}
+
 void TOCIVariable::setValue(int index, const QVariant &value)
 {
     if (!value.isValid() || value.isNull()) {
@@ -963,12 +1072,13 @@ TOCIStatement::TOCIStatement(TOCIHandle *owner, OCIStmt *adopted)
 TOCIStatement::~TOCIStatement()
 {
     // The bind and define handles die with the statement handle.
-    const QList<TOCIVariable *> vars = m_bound;
-    for (TOCIVariable *v : vars) {
+    for (TOCIVariable *v : std::as_const(m_attached)) {
         v->setHandle(nullptr, false);
         v->m_lastBound = nullptr;
         v->m_statement = nullptr;
+        v->setOwner(nullptr);
     }
+    m_attached.clear();
     m_bound.clear();
     m_piecewise.clear();
     releasePieceBuffer();
@@ -1385,7 +1495,9 @@ int TOCISelectItem::MappedSize()
     case otLongRaw:
         return DataSize();
     case otNumber:
-        return GetAttrUB2(OCI_ATTR_DISP_SIZE);
+        // Some servers report 22 (the internal width) for NUMBER, but its text
+        // form can be as long as the type's default size.
+        return qMax(int(GetAttrUB2(OCI_ATTR_DISP_SIZE)), OCIDefaultDataSize(otNumber));
     default:
         return qMax(OCIDefaultDataSize(type), 0);
     }

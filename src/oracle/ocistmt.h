@@ -152,6 +152,10 @@ public:
     // QDateTime for dates, a null QVariant for NULL.
     QVariant value(int index);
     void setValue(int index, const QVariant &value);
+    // The element as text without a detour through QVariant: numbers in C
+    // notation, dates as "yyyy-MM-dd hh:mm:ss", RAW as hexadecimal digits. An
+    // empty string for NULL (isNull tells them apart).
+    QString text(int index, bool *isNull = nullptr);
 
 private:
     friend class TOCIStatement;
@@ -253,6 +257,7 @@ private:
     char *m_ownBuffer = nullptr;
     bool m_adopted = false;
     QList<TOCIVariable *> m_bound, m_piecewise;
+    QList<TOCIVariable *> m_attached; // every variable that names this statement
 };
 
 class TOCIDescriptor : public TOCIHandle

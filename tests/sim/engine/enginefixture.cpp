@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,9 +37,12 @@ std::string templateDir()
     ::flock(fd, LOCK_EX);
     if (!fs::exists(root + "/ready")) {
         std::error_code ec;
-        // Templates of older builds are of no further use.
+        // Templates of older builds are of no further use; a day's grace keeps those
+        // that another work tree's tests may be copying right now.
+        const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
         for (const auto &e : fs::directory_iterator(tmpRoot(), ec))
-            if (e.path().filename().string().rfind("vxsim-engine-template-", 0) == 0)
+            if (e.path().filename().string().rfind("vxsim-engine-template-", 0) == 0 &&
+                fs::last_write_time(e.path(), ec) < dayAgo)
                 fs::remove_all(e.path(), ec);
         fs::remove_all(root, ec);
         fs::create_directories(root);

@@ -119,11 +119,21 @@ TEST_F(EngineTest, QueriesJoinGroupOrderWithOracleNullOrdering)
               (Rows{{"ACCOUNTING"}, {"CLARK"}, {"KING"}, {"MILLER"}}));
     EXPECT_EQ(rows(*s, "SELECT ename FROM emp WHERE deptno = 10 UNION ALL SELECT ename FROM emp WHERE empno = 7839 ORDER BY 1"),
               (Rows{{"CLARK"}, {"KING"}, {"KING"}, {"MILLER"}}));
+    EXPECT_EQ(rows(*s, "WITH d AS (SELECT deptno, COUNT(*) n FROM emp GROUP BY deptno), "
+                       "big AS (SELECT deptno FROM d WHERE n > 4) "
+                       "SELECT dname FROM dept WHERE deptno IN (SELECT deptno FROM big) ORDER BY 1"),
+              (Rows{{"RESEARCH"}, {"SALES"}}));
     EXPECT_EQ(rows(*s, "SELECT DISTINCT job FROM emp WHERE deptno = 20 ORDER BY job"),
               (Rows{{"ANALYST"}, {"CLERK"}, {"MANAGER"}}));
     // Old-style outer join: OPERATIONS has no employees.
     EXPECT_EQ(rows(*s, "SELECT d.dname, e.ename FROM dept d, emp e WHERE e.deptno(+) = d.deptno AND d.deptno = 40"),
               (Rows{{"OPERATIONS", "<null>"}}));
+    // A chain written against the FROM order, with a constant on the optional side.
+    EXPECT_EQ(rows(*s, "SELECT d.dname, e.ename, g.grade FROM salgrade g, emp e, dept d "
+                       "WHERE d.deptno = e.deptno(+) AND e.job(+) = 'PRESIDENT' "
+                       "AND e.sal BETWEEN g.losal(+) AND g.hisal(+) ORDER BY d.deptno"),
+              (Rows{{"ACCOUNTING", "KING", "5"}, {"RESEARCH", "<null>", "<null>"}, {"SALES", "<null>", "<null>"},
+                    {"OPERATIONS", "<null>", "<null>"}}));
 }
 
 TEST_F(EngineTest, OracleValueSemantics)
@@ -142,6 +152,8 @@ TEST_F(EngineTest, OracleValueSemantics)
         {"SELECT COUNT(*) FROM emp WHERE sal > '2900'", "4"},              // text converted to number
         {"SELECT ename FROM emp WHERE hiredate = TO_DATE('1981-11-17','YYYY-MM-DD')", "KING"},
         {"SELECT 7 / 2 FROM dual", "3.5"},
+        {"SELECT COUNT(*) FROM emp WHERE sal / 3 > 900", "5"},
+        {"SELECT COUNT(*) FROM dual WHERE 123456789012345678901234567890 > 5", "1"},
         {"SELECT NVL(comm, -1) FROM emp WHERE empno = 7369", "-1"},
         {"SELECT DECODE(comm, NULL, 'none', 0, 'zero', 'some') FROM emp WHERE empno = 7844", "zero"},
         {"SELECT DECODE(comm, NULL, 'none', 'some') FROM emp WHERE empno = 7369", "none"},
@@ -234,6 +246,7 @@ TEST_F(EngineTest, ErrorsCarryOracleTextsAndOffsets)
         {"ROLLBACK TO SAVEPOINT sv1", "ORA-01086: savepoint 'SV1' never established", -1},
         {"SELECT * FROM hr.employees", "ORA-00942: table or view does not exist", 14},
         {"CREATE TABLE hr.x (a NUMBER)", "ORA-01031: insufficient privileges", -1},
+        {"CREATE TABLE x (a NUMBER) TABLESPACE nowhere", "ORA-00959: tablespace 'NOWHERE' does not exist", -1},
         {"SELECT deptno, COUNT(*) FROM emp", "ORA-00937: not a single-group group function", 7},
         {"SELECT deptno, ename, COUNT(*) FROM emp GROUP BY deptno", "ORA-00979: not a GROUP BY expression", 15},
         {"SELECT deptno FROM emp WHERE COUNT(*) > 1", "ORA-00934: group function is not allowed here", 29},
@@ -242,6 +255,8 @@ TEST_F(EngineTest, ErrorsCarryOracleTextsAndOffsets)
         {"INSERT INTO dept VALUES (1, 'A')", "ORA-00947: not enough values", -1},
         {"INSERT INTO dept (deptno) VALUES (1, 'A')", "ORA-00913: too many values", 37},
         {"SELECT * FROM dept;", "ORA-00911: invalid character", 18},
+        {"SELECT sal > 1 FROM emp", "ORA-00923: FROM keyword not found where expected", 11},
+        {"SELECT abcdefghijabcdefghijabcdefghij1 FROM emp", "ORA-00972: identifier is too long", 7},
         {"SELECT * FROM emp WHERE empno = :x", "ORA-01008: not all variables bound", -1},
         {"BEGIN\n  UPDATE emp SET sal = 1;\n  DELETE FROM emp WHERE nosuch = 1;\nEND;", "ORA-00904: \"NOSUCH\": invalid identifier", 56},
     };
@@ -269,6 +284,13 @@ TEST_F(EngineTest, NumbersAreRoundedAndCharsPadded)
     st->bind("C", false, Value::text(""));
     st->execute();
     EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM v WHERE c IS NULL"), "1");
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM v WHERE c = 'ab'"), "1"); // blank-padded comparison
+    // Quoted identifiers keep their case; unquoted ones are upper-cased.
+    exec(*s, "CREATE TABLE \"mixed\" (\"Col\" NUMBER, col NUMBER)");
+    exec(*s, "INSERT INTO \"mixed\" VALUES (1, 2)");
+    EXPECT_EQ(rows(*s, "SELECT \"Col\", COL, \"COL\" FROM \"mixed\""), (Rows{{"1", "2", "2"}}));
+    EXPECT_EQ(error(*s, "SELECT * FROM mixed"), "ORA-00942: table or view does not exist");
+    EXPECT_EQ(error(*s, "SELECT \"col\" FROM \"mixed\""), "ORA-00904: \"col\": invalid identifier");
 }
 
 TEST_F(EngineTest, SessionsSeeOnlyCommittedRowsAndLockForUpdate)
@@ -286,6 +308,19 @@ TEST_F(EngineTest, SessionsSeeOnlyCommittedRowsAndLockForUpdate)
     EXPECT_EQ(error(*a, "SELECT * FROM dept FOR UPDATE NOWAIT"),
               "ORA-00054: resource busy and acquire with NOWAIT specified");
     b->rollback();
+    // A cursor left open does not hold back the session's writes, even after another
+    // session has committed in between; it goes on reading what it started with.
+    auto cursor = a->prepare("SELECT deptno FROM dept ORDER BY deptno");
+    cursor->execute();
+    ASSERT_TRUE(cursor->fetch());
+    exec(*b, "DELETE FROM dept WHERE deptno = 50");
+    b->commit();
+    EXPECT_EQ(error(*a, "UPDATE dept SET loc = 'X' WHERE deptno = 10"), "");
+    a->commit();
+    int n = 1;
+    while (cursor->fetch())
+        ++n;
+    EXPECT_EQ(n, 5);
 }
 
 TEST_F(EngineTest, SavepointsStatementAtomicityAndImplicitDdlCommit)
@@ -374,9 +409,22 @@ TEST_F(EngineTest, LogonChecksPasswordsAndAccountStatus)
     expectLogon("nobody", "x", "ORA-01017: invalid username/password; logon denied");
     expectLogon("u2", "pw2", "ORA-28000: the account is locked");
     expectLogon("u3", "pw3", "ORA-28001: the password has expired");
+    exec(*sys, "ALTER USER u2 ACCOUNT UNLOCK");
+    expectLogon("u2", "pw2", "");
+    exec(*sys, "ALTER USER u1 PASSWORD EXPIRE");
+    expectLogon("u1", "pw1", "ORA-28001: the password has expired");
+    exec(*sys, "ALTER USER u1 IDENTIFIED BY fresh");
+    expectLogon("u1", "fresh", "");
+    EXPECT_THROW(db->changePassword("u3", "wrong", "new3"), OraError);
+    db->changePassword("u3", "pw3", "new3");
+    expectLogon("u3", "new3", "");
     expectLogon("u4", "pw4", "ORA-01045: user U4 lacks CREATE SESSION privilege; logon denied");
     auto sysdba = db->logon("sys", "change_on_install", LogonMode::SysDba, nullptr);
     EXPECT_EQ(sysdba->userName(), "SYS");
+    EXPECT_THROW(db->logon("u1", "fresh", LogonMode::SysDba, nullptr), OraError);
+    exec(*sysdba, "GRANT SYSDBA TO u1");
+    EXPECT_EQ(db->logon("u1", "fresh", LogonMode::SysDba, nullptr)->userName(), "SYS");
+    expectLogon("sys", "change_on_install", "ORA-28009: connection to sys should be as sysdba");
     EXPECT_THROW(attach("NO_SUCH_ALIAS"), OraError);
     try {
         attach("nosuch");
@@ -412,6 +460,9 @@ TEST_F(EngineTest, PrivilegesAndGrants)
     exec(*hr, "GRANT SELECT ON jobs TO scott");
     EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM hr.jobs"), "4");
     EXPECT_EQ(error(*scott, "DELETE FROM hr.jobs"), "ORA-01031: insufficient privileges");
+    exec(*hr, "REVOKE SELECT ON jobs FROM scott");
+    EXPECT_EQ(error(*scott, "SELECT COUNT(*) FROM hr.jobs"), "ORA-00942: table or view does not exist");
+    EXPECT_EQ(error(*hr, "GRANT DBA TO hr"), "ORA-01031: insufficient privileges");
     auto sys = logon("system", "manager");
     EXPECT_EQ(scalar(*sys, "SELECT COUNT(*) FROM hr.employees"), "7");
     EXPECT_EQ(error(*sys, "DROP USER hr CASCADE"), "ORA-01940: cannot drop a user that is currently connected");
@@ -436,6 +487,18 @@ TEST_F(EngineTest, NamesResolveThroughSynonyms)
     EXPECT_EQ(listDatabases(m_dataDir), (std::vector<std::string>{"TESTDB"}));
 }
 
+// A foreign key of a table onto itself holds for whole statements, as Oracle checks it.
+TEST_F(EngineTest, SelfReferencingForeignKeyIsCheckedPerStatement)
+{
+    auto hr = logon("hr", "hr");
+    EXPECT_EQ(error(*hr, "DELETE FROM employees WHERE employee_id = 100"),
+              "ORA-02292: integrity constraint (HR.EMPLOYEES_MANAGER_FK) violated - child record found");
+    EXPECT_EQ(error(*hr, "UPDATE employees SET manager_id = 999 WHERE employee_id = 106"),
+              "ORA-02291: integrity constraint (HR.EMPLOYEES_MANAGER_FK) violated - parent key not found");
+    exec(*hr, "INSERT INTO employees (employee_id, last_name, email, job_id, manager_id) VALUES (200, 'Own', 'OWN', 'CLK', 200)");
+    EXPECT_EQ(exec(*hr, "DELETE FROM employees"), 8);
+}
+
 TEST_F(EngineTest, DdlObjectsWork)
 {
     auto s = logon("scott", "tiger");
@@ -453,8 +516,9 @@ TEST_F(EngineTest, DdlObjectsWork)
     EXPECT_EQ(rows(*s, "SELECT nm FROM pv WHERE ident = 2"), (Rows{{"two"}}));
     exec(*s, "CREATE TABLE copy AS SELECT empno, ename, hiredate FROM emp WHERE deptno = 10");
     EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM copy"), "3");
-    exec(*s, "DROP VIEW pv");
     exec(*s, "DROP TABLE p CASCADE CONSTRAINTS");
+    EXPECT_EQ(error(*s, "SELECT * FROM pv"), "ORA-04063: view \"SCOTT.PV\" has errors");
+    exec(*s, "DROP VIEW pv");
     exec(*s, "DROP INDEX c_note_ux");
     exec(*s, "INSERT INTO c VALUES (3, 99, 'b')"); // the foreign key went with its parent
     EXPECT_EQ(error(*s, "SELECT * FROM p"), "ORA-00942: table or view does not exist");
@@ -501,6 +565,16 @@ TEST_F(EngineTest, TwoSessionsInTwoThreads)
     t1.join();
     t2.join();
     EXPECT_EQ(failures.load(), 0);
+    // A second writer waits for the first one's commit.
+    exec(*a, "INSERT INTO dept VALUES (50, 'A', NULL)");
+    std::thread committer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        a->commit();
+    });
+    EXPECT_EQ(error(*b, "INSERT INTO dept VALUES (60, 'B', NULL)"), "");
+    committer.join();
+    b->commit();
+    EXPECT_EQ(scalar(*a, "SELECT COUNT(*) FROM dept"), "6");
 }
 
 TEST_F(EngineTest, JournalFaultsAndBrokenSessions)
