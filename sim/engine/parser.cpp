@@ -51,6 +51,20 @@ private:
     std::string_view m_sql;
     std::vector<Token> m_toks;
     size_t m_pos = 0;
+    int m_depth = 0;
+
+    // Bounds the recursion of nested expressions and queries, so that no text can
+    // exhaust the stack.
+    struct Depth
+    {
+        Parser &p;
+        explicit Depth(Parser &parser) : p(parser)
+        {
+            if (++p.m_depth > 200)
+                p.fail(3001);
+        }
+        ~Depth() { --p.m_depth; }
+    };
 
     const Token &peek(size_t k = 0) const
     {
@@ -199,6 +213,7 @@ ExprPtr Parser::andExpr()
 
 ExprPtr Parser::notExpr()
 {
+    Depth guard(*this);
     if (peek().kw("NOT")) {
         const int off = next().offset;
         auto e = std::make_unique<Expr>();
@@ -353,6 +368,7 @@ ExprPtr Parser::multiplicative()
 
 ExprPtr Parser::unary()
 {
+    Depth guard(*this);
     if (peek().is("-") || peek().is("+") || peek().kw("PRIOR")) {
         const Token &t = next();
         auto e = std::make_unique<Expr>();
@@ -505,6 +521,7 @@ ExprPtr Parser::primary()
 
 QueryPtr Parser::query()
 {
+    Depth guard(*this);
     std::vector<WithItem> with;
     if (acceptKw("WITH")) {
         do {
@@ -679,6 +696,7 @@ std::unique_ptr<SelectCore> Parser::selectCore()
 
 std::unique_ptr<TableRef> Parser::tablePrimary()
 {
+    Depth guard(*this);
     auto t = std::make_unique<TableRef>();
     t->offset = peek().offset;
     if (peek().is("(")) {

@@ -120,6 +120,8 @@ public:
     TranslateContext &m_ctx;
     // WITH items in scope, innermost last.
     std::vector<const WithItem *> m_with;
+    // ROWNUM may number the rows of the select list being translated.
+    bool m_rownumItems = false;
 
 private:
     QueryOut core(const SelectCore &c, Scope *parent, bool hiddenAllowed, const Query *orderOwner);
@@ -419,6 +421,21 @@ void outerMarks(const Expr &e, std::vector<const Expr *> &out)
             outerMarks(*a, out);
 }
 
+bool isRownum(const Expr &e)
+{
+    return e.kind == ExprKind::Column && !e.quoted && e.name.parts.size() == 1 && e.name.parts[0] == "ROWNUM";
+}
+
+bool mentionsRownum(const Expr &e)
+{
+    if (isRownum(e))
+        return true;
+    for (const ExprPtr &a : e.args)
+        if (a && mentionsRownum(*a))
+            return true;
+    return false;
+}
+
 Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool hiddenAllowed, const Query *orderOwner)
 {
     Scope scope;
@@ -516,6 +533,51 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         }
     }
 
+    // ROWNUM <= n and its relatives number the rows that pass the rest of WHERE:
+    // they become a LIMIT.
+    std::vector<std::string> limits;
+    {
+        std::vector<const Expr *> kept;
+        for (const Expr *w : plainWhere) {
+            if (w->kind != ExprKind::Binary || w->args.size() != 2) {
+                kept.push_back(w);
+                continue;
+            }
+            std::string op = w->op;
+            const Expr *bound = nullptr;
+            if (isRownum(*w->args[0]) && !mentionsRownum(*w->args[1])) {
+                bound = w->args[1].get();
+            } else if (isRownum(*w->args[1]) && !mentionsRownum(*w->args[0])) {
+                bound = w->args[0].get();
+                op = op == "<" ? ">" : op == ">" ? "<" : op == "<=" ? ">=" : op == ">=" ? "<=" : op;
+            }
+            if (!bound || op == "<>") {
+                kept.push_back(w);
+                continue;
+            }
+            OType bt;
+            const std::string x = convert(expr(*bound, scope, &bt), bt, numType());
+            const std::string all = "9223372036854775807";
+            if (op == "<=")
+                limits.push_back("max(0, CAST(" + x + " AS INTEGER))");
+            else if (op == "<")
+                limits.push_back("max(0, CAST(ceil(" + x + ") AS INTEGER) - 1)");
+            else if (op == "=")
+                limits.push_back("CASE WHEN " + x + " = 1 THEN 1 ELSE 0 END");
+            else if (op == ">")
+                limits.push_back("CASE WHEN " + x + " < 1 THEN " + all + " ELSE 0 END");
+            else
+                limits.push_back("CASE WHEN " + x + " <= 1 THEN " + all + " ELSE 0 END");
+        }
+        plainWhere = kept;
+    }
+    bool groupedCore = c.distinct || !c.groupBy.empty() || c.having;
+    for (const SelectItem &it : c.items)
+        if (it.expr && hasAggregate(*it.expr))
+            groupedCore = true;
+    if (!limits.empty() && groupedCore)
+        throw errAt(3001, c.offset);
+
     QueryOut out;
     std::string items;
     int n = 0;
@@ -547,6 +609,12 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         }
         out.cols.push_back(std::move(oc));
     };
+    m_rownumItems = !groupedCore;
+    struct ResetFlag
+    {
+        bool &flag;
+        ~ResetFlag() { flag = false; }
+    } resetFlag{m_rownumItems};
     for (const SelectItem &it : c.items) {
         if (it.star) {
             bool any = false;
@@ -598,6 +666,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         if (oc.ridIndex >= 0)
             oc.ridIndex += n;
     out.hidden = int(hidden.size());
+    m_rownumItems = false;
 
     checkGrouping(c, scope);
 
@@ -619,6 +688,34 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         sql += " HAVING " + expr(*c.having, scope);
     if (c.connectBy || c.startWith)
         throw errAt(3001, (c.connectBy ? c.connectBy : c.startWith)->offset);
+    std::string limit;
+    for (const std::string &l : limits)
+        limit = limit.empty() ? l : "min(" + limit + ", " + l + ")";
+    if (!limit.empty() && orderOwner && !orderOwner->orderBy.empty()) {
+        // Oracle numbers rows before sorting them: the sort works on the kept rows.
+        // MATERIALIZED keeps SQLite from letting the outer sort choose the rows.
+        const std::string cte = "r" + std::to_string(++m_aliasCounter);
+        sql = "WITH " + cte + " AS MATERIALIZED (" + sql + " LIMIT " + limit + ") SELECT * FROM " + cte + " ORDER BY ";
+        bool firstItem = true;
+        for (const OrderItem &o : orderOwner->orderBy) {
+            const Expr &e = *o.expr;
+            long k = 0;
+            if (e.kind == ExprKind::Number)
+                k = std::atol(e.text.c_str());
+            else if (e.kind == ExprKind::Column && e.name.parts.size() == 1)
+                for (size_t i = 0; i < out.cols.size() && !k; ++i)
+                    if (out.cols[i].info.name == e.name.parts[0])
+                        k = long(i + 1);
+            if (k < 1 || k > long(out.cols.size()))
+                throw errAt(3001, e.offset);
+            const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
+            sql += (firstItem ? "" : ", ") + std::string("C") + std::to_string(k) + (o.desc ? " DESC" : " ASC") +
+                   (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+            firstItem = false;
+        }
+        out.sql = sql;
+        return out;
+    }
     if (orderOwner && !orderOwner->orderBy.empty()) {
         sql += " ORDER BY ";
         bool firstItem = true;
@@ -645,6 +742,8 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
             firstItem = false;
         }
     }
+    if (!limit.empty())
+        sql += " LIMIT " + limit;
     out.sql = sql;
     return out;
 }
@@ -894,6 +993,13 @@ std::string Translator::column(const Expr &e, Scope &s, OType *type)
             if (w == "UID") {
                 *type = numType();
                 return std::to_string(m_ctx.uid);
+            }
+            if (w == "ROWNUM") {
+                if (!m_rownumItems)
+                    throw errAt(3001, e.offset);
+                *type = numType();
+                type->nullable = false;
+                return "row_number() OVER ()";
             }
         }
     }

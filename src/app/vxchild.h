@@ -6,6 +6,7 @@ class VxConnection;
 // What the main window asks of its child windows. The child-window base class (and the
 // schema browser) implement it; the main window reaches every child through it for the
 // two broadcasts (the connection list changed, reload) and for the question at exit.
+// A child's help context number is its "helpContext" property (F1 opens that page).
 class VxChildWindow
 {
 public:

@@ -433,6 +433,7 @@ int TOCIDeadCursor::CurrentStatus()
 
 void TOCIDeadCursor::SetRecNo(int recNo)
 {
+    recNo = qMax(recNo, 1);
     const int fetchedRows = int(m_blocks.size()) * m_rowsPerBlock;
     if (m_exhausted && recNo > fetchedRows)
         OCIDBError(125);

@@ -247,6 +247,8 @@ void TOCIVariable::validateLayout() const
 {
     if (m_externalType == 0)
         throw EOCIDBError(QStringLiteral("変数 %1 にセットした値 %2 が無効です。").arg(m_name).arg(m_externalType));
+    if (m_dataSize < 0)
+        throw EOCIDBError(QStringLiteral("列サイズが無効です。"));
     if (m_dataSize == 0 && m_dataType != otNumber && m_dataType != otString && m_dataType != otChar &&
         !OCIIsLongType(m_dataType))
         throw EOCIDBError(QStringLiteral("列サイズが無効です。"));
@@ -723,7 +725,7 @@ void TOCIVariable::SetData(int index, const void *source, int conversion, int le
             if (len < 0)
                 len = l;
             else
-                len = qMin(len - 2, int(l));
+                len = qMax(0, qMin(len - 2, int(l)));
         } else if (len < 0) {
             len = int(std::strlen(p));
         }

@@ -470,6 +470,40 @@ TEST_F(MainWindowTest, oneRefusalKeepsEverythingOpenAndNothingIsSaved)
     (void)a;
 }
 
+TEST_F(MainWindowTest, sqlLogIndexIsReadAtStartAndWrittenAtExit)
+{
+    const QString index = paths.dataDir + "SQLLOG.IDX";
+    writeFile(index, "first\r\n二番目\r\n");
+    TfrmMain &w = shown();
+    ASSERT_TRUE(w.sqlLogIndexLoaded());
+    EXPECT_EQ(w.sqlLogIndex(), QStringList({"first", "二番目"}));
+    w.sqlLogIndex().append("third");
+    ASSERT_TRUE(w.close());
+    QFile file(index);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), "first\r\n二番目\r\nthird\r\n");
+}
+
+TEST_F(MainWindowTest, f1OpensTheHelpPageOfTheActiveWindow)
+{
+    writeFile(dirPath() + "/help/index.html", "<html></html>");
+    writeFile(dirPath() + "/help/10100.html", "<html></html>");
+    TfrmMain &w = shown();
+    QAction *help = w.findChild<QAction *>("actHelpContext");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
+    help->trigger();
+    auto *child = new FakeChild(nullptr);
+    child->setProperty("helpContext", 10100);
+    QMdiSubWindow *sub = w.addChildWindow(child);
+    sub->show();
+    w.mdiArea()->setActiveSubWindow(sub);
+    help->trigger();
+    ASSERT_EQ(openedUrls.size(), 2);
+    EXPECT_TRUE(openedUrls[0].toLocalFile().endsWith("/help/index.html")); // 100 has no page
+    EXPECT_TRUE(openedUrls[1].toLocalFile().endsWith("/help/10100.html"));
+}
+
 // ---- toolbars and window state ------------------------------------------------------------
 
 TEST_F(MainWindowTest, toolbarRowsAndOrderSurviveARestart)

@@ -89,6 +89,8 @@ TEST_F(CursorTest, BidirectionalNavigationRecordNumbersAndBookmarks)
     q.cursor.SetRecNo(17);
     EXPECT_EQ(q.cursor.RecNo(), 17);
     EXPECT_EQ(q.text(2), QString("row17"));
+    q.cursor.SetRecNo(0); // below the first record: the first one
+    EXPECT_EQ(q.cursor.RecNo(), 1);
     q.cursor.GotoBookmark(mark);
     EXPECT_EQ(q.text(1), QString("13"));
     EXPECT_EQ(TOCIDeadCursor::CompareBookmarks(mark, {2, 0}), -1);

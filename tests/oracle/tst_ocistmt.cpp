@@ -236,6 +236,7 @@ TEST(OciValues, InternalErrorsOfVariables)
               "内部エラー($106)");
     EXPECT_EQ(internalError([&] { make(otUnknown, 4)->MakeReady(); }), "変数 V にセットした値 0 が無効です。");
     EXPECT_EQ(internalError([&] { make(otRaw, 0)->MakeReady(); }), "列サイズが無効です。");
+    EXPECT_EQ(internalError([&] { make(otString, -3)->MakeReady(); }), "列サイズが無効です。");
     EXPECT_EQ(internalError([&] { make(otString, 4)->BindOrDefine(); }), "内部エラー($112)");
     EXPECT_EQ(internalError([&] { make(otString, 4)->AppendPiece(0, "A", 1); }), "内部エラー($108)");
     // The five-character value that did not fit left the element as it was.
@@ -442,6 +443,59 @@ TEST_F(OracleTest, MegabyteLongTravelsPiecewiseInFourThousandBytePieces)
     EXPECT_TRUE(QByteArray(static_cast<const char *>(p), len) == big);
     EXPECT_EQ(q.text(2), QString("1"));
 }
+
+// Strings beyond the in-record limit travel in pieces, row by row of each array
+// fetch; clients before 8.1.6 expect the indicator without the row offset.
+class OutOfRecordStrings : public ::testing::TestWithParam<const char *>
+{
+protected:
+    void TearDown() override
+    {
+        UnloadClient();
+        qunsetenv("VXSIM_CLIENT_VERSION");
+    }
+};
+
+TEST_P(OutOfRecordStrings, ArrayFetchDeliversEveryRowAndNull)
+{
+    qputenv("VXSIM_CLIENT_VERSION", GetParam());
+    UnloadClient();
+    testkit::FreshDatabase db;
+    Logon scott;
+    scott.connect("TESTDB", "SCOTT", "TIGER");
+    ASSERT_EQ(OCIClient().clientVersionText, QString(GetParam()));
+    scott.exec("CREATE TABLE WIDE (N NUMBER, S VARCHAR2(30))");
+    QStringList expected;
+    for (int i = 1; i <= 25; ++i) {
+        const QString value = i % 4 == 0 ? QString() : QString("value number %1 of the table").arg(i);
+        scott.exec(QString("INSERT INTO WIDE VALUES (%1, %2)")
+                       .arg(i)
+                       .arg(value.isEmpty() ? QString("NULL") : "'" + value + "'"));
+        expected.append(value.isEmpty() ? QString("<null>") : value);
+    }
+    Query q;
+    q.st = std::make_unique<TOCIStatement>(scott.env.get());
+    q.st->Prepare(QString("SELECT S FROM WIDE ORDER BY N"));
+    q.st->Describe(scott.svc.get());
+    q.columns = OCIMakeColumns(q.st.get(), TOCISelectFlags());
+    q.columns[0]->setInRecordLimit(10);
+    ASSERT_TRUE(q.columns[0]->outOfRecord());
+    q.cursor.SetColumns(q.columns);
+    q.cursor.Open(q.st.get(), scott.svc.get(), true, false, 0, 10);
+    QStringList seen;
+    while (!q.cursor.eof()) {
+        bool isNull = false;
+        const QString text = q.cursor.columnText(1, nullptr, &isNull);
+        seen.append(isNull ? QString("<null>") : text);
+        q.cursor.MoveBy(1);
+    }
+    EXPECT_EQ(seen, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Oracle, OutOfRecordStrings, ::testing::Values("9.2.0.1.0", "8.1.5.0.0"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                             return i.param[0] == '9' ? std::string("Client92") : std::string("Client815");
+                         });
 
 TEST_F(OracleTest, PieceBufferIsSharedUntilTheLastUserLetsGo)
 {

@@ -123,6 +123,13 @@ TEST_F(EngineTest, QueriesJoinGroupOrderWithOracleNullOrdering)
                        "big AS (SELECT deptno FROM d WHERE n > 4) "
                        "SELECT dname FROM dept WHERE deptno IN (SELECT deptno FROM big) ORDER BY 1"),
               (Rows{{"RESEARCH"}, {"SALES"}}));
+    // ROWNUM numbers rows before they are sorted; top-N through an inline view.
+    EXPECT_EQ(rows(*s, "SELECT ename FROM (SELECT ename FROM emp ORDER BY sal DESC, ename) WHERE ROWNUM <= 3"),
+              (Rows{{"KING"}, {"FORD"}, {"SCOTT"}}));
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM (SELECT ROWNUM r, ename FROM emp WHERE ROWNUM < 6)"), "5");
+    EXPECT_EQ(rows(*s, "SELECT ROWNUM, dname FROM dept WHERE ROWNUM = 1"), (Rows{{"1", "ACCOUNTING"}}));
+    EXPECT_EQ(rows(*s, "SELECT dname FROM dept WHERE ROWNUM = 2"), Rows{});
+    EXPECT_EQ(rows(*s, "SELECT deptno FROM dept WHERE 2 >= ROWNUM ORDER BY deptno DESC"), (Rows{{"20"}, {"10"}}));
     EXPECT_EQ(rows(*s, "SELECT DISTINCT job FROM emp WHERE deptno = 20 ORDER BY job"),
               (Rows{{"ANALYST"}, {"CLERK"}, {"MANAGER"}}));
     // Old-style outer join: OPERATIONS has no employees.
@@ -750,6 +757,16 @@ TEST_F(EngineTest, TruncatedAndGarbageStatementsFailCleanly)
             }
             s->rollback();
         }
+    }
+    const std::string deep = "SELECT " + std::string(100000, '(') + "1" + std::string(100000, ')') + " FROM dual";
+    const std::string nots = "SELECT 1 FROM dual WHERE " + [] {
+        std::string s;
+        for (int i = 0; i < 50000; ++i)
+            s += "NOT ";
+        return s;
+    }() + "1 = 1";
+    for (const std::string &text : {deep, nots, std::string(200000, '-') + "1"}) {
+        EXPECT_NE(error(*s, text), "");
     }
     for (const char *junk : {"\x01\x02", "SELECT (((((((((( FROM", "'", "\"", ":", "SELECT * FROM emp WHERE ename = :\"",
                              "CREATE TABLE q (a NUMBER(99999999999999))", "SELECT 1e999999 FROM dual", ")))", "BEGIN END;"}) {
