@@ -1,9 +1,13 @@
 // Fetch throughput of the stand-in: one 1,000,000-row, 5-column result read
 // (a) with SQLite's own C API straight from the database file and
 // (b) through the stand-in's client library with OCIStmtFetch arrays of 100 rows.
-// Target: (b) within 1.5 times (a), medians of 5 runs; (b)'s memory must not grow
-// with the row count.
+// (c) through the access layer's statement and unidirectional cursor, every column
+// of every row read as text, at 10 and 100 rows per block.
+// Targets: (b) within 1.5 times (a) and (c) at 100 rows per block within 2 times
+// (b), medians of 5 runs; memory of (b) and (c) must not grow with the row count.
 #include "engine.h"
+#include "ocicursor.h"
+#include "ociintf.h"
 #include "ocidecl.h"
 
 #include <sqlite3.h>
@@ -204,6 +208,41 @@ double runOci(const Api &o, int64_t &rows, long &rssGrowthKb)
     return seconds(start);
 }
 
+double runCursor(int rowsPerBlock, int64_t &rows, long &rssGrowthKb)
+{
+    const auto start = std::chrono::steady_clock::now();
+    TOCIEnvironment env(0);
+    TOCIService svc(&env);
+    svc.SetNonBlocking(false);
+    TOCIServer srv(&svc);
+    TOCISession ses(&svc);
+    srv.Attach(QStringLiteral("BENCH"));
+    ses.Begin(QStringLiteral("SYSTEM"), QStringLiteral("MANAGER"), amDefault);
+    TOCIStatement st(&env);
+    st.Prepare(QByteArray("SELECT N, S, D, A, C FROM FETCHME"));
+    st.Describe(&svc);
+    const QList<TOCIVariable *> cols = OCIMakeColumns(&st, TOCISelectFlags());
+    TOCIDeadCursor cur;
+    cur.SetColumns(cols);
+    cur.Open(&st, &svc, true, true, 0, rowsPerBlock);
+    rows = 0;
+    long rssAtTenth = 0;
+    qint64 chars = 0;
+    while (!cur.eof()) {
+        for (int c = 1; c <= cols.size(); ++c)
+            chars += cur.columnText(c).size();
+        if (++rows == kRows / 10)
+            rssAtTenth = rssKb();
+        cur.MoveBy(1);
+    }
+    rssGrowthKb = rssKb() - rssAtTenth;
+    cur.Close();
+    qDeleteAll(cols);
+    ses.End();
+    srv.Detach();
+    return chars > 0 ? seconds(start) : 0;
+}
+
 } // namespace
 
 int main()
@@ -234,25 +273,38 @@ int main()
     VX_OCI_FUNCTIONS(BENCH_RESOLVE)
 #undef BENCH_RESOLVE
 
-    std::vector<double> raw, oci;
+    std::vector<double> raw, oci, cursor10, cursor100;
     int64_t checksum = 0, rows = 0;
-    long growth = 0, maxGrowth = 0;
+    long growth = 0, maxGrowth = 0, maxCursorGrowth = 0;
     for (int i = 0; i < 5; ++i) {
         raw.push_back(runRaw(file, tableId, checksum));
         oci.push_back(runOci(api, rows, growth));
         maxGrowth = std::max(maxGrowth, growth);
         if (rows != kRows)
             die("the stand-in returned " + std::to_string(rows) + " rows");
+        for (int block : {10, 100}) {
+            (block == 10 ? cursor10 : cursor100).push_back(runCursor(block, rows, growth));
+            maxCursorGrowth = std::max(maxCursorGrowth, growth);
+            if (rows != kRows)
+                die("the cursor returned " + std::to_string(rows) + " rows");
+        }
     }
-    const double a = median(raw), b = median(oci);
+    const double a = median(raw), b = median(oci), c10 = median(cursor10), c100 = median(cursor100);
     std::printf("rows: %d\n", kRows);
     std::printf("sqlite_direct: %.3f s\n", a);
     std::printf("standin_oci_fetch100: %.3f s\n", b);
     std::printf("ratio: %.2f\n", b / a);
+    std::printf("cursor_text_block10: %.3f s\n", c10);
+    std::printf("cursor_text_block100: %.3f s\n", c100);
+    std::printf("cursor_ratio_block100: %.2f\n", c100 / b);
     std::printf("rss_growth_during_fetch: %ld kB\n", maxGrowth);
+    std::printf("rss_growth_during_cursor: %ld kB\n", maxCursorGrowth);
     std::printf("target fetch_ratio: %.2f <= 1.50 %s\n", b / a, b / a <= 1.5 ? "ok" : "MISSED");
     std::printf("target fetch_memory_flat: %ld kB <= 1024 kB %s\n", maxGrowth,
                 maxGrowth <= 1024 ? "ok" : "MISSED");
+    std::printf("target cursor_ratio: %.2f <= 2.00 %s\n", c100 / b, c100 / b <= 2.0 ? "ok" : "MISSED");
+    std::printf("target cursor_memory_flat: %ld kB <= 1024 kB %s\n", maxCursorGrowth,
+                maxCursorGrowth <= 1024 ? "ok" : "MISSED");
     fs::remove_all(work);
     return 0;
 }

@@ -44,7 +44,7 @@ vxsim::ora::DateTime date(const vxsim::CellView &c, Stmt *st)
     throw vxsim::oraError(932, {"DATE", "NUMBER"});
 }
 
-void setStatus(sb2 *ind, ub2 *alen, ub2 *rcode, sb2 i, ub2 len, ub2 code)
+ub2 setStatus(sb2 *ind, ub2 *alen, ub2 *rcode, sb2 i, ub2 len, ub2 code)
 {
     if (ind)
         *ind = i;
@@ -52,6 +52,7 @@ void setStatus(sb2 *ind, ub2 *alen, ub2 *rcode, sb2 i, ub2 len, ub2 code)
         *alen = len;
     if (rcode)
         *rcode = code;
+    return code;
 }
 
 } // namespace
@@ -126,15 +127,14 @@ vxsim::Value valueFromBuffer(const char *p, size_t len, ub2 dty, Stmt *)
     }
 }
 
-void storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, ub2 *alen,
+ub2 storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, ub2 *alen,
                ub2 *rcode, Stmt *st)
 {
     if (c.kind == vxsim::Value::Null) {
-        setStatus(ind, alen, rcode, -1, 0, 1405);
-        return;
+        return setStatus(ind, alen, rcode, -1, 0, 1405);
     }
     if (!p)
-        return;
+        return 0;
     const size_t cap = size > 0 ? size_t(size) : 0;
     if (isTextType(dty) || ((dty == SQLT_BIN || dty == SQLT_LBI) && c.kind != vxsim::Value::Bytes)) {
         // Text travels straight from the engine's row buffer; only conversions allocate.
@@ -166,19 +166,17 @@ void storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, u
             std::memcpy(p, &l, 2);
         }
         if (n < t.size())
-            setStatus(ind, alen, rcode, t.size() > 32767 ? sb2(-2) : sb2(t.size()), ub2(written), 1406);
-        else
-            setStatus(ind, alen, rcode, 0, ub2(written), 0);
-        return;
+            return setStatus(ind, alen, rcode, t.size() > 32767 ? sb2(-2) : sb2(t.size()),
+                             ub2(written), 1406);
+        return setStatus(ind, alen, rcode, 0, ub2(written), 0);
     }
     switch (dty) {
     case SQLT_BIN:
     case SQLT_LBI: {
         const size_t n = std::min(cap, c.n);
         std::memcpy(p, c.p, n);
-        setStatus(ind, alen, rcode, n < c.n ? sb2(std::min<size_t>(c.n, 32767)) : 0, ub2(n),
+        return setStatus(ind, alen, rcode, n < c.n ? sb2(std::min<size_t>(c.n, 32767)) : 0, ub2(n),
                   n < c.n ? 1406 : 0);
-        return;
     }
     case SQLT_INT:
     case SQLT_UIN: {
@@ -193,8 +191,7 @@ void storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, u
         case 4: { int32_t x = int32_t(v); std::memcpy(p, &x, 4); break; }
         default: std::memcpy(p, &v, std::min<size_t>(cap, 8)); break;
         }
-        setStatus(ind, alen, rcode, 0, ub2(cap), 0);
-        return;
+        return setStatus(ind, alen, rcode, 0, ub2(cap), 0);
     }
     case SQLT_FLT: {
         const double v = c.kind == vxsim::Value::Real      ? c.d
@@ -206,13 +203,11 @@ void storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, u
         } else {
             std::memcpy(p, &v, std::min<size_t>(cap, 8));
         }
-        setStatus(ind, alen, rcode, 0, ub2(cap), 0);
-        return;
+        return setStatus(ind, alen, rcode, 0, ub2(cap), 0);
     }
     case SQLT_DAT: {
         vxsim::ora::encodeDate7(date(c, st), reinterpret_cast<unsigned char *>(p));
-        setStatus(ind, alen, rcode, 0, 7, 0);
-        return;
+        return setStatus(ind, alen, rcode, 0, 7, 0);
     }
     case SQLT_CLOB:
     case SQLT_BLOB:
@@ -228,15 +223,14 @@ void storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, u
             loc->ref = std::make_shared<vxsim::LobRef>(*c.lob);
         else
             loc->ref.reset();
-        setStatus(ind, alen, rcode, 0, ub2(sizeof(void *)), 0);
-        return;
+        return setStatus(ind, alen, rcode, 0, ub2(sizeof(void *)), 0);
     }
     default:
         throw vxsim::OraError(3115, "unsupported network datatype or representation");
     }
 }
 
-void storeValue(const vxsim::Value &v, char *p, sb4 size, ub2 dty, sb2 *ind, ub2 *alen,
+ub2 storeValue(const vxsim::Value &v, char *p, sb4 size, ub2 dty, sb2 *ind, ub2 *alen,
                 ub2 *rcode, Stmt *st)
 {
     vxsim::CellView c;
@@ -246,7 +240,7 @@ void storeValue(const vxsim::Value &v, char *p, sb4 size, ub2 dty, sb2 *ind, ub2
     c.p = v.s.data();
     c.n = v.s.size();
     c.lob = v.lob.get();
-    storeCell(c, p, size, dty, ind, alen, rcode, st);
+    return storeCell(c, p, size, dty, ind, alen, rcode, st);
 }
 
 std::string cellAsText(const vxsim::CellView &c, ub2 dty, Stmt *st)

@@ -145,6 +145,9 @@ struct Stmt : Handle
     int64_t rowCount = 0;
     ub4 rowsFetched = 0;
     int parseErrorOffset = 0;
+    // Worst column outcome of the current fetch: truncation (with or without an
+    // indicator to report it in) or a NULL with nowhere to say so.
+    bool truncated = false, truncatedUnreported = false, nullUnreported = false;
 
     // Resumable state of an execute or fetch interrupted by OCI_NEED_DATA.
     enum class Phase { Idle, ExecInput, Fetching };

@@ -131,7 +131,13 @@ bool deliverCell(Stmt *st, Variable *v, int col, ub4 r)
     sb2 *ind = at<sb2>(v->ind, v->indSkip, r);
     ub2 *alen = at<ub2>(v->alen, v->lenSkip, r);
     ub2 *rcode = at<ub2>(v->rcode, v->rcodeSkip, r);
-    storeCell(c, p, v->valueSize, v->dty, ind, alen, rcode, st);
+    const ub2 code = storeCell(c, p, v->valueSize, v->dty, ind, alen, rcode, st);
+    if (code == 1406) {
+        st->truncated = true;
+        st->truncatedUnreported = st->truncatedUnreported || !ind;
+    } else if (code == 1405 && !ind) {
+        st->nullUnreported = true;
+    }
     return true;
 }
 
@@ -223,11 +229,22 @@ sword continueFetch(Stmt *st, Error *err)
         ++st->rowsFetched;
     }
     st->phase = Stmt::Phase::Idle;
-    if (st->fetchRow < st->fetchWanted) {
+    const bool end = st->fetchRow < st->fetchWanted;
+    if (end)
         st->open = false;
-        return OCI_NO_DATA;
+    if (st->nullUnreported) {
+        err->set(1405, "ORA-01405: fetched column value is NULL");
+        return OCI_ERROR;
     }
-    return OCI_SUCCESS;
+    if (st->truncated) {
+        if (st->truncatedUnreported)
+            err->set(1406, "ORA-01406: fetched column value was truncated");
+        else
+            err->set(24345, "ORA-24345: A Truncation or null fetch error occurred");
+        if (!end)
+            return OCI_SUCCESS_WITH_INFO;
+    }
+    return end ? OCI_NO_DATA : OCI_SUCCESS;
 }
 
 sword startFetch(Stmt *st, Error *err, ub4 nrows)
@@ -238,6 +255,7 @@ sword startFetch(Stmt *st, Error *err, ub4 nrows)
     st->rowsFetched = 0;
     st->rowLoaded = false;
     st->pieceOutstanding = false;
+    st->truncated = st->truncatedUnreported = st->nullUnreported = false;
     return continueFetch(st, err);
 }
 

@@ -53,6 +53,7 @@ struct Expr
     ExprKind kind = ExprKind::Null;
     int offset = 0;
     int endOffset = 0; // one past the last byte in the source text
+    int depth = 1;     // height of the tree below (bounded by the parser)
     std::string text;
     std::string op;
     Name name;

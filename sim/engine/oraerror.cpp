@@ -140,6 +140,7 @@ const std::map<int, const char *> &texts()
         {1741, "illegal zero-length identifier"},
         {1756, "quoted string not properly terminated"},
         {1780, "string literal required"},
+        {1788, "CONNECT BY clause required in this query block"},
         {1785, "ORDER BY item must be the number of a SELECT-list expression"},
         {1789, "query block has incorrect number of result columns"},
         {1790, "expression must have same datatype as corresponding expression"},

@@ -3,6 +3,7 @@
 #include "engine.h"
 #include "tokenizer.h"
 
+#include <algorithm>
 #include <set>
 
 namespace vxsim::sql {
@@ -146,6 +147,11 @@ private:
         e->op = std::move(op);
         e->offset = a->offset;
         e->endOffset = b->endOffset;
+        // Operator chains grow iteratively; their height is bounded here, as SQLite
+        // bounds it too, so that translating them never exhausts the stack.
+        e->depth = std::max(a->depth, b->depth) + 1;
+        if (e->depth > 400)
+            fail(3001);
         e->args.push_back(std::move(a));
         e->args.push_back(std::move(b));
         return e;

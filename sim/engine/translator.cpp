@@ -122,6 +122,10 @@ public:
     std::vector<const WithItem *> m_with;
     // ROWNUM may number the rows of the select list being translated.
     bool m_rownumItems = false;
+    // Inside a hierarchical query: LEVEL's column, and the parent row's scope that
+    // PRIOR refers to while CONNECT BY is translated.
+    std::string m_levelSql;
+    Scope *m_priorScope = nullptr;
 
 private:
     QueryOut core(const SelectCore &c, Scope *parent, bool hiddenAllowed, const Query *orderOwner);
@@ -533,6 +537,76 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         }
     }
 
+    // CONNECT BY: a recursive CTE walks the hierarchy depth first; the query then
+    // reads the walked rows (with LEVEL) instead of the source itself.
+    std::string withPrefix;
+    const std::string savedLevel = m_levelSql;
+    struct RestoreLevel
+    {
+        std::string &level;
+        std::string saved;
+        ~RestoreLevel() { level = saved; }
+    } restoreLevel{m_levelSql, savedLevel};
+    if (c.connectBy) {
+        if (scope.sources.size() != 1 || pieces.size() != 1 || !outerConds.empty())
+            throw errAt(3001, c.connectBy->offset);
+        Source &src = scope.sources[0];
+        const std::string cte = "h" + std::to_string(++m_aliasCounter);
+        const std::string walked = "s" + std::to_string(++m_aliasCounter);
+        std::vector<std::string> names; // CTE columns after LVL: the source's column names
+        for (const SrcCol &col : src.cols)
+            names.push_back(col.sql.substr(col.sql.find('.') + 1));
+        if (src.isTable)
+            names.push_back("RID");
+        std::string colList = "LVL", seedCols = "1", stepCols = cte + ".LVL + 1";
+        for (const std::string &n : names) {
+            colList += ", " + n;
+            seedCols += ", " + src.sqlAlias + "." + n;
+            stepCols += ", " + src.sqlAlias + "." + n;
+        }
+        if (src.isTable) {
+            colList += ", PATH";
+            seedCols += ", '/' || " + src.sqlAlias + ".RID || '/'";
+            stepCols += ", " + cte + ".PATH || " + src.sqlAlias + ".RID || '/'";
+        }
+        // START WITH sees the source rows; PRIOR in CONNECT BY the parent row, and
+        // LEVEL there is the level of the row being joined.
+        m_levelSql = "1";
+        std::string seedWhere = c.startWith ? " WHERE " + expr(*c.startWith, scope) : std::string();
+        m_levelSql = "(" + cte + ".LVL + 1)";
+        Scope parentScope;
+        Source parent = src;
+        parent.sqlAlias = cte;
+        for (SrcCol &col : parent.cols)
+            col.sql = cte + col.sql.substr(col.sql.find('.'));
+        parentScope.sources.push_back(parent);
+        m_priorScope = &parentScope;
+        std::string cond;
+        try {
+            cond = expr(*c.connectBy, scope);
+        } catch (...) {
+            m_priorScope = nullptr;
+            throw;
+        }
+        m_priorScope = nullptr;
+        // A row met again on its own path ends the walk (Oracle reports ORA-01436 there).
+        std::string guard = cte + ".LVL < 10000";
+        if (src.isTable)
+            guard += " AND instr(" + cte + ".PATH, '/' || " + src.sqlAlias + ".RID || '/') = 0";
+        withPrefix = "WITH RECURSIVE " + cte + "(" + colList + ") AS (SELECT " + seedCols + " FROM " + src.fromSql +
+                     seedWhere + " UNION ALL SELECT " + stepCols + " FROM " + cte + " JOIN " + src.fromSql + " ON (" +
+                     cond + ") AND " + guard + " ORDER BY 1 DESC) ";
+        fromSql = cte + " AS " + walked;
+        for (SrcCol &col : src.cols)
+            col.sql = walked + col.sql.substr(col.sql.find('.'));
+        src.sqlAlias = walked;
+        m_levelSql = walked + ".LVL";
+    } else if (c.startWith) {
+        throw errAt(1788, c.startWith->offset);
+    } else {
+        m_levelSql.clear();
+    }
+
     // ROWNUM <= n and its relatives number the rows that pass the rest of WHERE:
     // they become a LIMIT.
     std::vector<std::string> limits;
@@ -670,7 +744,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
 
     checkGrouping(c, scope);
 
-    std::string sql = "SELECT ";
+    std::string sql = withPrefix + "SELECT ";
     if (c.distinct)
         sql += "DISTINCT ";
     sql += items + " FROM " + fromSql;
@@ -686,8 +760,6 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
     }
     if (c.having)
         sql += " HAVING " + expr(*c.having, scope);
-    if (c.connectBy || c.startWith)
-        throw errAt(3001, (c.connectBy ? c.connectBy : c.startWith)->offset);
     std::string limit;
     for (const std::string &l : limits)
         limit = limit.empty() ? l : "min(" + limit + ", " + l + ")";
@@ -792,11 +864,14 @@ Translator::QueryOut Translator::queryBody(const Query &q, Scope *parent, bool t
         out.cols[i].ridIndex = -1;
     }
     auto arm = [](const Query &sub, const QueryOut &o) {
-        return (sub.op != SetOp::None || !sub.orderBy.empty()) ? "SELECT * FROM (" + o.sql + ")" : o.sql;
+        return (sub.op != SetOp::None || !sub.orderBy.empty() || o.sql.rfind("WITH ", 0) == 0)
+                   ? "SELECT * FROM (" + o.sql + ")"
+                   : o.sql;
     };
     const char *op = q.op == SetOp::Union ? " UNION " : q.op == SetOp::UnionAll ? " UNION ALL "
                      : q.op == SetOp::Intersect ? " INTERSECT " : " EXCEPT ";
-    out.sql = (q.left->orderBy.empty() ? left.sql : "SELECT * FROM (" + left.sql + ")") + op + arm(*q.right, right);
+    out.sql = (q.left->orderBy.empty() && left.sql.rfind("WITH ", 0) != 0 ? left.sql : "SELECT * FROM (" + left.sql + ")") +
+              op + arm(*q.right, right);
     if (!q.orderBy.empty()) {
         out.sql += " ORDER BY ";
         bool firstItem = true;
@@ -993,6 +1068,13 @@ std::string Translator::column(const Expr &e, Scope &s, OType *type)
             if (w == "UID") {
                 *type = numType();
                 return std::to_string(m_ctx.uid);
+            }
+            if (w == "LEVEL") {
+                if (m_levelSql.empty())
+                    throw errAt(1788, e.offset);
+                *type = numType();
+                type->nullable = false;
+                return m_levelSql;
             }
             if (w == "ROWNUM") {
                 if (!m_rownumItems)
@@ -1304,14 +1386,17 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
     case ExprKind::Star:
         throw errAt(936, e.offset);
     case ExprKind::Unary: {
+        if (e.op == "PRIOR") {
+            if (!m_priorScope)
+                throw errAt(3001, e.offset);
+            return expr(*e.args[0], *m_priorScope, &type);
+        }
         OType t;
         std::string x = expr(*e.args[0], s, &t);
         if (e.op == "NOT") {
             type = numType();
             return "NOT (" + x + ")";
         }
-        if (e.op == "PRIOR")
-            throw errAt(3001, e.offset);
         type = numType();
         if (e.op == "+")
             return x;
@@ -1328,11 +1413,29 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
             return compare(op, *e.args[0], *e.args[1], s);
         }
         if (op == "||") {
-            OType at, bt;
-            std::string as = expr(*e.args[0], s, &at);
-            std::string bs = expr(*e.args[1], s, &bt);
-            type = strType(std::min(4000, textWidth(at) + textWidth(bt)));
-            return "ora_concat(" + convert(as, at, strType(1)) + ", " + convert(bs, bt, strType(1)) + ")";
+            // a || b || c becomes one call, keeping SQLite's expression nesting flat.
+            std::vector<const Expr *> parts;
+            const Expr *cur = &e;
+            while (cur->kind == ExprKind::Binary && cur->op == "||") {
+                parts.push_back(cur->args[1].get());
+                cur = cur->args[0].get();
+            }
+            parts.push_back(cur);
+            // SQLite takes at most 127 arguments: longer chains nest in groups.
+            std::string out;
+            int width = 0, inGroup = 0;
+            for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+                OType t;
+                const std::string x = convert(expr(**it, s, &t), t, strType(1));
+                width += textWidth(t);
+                if (inGroup == 0)
+                    out = out.empty() ? "ora_concat(" + x : "ora_concat(" + out + "), " + x;
+                else
+                    out += ", " + x;
+                inGroup = inGroup == 99 ? 0 : inGroup + 1;
+            }
+            type = strType(std::min(4000, width));
+            return out + ")";
         }
         return arith(e, s, &type);
     }

@@ -391,6 +391,32 @@ TEST_F(ClientTest, ConstraintAndParseErrorsReadAsTheServerWordsThem)
     oci().OCIHandleFree(st, OCI_HTYPE_STMT);
 }
 
+TEST_F(ClientTest, TruncationAndNullFetchAreReported)
+{
+    OCIStmt *st = prepare(scott, "SELECT ENAME, COMM FROM EMP WHERE EMPNO = 7499");
+    char name[3];
+    sb2 ind = 0;
+    ub2 len = 0, rcode = 0;
+    double comm = 0;
+    OCIDefine *d1 = nullptr, *d2 = nullptr;
+    oci().OCIDefineByPos(st, &d1, scott.err, 1, name, sizeof name, SQLT_CHR, &ind, &len, &rcode, OCI_DEFAULT);
+    oci().OCIDefineByPos(st, &d2, scott.err, 2, &comm, sizeof comm, SQLT_FLT, nullptr, nullptr, nullptr, OCI_DEFAULT);
+    ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS_WITH_INFO) << scott.errorText();
+    EXPECT_EQ(scott.errorCode(), 24345);
+    EXPECT_EQ(std::string(name, len), "ALL");
+    EXPECT_EQ(ind, 5); // the full length of ALLEN
+    EXPECT_EQ(rcode, 1406);
+    EXPECT_EQ(comm, 300.0);
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+
+    // A NULL with no indicator to report it in is an error.
+    st = prepare(scott, "SELECT COMM FROM EMP WHERE EMPNO = 7369");
+    oci().OCIDefineByPos(st, &d2, scott.err, 1, &comm, sizeof comm, SQLT_FLT, nullptr, nullptr, nullptr, OCI_DEFAULT);
+    EXPECT_EQ(execute(scott, st, 1), OCI_ERROR);
+    EXPECT_EQ(scott.errorText(), "ORA-01405: fetched column value is NULL");
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
 TEST_F(ClientTest, StatementTypeIsKnownRightAfterPrepare)
 {
     const std::pair<const char *, ub2> cases[] = {

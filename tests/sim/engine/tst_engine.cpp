@@ -130,6 +130,13 @@ TEST_F(EngineTest, QueriesJoinGroupOrderWithOracleNullOrdering)
     EXPECT_EQ(rows(*s, "SELECT ROWNUM, dname FROM dept WHERE ROWNUM = 1"), (Rows{{"1", "ACCOUNTING"}}));
     EXPECT_EQ(rows(*s, "SELECT dname FROM dept WHERE ROWNUM = 2"), Rows{});
     EXPECT_EQ(rows(*s, "SELECT deptno FROM dept WHERE 2 >= ROWNUM ORDER BY deptno DESC"), (Rows{{"20"}, {"10"}}));
+    // Hierarchies walk depth first with LEVEL.
+    EXPECT_EQ(rows(*s, "SELECT LEVEL, ename FROM emp START WITH mgr IS NULL CONNECT BY PRIOR empno = mgr AND LEVEL <= 2 "
+                       "ORDER BY 1, 2"),
+              (Rows{{"1", "KING"}, {"2", "BLAKE"}, {"2", "CLARK"}, {"2", "JONES"}}));
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM emp WHERE deptno = 20 START WITH ename = 'JONES' CONNECT BY mgr = PRIOR empno"),
+              "5");
+    EXPECT_EQ(error(*s, "SELECT LEVEL FROM dual"), "ORA-01788: CONNECT BY clause required in this query block");
     EXPECT_EQ(rows(*s, "SELECT DISTINCT job FROM emp WHERE deptno = 20 ORDER BY job"),
               (Rows{{"ANALYST"}, {"CLERK"}, {"MANAGER"}}));
     // Old-style outer join: OPERATIONS has no employees.
@@ -765,7 +772,11 @@ TEST_F(EngineTest, TruncatedAndGarbageStatementsFailCleanly)
             s += "NOT ";
         return s;
     }() + "1 = 1";
-    for (const std::string &text : {deep, nots, std::string(200000, '-') + "1"}) {
+    std::string chain = "SELECT 'a'";
+    for (int i = 0; i < 20000; ++i)
+        chain += " || 'a'";
+    chain += " FROM dual";
+    for (const std::string &text : {deep, nots, chain, std::string(200000, '-') + "1"}) {
         EXPECT_NE(error(*s, text), "");
     }
     for (const char *junk : {"\x01\x02", "SELECT (((((((((( FROM", "'", "\"", ":", "SELECT * FROM emp WHERE ename = :\"",
