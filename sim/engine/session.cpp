@@ -844,8 +844,18 @@ CellView StatementImpl::cell(int col0) const
     CellView c;
     if (!m_st || col0 < 0 || col0 >= int(m_info.size()))
         return c;
-    const int t = sqlite3_column_type(m_st, col0);
     const int otype = m_info[size_t(col0)].type;
+    if (otype == kVarchar2 || otype == kChar || otype == kDate || otype == kLong) {
+        // Stored as text: the text pointer alone tells NULL, which spares the hot
+        // fetch path a type call per cell.
+        c.p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, col0));
+        if (!c.p)
+            return c;
+        c.n = size_t(sqlite3_column_bytes(m_st, col0));
+        c.kind = otype == kDate ? Value::Date : Value::Text;
+        return c;
+    }
+    const int t = sqlite3_column_type(m_st, col0);
     switch (t) {
     case SQLITE_NULL:
         return c;
