@@ -34,6 +34,30 @@ vxsim::ora::Decimal number(const vxsim::CellView &c, Stmt *st)
     }
 }
 
+// The engine's stored form "YYYY-MM-DD HH:MI:SS" of an AD date straight into the
+// 7-byte form; false for anything else, which takes the general path.
+bool canonicalToDate7(const char *p, size_t n, unsigned char *out)
+{
+    static constexpr int digitsAt[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    if (n != 19)
+        return false;
+    int v[14];
+    for (int i = 0; i < 14; ++i) {
+        const unsigned d = unsigned(p[digitsAt[i]] - '0');
+        if (d > 9)
+            return false;
+        v[i] = int(d);
+    }
+    out[0] = static_cast<unsigned char>(v[0] * 10 + v[1] + 100);
+    out[1] = static_cast<unsigned char>(v[2] * 10 + v[3] + 100);
+    out[2] = static_cast<unsigned char>(v[4] * 10 + v[5]);
+    out[3] = static_cast<unsigned char>(v[6] * 10 + v[7]);
+    out[4] = static_cast<unsigned char>(v[8] * 10 + v[9] + 1);
+    out[5] = static_cast<unsigned char>(v[10] * 10 + v[11] + 1);
+    out[6] = static_cast<unsigned char>(v[12] * 10 + v[13] + 1);
+    return true;
+}
+
 vxsim::ora::DateTime date(const vxsim::CellView &c, Stmt *st)
 {
     vxsim::ora::DateTime d;
@@ -206,7 +230,9 @@ ub2 storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, ub
         return setStatus(ind, alen, rcode, 0, ub2(cap), 0);
     }
     case SQLT_DAT: {
-        vxsim::ora::encodeDate7(date(c, st), reinterpret_cast<unsigned char *>(p));
+        auto *out = reinterpret_cast<unsigned char *>(p);
+        if (c.kind != vxsim::Value::Date || !canonicalToDate7(c.p, c.n, out))
+            vxsim::ora::encodeDate7(date(c, st), out);
         return setStatus(ind, alen, rcode, 0, 7, 0);
     }
     case SQLT_CLOB:

@@ -146,7 +146,11 @@ CREATE TABLE vx_table(object_id INTEGER PRIMARY KEY, tablespace TEXT, physical T
     pct_free INTEGER DEFAULT 10, pct_used INTEGER DEFAULT 40, ini_trans INTEGER DEFAULT 1,
     max_trans INTEGER DEFAULT 255, initial_extent INTEGER, next_extent INTEGER,
     min_extents INTEGER DEFAULT 1, max_extents INTEGER DEFAULT 2147483645, pct_increase INTEGER,
-    logging TEXT DEFAULT 'YES', cache TEXT DEFAULT '    N', iot_type TEXT, read_only TEXT DEFAULT 'NO');
+    logging TEXT DEFAULT 'YES', cache TEXT DEFAULT '    N', iot_type TEXT, read_only TEXT DEFAULT 'NO',
+    freelists INTEGER DEFAULT 1, freelist_groups INTEGER DEFAULT 1, buffer_pool TEXT DEFAULT 'DEFAULT',
+    num_rows INTEGER, blocks INTEGER, empty_blocks INTEGER, avg_space INTEGER, chain_cnt INTEGER,
+    avg_row_len INTEGER, sample_size INTEGER, last_analyzed TEXT, duration TEXT,
+    partitioned TEXT DEFAULT 'NO', backed_up TEXT DEFAULT 'N');
 CREATE TABLE vx_column(object_id INTEGER NOT NULL, column_id INTEGER NOT NULL, name TEXT NOT NULL,
     data_type TEXT NOT NULL, data_length INTEGER, data_precision INTEGER, data_scale INTEGER,
     nullable TEXT NOT NULL DEFAULT 'Y', data_default TEXT, char_length INTEGER, char_used TEXT,
@@ -161,9 +165,14 @@ CREATE TABLE vx_cons_column(constraint_id INTEGER NOT NULL, column_id INTEGER NO
     position INTEGER, PRIMARY KEY(constraint_id, column_id));
 CREATE TABLE vx_index(object_id INTEGER PRIMARY KEY, table_id INTEGER NOT NULL,
     uniqueness TEXT NOT NULL DEFAULT 'NONUNIQUE', index_type TEXT DEFAULT 'NORMAL', tablespace TEXT,
-    physical TEXT, constraint_id INTEGER);
+    physical TEXT, constraint_id INTEGER, pct_free INTEGER DEFAULT 10, ini_trans INTEGER DEFAULT 2,
+    max_trans INTEGER DEFAULT 255, initial_extent INTEGER, next_extent INTEGER, min_extents INTEGER DEFAULT 1,
+    max_extents INTEGER DEFAULT 2147483645, pct_increase INTEGER, freelists INTEGER DEFAULT 1,
+    freelist_groups INTEGER DEFAULT 1, buffer_pool TEXT DEFAULT 'DEFAULT', logging TEXT DEFAULT 'YES',
+    status TEXT DEFAULT 'VALID', num_rows INTEGER, distinct_keys INTEGER, last_analyzed TEXT);
+-- expression: the text of a function-based index column (column_id is then a hidden number)
 CREATE TABLE vx_ind_column(index_id INTEGER NOT NULL, column_id INTEGER NOT NULL,
-    position INTEGER NOT NULL, descend TEXT DEFAULT 'ASC', PRIMARY KEY(index_id, position));
+    position INTEGER NOT NULL, descend TEXT DEFAULT 'ASC', expression TEXT, PRIMARY KEY(index_id, position));
 CREATE TABLE vx_view(object_id INTEGER PRIMARY KEY, text TEXT NOT NULL, read_only TEXT DEFAULT 'N');
 CREATE TABLE vx_sequence(object_id INTEGER PRIMARY KEY, min_value TEXT, max_value TEXT,
     increment_by TEXT, cycle_flag TEXT, order_flag TEXT, cache_size INTEGER, last_number TEXT,

@@ -59,6 +59,8 @@ struct ColumnMeta
     std::string defaultText;
 };
 
+struct DictionaryView;
+
 struct ObjectMeta
 {
     int64_t id = 0;
@@ -68,6 +70,7 @@ struct ObjectMeta
     std::string status = "VALID";
     std::vector<ColumnMeta> columns;
     std::string viewText;
+    const DictionaryView *dictionary = nullptr; // a view of the data dictionary
     const ColumnMeta *column(const std::string &name) const
     {
         for (const ColumnMeta &c : columns)

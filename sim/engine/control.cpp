@@ -451,7 +451,8 @@ INSERT INTO vx_config(name, value) VALUES('banner', 'Oracle9i Enterprise Edition
     ('object_id', '30000'), ('constraint_id', '5000'), ('user_id', '60'), ('db_version', '1');
 INSERT INTO vx_tablespace(name, contents, file_name, bytes) VALUES
     ('SYSTEM', 'PERMANENT', 'system01.dbf', 419430400), ('USERS', 'PERMANENT', 'users01.dbf', 26214400),
-    ('TEMP', 'TEMPORARY', 'temp01.dbf', 41943040);
+    ('TOOLS', 'PERMANENT', 'tools01.dbf', 10485760), ('TEMP', 'TEMPORARY', 'temp01.dbf', 41943040),
+    ('RBS', 'PERMANENT', 'rbs01.dbf', 52428800), ('INDX', 'PERMANENT', 'indx01.dbf', 26214400);
 INSERT INTO vx_user(user_id, name, kind, password, account_status, default_tablespace, temporary_tablespace,
     created, password_file) VALUES
     (0, 'SYS', 'USER', 'CHANGE_ON_INSTALL', 'OPEN', 'SYSTEM', 'TEMP', datetime('now','localtime'), 1),

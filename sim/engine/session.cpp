@@ -123,6 +123,8 @@ TranslateContext &SessionImpl::context()
         m_ctx.catalog = &m_catalog;
         m_ctx.user = m_user;
         m_ctx.uid = m_uid;
+        m_ctx.sid = m_sid;
+        m_ctx.dbName = m_db->name;
         m_ctx.privileges = m_catalog.privileges(m_user);
         m_ctxGeneration = gen;
     }

@@ -1,5 +1,7 @@
 #include "translator.h"
 
+#include "dictionary.h"
+
 #include "tokenizer.h"
 
 #include <algorithm>
@@ -238,6 +240,12 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
         src.fromSql = "T" + std::to_string(o.id) + " AS " + src.sqlAlias;
         for (const ColumnMeta &c : o.columns)
             src.cols.push_back({c.name, src.sqlAlias + ".C" + std::to_string(c.id), typeOfColumn(c), c.id});
+        return src;
+    }
+    if (o.dictionary) {
+        src.fromSql = "(" + dictionarySql(*o.dictionary, m_ctx) + ") AS " + src.sqlAlias;
+        for (const ColumnMeta &c : o.columns)
+            src.cols.push_back({c.name, src.sqlAlias + "." + quoteIdent(c.name), typeOfColumn(c), c.id});
         return src;
     }
     // A view is expanded in place as an inline view over its stored text.
@@ -1675,8 +1683,20 @@ ObjectMeta resolveObject(TranslateContext &ctx, const Name &name, const std::str
         }
         o = cat.object(st.str(0), st.str(1));
     }
-    if (!o || o->type == "SYNONYM")
-        throw errAt(942, name.offset());
+    if (!o || o->type == "SYNONYM") {
+        // Dictionary views: SYS's, and public under their own names.
+        const bool sysName = name.parts.size() == 1 || (name.parts.size() == 2 && name.parts[0] == "SYS");
+        const DictionaryView *d = sysName ? dictionaryView(name.last()) : nullptr;
+        if (!d || !dictionaryVisible(*d, ctx) || privilege != "SELECT")
+            throw errAt(!d || privilege == "SELECT" || !dictionaryVisible(*d, ctx) ? 942 : 1031, name.offset());
+        ObjectMeta v;
+        v.owner = "SYS";
+        v.name = d->name;
+        v.type = "VIEW";
+        v.columns = d->columns;
+        v.dictionary = d;
+        return v;
+    }
     if (ctx.referenced)
         ctx.referenced->insert(o->id);
     if (o->owner != ctx.user && !ctx.isDba()) {

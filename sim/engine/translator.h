@@ -64,6 +64,8 @@ struct TranslateContext
     const std::vector<BindInfo> *binds = nullptr;
     // When set, collects the objects a statement refers to (view dependencies).
     std::set<int64_t> *referenced = nullptr;
+    int sid = 0;
+    std::string dbName;
     bool isDba() const { return user == "SYS" || privileges.count("ROLE DBA") > 0; }
     bool has(const std::string &priv) const { return isDba() || privileges.count(priv) > 0; }
 };

@@ -3,6 +3,8 @@
 #include "app/vxabort.h"
 #include "app/vxchild.h"
 
+#include <QComboBox>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QSize>
 #include <QString>
@@ -10,8 +12,6 @@
 
 #include <memory>
 
-class QComboBox;
-class QMdiSubWindow;
 class Registry;
 class TvxConnectionList;
 
@@ -24,7 +24,8 @@ class TvxConnectionList;
 // after this constructor: the derived constructor builds its controls (and may call
 // setTextOutput, setConnection, setFormTitle, setPlacementKey, setDesignSize), then calls
 // finishCreate(), which applies the settings to every control, places the window in the
-// main window's document area, binds the queries and runs LoadPlacement.
+// main window's document area, binds the queries and runs LoadPlacement. Call it from
+// the most derived constructor, so that its overrides of LoadPlacement and the hooks run.
 //
 // A window that exists once per connection checks first, before it is created:
 //
@@ -91,8 +92,7 @@ public:
     // When the main window holds a window of the class with exactly this caption, it
     // comes to the front and the silent abort is raised; otherwise returns.
     static void ensureSingleWindow(const char *className, const QString &caption);
-    template <class Window>
-    static void ensureSingleWindow(const QString &caption)
+    template <class Window> static void ensureSingleWindow(const QString &caption)
     {
         ensureSingleWindow(Window::staticMetaObject.className(), caption);
     }
@@ -129,8 +129,7 @@ public:
     int windowStateCode() const;
     // A splitter pane stored as its size: default half the client size, never below the
     // splitter's minimum.
-    static int readPaneSize(const Registry &reg, const QString &name, int clientSize,
-                            int minimum);
+    static int readPaneSize(const Registry &reg, const QString &name, int clientSize, int minimum);
     // The frame in the document area; null before finishCreate or in text output.
     QMdiSubWindow *subWindow() const { return m_subWindow; }
     // The widget whose state and size are the window's: the frame, else the form.

@@ -56,6 +56,12 @@ void TOCIUpdatesJournal::RemoveCursor(TOCICursor *cursor)
     m_entries.removeIf([&](const Entry &e) { return e.cursor == cursor; });
 }
 
+void TOCIUpdatesJournal::Clear()
+{
+    QMutexLocker lock(&m_lock);
+    m_entries.clear();
+}
+
 QList<TOCIUpdatesJournal::Entry> TOCIUpdatesJournal::Entries() const
 {
     QMutexLocker lock(&m_lock);

@@ -66,6 +66,7 @@ public:
     void Add(TOCICursor *cursor, TOCIRowHeader *row);
     void Remove(TOCICursor *cursor, TOCIRowHeader *row);
     void RemoveCursor(TOCICursor *cursor);
+    void Clear();
     QList<Entry> Entries() const;
     int Count() const;
 

@@ -265,6 +265,7 @@ QString OCILibraryPathSetting() { return g_librarySetting; }
 void SetOCIExceptionDisplay(TOCIExceptionDisplay display) { g_display = std::move(display); }
 QStringList OCIReportedMessages() { return g_reported; }
 void ClearOCIReportedMessages() { g_reported.clear(); }
+void OCIShowException(const EOCIErrorBase &e) { reportNow(e); }
 
 // ---- TOCIHandle -------------------------------------------------------------------
 
@@ -649,6 +650,22 @@ void TOCISession::End()
     m_begun = false;
     Check("OCISessionEnd",
           OCIApi().OCISessionEnd(m_service->ociSvc(), errorHandle(), ociSession(), OCI_DEFAULT));
+}
+
+void TOCISession::ChangePassword(const QString &user, const QString &oldPassword,
+                                 const QString &newPassword)
+{
+    constexpr ub4 kOCIAuth = 0x08; // change and begin the session in one call
+    const QByteArray u = user.toUtf8(), o = oldPassword.toUtf8(), n = newPassword.toUtf8();
+    SetOnService();
+    Check("OCIPasswordChange",
+          OCIApi().OCIPasswordChange(m_service->ociSvc(), errorHandle(),
+                                     reinterpret_cast<const OraText *>(u.constData()), ub4(u.size()),
+                                     reinterpret_cast<const OraText *>(o.constData()), ub4(o.size()),
+                                     reinterpret_cast<const OraText *>(n.constData()), ub4(n.size()),
+                                     kOCIAuth));
+    m_begun = true;
+    SetOnService();
 }
 
 void TOCISession::SetOnService() { m_service->SetAttrHandle(OCI_ATTR_SESSION, handle()); }

@@ -156,6 +156,8 @@ QString OCILibraryPathSetting();
 using TOCIExceptionDisplay = std::function<void(const EOCIErrorBase &)>;
 void SetOCIExceptionDisplay(TOCIExceptionDisplay display);
 QStringList OCIReportedMessages();
+// Shows an error through the display without stopping the caller (log-on retries).
+void OCIShowException(const EOCIErrorBase &e);
 void ClearOCIReportedMessages();
 
 // ---- Handle wrappers --------------------------------------------------------------
@@ -324,6 +326,9 @@ public:
     void Begin(const QString &user, const QString &password, TOCIAuthenticationMode mode);
     void End();
     void SetOnService();
+    // OCIPasswordChange in the mode that also begins the session (an expired
+    // password is replaced while logging on).
+    void ChangePassword(const QString &user, const QString &oldPassword, const QString &newPassword);
 
 private:
     TOCIService *m_service;

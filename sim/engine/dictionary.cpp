@@ -1,0 +1,752 @@
+#include "dictionary.h"
+
+#include "translator.h"
+
+#include <cctype>
+#include <map>
+
+namespace vxsim {
+
+namespace {
+
+// One column of a view: name, type ("V30" VARCHAR2(30), "C1" CHAR(1), "N" NUMBER,
+// "D" DATE, "L" LONG) and the SQLite expression giving its value.
+struct Col
+{
+    const char *name;
+    const char *type;
+    const char *expr = nullptr;
+};
+
+enum class Derive { None, DbaAndUser, Dba };
+
+// A view and what it derives: the DBA_ variant shows every row, the USER_ variant
+// the session's own rows without the owner column (named by ownerColumn).
+struct Def
+{
+    const char *name;
+    std::vector<Col> cols;
+    const char *from; // nullptr: an empty view
+    Derive derive = Derive::None;
+    const char *ownerColumn = "OWNER";
+    bool userKeepsOwner = false;
+    bool restricted = false;
+};
+
+// $VIS(x): the object with alias x is visible to the session (owned, public, or
+// granted); $USER: the session user as a literal; $GRANTEES: the user, PUBLIC and
+// the user's roles as a list of literals.
+const std::vector<Def> &definitions()
+{
+    static const std::vector<Def> defs = {
+        {"ALL_USERS",
+         {{"USERNAME", "V30", "u.name"}, {"USER_ID", "N", "u.user_id"}, {"CREATED", "D", "u.created"}},
+         "FROM vx_user u WHERE u.kind = 'USER'"},
+        {"ALL_OBJECTS",
+         {{"OWNER", "V30", "o.owner"},
+          {"OBJECT_NAME", "V128", "o.name"},
+          {"SUBOBJECT_NAME", "V30", "NULL"},
+          {"OBJECT_ID", "N", "o.object_id"},
+          {"DATA_OBJECT_ID", "N", "CASE WHEN o.object_type IN ('TABLE','INDEX') THEN o.object_id END"},
+          {"OBJECT_TYPE", "V18", "o.object_type"},
+          {"CREATED", "D", "o.created"},
+          {"LAST_DDL_TIME", "D", "o.last_ddl_time"},
+          {"TIMESTAMP", "V19", "replace(o.last_ddl_time, ' ', ':')"},
+          {"STATUS", "V7", "o.status"},
+          {"TEMPORARY", "V1", "o.temporary"},
+          {"GENERATED", "V1", "o.generated"},
+          {"SECONDARY", "V1", "'N'"}},
+         "FROM vx_object o WHERE $VIS(o)", Derive::DbaAndUser},
+        {"ALL_TABLES",
+         {{"OWNER", "V30", "o.owner"},
+          {"TABLE_NAME", "V30", "o.name"},
+          {"TABLESPACE_NAME", "V30", "CASE WHEN o.temporary = 'Y' THEN NULL ELSE t.tablespace END"},
+          {"CLUSTER_NAME", "V30", "NULL"},
+          {"IOT_NAME", "V30", "NULL"},
+          {"PCT_FREE", "N", "CASE WHEN t.iot_type IS NULL THEN t.pct_free END"},
+          {"PCT_USED", "N", "CASE WHEN t.iot_type IS NULL THEN t.pct_used END"},
+          {"INI_TRANS", "N", "CASE WHEN t.iot_type IS NULL THEN t.ini_trans END"},
+          {"MAX_TRANS", "N", "CASE WHEN t.iot_type IS NULL THEN t.max_trans END"},
+          {"INITIAL_EXTENT", "N", "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN coalesce(t.initial_extent, ts.initial_extent) END"},
+          {"NEXT_EXTENT", "N", "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN coalesce(t.next_extent, ts.next_extent) END"},
+          {"MIN_EXTENTS", "N", "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN t.min_extents END"},
+          {"MAX_EXTENTS", "N", "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN t.max_extents END"},
+          {"PCT_INCREASE", "N", "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN coalesce(t.pct_increase, ts.pct_increase) END"},
+          {"FREELISTS", "N", "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN t.freelists END"},
+          {"FREELIST_GROUPS", "N", "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN t.freelist_groups END"},
+          {"LOGGING", "V3", "CASE WHEN t.iot_type IS NULL THEN CASE WHEN o.temporary = 'Y' THEN 'NO' ELSE t.logging END END"},
+          {"BACKED_UP", "V1", "t.backed_up"},
+          {"NUM_ROWS", "N", "t.num_rows"},
+          {"BLOCKS", "N", "t.blocks"},
+          {"EMPTY_BLOCKS", "N", "t.empty_blocks"},
+          {"AVG_SPACE", "N", "t.avg_space"},
+          {"CHAIN_CNT", "N", "t.chain_cnt"},
+          {"AVG_ROW_LEN", "N", "t.avg_row_len"},
+          {"AVG_SPACE_FREELIST_BLOCKS", "N", "CASE WHEN t.num_rows IS NOT NULL THEN 0 END"},
+          {"NUM_FREELIST_BLOCKS", "N", "CASE WHEN t.num_rows IS NOT NULL THEN 0 END"},
+          {"DEGREE", "V10", "'         1'"},
+          {"INSTANCES", "V10", "'         1'"},
+          {"CACHE", "V5", "t.cache"},
+          {"TABLE_LOCK", "V8", "'ENABLED'"},
+          {"SAMPLE_SIZE", "N", "t.sample_size"},
+          {"LAST_ANALYZED", "D", "t.last_analyzed"},
+          {"PARTITIONED", "V3", "t.partitioned"},
+          {"IOT_TYPE", "V12", "t.iot_type"},
+          {"TEMPORARY", "V1", "o.temporary"},
+          {"SECONDARY", "V1", "'N'"},
+          {"NESTED", "V3", "'NO'"},
+          {"BUFFER_POOL", "V7", "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN t.buffer_pool END"},
+          {"ROW_MOVEMENT", "V8", "'DISABLED'"},
+          {"GLOBAL_STATS", "V3", "'NO'"},
+          {"USER_STATS", "V3", "'NO'"},
+          {"DURATION", "V15", "CASE WHEN o.temporary = 'Y' THEN t.duration END"},
+          {"SKIP_CORRUPT", "V8", "'DISABLED'"},
+          {"MONITORING", "V3", "'NO'"},
+          {"CLUSTER_OWNER", "V30", "NULL"},
+          {"DEPENDENCIES", "V8", "'DISABLED'"},
+          {"COMPRESSION", "V8", "'DISABLED'"}},
+         "FROM vx_object o JOIN vx_table t ON t.object_id = o.object_id "
+         "LEFT JOIN vx_tablespace ts ON ts.name = t.tablespace WHERE $VIS(o)",
+         Derive::DbaAndUser},
+        {"ALL_TAB_COLUMNS",
+         {{"OWNER", "V30", "o.owner"},
+          {"TABLE_NAME", "V30", "o.name"},
+          {"COLUMN_NAME", "V30", "c.name"},
+          {"DATA_TYPE", "V106", "c.data_type"},
+          {"DATA_TYPE_MOD", "V3", "NULL"},
+          {"DATA_TYPE_OWNER", "V30", "NULL"},
+          {"DATA_LENGTH", "N", "c.data_length"},
+          {"DATA_PRECISION", "N", "c.data_precision"},
+          {"DATA_SCALE", "N", "c.data_scale"},
+          {"NULLABLE", "V1", "c.nullable"},
+          {"COLUMN_ID", "N", "c.column_id"},
+          {"DEFAULT_LENGTH", "N", "length(CAST(c.data_default AS BLOB))"},
+          {"DATA_DEFAULT", "L", "c.data_default"},
+          {"NUM_DISTINCT", "N", "NULL"},
+          {"LOW_VALUE", "V32", "NULL"},
+          {"HIGH_VALUE", "V32", "NULL"},
+          {"DENSITY", "N", "NULL"},
+          {"NUM_NULLS", "N", "NULL"},
+          {"NUM_BUCKETS", "N", "NULL"},
+          {"LAST_ANALYZED", "D", "NULL"},
+          {"SAMPLE_SIZE", "N", "NULL"},
+          {"CHARACTER_SET_NAME", "V44", "CASE WHEN c.data_type IN ('VARCHAR2','CHAR','CLOB','LONG') THEN 'CHAR_CS' END"},
+          {"CHAR_COL_DECL_LENGTH", "N", "CASE WHEN c.data_type IN ('VARCHAR2','CHAR') THEN c.data_length END"},
+          {"GLOBAL_STATS", "V3", "'NO'"},
+          {"USER_STATS", "V3", "'NO'"},
+          {"AVG_COL_LEN", "N", "NULL"},
+          {"CHAR_LENGTH", "N", "coalesce(c.char_length, 0)"},
+          {"CHAR_USED", "V1", "c.char_used"}},
+         "FROM vx_object o JOIN vx_column c ON c.object_id = o.object_id WHERE $VIS(o)", Derive::DbaAndUser},
+        {"ALL_TAB_COMMENTS",
+         {{"OWNER", "V30", "o.owner"},
+          {"TABLE_NAME", "V30", "o.name"},
+          {"TABLE_TYPE", "V11", "o.object_type"},
+          {"COMMENTS", "V4000", "m.comments"}},
+         "FROM vx_object o LEFT JOIN vx_comment m ON m.object_id = o.object_id AND m.column_id = 0 "
+         "WHERE o.object_type IN ('TABLE', 'VIEW') AND $VIS(o)",
+         Derive::DbaAndUser},
+        {"ALL_COL_COMMENTS",
+         {{"OWNER", "V30", "o.owner"},
+          {"TABLE_NAME", "V30", "o.name"},
+          {"COLUMN_NAME", "V30", "c.name"},
+          {"COMMENTS", "V4000", "m.comments"}},
+         "FROM vx_object o JOIN vx_column c ON c.object_id = o.object_id "
+         "LEFT JOIN vx_comment m ON m.object_id = o.object_id AND m.column_id = c.column_id WHERE $VIS(o)",
+         Derive::DbaAndUser},
+        {"ALL_CONSTRAINTS",
+         {{"OWNER", "V30", "k.owner"},
+          {"CONSTRAINT_NAME", "V30", "k.name"},
+          {"CONSTRAINT_TYPE", "V1", "k.constraint_type"},
+          {"TABLE_NAME", "V30", "o.name"},
+          {"SEARCH_CONDITION", "L", "k.search_condition"},
+          {"R_OWNER", "V30", "r.owner"},
+          {"R_CONSTRAINT_NAME", "V30", "r.name"},
+          {"DELETE_RULE", "V9", "CASE WHEN k.constraint_type = 'R' THEN k.delete_rule END"},
+          {"STATUS", "V8", "k.status"},
+          {"DEFERRABLE", "V14", "k.\"deferrable\""},
+          {"DEFERRED", "V9", "k.\"deferred\""},
+          {"VALIDATED", "V13", "CASE WHEN k.status = 'DISABLED' THEN 'NOT VALIDATED' ELSE k.validated END"},
+          {"GENERATED", "V14", "k.generated"},
+          {"BAD", "V3", "NULL"},
+          {"RELY", "V4", "NULL"},
+          {"LAST_CHANGE", "D", "k.last_change"},
+          {"INDEX_OWNER", "V30", "ix.owner"},
+          {"INDEX_NAME", "V30", "ix.name"}},
+         "FROM vx_constraint k JOIN vx_object o ON o.object_id = k.table_id "
+         "LEFT JOIN vx_constraint r ON r.constraint_id = k.r_constraint_id "
+         "LEFT JOIN vx_object ix ON ix.object_id = k.index_id WHERE $VIS(o)",
+         Derive::DbaAndUser},
+        {"ALL_CONS_COLUMNS",
+         {{"OWNER", "V30", "k.owner"},
+          {"CONSTRAINT_NAME", "V30", "k.name"},
+          {"TABLE_NAME", "V30", "o.name"},
+          {"COLUMN_NAME", "V4000", "c.name"},
+          {"POSITION", "N", "cc.position"}},
+         "FROM vx_cons_column cc JOIN vx_constraint k ON k.constraint_id = cc.constraint_id "
+         "JOIN vx_object o ON o.object_id = k.table_id "
+         "JOIN vx_column c ON c.object_id = k.table_id AND c.column_id = cc.column_id WHERE $VIS(o)",
+         Derive::DbaAndUser, "OWNER", true},
+        {"ALL_INDEXES",
+         {{"OWNER", "V30", "io.owner"},
+          {"INDEX_NAME", "V30", "io.name"},
+          {"INDEX_TYPE", "V27", "i.index_type"},
+          {"TABLE_OWNER", "V30", "o.owner"},
+          {"TABLE_NAME", "V30", "o.name"},
+          {"TABLE_TYPE", "V11", "'TABLE'"},
+          {"UNIQUENESS", "V9", "i.uniqueness"},
+          {"COMPRESSION", "V8", "'DISABLED'"},
+          {"PREFIX_LENGTH", "N", "NULL"},
+          {"TABLESPACE_NAME", "V30", "CASE WHEN o.temporary = 'N' THEN i.tablespace END"},
+          {"INI_TRANS", "N", "i.ini_trans"},
+          {"MAX_TRANS", "N", "i.max_trans"},
+          {"INITIAL_EXTENT", "N", "CASE WHEN o.temporary = 'N' THEN coalesce(i.initial_extent, ts.initial_extent) END"},
+          {"NEXT_EXTENT", "N", "CASE WHEN o.temporary = 'N' THEN coalesce(i.next_extent, ts.next_extent) END"},
+          {"MIN_EXTENTS", "N", "CASE WHEN o.temporary = 'N' THEN i.min_extents END"},
+          {"MAX_EXTENTS", "N", "CASE WHEN o.temporary = 'N' THEN i.max_extents END"},
+          {"PCT_INCREASE", "N", "CASE WHEN o.temporary = 'N' THEN coalesce(i.pct_increase, ts.pct_increase) END"},
+          {"PCT_THRESHOLD", "N", "NULL"},
+          {"INCLUDE_COLUMN", "N", "NULL"},
+          {"FREELISTS", "N", "CASE WHEN o.temporary = 'N' THEN i.freelists END"},
+          {"FREELIST_GROUPS", "N", "CASE WHEN o.temporary = 'N' THEN i.freelist_groups END"},
+          {"PCT_FREE", "N", "i.pct_free"},
+          {"LOGGING", "V3", "CASE WHEN o.temporary = 'Y' THEN 'NO' ELSE i.logging END"},
+          {"BLEVEL", "N", "CASE WHEN i.num_rows IS NOT NULL THEN 0 END"},
+          {"LEAF_BLOCKS", "N", "CASE WHEN i.num_rows IS NOT NULL THEN 1 END"},
+          {"DISTINCT_KEYS", "N", "i.distinct_keys"},
+          {"AVG_LEAF_BLOCKS_PER_KEY", "N", "NULL"},
+          {"AVG_DATA_BLOCKS_PER_KEY", "N", "NULL"},
+          {"CLUSTERING_FACTOR", "N", "NULL"},
+          {"STATUS", "V8", "i.status"},
+          {"NUM_ROWS", "N", "i.num_rows"},
+          {"SAMPLE_SIZE", "N", "i.num_rows"},
+          {"LAST_ANALYZED", "D", "i.last_analyzed"},
+          {"DEGREE", "V40", "'1'"},
+          {"INSTANCES", "V40", "'1'"},
+          {"PARTITIONED", "V3", "'NO'"},
+          {"TEMPORARY", "V1", "o.temporary"},
+          {"GENERATED", "V1", "io.generated"},
+          {"SECONDARY", "V1", "'N'"},
+          {"BUFFER_POOL", "V7", "CASE WHEN o.temporary = 'N' THEN i.buffer_pool END"},
+          {"USER_STATS", "V3", "'NO'"},
+          {"DURATION", "V15", "CASE WHEN o.temporary = 'Y' THEN t.duration END"},
+          {"PCT_DIRECT_ACCESS", "N", "NULL"},
+          {"ITYP_OWNER", "V30", "NULL"},
+          {"ITYP_NAME", "V30", "NULL"},
+          {"PARAMETERS", "V1000", "NULL"},
+          {"GLOBAL_STATS", "V3", "'NO'"},
+          {"DOMIDX_STATUS", "V12", "NULL"},
+          {"DOMIDX_OPSTATUS", "V6", "NULL"},
+          {"FUNCIDX_STATUS", "V8", "CASE WHEN i.index_type LIKE 'FUNCTION-BASED%' THEN 'ENABLED' END"},
+          {"JOIN_INDEX", "V3", "'NO'"}},
+         "FROM vx_index i JOIN vx_object io ON io.object_id = i.object_id "
+         "JOIN vx_object o ON o.object_id = i.table_id LEFT JOIN vx_table t ON t.object_id = i.table_id "
+         "LEFT JOIN vx_tablespace ts ON ts.name = i.tablespace WHERE $VIS(o)",
+         Derive::DbaAndUser},
+        {"ALL_IND_COLUMNS",
+         {{"INDEX_OWNER", "V30", "io.owner"},
+          {"INDEX_NAME", "V30", "io.name"},
+          {"TABLE_OWNER", "V30", "o.owner"},
+          {"TABLE_NAME", "V30", "o.name"},
+          {"COLUMN_NAME", "V4000",
+           "CASE WHEN ic.expression IS NOT NULL THEN 'SYS_NC' || printf('%05d', ic.column_id) || '$' ELSE c.name END"},
+          {"COLUMN_POSITION", "N", "ic.position"},
+          {"COLUMN_LENGTH", "N", "coalesce(c.data_length, 22)"},
+          {"CHAR_LENGTH", "N", "coalesce(c.char_length, 0)"},
+          {"DESCEND", "V4", "ic.descend"}},
+         "FROM vx_ind_column ic JOIN vx_index i ON i.object_id = ic.index_id "
+         "JOIN vx_object io ON io.object_id = i.object_id JOIN vx_object o ON o.object_id = i.table_id "
+         "LEFT JOIN vx_column c ON c.object_id = i.table_id AND c.column_id = ic.column_id WHERE $VIS(o)",
+         Derive::DbaAndUser, "INDEX_OWNER"},
+        {"ALL_IND_EXPRESSIONS",
+         {{"INDEX_OWNER", "V30", "io.owner"},
+          {"INDEX_NAME", "V30", "io.name"},
+          {"TABLE_OWNER", "V30", "o.owner"},
+          {"TABLE_NAME", "V30", "o.name"},
+          {"COLUMN_EXPRESSION", "L", "ic.expression"},
+          {"COLUMN_POSITION", "N", "ic.position"}},
+         "FROM vx_ind_column ic JOIN vx_index i ON i.object_id = ic.index_id "
+         "JOIN vx_object io ON io.object_id = i.object_id JOIN vx_object o ON o.object_id = i.table_id "
+         "WHERE ic.expression IS NOT NULL AND $VIS(o)",
+         Derive::DbaAndUser, "INDEX_OWNER"},
+        {"ALL_VIEWS",
+         {{"OWNER", "V30", "o.owner"},
+          {"VIEW_NAME", "V30", "o.name"},
+          {"TEXT_LENGTH", "N", "length(CAST(v.text AS BLOB))"},
+          {"TEXT", "L", "v.text"},
+          {"TYPE_TEXT_LENGTH", "N", "NULL"},
+          {"TYPE_TEXT", "V4000", "NULL"},
+          {"OID_TEXT_LENGTH", "N", "NULL"},
+          {"OID_TEXT", "V4000", "NULL"},
+          {"VIEW_TYPE_OWNER", "V30", "NULL"},
+          {"VIEW_TYPE", "V30", "NULL"},
+          {"SUPERVIEW_NAME", "V30", "NULL"}},
+         "FROM vx_object o JOIN vx_view v ON v.object_id = o.object_id WHERE $VIS(o)", Derive::DbaAndUser},
+        {"ALL_SEQUENCES",
+         {{"SEQUENCE_OWNER", "V30", "o.owner"},
+          {"SEQUENCE_NAME", "V30", "o.name"},
+          {"MIN_VALUE", "N", "$NUM(s.min_value)"},
+          {"MAX_VALUE", "N", "$NUM(s.max_value)"},
+          {"INCREMENT_BY", "N", "$NUM(s.increment_by)"},
+          {"CYCLE_FLAG", "V1", "s.cycle_flag"},
+          {"ORDER_FLAG", "V1", "s.order_flag"},
+          {"CACHE_SIZE", "N", "s.cache_size"},
+          {"LAST_NUMBER", "N", "$NUM(s.next_value)"}},
+         "FROM vx_object o JOIN vx_sequence s ON s.object_id = o.object_id WHERE $VIS(o)", Derive::DbaAndUser,
+         "SEQUENCE_OWNER"},
+        {"ALL_SYNONYMS",
+         {{"OWNER", "V30", "s.owner"},
+          {"SYNONYM_NAME", "V30", "s.name"},
+          {"TABLE_OWNER", "V30", "s.table_owner"},
+          {"TABLE_NAME", "V30", "s.table_name"},
+          {"DB_LINK", "V128", "s.db_link"}},
+         "FROM vx_synonym s JOIN vx_object o ON o.object_id = s.object_id WHERE $VIS(o)", Derive::DbaAndUser},
+        {"ALL_TAB_PRIVS",
+         {{"GRANTOR", "V30", "p.grantor"},
+          {"GRANTEE", "V30", "p.grantee"},
+          {"TABLE_SCHEMA", "V30", "o.owner"},
+          {"TABLE_NAME", "V30", "o.name"},
+          {"PRIVILEGE", "V40", "p.privilege"},
+          {"GRANTABLE", "V3", "p.grantable"},
+          {"HIERARCHY", "V3", "'NO'"}},
+         "FROM vx_tab_priv p JOIN vx_object o ON o.object_id = p.object_id WHERE p.column_id IS NULL AND "
+         "(p.grantee IN ($GRANTEES) OR p.grantor = $USER OR o.owner = $USER)"},
+        {"DBA_TAB_PRIVS",
+         {{"GRANTEE", "V30", "p.grantee"},
+          {"OWNER", "V30", "o.owner"},
+          {"TABLE_NAME", "V30", "o.name"},
+          {"GRANTOR", "V30", "p.grantor"},
+          {"PRIVILEGE", "V40", "p.privilege"},
+          {"GRANTABLE", "V3", "p.grantable"},
+          {"HIERARCHY", "V3", "'NO'"}},
+         "FROM vx_tab_priv p JOIN vx_object o ON o.object_id = p.object_id WHERE p.column_id IS NULL",
+         Derive::None, "OWNER", false, true},
+        {"USER_TAB_PRIVS",
+         {{"GRANTEE", "V30", "p.grantee"},
+          {"OWNER", "V30", "o.owner"},
+          {"TABLE_NAME", "V30", "o.name"},
+          {"GRANTOR", "V30", "p.grantor"},
+          {"PRIVILEGE", "V40", "p.privilege"},
+          {"GRANTABLE", "V3", "p.grantable"},
+          {"HIERARCHY", "V3", "'NO'"}},
+         "FROM vx_tab_priv p JOIN vx_object o ON o.object_id = p.object_id WHERE p.column_id IS NULL AND "
+         "$USER IN (p.grantee, p.grantor, o.owner)"},
+        {"ALL_DEPENDENCIES",
+         {{"OWNER", "V30", "x.owner"},
+          {"NAME", "V30", "x.name"},
+          {"TYPE", "V17", "x.type"},
+          {"REFERENCED_OWNER", "V30", "x.rowner"},
+          {"REFERENCED_NAME", "V64", "x.rname"},
+          {"REFERENCED_TYPE", "V17", "x.rtype"},
+          {"REFERENCED_LINK_NAME", "V128", "NULL"},
+          {"DEPENDENCY_TYPE", "V4", "'HARD'"}},
+         "FROM (SELECT o.owner AS owner, o.name AS name, o.object_type AS type, r.owner AS rowner, "
+         "r.name AS rname, r.object_type AS rtype FROM vx_dependency d "
+         "JOIN vx_object o ON o.object_id = d.object_id JOIN vx_object r ON r.object_id = d.referenced_id "
+         "WHERE $VIS(o) UNION ALL "
+         "SELECT o.owner, o.name, 'SYNONYM', r.owner, r.name, r.object_type FROM vx_synonym s "
+         "JOIN vx_object o ON o.object_id = s.object_id "
+         "JOIN vx_object r ON r.owner = s.table_owner AND r.name = s.table_name AND r.namespace = 1 "
+         "WHERE s.db_link IS NULL AND $VIS(o)) x",
+         Derive::DbaAndUser},
+        {"USER_ROLE_PRIVS",
+         {{"USERNAME", "V30", "r.grantee"},
+          {"GRANTED_ROLE", "V30", "r.granted_role"},
+          {"ADMIN_OPTION", "V3", "r.admin_option"},
+          {"DEFAULT_ROLE", "V3", "r.default_role"},
+          {"OS_GRANTED", "V3", "'NO'"}},
+         "FROM vx_role_priv r WHERE r.grantee IN ($USER, 'PUBLIC')"},
+        {"USER_SYS_PRIVS",
+         {{"USERNAME", "V30", "p.grantee"}, {"PRIVILEGE", "V40", "p.privilege"}, {"ADMIN_OPTION", "V3", "p.admin_option"}},
+         "FROM vx_sys_priv p WHERE p.grantee IN ($USER, 'PUBLIC')"},
+        {"USER_USERS",
+         {{"USERNAME", "V30", "u.name"},
+          {"USER_ID", "N", "u.user_id"},
+          {"ACCOUNT_STATUS", "V32", "u.account_status"},
+          {"LOCK_DATE", "D", "u.lock_date"},
+          {"EXPIRY_DATE", "D", "u.expiry_date"},
+          {"DEFAULT_TABLESPACE", "V30", "u.default_tablespace"},
+          {"TEMPORARY_TABLESPACE", "V30", "u.temporary_tablespace"},
+          {"CREATED", "D", "u.created"}},
+         "FROM vx_user u WHERE u.name = $USER"},
+        {"PRODUCT_COMPONENT_VERSION",
+         {{"PRODUCT", "V64", "x.p"}, {"VERSION", "V64", "$VERSION"}, {"STATUS", "V64", "'Production'"}},
+         "FROM (SELECT 'NLSRTL ' AS p UNION ALL SELECT $PRODUCT UNION ALL SELECT 'PL/SQL ' "
+         "UNION ALL SELECT 'TNS for Linux: ') x"},
+        {"V$VERSION",
+         {{"BANNER", "V64", "x.b"}},
+         "FROM (SELECT $BANNER AS b UNION ALL SELECT 'PL/SQL Release ' || $VERSION || ' - Production' "
+         "UNION ALL SELECT 'CORE' || char(9) || $VERSION || char(9) || 'Production' "
+         "UNION ALL SELECT 'TNS for Linux: Version ' || $VERSION || ' - Production' "
+         "UNION ALL SELECT 'NLSRTL Version ' || $VERSION || ' - Production') x"},
+        {"V$MYSTAT",
+         {{"SID", "N", "$SID"}, {"STATISTIC#", "N", "x.n"}, {"VALUE", "N", "0"}},
+         "FROM (WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k WHERE n < 9) SELECT n FROM k) x"},
+        {"V$PARAMETER",
+         {{"NUM", "N", "x.num"},
+          {"NAME", "V64", "x.name"},
+          {"TYPE", "N", "x.type"},
+          {"VALUE", "V512", "x.value"},
+          {"ISDEFAULT", "V9", "'TRUE'"},
+          {"ISSES_MODIFIABLE", "V5", "'FALSE'"},
+          {"ISSYS_MODIFIABLE", "V9", "'FALSE'"},
+          {"ISMODIFIED", "V10", "'FALSE'"},
+          {"ISADJUSTED", "V5", "'FALSE'"},
+          {"DESCRIPTION", "V64", "x.descr"},
+          {"UPDATE_COMMENT", "V255", "NULL"}},
+         "FROM (SELECT 1 AS num, 'db_name' AS name, 2 AS type, $DBNAME AS value, 'database name specified in "
+         "CREATE DATABASE' AS descr UNION ALL SELECT 2, 'db_domain', 2, NULL, 'directory part of global database "
+         "name stored with CREATE DATABASE' UNION ALL SELECT 3, 'db_block_size', 3, '8192', 'Size of database "
+         "block in bytes' UNION ALL SELECT 4, 'compatible', 2, '9.2.0.0.0', 'Database will be completely "
+         "compatible with this software version') x",
+         Derive::None, "OWNER", false, true},
+        {"DBA_TABLESPACES",
+         {{"TABLESPACE_NAME", "V30", "ts.name"},
+          {"BLOCK_SIZE", "N", "ts.block_size"},
+          {"INITIAL_EXTENT", "N", "ts.initial_extent"},
+          {"NEXT_EXTENT", "N", "ts.next_extent"},
+          {"MIN_EXTENTS", "N", "ts.min_extents"},
+          {"MAX_EXTENTS", "N", "ts.max_extents"},
+          {"PCT_INCREASE", "N", "ts.pct_increase"},
+          {"MIN_EXTLEN", "N", "ts.initial_extent"},
+          {"STATUS", "V9", "ts.status"},
+          {"CONTENTS", "V9", "ts.contents"},
+          {"LOGGING", "V9", "ts.logging"},
+          {"FORCE_LOGGING", "V3", "'NO'"},
+          {"EXTENT_MANAGEMENT", "V10", "ts.extent_management"},
+          {"ALLOCATION_TYPE", "V9", "CASE WHEN ts.next_extent IS NULL THEN 'SYSTEM' ELSE 'UNIFORM' END"},
+          {"PLUGGED_IN", "V3", "'NO'"},
+          {"SEGMENT_SPACE_MANAGEMENT", "V6", "'MANUAL'"}},
+         "FROM vx_tablespace ts", Derive::None, "OWNER", false, true},
+        {"USER_TABLESPACES",
+         {{"TABLESPACE_NAME", "V30", "ts.name"},
+          {"BLOCK_SIZE", "N", "ts.block_size"},
+          {"INITIAL_EXTENT", "N", "ts.initial_extent"},
+          {"NEXT_EXTENT", "N", "ts.next_extent"},
+          {"MIN_EXTENTS", "N", "ts.min_extents"},
+          {"MAX_EXTENTS", "N", "ts.max_extents"},
+          {"PCT_INCREASE", "N", "ts.pct_increase"},
+          {"MIN_EXTLEN", "N", "ts.initial_extent"},
+          {"STATUS", "V9", "ts.status"},
+          {"CONTENTS", "V9", "ts.contents"},
+          {"LOGGING", "V9", "ts.logging"},
+          {"FORCE_LOGGING", "V3", "'NO'"},
+          {"EXTENT_MANAGEMENT", "V10", "ts.extent_management"},
+          {"ALLOCATION_TYPE", "V9", "CASE WHEN ts.next_extent IS NULL THEN 'SYSTEM' ELSE 'UNIFORM' END"},
+          {"SEGMENT_SPACE_MANAGEMENT", "V6", "'MANUAL'"}},
+         "FROM vx_tablespace ts"},
+        // SYS tables that the cross reference reads on the DBA path.
+        {"OBJ$",
+         {{"OBJ#", "N", "o.object_id"},
+          {"DATAOBJ#", "N", "o.object_id"},
+          {"OWNER#", "N", "u.user_id"},
+          {"NAME", "V30", "o.name"},
+          {"NAMESPACE", "N", "o.namespace"},
+          {"SUBNAME", "V30", "NULL"},
+          {"TYPE#", "N",
+           "CASE o.object_type WHEN 'INDEX' THEN 1 WHEN 'TABLE' THEN 2 WHEN 'CLUSTER' THEN 3 WHEN 'VIEW' THEN 4 "
+           "WHEN 'SYNONYM' THEN 5 WHEN 'SEQUENCE' THEN 6 WHEN 'PROCEDURE' THEN 7 WHEN 'FUNCTION' THEN 8 "
+           "WHEN 'PACKAGE' THEN 9 WHEN 'PACKAGE BODY' THEN 11 WHEN 'TRIGGER' THEN 12 WHEN 'TYPE' THEN 13 "
+           "WHEN 'TYPE BODY' THEN 14 WHEN 'JAVA SOURCE' THEN 28 WHEN 'JAVA CLASS' THEN 29 "
+           "WHEN 'JAVA RESOURCE' THEN 30 ELSE 0 END"},
+          {"CTIME", "D", "o.created"},
+          {"MTIME", "D", "o.last_ddl_time"},
+          {"STIME", "D", "o.last_ddl_time"},
+          {"STATUS", "N", "CASE o.status WHEN 'VALID' THEN 1 ELSE 5 END"}},
+         "FROM vx_object o JOIN vx_user u ON u.name = o.owner", Derive::None, "OWNER", false, true},
+        {"USER$",
+         {{"USER#", "N", "u.user_id"},
+          {"NAME", "V30", "u.name"},
+          {"TYPE#", "N", "CASE u.kind WHEN 'ROLE' THEN 0 ELSE 1 END"},
+          {"CTIME", "D", "u.created"}},
+         "FROM vx_user u", Derive::None, "OWNER", false, true},
+        {"DEPENDENCY$",
+         {{"D_OBJ#", "N", "d.object_id"},
+          {"D_TIMESTAMP", "D", "o.last_ddl_time"},
+          {"ORDER#", "N", "0"},
+          {"P_OBJ#", "N", "d.referenced_id"},
+          {"P_TIMESTAMP", "D", "r.last_ddl_time"}},
+         "FROM vx_dependency d JOIN vx_object o ON o.object_id = d.object_id "
+         "JOIN vx_object r ON r.object_id = d.referenced_id",
+         Derive::None, "OWNER", false, true},
+
+        // Views of later levels that the browser and the definition windows already
+        // query: present and empty until their objects exist.
+        {"ALL_DB_LINKS",
+         {{"OWNER", "V30"}, {"DB_LINK", "V128"}, {"USERNAME", "V30"}, {"HOST", "V2000"}, {"CREATED", "D"}},
+         nullptr, Derive::Dba},
+        {"ALL_REFRESH",
+         {{"ROWNER", "V30"}, {"RNAME", "V30"}, {"REFGROUP", "N"}, {"IMPLICIT_DESTROY", "V1"},
+          {"PUSH_DEFERRED_RPC", "V1"}, {"REFRESH_AFTER_ERRORS", "V1"}, {"ROLLBACK_SEG", "V30"},
+          {"JOB", "N"}, {"NEXT_DATE", "D"}, {"INTERVAL", "V200"}, {"BROKEN", "V1"}, {"PURGE_OPTION", "N"},
+          {"PARALLELISM", "N"}, {"HEAP_SIZE", "N"}},
+         nullptr},
+        {"ALL_SNAPSHOTS",
+         {{"OWNER", "V30"}, {"NAME", "V30"}, {"TABLE_NAME", "V30"}, {"MASTER_VIEW", "V30"},
+          {"MASTER_OWNER", "V30"}, {"MASTER", "V30"}, {"MASTER_LINK", "V128"}, {"CAN_USE_LOG", "V3"},
+          {"UPDATABLE", "V3"}, {"REFRESH_METHOD", "V11"}, {"LAST_REFRESH", "D"}, {"ERROR", "N"},
+          {"FR_OPERATIONS", "V10"}, {"CR_OPERATIONS", "V10"}, {"TYPE", "V8"}, {"NEXT", "V200"},
+          {"START_WITH", "D"}, {"REFRESH_GROUP", "N"}, {"UPDATE_TRIG", "V30"}, {"UPDATE_LOG", "V30"},
+          {"QUERY", "L"}, {"MASTER_ROLLBACK_SEG", "V30"}, {"STATUS", "V7"}, {"REFRESH_MODE", "V8"},
+          {"PREBUILT", "V3"}},
+         nullptr},
+        {"ALL_TRIGGERS",
+         {{"OWNER", "V30"}, {"TRIGGER_NAME", "V30"}, {"TRIGGER_TYPE", "V16"}, {"TRIGGERING_EVENT", "V227"},
+          {"TABLE_OWNER", "V30"}, {"BASE_OBJECT_TYPE", "V16"}, {"TABLE_NAME", "V30"}, {"COLUMN_NAME", "V4000"},
+          {"REFERENCING_NAMES", "V128"}, {"WHEN_CLAUSE", "V4000"}, {"STATUS", "V8"}, {"DESCRIPTION", "V4000"},
+          {"ACTION_TYPE", "V11"}, {"TRIGGER_BODY", "L"}},
+         nullptr, Derive::DbaAndUser},
+        {"ALL_TRIGGER_COLS",
+         {{"TRIGGER_OWNER", "V30"}, {"TRIGGER_NAME", "V30"}, {"TABLE_OWNER", "V30"}, {"TABLE_NAME", "V30"},
+          {"COLUMN_NAME", "V4000"}, {"COLUMN_LIST", "V3"}, {"COLUMN_USAGE", "V17"}},
+         nullptr},
+        {"DBA_SNAPSHOT_LOGS",
+         {{"LOG_OWNER", "V30"}, {"MASTER", "V30"}, {"LOG_TABLE", "V30"}, {"LOG_TRIGGER", "V30"},
+          {"ROWIDS", "V3"}, {"PRIMARY_KEY", "V3"}, {"OBJECT_ID", "V3"}, {"FILTER_COLUMNS", "V3"},
+          {"SEQUENCE", "V3"}, {"INCLUDE_NEW_VALUES", "V3"}, {"CURRENT_SNAPSHOTS", "D"}, {"SNAPSHOT_ID", "N"}},
+         nullptr, Derive::None, "LOG_OWNER", false, true},
+        {"USER_SNAPSHOT_LOGS",
+         {{"LOG_OWNER", "V30"}, {"MASTER", "V30"}, {"LOG_TABLE", "V30"}, {"LOG_TRIGGER", "V30"},
+          {"ROWIDS", "V3"}, {"PRIMARY_KEY", "V3"}, {"OBJECT_ID", "V3"}, {"FILTER_COLUMNS", "V3"},
+          {"SEQUENCE", "V3"}, {"INCLUDE_NEW_VALUES", "V3"}, {"CURRENT_SNAPSHOTS", "D"}, {"SNAPSHOT_ID", "N"}},
+         nullptr},
+        {"JAVASNM", {{"SHORT", "V30"}, {"LONGNAME", "V4000"}}, nullptr},
+        {"ALL_TAB_PARTITIONS",
+         {{"TABLE_OWNER", "V30"}, {"TABLE_NAME", "V30"}, {"COMPOSITE", "V3"}, {"PARTITION_NAME", "V30"},
+          {"SUBPARTITION_COUNT", "N"}, {"HIGH_VALUE", "L"}, {"HIGH_VALUE_LENGTH", "N"},
+          {"PARTITION_POSITION", "N"}, {"TABLESPACE_NAME", "V30"}, {"PCT_FREE", "N"}, {"PCT_USED", "N"},
+          {"INI_TRANS", "N"}, {"MAX_TRANS", "N"}, {"INITIAL_EXTENT", "N"}, {"NEXT_EXTENT", "N"},
+          {"MIN_EXTENT", "N"}, {"MAX_EXTENT", "N"}, {"PCT_INCREASE", "N"}, {"FREELISTS", "N"},
+          {"FREELIST_GROUPS", "N"}, {"LOGGING", "V7"}, {"NUM_ROWS", "N"}, {"BLOCKS", "N"},
+          {"BUFFER_POOL", "V7"}},
+         nullptr, Derive::DbaAndUser, "TABLE_OWNER"},
+        {"ALL_IND_PARTITIONS",
+         {{"INDEX_OWNER", "V30"}, {"INDEX_NAME", "V30"}, {"COMPOSITE", "V3"}, {"PARTITION_NAME", "V30"},
+          {"SUBPARTITION_COUNT", "N"}, {"HIGH_VALUE", "L"}, {"HIGH_VALUE_LENGTH", "N"},
+          {"PARTITION_POSITION", "N"}, {"STATUS", "V8"}, {"TABLESPACE_NAME", "V30"}, {"PCT_FREE", "N"},
+          {"INI_TRANS", "N"}, {"MAX_TRANS", "N"}, {"INITIAL_EXTENT", "N"}, {"NEXT_EXTENT", "N"},
+          {"MIN_EXTENT", "N"}, {"MAX_EXTENT", "N"}, {"PCT_INCREASE", "N"}, {"FREELISTS", "N"},
+          {"FREELIST_GROUPS", "N"}, {"LOGGING", "V7"}, {"BUFFER_POOL", "V7"}},
+         nullptr, Derive::DbaAndUser, "INDEX_OWNER"},
+        {"ALL_PART_INDEXES",
+         {{"OWNER", "V30"}, {"INDEX_NAME", "V30"}, {"TABLE_NAME", "V30"}, {"PARTITIONING_TYPE", "V7"},
+          {"SUBPARTITIONING_TYPE", "V7"}, {"PARTITION_COUNT", "N"}, {"PARTITIONING_KEY_COUNT", "N"},
+          {"LOCALITY", "V6"}, {"ALIGNMENT", "V12"}},
+         nullptr, Derive::DbaAndUser},
+        {"ALL_PART_KEY_COLUMNS",
+         {{"OWNER", "V30"}, {"NAME", "V30"}, {"OBJECT_TYPE", "V11"}, {"COLUMN_NAME", "V4000"},
+          {"COLUMN_POSITION", "N"}},
+         nullptr, Derive::DbaAndUser},
+        {"ALL_NESTED_TABLES",
+         {{"OWNER", "V30"}, {"TABLE_NAME", "V30"}, {"TABLE_TYPE_OWNER", "V30"}, {"TABLE_TYPE_NAME", "V30"},
+          {"PARENT_TABLE_NAME", "V30"}, {"PARENT_TABLE_COLUMN", "V4000"}, {"STORAGE_SPEC", "V30"},
+          {"RETURN_TYPE", "V20"}},
+         nullptr},
+        {"ALL_OBJECT_TABLES",
+         {{"OWNER", "V30"}, {"TABLE_NAME", "V30"}, {"TABLESPACE_NAME", "V30"}, {"CLUSTER_NAME", "V30"},
+          {"IOT_NAME", "V30"}, {"PCT_FREE", "N"}, {"PCT_USED", "N"}, {"INI_TRANS", "N"}, {"MAX_TRANS", "N"},
+          {"INITIAL_EXTENT", "N"}, {"NEXT_EXTENT", "N"}, {"MIN_EXTENTS", "N"}, {"MAX_EXTENTS", "N"},
+          {"PCT_INCREASE", "N"}, {"FREELISTS", "N"}, {"FREELIST_GROUPS", "N"}, {"LOGGING", "V3"},
+          {"BACKED_UP", "V1"}, {"NUM_ROWS", "N"}, {"CACHE", "V5"}, {"TABLE_TYPE_OWNER", "V30"},
+          {"TABLE_TYPE", "V30"}, {"BUFFER_POOL", "V7"}},
+         nullptr},
+        {"ALL_TYPES",
+         {{"OWNER", "V30"}, {"TYPE_NAME", "V30"}, {"TYPE_OID", "V32"}, {"TYPECODE", "V30"},
+          {"ATTRIBUTES", "N"}, {"METHODS", "N"}, {"PREDEFINED", "V3"}, {"INCOMPLETE", "V3"}},
+         nullptr, Derive::DbaAndUser},
+        {"ALL_CLUSTERS",
+         {{"OWNER", "V30"}, {"CLUSTER_NAME", "V30"}, {"TABLESPACE_NAME", "V30"}, {"PCT_FREE", "N"},
+          {"PCT_USED", "N"}, {"KEY_SIZE", "N"}, {"INI_TRANS", "N"}, {"MAX_TRANS", "N"},
+          {"INITIAL_EXTENT", "N"}, {"NEXT_EXTENT", "N"}, {"MIN_EXTENTS", "N"}, {"MAX_EXTENTS", "N"},
+          {"PCT_INCREASE", "N"}, {"FREELISTS", "N"}, {"FREELIST_GROUPS", "N"}, {"AVG_BLOCKS_PER_KEY", "N"},
+          {"CLUSTER_TYPE", "V5"}, {"FUNCTION", "V15"}, {"HASHKEYS", "N"}, {"DEGREE", "V10"},
+          {"INSTANCES", "V10"}, {"CACHE", "V5"}, {"BUFFER_POOL", "V7"}, {"SINGLE_TABLE", "V5"}},
+         nullptr, Derive::DbaAndUser},
+    };
+    return defs;
+}
+
+ColumnMeta columnOf(const Col &c, int id)
+{
+    ColumnMeta m;
+    m.id = id;
+    m.name = c.name;
+    const std::string t = c.type;
+    switch (t[0]) {
+    case 'V':
+        m.type = "VARCHAR2";
+        m.length = std::stoi(t.substr(1));
+        break;
+    case 'C':
+        m.type = "CHAR";
+        m.length = std::stoi(t.substr(1));
+        break;
+    case 'D':
+        m.type = "DATE";
+        m.length = 7;
+        break;
+    case 'L':
+        m.type = "LONG";
+        break;
+    default:
+        m.type = "NUMBER";
+        m.length = 22;
+        break;
+    }
+    return m;
+}
+
+struct Entry
+{
+    DictionaryView view;
+    std::vector<std::string> names; // every column of the base view, owner included
+    std::vector<std::string> exprs;
+    std::string from; // empty: the view has no rows
+    std::string ownerColumn;
+    bool userOnly = false; // USER_ variant: the session's rows, without the owner column
+    bool dropOwner = false;
+    bool allRows = false;  // DBA_ variant: every row, whoever owns it
+};
+
+struct Registry
+{
+    std::map<std::string, Entry> byName;
+    std::vector<const DictionaryView *> all;
+};
+
+const Registry &registry()
+{
+    static const Registry reg = [] {
+        Registry r;
+        for (const Def &d : definitions()) {
+            Entry base;
+            base.view.name = d.name;
+            base.view.restricted = d.restricted || std::string(d.name).rfind("DBA_", 0) == 0 ||
+                                   std::string(d.name).find('$') != std::string::npos;
+            for (size_t i = 0; i < d.cols.size(); ++i) {
+                base.view.columns.push_back(columnOf(d.cols[i], int(i + 1)));
+                base.names.push_back(d.cols[i].name);
+                base.exprs.push_back(d.cols[i].expr ? d.cols[i].expr : "NULL");
+            }
+            base.from = d.from ? d.from : "";
+            base.ownerColumn = d.ownerColumn;
+            const std::string stem = std::string(d.name).substr(4);
+            if (d.derive != Derive::None) {
+                Entry dba = base;
+                dba.view.name = "DBA_" + stem;
+                dba.view.restricted = true;
+                dba.allRows = true;
+                r.byName.emplace(dba.view.name, std::move(dba));
+            }
+            if (d.derive == Derive::DbaAndUser) {
+                Entry user = base;
+                user.view.name = "USER_" + stem;
+                user.userOnly = true;
+                user.dropOwner = !d.userKeepsOwner;
+                if (user.dropOwner) {
+                    std::vector<ColumnMeta> kept;
+                    for (ColumnMeta c : user.view.columns)
+                        if (c.name != d.ownerColumn) {
+                            c.id = int(kept.size() + 1);
+                            kept.push_back(std::move(c));
+                        }
+                    user.view.columns = std::move(kept);
+                }
+                r.byName.emplace(user.view.name, std::move(user));
+            }
+            r.byName.emplace(base.view.name, std::move(base));
+        }
+        for (const auto &[name, e] : r.byName)
+            r.all.push_back(&e.view);
+        return r;
+    }();
+    return reg;
+}
+
+void replaceAll(std::string &s, const std::string &from, const std::string &to)
+{
+    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+        s.replace(p, from.size(), to);
+}
+
+bool seesEverything(const TranslateContext &ctx)
+{
+    return ctx.isDba() || ctx.has("SELECT ANY TABLE") || ctx.has("SELECT ANY DICTIONARY");
+}
+
+} // namespace
+
+const DictionaryView *dictionaryView(const std::string &name)
+{
+    const Registry &r = registry();
+    auto it = r.byName.find(name);
+    return it == r.byName.end() ? nullptr : &it->second.view;
+}
+
+std::vector<const DictionaryView *> dictionaryViews() { return registry().all; }
+
+bool dictionaryVisible(const DictionaryView &view, const TranslateContext &ctx)
+{
+    return !view.restricted || seesEverything(ctx);
+}
+
+std::string dictionarySql(const DictionaryView &view, const TranslateContext &ctx)
+{
+    const Entry &e = registry().byName.at(view.name);
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < e.names.size(); ++i)
+        sql += (i ? ", " : "") + e.exprs[i] + " AS " + quoteIdent(e.names[i]);
+    sql += e.from.empty() ? std::string(" WHERE 0") : " " + e.from;
+    if (e.userOnly) {
+        std::string cols;
+        for (const ColumnMeta &c : e.view.columns)
+            cols += (cols.empty() ? "" : ", ") + quoteIdent(c.name);
+        sql = "SELECT " + cols + " FROM (" + sql + ") WHERE " + quoteIdent(e.ownerColumn) + " = $USER";
+    }
+
+    // Session values.
+    std::string grantees = sqlQuote(ctx.user) + ", 'PUBLIC'";
+    for (const std::string &p : ctx.privileges)
+        if (p.rfind("ROLE ", 0) == 0)
+            grantees += ", " + sqlQuote(p.substr(5));
+    const bool all = e.allRows || seesEverything(ctx);
+    for (size_t p = sql.find("$VIS("); p != std::string::npos; p = sql.find("$VIS(", p)) {
+        const size_t close = sql.find(')', p);
+        const std::string alias = sql.substr(p + 5, close - p - 5);
+        const std::string cond =
+            all ? std::string("1")
+                : "(" + alias + ".owner IN (" + sqlQuote(ctx.user) + ", 'PUBLIC') OR " + alias +
+                      ".object_id IN (SELECT object_id FROM vx_tab_priv WHERE grantee IN (" + grantees + ")))";
+        sql.replace(p, close + 1 - p, cond);
+    }
+    for (size_t p = sql.find("$NUM("); p != std::string::npos; p = sql.find("$NUM(", p)) {
+        const size_t close = sql.find(')', p);
+        const std::string x = sql.substr(p + 5, close - p - 5);
+        // Exact decimals of up to 27 digits stay text; the rest become integers.
+        sql.replace(p, close + 1 - p, "CASE WHEN length(" + x + ") < 16 THEN CAST(" + x + " AS INTEGER) ELSE " + x + " END");
+    }
+    replaceAll(sql, "$GRANTEES", grantees);
+    replaceAll(sql, "$USER", sqlQuote(ctx.user));
+    replaceAll(sql, "$SID", std::to_string(ctx.sid));
+    if (sql.find("$VERSION") != std::string::npos || sql.find("$BANNER") != std::string::npos ||
+        sql.find("$PRODUCT") != std::string::npos || sql.find("$DBNAME") != std::string::npos) {
+        const std::string banner =
+            ctx.catalog->config("banner", "Oracle9i Enterprise Edition Release 9.2.0.1.0 - Production");
+        std::string version = "9.2.0.1.0", product = banner;
+        const size_t rel = banner.find("Release ");
+        if (rel != std::string::npos) {
+            size_t a = rel + 8, b = a;
+            while (b < banner.size() && (std::isdigit(static_cast<unsigned char>(banner[b])) || banner[b] == '.'))
+                ++b;
+            version = banner.substr(a, b - a);
+            product = banner.substr(0, rel);
+        }
+        replaceAll(sql, "$VERSION", sqlQuote(version));
+        replaceAll(sql, "$BANNER", sqlQuote(banner));
+        replaceAll(sql, "$PRODUCT", sqlQuote(product));
+        replaceAll(sql, "$DBNAME", sqlQuote(ctx.dbName));
+    }
+    return sql;
+}
+
+} // namespace vxsim

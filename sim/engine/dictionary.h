@@ -1,0 +1,33 @@
+// The data dictionary: SYS-owned views computed from the vx_* catalog tables.
+// They are not stored as objects; a name that nothing in the catalog claims is
+// looked up here, and the view expands in place as SQLite SQL over the catalog.
+#pragma once
+
+#include "catalog.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vxsim {
+
+struct TranslateContext;
+
+struct DictionaryView
+{
+    std::string name;
+    std::vector<ColumnMeta> columns;
+    bool restricted = false; // DBA_, V$ and SYS tables: DBA role or SELECT ANY TABLE/DICTIONARY
+};
+
+// The view of that name (upper case, no owner), or nothing.
+const DictionaryView *dictionaryView(const std::string &name);
+// Every view, for tests and the schema dump.
+std::vector<const DictionaryView *> dictionaryViews();
+// SQLite SELECT producing the view's rows for the session in ctx, its columns named
+// like the view's columns.
+std::string dictionarySql(const DictionaryView &view, const TranslateContext &ctx);
+// Whether the session may read the view (else ORA-00942).
+bool dictionaryVisible(const DictionaryView &view, const TranslateContext &ctx);
+
+} // namespace vxsim

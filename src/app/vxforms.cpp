@@ -1,0 +1,433 @@
+#include "app/vxforms.h"
+
+#include "app/connlist.h"
+#include "app/fmain.h"
+#include "app/registry.h"
+#include "app/settings.h"
+#include "app/vxconnection.h"
+#include "app/vxsub.h"
+#include "oracle/ociintf.h"
+#include "ui/msgbox.h"
+#include "ui/vxedit.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace {
+
+const QString kWindowState = QStringLiteral("WindowState");
+const QString kWidth = QStringLiteral("Width");
+const QString kHeight = QStringLiteral("Height");
+
+// Exceptions never leave an event handler: errors are shown, the silent abort is not.
+template <class Function> void runReported(Function &&function)
+{
+    try {
+        function();
+    } catch (const EAbort &) {
+    } catch (const EOCIErrorBase &error) {
+        MsgBox(error.message(), VxMb::IconError);
+    } catch (const std::exception &error) {
+        MsgBox(QString::fromUtf8(error.what()), VxMb::IconError);
+    }
+}
+
+} // namespace
+
+TvxForm::TvxForm(QWidget *owner) : m_owner(owner), m_lowerNames(Settings::instance().UserLowerName)
+{
+    // A child window is freed whenever it closes.
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    VxConnection *connection = nullptr;
+    auto *main = qobject_cast<TfrmMain *>(owner);
+    if (auto *browser = dynamic_cast<VxConnection *>(owner))
+        connection = browser;
+    else if (main)
+        connection = main->currentConnection();
+    else if (auto *form = qobject_cast<TvxForm *>(owner))
+        connection = form->connection();
+    setConnection(connection);
+
+    // The main window frees its children itself; any other owner takes its windows along.
+    if (owner && !main)
+        connect(owner, &QObject::destroyed, this, &TvxForm::ownerDestroyed);
+}
+
+TvxForm::~TvxForm()
+{
+    // Freed without its frame (an owner that went, a failed construction): the empty
+    // frame goes too, once whatever is deleting us has finished.
+    if (m_subWindow) {
+        QPointer<QMdiSubWindow> frame = m_subWindow;
+        QTimer::singleShot(0, qApp, [frame] {
+            if (frame && !frame->widget())
+                frame->deleteLater();
+        });
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Construction
+
+void TvxForm::finishCreate()
+{
+    if (m_created)
+        return;
+    applySettingsToControls();
+
+    TfrmMain *main = TfrmMain::instance();
+    if (!m_textOutput && main && !parentWidget()) {
+        m_subWindow = main->addChildWindow(this);
+        // The frame's close button must ask this window first (see closeEvent).
+        m_subWindow->installEventFilter(this);
+        if (m_typeCode != 0)
+            m_subWindow->setWindowIcon(windowIcon());
+    }
+
+    m_selector = findChild<QComboBox *>(QStringLiteral("cmbDBName"));
+    if (m_selector) {
+        m_selectorList = std::make_unique<TvxConnectionList>(m_selector);
+        fillSelector();
+        // Only the user's choice counts; refilling the list is no change of connection.
+        connect(m_selector, &QComboBox::activated, this,
+                [this] { runReported([this] { cmbDBNameChange(); }); });
+    }
+
+    m_created = true;
+    rebindQueries(connection());
+    updateCaption();
+    LoadPlacement();
+    if (m_subWindow && !m_subWindow->isVisible())
+        m_subWindow->show();
+}
+
+void TvxForm::applySettingsToControls()
+{
+    const QList<QWidget *> controls = findChildren<QWidget *>();
+    for (QWidget *control : controls) {
+        ApplyEditorSettings(control);
+        ApplyGridSettings(control);
+        if (!m_lowerNames)
+            continue;
+        // Lower-case names must be typeable where names are entered.
+        if (auto *edit = qobject_cast<TvxStrEdit *>(control))
+            edit->setForceUpper(false);
+        else if (auto *combo = qobject_cast<TvxComboBox *>(control))
+            combo->setForceUpper(false);
+    }
+}
+
+void TvxForm::ownerDestroyed()
+{
+    m_owner = nullptr;
+    hide();
+    if (m_subWindow) {
+        m_subWindow->hide();
+        m_subWindow->deleteLater();
+    } else {
+        deleteLater();
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Connection
+
+VxConnection *TvxForm::connection() const
+{
+    if (m_hasConnectionWindow && !m_connectionWindow)
+        return nullptr;
+    return m_connection;
+}
+
+void TvxForm::setConnection(VxConnection *connection)
+{
+    if (connection == this->connection() && connection == m_connection)
+        return;
+    m_connection = connection;
+    m_connectionWindow = connection ? connection->connectionWindow() : nullptr;
+    m_hasConnectionWindow = !m_connectionWindow.isNull();
+    if (m_created)
+        rebindQueries(connection);
+}
+
+void TvxForm::fillSelector()
+{
+    if (!m_selectorList)
+        return;
+    {
+        const QSignalBlocker blocker(m_selector);
+        m_selector->clear();
+    }
+    if (TfrmMain *main = TfrmMain::instance())
+        for (VxConnection *listed : main->connections())
+            m_selectorList->add(listed);
+    m_selectorList->select(connection());
+}
+
+void TvxForm::cmbDBNameChange()
+{
+    VxConnection *chosen = m_selectorList ? m_selectorList->current() : nullptr;
+    setConnection(chosen);
+    updateCaption();
+    // The active window's connection is the current one of the main window.
+    TfrmMain *main = TfrmMain::instance();
+    if (main && chosen && m_subWindow && main->mdiArea()->activeSubWindow() == m_subWindow)
+        main->selectConnection(chosen);
+    Reload(m_selector);
+}
+
+void TvxForm::DBChange(QObject *sender)
+{
+    (void)sender;
+    if (!m_selectorList)
+        return;
+    fillSelector();
+    VxConnection *current = connection();
+    if (current && m_selectorList->indexOf(current) >= 0)
+        return;
+    // The connection was logged off: the window goes with it.
+    setConnection(nullptr);
+    closeForm();
+}
+
+// ---------------------------------------------------------------------------------
+// Flags
+
+void TvxForm::setTypeCode(int code)
+{
+    if (code == m_typeCode)
+        return;
+    m_typeCode = code;
+    setWindowIcon(typeIcon(code));
+    // The frame shows its own icon and does not follow the form's.
+    if (m_subWindow)
+        m_subWindow->setWindowIcon(windowIcon());
+}
+
+void TvxForm::setNewObject(bool on)
+{
+    m_newObject = on;
+    ChangedIsNew();
+}
+
+// ---------------------------------------------------------------------------------
+// Owner prefix
+
+QString TvxForm::ownerPrefix(const QString &owner) const
+{
+    return ownerPrefix(owner, owner);
+}
+
+QString TvxForm::ownerPrefix(const QString &owner, const QString &referenceOwner) const
+{
+    const VxConnection *current = connection();
+    return ownerPrefixFor(owner, referenceOwner, m_textOutput, Settings::instance().TextOut.Schema,
+                          current ? current->userName() : QString(), m_lowerNames);
+}
+
+QString TvxForm::ownerPrefixFor(const QString &owner, const QString &referenceOwner,
+                                bool textOutput, int schemaSetting, const QString &userName,
+                                bool lowerCaseNames)
+{
+    const QString trimmed = owner.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    bool write = true;
+    if (textOutput) {
+        switch (schemaSetting) {
+        case 1:
+            write = trimmed != userName;
+            break;
+        case 2:
+            write = trimmed != referenceOwner.trimmed();
+            break;
+        case 3:
+            write = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return write ? QuoteName(trimmed, lowerCaseNames) + u'.' : QString();
+}
+
+// ---------------------------------------------------------------------------------
+// Captions and the one-window rule
+
+QString TvxForm::captionOf(const QString &title, const VxConnection *connection)
+{
+    if (!connection)
+        return title;
+    return title + QStringLiteral(" - ") + connection->displayName();
+}
+
+void TvxForm::setFormTitle(const QString &title)
+{
+    m_title = title;
+    updateCaption();
+}
+
+void TvxForm::updateCaption()
+{
+    if (!m_title.isEmpty())
+        setWindowTitle(captionOf(m_title, connection()));
+}
+
+void TvxForm::ensureSingleWindow(const char *className, const QString &caption)
+{
+    TfrmMain *main = TfrmMain::instance();
+    if (main && main->findChildForm(className, caption, true))
+        Abort();
+}
+
+// ---------------------------------------------------------------------------------
+// Closing
+
+bool TvxForm::CloseQuery()
+{
+    bool canClose = true;
+    if (m_modified) {
+        const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"),
+                                  VxMb::YesNoCancel | VxMb::IconQuestion);
+        if (answer == VxMb::IdYes) {
+            runCompileForClose();
+            // A compile that failed or was abandoned leaves the window modified.
+            canClose = !m_modified;
+        } else if (answer != VxMb::IdNo) {
+            canClose = false;
+        }
+    }
+    if (canClose)
+        SavePlacement();
+    return canClose;
+}
+
+void TvxForm::runCompileForClose()
+{
+    runReported([this] { Compile(this); });
+}
+
+bool TvxForm::closeForm()
+{
+    if (m_subWindow)
+        return m_subWindow->close();
+    return close();
+}
+
+void TvxForm::closeEvent(QCloseEvent *event)
+{
+    const bool fromFrame = std::exchange(m_containerClosing, false);
+    if (m_closeAccepted) {
+        event->accept();
+        return;
+    }
+    if (!CloseQuery()) {
+        event->ignore();
+        return;
+    }
+    m_closeAccepted = true;
+    closeQueries();
+    event->accept();
+    // Closed directly rather than through its frame: the frame closes as well.
+    if (!fromFrame && m_subWindow)
+        m_subWindow->close();
+}
+
+bool TvxForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_subWindow && event->type() == QEvent::Close)
+        m_containerClosing = true;
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------
+// Placement
+
+QString TvxForm::placementPath(const QString &key)
+{
+    return QString::fromLatin1(Settings::kMainKey) + QStringLiteral("\\GUI\\") + key;
+}
+
+QSize TvxForm::sizeHint() const
+{
+    return m_designSize.isValid() ? m_designSize : QWidget::sizeHint();
+}
+
+QSize TvxForm::designSize() const
+{
+    return frameWidget()->sizeHint();
+}
+
+QWidget *TvxForm::frameWidget() const
+{
+    if (m_subWindow)
+        return m_subWindow;
+    return const_cast<TvxForm *>(this);
+}
+
+int TvxForm::windowStateCode() const
+{
+    const QWidget *frame = frameWidget();
+    if (frame->isMinimized())
+        return 1;
+    if (frame->isMaximized())
+        return 2;
+    return 0;
+}
+
+int TvxForm::readPaneSize(const Registry &reg, const QString &name, int clientSize, int minimum)
+{
+    return std::max(reg.readInteger(name, clientSize / 2), minimum);
+}
+
+void TvxForm::LoadPlacement()
+{
+    if (m_placementKey.isEmpty())
+        return;
+    Registry reg;
+    if (!reg.openKey(placementPath(m_placementKey), true))
+        return;
+    // A minimised window comes back normal.
+    const int state = reg.readInteger(kWindowState, 0) == 2 ? 2 : 0;
+    // The stored size is the normal size even for a maximised window, which returns to
+    // it when restored (its size is not written while it is maximised).
+    const QSize design = designSize();
+    QSize size(reg.readInteger(kWidth, design.width()), reg.readInteger(kHeight, design.height()));
+    if (size.width() <= 0 || size.height() <= 0)
+        size = design;
+
+    QWidget *frame = frameWidget();
+    frame->resize(size);
+    if (state == 2) {
+        if (m_subWindow)
+            m_subWindow->showMaximized();
+        else
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
+}
+
+void TvxForm::SavePlacement()
+{
+    if (m_placementKey.isEmpty())
+        return;
+    Registry reg;
+    if (!reg.openKey(placementPath(m_placementKey), true))
+        return;
+    const int state = windowStateCode();
+    reg.writeInteger(kWindowState, state);
+    if (state == 0) {
+        const QWidget *frame = frameWidget();
+        reg.writeInteger(kWidth, frame->width());
+        reg.writeInteger(kHeight, frame->height());
+    }
+}
