@@ -247,6 +247,8 @@ struct Statement
     bool unique = false;
     bool cascade = false;
     bool isPublic = false;
+    bool temporary = false; // CREATE GLOBAL TEMPORARY TABLE
+    bool bitmap = false;
     std::vector<std::string> viewColumns;
     std::string viewText; // text after AS, exactly as written
     Name indexTable;
@@ -255,6 +257,7 @@ struct Statement
         std::string name;
         int offset = 0;
         bool desc = false;
+        std::string expression; // function-based column, as written
     };
     std::vector<IndexCol> indexColumns;
 

@@ -1,6 +1,7 @@
 // DDL and DCL: the catalog changes and the SQLite storage behind them.
 #include "session.h"
 
+#include "storage.h"
 #include "tokenizer.h"
 
 #include <algorithm>
@@ -171,6 +172,15 @@ std::string SessionImpl::ownerFor(const Name &n, const std::string &what)
     return owner;
 }
 
+std::string SessionImpl::tablespaceFor(const std::string &owner, const std::string &given)
+{
+    if (!given.empty())
+        return given;
+    Stmt st(m_conn, "SELECT default_tablespace FROM vx_user WHERE name=?1");
+    st.bind(1, owner);
+    return st.step() && !st.isNull(0) ? st.str(0) : std::string("SYSTEM");
+}
+
 void SessionImpl::checkTablespace(const std::string &name)
 {
     if (name.empty())
@@ -217,13 +227,34 @@ void SessionImpl::ddl(const sql::Statement &s)
             throw errAt(1031, s.object.offset());
         if (m_catalog.object(owner, s.object.last(), true))
             throw errAt(955, s.object.offset());
+        checkTablespace(s.tablespace);
+        const PhysicalAttributes phys = parsePhysical(s.physical);
         std::vector<int> cols;
+        // Expressions, and DESC columns, which the server keeps as expressions too.
+        std::vector<std::string> expressions;
         std::string sqlCols;
+        int hidden = table.columns.empty() ? 0 : table.columns.back().id;
         for (const sql::Statement::IndexCol &c : s.indexColumns) {
+            if (!c.expression.empty()) {
+                StatementPtr check = parseStatement("SELECT " + c.expression + " FROM DUAL");
+                std::vector<BindInfo> none;
+                ctx.binds = &none;
+                const std::string e = translateTableExpr(ctx, table, *check->query->core->items[0].expr);
+                sqlCols += (sqlCols.empty() ? "" : ", ") + e + (c.desc ? " DESC" : "");
+                cols.push_back(++hidden);
+                expressions.push_back(sql::upperAscii(c.expression));
+                continue;
+            }
             const ColumnMeta *m = table.column(c.name);
             if (!m)
                 throw errAt(904, c.offset, {"\"" + c.name + "\""});
-            cols.push_back(m->id);
+            if (c.desc) {
+                cols.push_back(++hidden);
+                expressions.push_back("\"" + c.name + "\"");
+            } else {
+                cols.push_back(m->id);
+                expressions.emplace_back();
+            }
             sqlCols += (sqlCols.empty() ? "" : ", ") + std::string("C") + std::to_string(m->id) + (c.desc ? " DESC" : "");
         }
         {
@@ -240,21 +271,37 @@ void SessionImpl::ddl(const sql::Statement &s)
             }
         }
         const int64_t id = newObject(owner, s.object.last(), "INDEX", 4);
-        Stmt ix(m_conn, "INSERT INTO vx_index(object_id, table_id, uniqueness, tablespace, physical) VALUES(?1,?2,?3,?4,?5)");
+        bool functional = false;
+        for (const std::string &e : expressions)
+            functional = functional || !e.empty();
+        const std::string indexType = s.bitmap ? (functional ? "FUNCTION-BASED BITMAP" : "BITMAP")
+                                               : (functional ? "FUNCTION-BASED NORMAL" : "NORMAL");
+        Stmt ix(m_conn, "INSERT INTO vx_index(object_id, table_id, uniqueness, tablespace, physical, index_type) "
+                        "VALUES(?1,?2,?3,?4,?5,?6)");
         ix.bind(1, id).bind(2, table.id).bind(3, std::string(s.unique ? "UNIQUE" : "NONUNIQUE"))
-            .bind(4, s.tablespace.empty() ? std::string("USERS") : s.tablespace).bind(5, s.physical);
+            .bind(4, tablespaceFor(owner, s.tablespace)).bind(5, s.physical).bind(6, indexType);
         ix.run();
+        storePhysical(m_conn, id, true, phys);
         for (size_t i = 0; i < cols.size(); ++i) {
-            Stmt ic(m_conn, "INSERT INTO vx_ind_column(index_id, column_id, position, descend) VALUES(?1,?2,?3,?4)");
+            Stmt ic(m_conn, "INSERT INTO vx_ind_column(index_id, column_id, position, descend, expression) "
+                            "VALUES(?1,?2,?3,?4,?5)");
             ic.bind(1, id).bind(2, int64_t(cols[i])).bind(3, int64_t(i + 1))
                 .bind(4, std::string(s.indexColumns[i].desc ? "DESC" : "ASC"));
+            if (expressions[i].empty()) ic.bindNull(5); else ic.bind(5, expressions[i]);
             ic.run();
         }
-        try {
-            execSql(m_conn, std::string("CREATE ") + (s.unique ? "UNIQUE " : "") + "INDEX I" + std::to_string(id) +
-                                " ON T" + std::to_string(table.id) + "(" + sqlCols + ")");
-        } catch (const OraError &) {
-            throw oraError(1452);
+        // SQLite cannot index expressions over our functions: such an index lives
+        // in the catalog only.
+        bool computed = false;
+        for (const sql::Statement::IndexCol &c : s.indexColumns)
+            computed = computed || !c.expression.empty();
+        if (!computed) {
+            try {
+                execSql(m_conn, std::string("CREATE ") + (s.unique ? "UNIQUE " : "") + "INDEX I" +
+                                    std::to_string(id) + " ON T" + std::to_string(table.id) + "(" + sqlCols + ")");
+            } catch (const OraError &) {
+                throw oraError(1452);
+            }
         }
         break;
     }
@@ -548,6 +595,7 @@ void SessionImpl::createTable(const sql::Statement &s)
     const std::string name = s.object.last();
     checkNameFree(owner, name, s.object.offset());
     checkTablespace(s.tablespace);
+    const PhysicalAttributes phys = parsePhysical(s.physical);
     struct NewCol { std::string name; ColType type; std::string def; int offset; };
     std::vector<NewCol> cols;
     Translation ctas;
@@ -586,9 +634,17 @@ void SessionImpl::createTable(const sql::Statement &s)
     }
     sql += ")";
     execSql(m_conn, sql);
-    Stmt tb(m_conn, "INSERT INTO vx_table(object_id, tablespace, physical) VALUES(?1,?2,?3)");
-    tb.bind(1, id).bind(2, s.tablespace.empty() ? std::string("USERS") : s.tablespace).bind(3, s.physical);
+    Stmt tb(m_conn, "INSERT INTO vx_table(object_id, tablespace, physical, iot_type, duration) VALUES(?1,?2,?3,?4,?5)");
+    tb.bind(1, id).bind(2, s.temporary ? std::string("TEMP") : tablespaceFor(owner, s.tablespace)).bind(3, s.physical);
+    if (phys.organizationIndex) tb.bind(4, std::string("IOT")); else tb.bindNull(4);
+    if (s.temporary) tb.bind(5, phys.duration.value_or("SYS$TRANSACTION")); else tb.bindNull(5);
     tb.run();
+    storePhysical(m_conn, id, false, phys);
+    if (s.temporary) {
+        Stmt up(m_conn, "UPDATE vx_object SET temporary='Y' WHERE object_id=?1");
+        up.bind(1, id);
+        up.run();
+    }
     ObjectMeta table = *m_catalog.objectById(id);
     for (const ColumnDef &c : s.columns)
         for (const ConstraintDef &k : c.constraints) {
@@ -715,7 +771,7 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
         if (!indexId && !m_catalog.object(table.owner, name, true)) {
             indexId = newObject(table.owner, name, "INDEX", 4);
             Stmt ix(m_conn, "INSERT INTO vx_index(object_id, table_id, uniqueness, tablespace, constraint_id) "
-                            "VALUES(?1,?2,'UNIQUE','USERS',?3)");
+                            "VALUES(?1,?2,'UNIQUE',?4,?3)");
             ix.bind(1, indexId).bind(2, table.id).bind(3, id);
             ix.run();
             for (size_t i = 0; i < cols.size(); ++i) {

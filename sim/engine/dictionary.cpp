@@ -621,8 +621,11 @@ const Registry &registry()
         for (const Def &d : definitions()) {
             Entry base;
             base.view.name = d.name;
-            base.view.restricted = d.restricted || std::string(d.name).rfind("DBA_", 0) == 0 ||
-                                   std::string(d.name).find('$') != std::string::npos;
+            // Dynamic views and SYS tables need the privileges of DBA_ views; a
+            // session's own statistics and the version lines are open to all.
+            const std::string n = d.name;
+            base.view.restricted = d.restricted || n.rfind("DBA_", 0) == 0 ||
+                                   (n.find('$') != std::string::npos && n != "V$MYSTAT" && n != "V$VERSION");
             for (size_t i = 0; i < d.cols.size(); ++i) {
                 base.view.columns.push_back(columnOf(d.cols[i], int(i + 1)));
                 base.names.push_back(d.cols[i].name);

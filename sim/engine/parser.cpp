@@ -1112,11 +1112,13 @@ StatementPtr Parser::create()
     }
     if (acceptKw("UNIQUE"))
         s->unique = true;
-    if (acceptKw("BITMAP")) {}
+    if (acceptKw("BITMAP"))
+        s->bitmap = true;
     if (acceptKw("PUBLIC"))
         s->isPublic = true;
     if (acceptKw("GLOBAL")) {
         expectKw("TEMPORARY");
+        s->temporary = true;
     }
     const Token &w = peek();
     if (w.kw("TABLE"))
@@ -1222,9 +1224,10 @@ StatementPtr Parser::createIndex(StatementPtr s)
         Statement::IndexCol c;
         const int start = peek().offset;
         ExprPtr e = expr();
-        if (e->kind != ExprKind::Column || e->name.parts.size() != 1)
-            fail(3001, m_toks[m_pos - 1]);
-        c.name = e->name.parts[0];
+        if (e->kind == ExprKind::Column && e->name.parts.size() == 1)
+            c.name = e->name.parts[0];
+        else
+            c.expression = std::string(m_sql.substr(size_t(start), size_t(e->endOffset - start)));
         c.offset = start;
         if (acceptKw("DESC"))
             c.desc = true;

@@ -153,6 +153,7 @@ private:
     void dropObject(const ObjectMeta &o, bool cascade);
     std::string ownerFor(const sql::Name &n, const std::string &createPriv);
     void checkTablespace(const std::string &name);
+    std::string tablespaceFor(const std::string &owner, const std::string &given);
     void checkNameFree(const std::string &owner, const std::string &name, int offset);
     int64_t newObject(const std::string &owner, const std::string &name, const std::string &type, int ns = 1);
     void grantRevoke(const sql::Statement &s);

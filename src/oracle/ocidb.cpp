@@ -750,7 +750,7 @@ void TOCICustomDatabase::DoDisconnect()
     const QList<TOCIDataSet *> sets = m_dataSets;
     for (auto it = sets.crbegin(); it != sets.crend(); ++it) {
         if (m_dataSets.contains(*it))
-            (*it)->Close();
+            (*it)->releaseConnection();
     }
     std::exception_ptr failure;
     try {
@@ -877,7 +877,7 @@ void TOCICustomDatabase::releaseCursors(TOCIDataSet *keep)
     for (int i = int(sets.size()) - 1; i > floor; --i) {
         TOCIDataSet *ds = sets[i];
         if (ds != keep && ds->Disconnectable && m_dataSets.contains(ds))
-            ds->Close();
+            ds->releaseConnection();
     }
 }
 

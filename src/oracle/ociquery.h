@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 enum TFieldType {
     ftUnknown,
@@ -106,6 +107,7 @@ public:
     void Bind(TOCIStatement *statement, int position, const TOCIDataFormat &format, int inrecLimit);
     void ReadBack();
     void Unbind();
+    void Release();
     void copySettingsFrom(const TOciParam &other);
 
 private:
@@ -234,6 +236,12 @@ public:
     void SetActive(bool on);
     void Open() { SetActive(true); }
     void Close() { SetActive(false); }
+    // Called by the connection when it closes or releases cursors.
+    virtual void releaseConnection()
+    {
+        Close();
+        detach();
+    }
 
     // Fields
     const QList<TOCIFieldDef> &FieldDefs() const { return m_fieldDefs; }
@@ -308,6 +316,7 @@ protected:
 
     QList<TOCIVariable *> m_columns;
     QList<TOCIFieldDef> m_fieldDefs;
+    int m_rowidField = -1;
 
 private:
     void doOpen();
@@ -325,8 +334,7 @@ private:
     bool m_cachedUpdates = false;
     TDataSetState m_state = dsInactive;
     std::unique_ptr<TOCIDeadCursor> m_cursor;
-    QList<std::unique_ptr<TOCIField>> m_fields;
-    int m_rowidField = -1;
+    std::vector<std::unique_ptr<TOCIField>> m_fields;
     bool m_eof = true, m_bof = true;
     QVariantList m_editBuffer;
     TOCIRowHeader *m_editRow = nullptr;
@@ -341,6 +349,12 @@ public:
     void SetPrepared(bool on);
     void Prepare() { SetPrepared(true); }
     void Unprepare() { SetPrepared(false); }
+    void releaseConnection() override
+    {
+        Close();
+        Unprepare();
+        detach();
+    }
     TOCIStatement *statement() const { return m_statement.get(); }
     Event BeforePrepare, AfterPrepare, BeforeUnprepare, AfterUnprepare;
 
@@ -383,7 +397,8 @@ protected:
     void afterCursorClosed() override;
     void bindParams();
     void unbindParams();
-    void execute(int iterations);
+    void adoptRefCursor();
+    bool m_implicitPrepare = false;
 
     TOciParams m_params;
     QString m_preparedText;

@@ -1,0 +1,247 @@
+#include "storage.h"
+
+#include "catalog.h"
+#include "tokenizer.h"
+
+#include <cctype>
+#include <vector>
+
+namespace vxsim {
+
+namespace {
+
+using sql::Tok;
+using sql::Token;
+
+class PhysicalParser
+{
+public:
+    explicit PhysicalParser(const std::string &text) : m_toks(sql::tokenize(text)) {}
+
+    PhysicalAttributes parse()
+    {
+        while (!atEnd()) {
+            const Token &t = next();
+            if (t.type != Tok::Ident)
+                continue;
+            const std::string &w = t.text;
+            if (w == "PCTFREE")
+                setPercent(m_a.pctFree, 2211, 0, 99);
+            else if (w == "PCTUSED")
+                setPercent(m_a.pctUsed, 2211, 1, 99);
+            else if (w == "INITRANS")
+                setPercent(m_a.iniTrans, 2207, 1, 255);
+            else if (w == "MAXTRANS")
+                setPercent(m_a.maxTrans, 2209, 1, 255);
+            else if (w == "STORAGE")
+                storage();
+            else if (w == "LOGGING")
+                m_a.logging = "YES";
+            else if (w == "NOLOGGING")
+                m_a.logging = "NO";
+            else if (w == "CACHE")
+                m_a.cache = true;
+            else if (w == "NOCACHE")
+                m_a.cache = false;
+            else if (w == "ORGANIZATION" && peek().kw("INDEX"))
+                m_a.organizationIndex = true;
+            else if (w == "COMPUTE" && peek().kw("STATISTICS"))
+                m_a.compute = true;
+            else if (w == "ON" && peek().kw("COMMIT")) {
+                next();
+                if (peek().kw("PRESERVE"))
+                    m_a.duration = "SYS$SESSION";
+                else if (peek().kw("DELETE"))
+                    m_a.duration = "SYS$TRANSACTION";
+            }
+        }
+        if (m_a.pctFree && m_a.pctUsed && *m_a.pctFree + *m_a.pctUsed > 100)
+            throw oraError(2211);
+        return m_a;
+    }
+
+private:
+    std::vector<Token> m_toks;
+    size_t m_pos = 0;
+    PhysicalAttributes m_a;
+
+    bool atEnd() const { return m_pos >= m_toks.size() || m_toks[m_pos].type == Tok::End; }
+    const Token &peek() const
+    {
+        static const Token end;
+        return m_pos < m_toks.size() ? m_toks[m_pos] : end;
+    }
+    const Token &next()
+    {
+        const Token &t = peek();
+        if (m_pos < m_toks.size())
+            ++m_pos;
+        return t;
+    }
+
+    std::optional<int64_t> number()
+    {
+        if (peek().type != Tok::Number)
+            return std::nullopt;
+        const std::string text = next().text;
+        if (text.find_first_not_of("0123456789") != std::string::npos || text.size() > 15)
+            return std::nullopt;
+        return std::stoll(text);
+    }
+
+    void setPercent(std::optional<int64_t> &slot, int code, int64_t lo, int64_t hi)
+    {
+        const std::optional<int64_t> v = number();
+        if (!v || *v < lo || *v > hi)
+            throw oraError(code);
+        slot = *v;
+    }
+
+    // A size in bytes, with an optional K / M / G suffix.
+    int64_t size(int code)
+    {
+        std::optional<int64_t> v;
+        std::string suffix;
+        if (peek().type == Tok::Number) {
+            const std::string text = next().text;
+            size_t digits = 0;
+            while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
+                ++digits;
+            if (digits == 0 || digits > 15)
+                throw oraError(code);
+            v = std::stoll(text.substr(0, digits));
+            suffix = sql::upperAscii(text.substr(digits));
+            if (suffix.empty() && peek().type == Tok::Ident &&
+                (peek().text == "K" || peek().text == "M" || peek().text == "G"))
+                suffix = next().text;
+        }
+        if (!v)
+            throw oraError(code);
+        if (suffix == "K")
+            return *v * 1024;
+        if (suffix == "M")
+            return *v * 1024 * 1024;
+        if (suffix == "G")
+            return *v * 1024 * 1024 * 1024;
+        if (!suffix.empty())
+            throw oraError(code);
+        return *v;
+    }
+
+    void once(std::optional<int64_t> &slot, int64_t v)
+    {
+        if (slot)
+            throw oraError(2217);
+        slot = v;
+    }
+
+    void storage()
+    {
+        if (!peek().is("("))
+            throw oraError(906);
+        next();
+        while (!atEnd() && !peek().is(")")) {
+            const Token &t = next();
+            const std::string w = t.type == Tok::Ident ? t.text : std::string();
+            if (w == "INITIAL") {
+                once(m_a.initial, size(2143));
+            } else if (w == "NEXT") {
+                once(m_a.next, size(2143));
+            } else if (w == "MINEXTENTS") {
+                const auto v = number();
+                if (!v || *v < 1)
+                    throw oraError(2143);
+                once(m_a.minExtents, *v);
+            } else if (w == "MAXEXTENTS") {
+                if (peek().kw("UNLIMITED")) {
+                    next();
+                    once(m_a.maxExtents, 2147483645);
+                } else {
+                    const auto v = number();
+                    if (!v || *v < 1 || *v > 2147483645)
+                        throw oraError(2226, {"2147483645"});
+                    once(m_a.maxExtents, *v);
+                }
+            } else if (w == "PCTINCREASE") {
+                const auto v = number();
+                if (!v)
+                    throw oraError(2222);
+                once(m_a.pctIncrease, *v);
+            } else if (w == "FREELISTS") {
+                const auto v = number();
+                if (!v || *v < 1)
+                    throw oraError(2143);
+                once(m_a.freelists, *v);
+            } else if (w == "FREELIST" && peek().kw("GROUPS")) {
+                next();
+                const auto v = number();
+                if (!v || *v < 1)
+                    throw oraError(2143);
+                once(m_a.freelistGroups, *v);
+            } else if (w == "BUFFER_POOL") {
+                const Token &p = next();
+                if (!(p.kw("KEEP") || p.kw("RECYCLE") || p.kw("DEFAULT")))
+                    throw oraError(2143);
+                m_a.bufferPool = p.text;
+            } else if (w == "OPTIMAL") {
+                if (peek().kw("NULL"))
+                    next();
+                else
+                    size(2143);
+            } else {
+                throw oraError(2143);
+            }
+        }
+        if (!peek().is(")"))
+            throw oraError(907);
+        next();
+    }
+};
+
+} // namespace
+
+PhysicalAttributes parsePhysical(const std::string &text)
+{
+    if (text.empty())
+        return {};
+    return PhysicalParser(text).parse();
+}
+
+void storePhysical(sqlite3 *db, int64_t objectId, bool isIndex, const PhysicalAttributes &a)
+{
+    std::string sets;
+    auto num = [&](const char *col, const std::optional<int64_t> &v) {
+        if (v)
+            sets += std::string(sets.empty() ? "" : ", ") + col + " = " + std::to_string(*v);
+    };
+    auto text = [&](const char *col, const std::optional<std::string> &v) {
+        if (v)
+            sets += std::string(sets.empty() ? "" : ", ") + col + " = " + sqlQuote(*v);
+    };
+    num("pct_free", a.pctFree);
+    num("ini_trans", a.iniTrans);
+    num("max_trans", a.maxTrans);
+    num("initial_extent", a.initial);
+    num("next_extent", a.next);
+    num("min_extents", a.minExtents);
+    num("max_extents", a.maxExtents);
+    num("pct_increase", a.pctIncrease);
+    num("freelists", a.freelists);
+    num("freelist_groups", a.freelistGroups);
+    text("buffer_pool", a.bufferPool);
+    text("logging", a.logging);
+    if (!isIndex) {
+        num("pct_used", a.pctUsed);
+        if (a.cache)
+            text("cache", std::optional<std::string>(*a.cache ? "    Y" : "    N"));
+        text("duration", a.duration);
+    }
+    if (sets.empty())
+        return;
+    Stmt st(db, std::string("UPDATE ") + (isIndex ? "vx_index" : "vx_table") + " SET " + sets +
+                    " WHERE object_id = ?1");
+    st.bind(1, objectId);
+    st.run();
+}
+
+} // namespace vxsim

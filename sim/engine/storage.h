@@ -1,0 +1,33 @@
+// Physical attributes of tables and indexes (PCTFREE, INITRANS, STORAGE (...),
+// LOGGING, CACHE ...): the stand-in cannot honour them, so it validates them as
+// the server does and keeps them in the catalog to read back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct sqlite3;
+
+namespace vxsim {
+
+struct PhysicalAttributes
+{
+    std::optional<int64_t> pctFree, pctUsed, iniTrans, maxTrans;
+    std::optional<int64_t> initial, next, minExtents, maxExtents, pctIncrease, freelists, freelistGroups;
+    std::optional<std::string> bufferPool;
+    std::optional<std::string> logging; // YES / NO
+    std::optional<bool> cache;
+    std::optional<std::string> duration; // SYS$SESSION / SYS$TRANSACTION
+    bool organizationIndex = false;
+    bool compute = false; // COMPUTE STATISTICS on CREATE INDEX
+};
+
+// Parses the clauses as the parser kept them. Throws OraError (ORA-02211, 02207,
+// 02209, 02217, 02222, 02226, 02143) for values the server refuses.
+PhysicalAttributes parsePhysical(const std::string &text);
+
+// Writes the attributes given into vx_table (isIndex false) or vx_index.
+void storePhysical(sqlite3 *db, int64_t objectId, bool isIndex, const PhysicalAttributes &a);
+
+} // namespace vxsim

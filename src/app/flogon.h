@@ -1,0 +1,71 @@
+// The logon dialog and the logon entry operation: stored connection list, the
+// dialog's checks, and the retry with the same values after a failed connect.
+#pragma once
+
+#include "app/logonstore.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class TvxComboBox;
+class TvxListView;
+class TvxStrEdit;
+
+struct LogonRequest
+{
+    QString database;
+    QString user;
+    QString password;
+    int mode = 0; // 0 NORMAL, 1 SYSDBA, 2 SYSOPER
+    bool automatic = false;
+};
+
+class TfrmLogon : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmLogon(const QStringList &serviceNames, QWidget *parent = nullptr);
+
+    // Steps 1 and 2 of the logon entry: fields from the request or the last logon,
+    // the list from the registry, a matching stored entry's password and mode.
+    void prepare(const LogonRequest &request);
+    LogonRequest values() const;
+    bool saveRequested() const;
+    const QList<LogonEntry> &entries() const { return m_entries; }
+
+    // "接続": trims the fields and checks them; accepts the dialog when they pass.
+    void connectClicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fillList();
+    void rowSelected();
+    void deleteSelected();
+    void updateActions();
+    void applyMatchingEntry();
+
+    TvxListView *m_list;
+    TvxStrEdit *m_user;
+    TvxStrEdit *m_password;
+    TvxComboBox *m_database;
+    QComboBox *m_mode;
+    QCheckBox *m_save;
+    QAction *m_actOk;
+    QAction *m_actDel;
+    QList<LogonEntry> m_entries;
+};
+
+// Establishes the connection for a request; throws on failure (EAbort: silently).
+using LogonConnector = std::function<void(const LogonRequest &)>;
+
+// The logon entry operation. Returns true when a connection was made; on a failed
+// connect the error is shown and the dialog opens again with the same values.
+bool runLogon(QWidget *parent, LogonRequest request, const QStringList &serviceNames,
+              const LogonConnector &connect);
