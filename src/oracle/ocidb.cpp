@@ -435,7 +435,7 @@ void TOCICustomDatabase::checkInactive() const
 void TOCICustomDatabase::CheckActive() const
 {
     if (!Connected())
-        throw EOCIDBError(objectName(), OCIInternalErrorText(151));
+        OCIDBError(151);
 }
 
 void TOCICustomDatabase::SetDatabaseName(const QString &name)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <sqlite3.h>
 #include <QFile>
 
 #include <cstring>
@@ -133,6 +134,23 @@ INSTANTIATE_TEST_SUITE_P(
         LogonCase{"Expired", "ALTER USER SCOTT PASSWORD EXPIRE", "TESTDB", "SCOTT", "TIGER",
                   OCI_ERROR, "ORA-28001: the password has expired"}),
     [](const ::testing::TestParamInfo<LogonCase> &i) { return std::string(i.param.name); });
+
+TEST(ClientLogon, GracePeriodLogsOnWithAWarning)
+{
+    testkit::FreshDatabase db;
+    // No DDL of this level reaches the grace state (profiles do), so set it in the
+    // stand-in's catalog directly.
+    sqlite3 *file = nullptr;
+    ASSERT_EQ(sqlite3_open((db.folder() + "/" + QDir(db.folder()).entryList({"*.db"}).value(0)).toUtf8().constData(), &file), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(file, "UPDATE vx_user SET account_status = 'EXPIRED(GRACE)' WHERE name = 'SCOTT'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(file);
+    OciSession s;
+    EXPECT_EQ(s.logon("TESTDB", "SCOTT", "TIGER"), OCI_SUCCESS_WITH_INFO);
+    EXPECT_EQ(s.errorText(), "ORA-28002: the password will expire within 7 days");
+    EXPECT_EQ(s.query("SELECT USER FROM DUAL")[0][0], "SCOTT");
+}
 
 TEST_F(ClientTest, ServerVersionBanner)
 {
