@@ -615,16 +615,22 @@ sword OCIPasswordChange(OCISvcCtx *svchp, OCIError *errhp, const OraText *user_n
             svc->session->engine->changePassword(oldPw, newPw);
             return OCI_SUCCESS;
         }
-        // Not yet logged on (an expired password): log on with the old password
-        // through the change itself, then keep the session as OCI does.
+        // Not yet logged on (an expired password): change it on the server, then
+        // begin the session with the new one, as OCI does for this call.
         Session *ses = svc->session;
         if (!ses || !svc->server || !svc->server->db) {
             err->set(3114, "ORA-03114: not connected to ORACLE");
             return OCI_ERROR;
         }
-        (void)mode;
-        ses->engine = svc->server->db->logon(user, oldPw, vxsim::LogonMode::Normal, nullptr);
-        ses->engine->changePassword(oldPw, newPw);
+        vxsim::LogonMode m = vxsim::LogonMode::Normal;
+        if (mode & OCI_SYSDBA)
+            m = vxsim::LogonMode::SysDba;
+        else if (mode & OCI_SYSOPER)
+            m = vxsim::LogonMode::SysOper;
+        svc->server->db->changePassword(user, oldPw, newPw);
+        ses->engine = svc->server->db->logon(user, newPw, m, nullptr);
+        ses->user = user;
+        ses->password = newPw;
         return OCI_SUCCESS;
     } catch (const vxsim::OraError &e) {
         return fail(err, e);

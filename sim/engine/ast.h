@@ -179,6 +179,7 @@ struct ColumnDef
     std::string defaultText; // as written
     ExprPtr defaultExpr;
     std::vector<ConstraintDef> constraints; // column constraints (columns filled with this one)
+    int nullChange = 0; // ALTER TABLE MODIFY: 1 NULL, 2 NOT NULL
 };
 
 struct Statement;
@@ -207,6 +208,11 @@ enum class StmtType {
     Rollback,
     Savepoint,
     Comment,
+    AlterView,  // COMPILE
+    AlterIndex, // REBUILD and physical attributes
+    Rename,
+    Truncate,
+    Analyze,
     Block, // anonymous block of plain SQL statements
     Noop,  // accepted and ignored (physical settings)
 };
@@ -289,6 +295,10 @@ struct Statement
     // ALTER TABLE
     std::string alterAction; // ADD_CONSTRAINT, ENABLE, DISABLE, ADD_COLUMN, NOOP, DROP_CONSTRAINT
     std::vector<std::string> constraintNames;
+    std::vector<std::string> columnNames; // DROP COLUMN / RENAME COLUMN old, new / RENAME TO new
+    bool novalidate = false;
+    // ANALYZE: COMPUTE / ESTIMATE / DELETE / LIST / VALIDATE
+    std::string analyzeAction;
 
     // COMMIT / ROLLBACK / SAVEPOINT
     std::string savepoint;

@@ -180,9 +180,16 @@ CREATE TABLE vx_sequence(object_id INTEGER PRIMARY KEY, min_value TEXT, max_valu
 CREATE TABLE vx_synonym(object_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, name TEXT NOT NULL,
     table_owner TEXT, table_name TEXT, db_link TEXT, UNIQUE(owner, name));
 CREATE TABLE vx_comment(object_id INTEGER NOT NULL, column_id INTEGER NOT NULL DEFAULT 0,
-    comments TEXT, PRIMARY KEY(object_id, column_id));
+    comments TEXT, PRIMARY KEY(object_id, column_id)) WITHOUT ROWID;
 CREATE TABLE vx_dependency(object_id INTEGER NOT NULL, referenced_id INTEGER NOT NULL,
     PRIMARY KEY(object_id, referenced_id));
+-- Covers the name lookups of dictionary joins (ALL_OBJECTS to ALL_TAB_COMMENTS).
+CREATE INDEX vx_object_key ON vx_object(owner, name, namespace, object_type);
+CREATE INDEX vx_constraint_table ON vx_constraint(table_id);
+CREATE INDEX vx_constraint_ref ON vx_constraint(r_constraint_id);
+CREATE INDEX vx_index_table ON vx_index(table_id);
+CREATE INDEX vx_dependency_ref ON vx_dependency(referenced_id);
+CREATE INDEX vx_tab_priv_object ON vx_tab_priv(object_id);
 )");
 }
 

@@ -48,6 +48,9 @@ sqlite3 *openFile(const std::string &path, bool create)
     }
     sqlite3_busy_timeout(db, 5000);
     sqlite3_extended_result_codes(db, 1);
+    // With the write-ahead log a commit survives a crash of the process without a
+    // sync of its own; DDL, one commit per statement, would otherwise wait on the disk.
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     return db;
 }
 

@@ -483,17 +483,34 @@ void SessionImpl::ddl(const sql::Statement &s)
                 ++next;
             }
         } else if (s.alterAction == "ENABLE" || s.alterAction == "DISABLE") {
-            for (const std::string &n : s.constraintNames) {
+            for (std::string n : s.constraintNames) {
+                if (n == "\x01P") {
+                    for (const ConstraintMeta &k : m_catalog.constraints(table.id))
+                        if (k.type == 'P')
+                            n = k.name;
+                }
                 auto c = m_catalog.constraintByName(table.owner, n);
                 if (!c || c->tableId != table.id)
                     throw oraError(2430, {n, table.name});
-                Stmt up(m_conn, "UPDATE vx_constraint SET status=?2 WHERE constraint_id=?1");
-                up.bind(1, c->id).bind(2, std::string(s.alterAction == "ENABLE" ? "ENABLED" : "DISABLED"));
+                const bool enable = s.alterAction == "ENABLE";
+                if (enable && !c->enabled && !s.novalidate)
+                    validateConstraint(table, *c);
+                Stmt up(m_conn, "UPDATE vx_constraint SET status=?2, validated=?3, last_change=?4 WHERE constraint_id=?1");
+                up.bind(1, c->id).bind(2, std::string(enable ? "ENABLED" : "DISABLED"))
+                    .bind(3, std::string(enable && !s.novalidate ? "VALIDATED" : "NOT VALIDATED")).bind(4, nowText());
                 up.run();
             }
             rebuildTriggers(table.id);
+        } else if (s.alterAction != "ADD_CONSTRAINT" && s.alterAction != "ADD_COLUMN" &&
+                   s.alterAction != "DROP_CONSTRAINT" && s.alterAction != "ENABLE" && s.alterAction != "DISABLE") {
+            alterTable(table, s);
         } else if (s.alterAction == "DROP_CONSTRAINT") {
-            for (const std::string &n : s.constraintNames) {
+            for (std::string n : s.constraintNames) {
+                if (n == "\x01P") {
+                    for (const ConstraintMeta &k : m_catalog.constraints(table.id))
+                        if (k.type == 'P')
+                            n = k.name;
+                }
                 auto c = m_catalog.constraintByName(table.owner, n);
                 if (!c || c->tableId != table.id)
                     throw oraError(2443, {n});
@@ -568,7 +585,7 @@ void SessionImpl::ddl(const sql::Statement &s)
             const std::string owner = s.isPublic ? "PUBLIC" : (s.object.parts.size() >= 2 ? s.object.parts[0] : m_user);
             o = m_catalog.object(owner, s.object.last());
             if (!o || o->type != "SYNONYM")
-                throw errAt(1434, s.object.offset());
+                throw errAt(s.isPublic ? 1432 : 1434, s.object.offset());
         } else {
             const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : m_user;
             o = m_catalog.object(owner, s.object.last());
@@ -583,6 +600,13 @@ void SessionImpl::ddl(const sql::Statement &s)
         dropObject(*o, s.cascade);
         break;
     }
+    case T::AlterView:
+    case T::AlterIndex:
+    case T::Rename:
+    case T::Truncate:
+    case T::Analyze:
+        maintenance(s);
+        break;
     default:
         throw oraError(900);
     }
@@ -916,16 +940,21 @@ void SessionImpl::createCheckTriggers()
     }
 }
 
+void SessionImpl::invalidateDependents(int64_t id)
+{
+    Stmt inv(m_conn, "WITH RECURSIVE d(id) AS (SELECT object_id FROM vx_dependency WHERE referenced_id=?1 "
+                     "UNION SELECT x.object_id FROM vx_dependency x JOIN d ON x.referenced_id = d.id) "
+                     "UPDATE vx_object SET status='INVALID' WHERE object_id IN (SELECT id FROM d)");
+    inv.bind(1, id);
+    inv.run();
+}
+
 void SessionImpl::dropObject(const ObjectMeta &o, bool cascade)
 {
     const int64_t id = o.id;
     // Whatever depends on the object, directly or not, becomes invalid.
     {
-        Stmt inv(m_conn, "WITH RECURSIVE d(id) AS (SELECT object_id FROM vx_dependency WHERE referenced_id=?1 "
-                         "UNION SELECT x.object_id FROM vx_dependency x JOIN d ON x.referenced_id = d.id) "
-                         "UPDATE vx_object SET status='INVALID' WHERE object_id IN (SELECT id FROM d)");
-        inv.bind(1, id);
-        inv.run();
+        invalidateDependents(id);
         Stmt dd(m_conn, "DELETE FROM vx_dependency WHERE object_id=?1");
         dd.bind(1, id);
         dd.run();
@@ -1164,6 +1193,523 @@ void SessionImpl::grantRevoke(const sql::Statement &s)
             }
         }
     }
+}
+
+// ---- ALTER TABLE beyond constraints, ALTER VIEW / INDEX, RENAME, TRUNCATE, ANALYZE ----
+
+namespace {
+
+bool tableHasRows(sqlite3 *db, int64_t tableId, const std::string &where)
+{
+    Stmt st(db, "SELECT 1 FROM T" + std::to_string(tableId) + (where.empty() ? "" : " WHERE " + where) + " LIMIT 1");
+    return st.step();
+}
+
+void renumber(sqlite3 *db, const std::string &table, const std::string &where, int64_t key, int dropped)
+{
+    // Two steps keep the primary keys unique while ids move down by one.
+    Stmt a(db, "UPDATE " + table + " SET column_id = -(column_id - 1) WHERE " + where + " AND column_id > ?2");
+    a.bind(1, key).bind(2, int64_t(dropped));
+    a.run();
+    Stmt b(db, "UPDATE " + table + " SET column_id = -column_id WHERE " + where + " AND column_id < 0");
+    b.bind(1, key);
+    b.run();
+}
+
+// Names of the columns a check condition mentions.
+void conditionColumns(const Expr &e, std::set<std::string> &out)
+{
+    if (e.kind == ExprKind::Column && !e.name.parts.empty())
+        out.insert(e.name.last());
+    for (const ExprPtr &a : e.args)
+        if (a)
+            conditionColumns(*a, out);
+}
+
+} // namespace
+
+void SessionImpl::validateConstraint(const ObjectMeta &table, const ConstraintMeta &c)
+{
+    TranslateContext &ctx = context();
+    const std::string t = "T" + std::to_string(table.id);
+    const std::string label = c.owner + "." + c.name;
+    std::string cols;
+    for (int col : c.columns)
+        cols += (cols.empty() ? "" : ", ") + std::string("C") + std::to_string(col);
+    if (c.type == 'C') {
+        StatementPtr p = parseStatement("SELECT 1 FROM DUAL WHERE " + c.searchCondition);
+        std::vector<BindInfo> none;
+        ctx.binds = &none;
+        const std::string cond = translateTableExpr(ctx, table, *p->query->core->where);
+        if (tableHasRows(m_conn, table.id, "NOT (" + cond + ")"))
+            throw oraError(isNotNullCondition(c.searchCondition) ? 2296 : 2293, {label});
+    } else if (c.type == 'P' || c.type == 'U') {
+        Stmt st(m_conn, "SELECT 1 FROM " + t + " GROUP BY " + cols + " HAVING COUNT(*) > 1" +
+                            (c.type == 'U' ? "" : "") + " LIMIT 1");
+        if (st.step())
+            throw oraError(c.type == 'P' ? 2437 : 2299, {label});
+        if (c.type == 'P' && !c.columns.empty() &&
+            tableHasRows(m_conn, table.id, "C" + std::to_string(c.columns[0]) + " IS NULL"))
+            throw oraError(2437, {label});
+    } else if (c.type == 'R') {
+        const auto pk = m_catalog.constraintById(c.refConstraint);
+        if (!pk)
+            return;
+        std::string match, notNull;
+        for (size_t i = 0; i < c.columns.size() && i < pk->columns.size(); ++i) {
+            match += (i ? " AND " : "") + std::string("p.C") + std::to_string(pk->columns[i]) + " = c.C" +
+                     std::to_string(c.columns[i]);
+            notNull += (i ? " AND " : "") + std::string("c.C") + std::to_string(c.columns[i]) + " IS NOT NULL";
+        }
+        Stmt st(m_conn, "SELECT 1 FROM " + t + " AS c WHERE " + notNull + " AND NOT EXISTS (SELECT 1 FROM T" +
+                            std::to_string(pk->tableId) + " AS p WHERE " + match + ") LIMIT 1");
+        if (st.step())
+            throw oraError(2298, {label});
+    }
+}
+
+void SessionImpl::alterTable(const ObjectMeta &tableIn, const sql::Statement &s)
+{
+    ObjectMeta table = tableIn;
+    const std::string t = "T" + std::to_string(table.id);
+    if (s.alterAction == "MODIFY_COLUMN") {
+        for (const ColumnDef &c : s.columns) {
+            const ColumnMeta *m = table.column(c.name);
+            if (!m)
+                throw errAt(904, c.offset, {"\"" + c.name + "\""});
+            const std::string col = "C" + std::to_string(m->id);
+            if (c.hasType) {
+                const ColType nt = mapType(c.type);
+                const bool hasData = tableHasRows(m_conn, table.id, col + " IS NOT NULL");
+                if (nt.type != m->type && hasData &&
+                    !((nt.type == "VARCHAR2" && m->type == "CHAR") || (nt.type == "CHAR" && m->type == "VARCHAR2")))
+                    throw errAt(1439, c.offset);
+                if (hasData && (nt.type == "VARCHAR2" || nt.type == "CHAR" || nt.type == "RAW") && nt.length < m->length &&
+                    tableHasRows(m_conn, table.id, "length(" + col + ") > " + std::to_string(nt.length)))
+                    throw errAt(1441, c.offset);
+                if (hasData && nt.type == "NUMBER" &&
+                    ((nt.precision >= 0 && (m->precision < 0 || nt.precision < m->precision)) ||
+                     (nt.scale != kNoScale && m->scale != kNoScale && nt.scale < m->scale)))
+                    throw errAt(1440, c.offset);
+                const bool isChar = nt.type == "VARCHAR2" || nt.type == "CHAR";
+                Stmt up(m_conn, "UPDATE vx_column SET data_type=?3, data_length=?4, data_precision=?5, data_scale=?6, "
+                                "char_length=?7, char_used=?8 WHERE object_id=?1 AND column_id=?2");
+                up.bind(1, table.id).bind(2, int64_t(m->id)).bind(3, nt.type).bind(4, int64_t(nt.length));
+                if (nt.precision >= 0) up.bind(5, int64_t(nt.precision)); else up.bindNull(5);
+                if (nt.scale == kNoScale) up.bindNull(6); else up.bind(6, int64_t(nt.scale));
+                up.bind(7, int64_t(isChar ? nt.length : 0));
+                if (isChar) up.bind(8, std::string("B")); else up.bindNull(8);
+                up.run();
+            }
+            if (c.defaultExpr) {
+                parseStatement("SELECT " + c.defaultText + " FROM DUAL");
+                Stmt up(m_conn, "UPDATE vx_column SET data_default=?3 WHERE object_id=?1 AND column_id=?2");
+                up.bind(1, table.id).bind(2, int64_t(m->id)).bind(3, c.defaultText);
+                up.run();
+            }
+            if (c.nullChange == 1) {
+                if (m->nullable)
+                    throw errAt(1451, c.offset);
+                for (const ConstraintMeta &k : m_catalog.constraints(table.id))
+                    if (k.type == 'P' && std::find(k.columns.begin(), k.columns.end(), m->id) != k.columns.end())
+                        throw errAt(1451, c.offset);
+                Stmt d(m_conn, "DELETE FROM vx_cons_column WHERE constraint_id IN (SELECT constraint_id FROM "
+                               "vx_constraint WHERE table_id=?1 AND constraint_type='C' AND search_condition=?2)");
+                d.bind(1, table.id).bind(2, "\"" + c.name + "\" IS NOT NULL");
+                d.run();
+                Stmt d2(m_conn, "DELETE FROM vx_constraint WHERE table_id=?1 AND constraint_type='C' AND search_condition=?2");
+                d2.bind(1, table.id).bind(2, "\"" + c.name + "\" IS NOT NULL");
+                d2.run();
+                Stmt up(m_conn, "UPDATE vx_column SET nullable='Y' WHERE object_id=?1 AND column_id=?2");
+                up.bind(1, table.id).bind(2, int64_t(m->id));
+                up.run();
+            } else if (c.nullChange == 2 && !m->nullable) {
+                throw errAt(1442, c.offset);
+            }
+            table = *m_catalog.objectById(table.id);
+            for (const ConstraintDef &k : c.constraints) {
+                addConstraint(table, k);
+                table = *m_catalog.objectById(table.id);
+            }
+        }
+        rebuildTriggers(table.id);
+        invalidateDependents(table.id);
+    } else if (s.alterAction == "DROP_COLUMN") {
+        std::set<int> drop;
+        for (const std::string &n : s.columnNames) {
+            const ColumnMeta *m = table.column(n);
+            if (!m)
+                throw errAt(904, s.offset, {"\"" + n + "\""});
+            drop.insert(m->id);
+        }
+        if (drop.size() >= table.columns.size())
+            throw oraError(12983);
+        // Constraints on the columns go with them; a key other tables refer to, or
+        // a constraint over further columns, only with CASCADE CONSTRAINTS.
+        for (const ConstraintMeta &k : m_catalog.constraints(table.id)) {
+            bool touches = false, others = false;
+            std::vector<int> kcols = k.columns;
+            if (k.type == 'C' && kcols.empty()) {
+                std::set<std::string> names;
+                try {
+                    StatementPtr p = parseStatement("SELECT 1 FROM DUAL WHERE " + k.searchCondition);
+                    conditionColumns(*p->query->core->where, names);
+                } catch (const OraError &) {
+                }
+                for (const std::string &n : names)
+                    if (const ColumnMeta *m = table.column(n))
+                        kcols.push_back(m->id);
+            }
+            for (int col : kcols)
+                (drop.count(col) ? touches : others) = true;
+            if (!touches)
+                continue;
+            if (k.type == 'P' || k.type == 'U') {
+                Stmt refs(m_conn, "SELECT 1 FROM vx_constraint WHERE r_constraint_id=?1");
+                refs.bind(1, k.id);
+                if (refs.step() && !s.cascade)
+                    throw oraError(12992);
+            }
+            if (others && !s.cascade)
+                throw oraError(12991);
+            for (const char *sql : {"DELETE FROM vx_cons_column WHERE constraint_id IN "
+                                    "(SELECT constraint_id FROM vx_constraint WHERE r_constraint_id=?1)",
+                                    "DELETE FROM vx_constraint WHERE r_constraint_id=?1",
+                                    "DELETE FROM vx_cons_column WHERE constraint_id=?1",
+                                    "DELETE FROM vx_constraint WHERE constraint_id=?1"}) {
+                Stmt d(m_conn, sql);
+                d.bind(1, k.id);
+                d.run();
+            }
+            execSql(m_conn, "DROP INDEX IF EXISTS U" + std::to_string(k.id));
+            if (k.type == 'P' || k.type == 'U') {
+                Stmt ix(m_conn, "SELECT object_id FROM vx_index WHERE constraint_id=?1");
+                ix.bind(1, k.id);
+                std::vector<int64_t> ids;
+                while (ix.step())
+                    ids.push_back(ix.i64(0));
+                for (int64_t id : ids)
+                    if (auto o = m_catalog.objectById(id))
+                        dropObject(*o, false);
+            }
+        }
+        // Indexes over the columns are dropped.
+        {
+            std::vector<int64_t> ids;
+            Stmt ix(m_conn, "SELECT DISTINCT i.object_id FROM vx_index i JOIN vx_ind_column c ON c.index_id = "
+                            "i.object_id WHERE i.table_id=?1 AND c.expression IS NULL");
+            ix.bind(1, table.id);
+            while (ix.step())
+                ids.push_back(ix.i64(0));
+            for (int64_t id : ids) {
+                Stmt cols(m_conn, "SELECT column_id FROM vx_ind_column WHERE index_id=?1 AND expression IS NULL");
+                cols.bind(1, id);
+                bool hit = false;
+                while (cols.step())
+                    hit = hit || drop.count(int(cols.i64(0)));
+                if (hit)
+                    if (auto o = m_catalog.objectById(id)) {
+                        execSql(m_conn, "DROP INDEX IF EXISTS I" + std::to_string(id));
+                        dropObject(*o, false);
+                    }
+            }
+        }
+        // SQLite drops the columns only without triggers naming them.
+        {
+            std::vector<std::string> old;
+            Stmt st(m_conn, "SELECT name FROM sqlite_master WHERE type='trigger' AND (name LIKE 'vxfk%' OR name LIKE 'vxck%')");
+            while (st.step())
+                old.push_back(st.str(0));
+            for (const std::string &name : old)
+                execSql(m_conn, "DROP TRIGGER " + name);
+        }
+        for (auto it = drop.rbegin(); it != drop.rend(); ++it) {
+            const int id = *it;
+            execSql(m_conn, "ALTER TABLE " + t + " DROP COLUMN C" + std::to_string(id));
+            const int last = table.columns.back().id;
+            for (int k = id + 1; k <= last; ++k)
+                execSql(m_conn, "ALTER TABLE " + t + " RENAME COLUMN C" + std::to_string(k) + " TO C" +
+                                    std::to_string(k - 1));
+            for (const char *sql : {"DELETE FROM vx_column WHERE object_id=?1 AND column_id=?2",
+                                    "DELETE FROM vx_comment WHERE object_id=?1 AND column_id=?2",
+                                    "DELETE FROM vx_tab_priv WHERE object_id=?1 AND column_id=?2"}) {
+                Stmt d(m_conn, sql);
+                d.bind(1, table.id).bind(2, int64_t(id));
+                d.run();
+            }
+            renumber(m_conn, "vx_column", "object_id=?1", table.id, id);
+            renumber(m_conn, "vx_comment", "object_id=?1", table.id, id);
+            renumber(m_conn, "vx_tab_priv", "object_id=?1 AND column_id IS NOT NULL", table.id, id);
+            renumber(m_conn, "vx_cons_column", "constraint_id IN (SELECT constraint_id FROM vx_constraint WHERE table_id=?1)",
+                     table.id, id);
+            renumber(m_conn, "vx_ind_column",
+                     "expression IS NULL AND index_id IN (SELECT object_id FROM vx_index WHERE table_id=?1)", table.id, id);
+            table = *m_catalog.objectById(table.id);
+        }
+        rebuildTriggers(table.id);
+        invalidateDependents(table.id);
+    } else if (s.alterAction == "RENAME_COLUMN") {
+        const std::string &from = s.columnNames[0], &to = s.columnNames[1];
+        const ColumnMeta *m = table.column(from);
+        if (!m)
+            throw errAt(904, s.offset, {"\"" + from + "\""});
+        if (table.column(to))
+            throw oraError(957);
+        Stmt up(m_conn, "UPDATE vx_column SET name=?3 WHERE object_id=?1 AND column_id=?2");
+        up.bind(1, table.id).bind(2, int64_t(m->id)).bind(3, to);
+        up.run();
+        Stmt nn(m_conn, "UPDATE vx_constraint SET search_condition=?3 WHERE table_id=?1 AND search_condition=?2");
+        nn.bind(1, table.id).bind(2, "\"" + from + "\" IS NOT NULL").bind(3, "\"" + to + "\" IS NOT NULL");
+        nn.run();
+        invalidateDependents(table.id);
+    } else if (s.alterAction == "RENAME") {
+        renameObject(table, s.columnNames[0]);
+    } else if (s.alterAction == "MOVE" || s.alterAction == "PHYSICAL") {
+        const PhysicalAttributes phys = parsePhysical(s.physical);
+        if (!s.tablespace.empty()) {
+            checkTablespace(s.tablespace);
+            Stmt up(m_conn, "UPDATE vx_table SET tablespace=?2 WHERE object_id=?1");
+            up.bind(1, table.id).bind(2, s.tablespace);
+            up.run();
+        }
+        storePhysical(m_conn, table.id, false, phys);
+        if (s.alterAction == "MOVE") {
+            // Moving a table leaves its indexes unusable until they are rebuilt.
+            Stmt up(m_conn, "UPDATE vx_index SET status='UNUSABLE' WHERE table_id=?1");
+            up.bind(1, table.id);
+            up.run();
+        }
+    } else {
+        throw errAt(3001, s.offset);
+    }
+}
+
+void SessionImpl::renameObject(const ObjectMeta &o, const std::string &newName)
+{
+    checkNameFree(o.owner, newName, 0);
+    Stmt up(m_conn, "UPDATE vx_object SET name=?2, last_ddl_time=?3 WHERE object_id=?1");
+    up.bind(1, o.id).bind(2, newName).bind(3, nowText());
+    up.run();
+    Stmt syn(m_conn, "UPDATE vx_synonym SET name=?2 WHERE object_id=?1");
+    syn.bind(1, o.id).bind(2, newName);
+    syn.run();
+    invalidateDependents(o.id);
+}
+
+void SessionImpl::maintenance(const sql::Statement &s)
+{
+    using T = StmtType;
+    TranslateContext &ctx = context();
+    if (s.type == T::AlterIndex) {
+        const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : m_user;
+        auto o = m_catalog.object(owner, s.object.last(), true);
+        if (!o)
+            throw errAt(1418, s.object.offset());
+        if (o->owner != m_user && !ctx.has("ALTER ANY INDEX"))
+            throw errAt(1031, s.object.offset());
+        if (s.alterAction == "RENAME") {
+            if (m_catalog.object(owner, s.columnNames[0], true))
+                throw oraError(955);
+            Stmt up(m_conn, "UPDATE vx_object SET name=?2, last_ddl_time=?3 WHERE object_id=?1");
+            up.bind(1, o->id).bind(2, s.columnNames[0]).bind(3, nowText());
+            up.run();
+            return;
+        }
+        const PhysicalAttributes phys = parsePhysical(s.physical);
+        if (!s.tablespace.empty()) {
+            checkTablespace(s.tablespace);
+            Stmt up(m_conn, "UPDATE vx_index SET tablespace=?2 WHERE object_id=?1");
+            up.bind(1, o->id).bind(2, s.tablespace);
+            up.run();
+        }
+        storePhysical(m_conn, o->id, true, phys);
+        if (s.alterAction == "REBUILD") {
+            Stmt up(m_conn, "UPDATE vx_index SET status='VALID' WHERE object_id=?1");
+            up.bind(1, o->id);
+            up.run();
+        }
+        Stmt up(m_conn, "UPDATE vx_object SET last_ddl_time=?2 WHERE object_id=?1");
+        up.bind(1, o->id).bind(2, nowText());
+        up.run();
+        return;
+    }
+    if (s.type == T::AlterView) {
+        const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : m_user;
+        auto o = m_catalog.object(owner, s.object.last());
+        if (!o || o->type != "VIEW")
+            throw errAt(942, s.object.offset());
+        if (o->owner != m_user && !ctx.has("ALTER ANY TABLE") && !ctx.has("CREATE ANY VIEW"))
+            throw errAt(1031, s.object.offset());
+        // Compiles the stored text as the owner sees it now.
+        TranslateContext vctx = ctx;
+        vctx.user = owner;
+        vctx.privileges = m_catalog.privileges(owner);
+        std::vector<BindInfo> none;
+        vctx.binds = &none;
+        std::set<int64_t> referenced;
+        vctx.referenced = &referenced;
+        std::vector<OutColumn> cols;
+        bool ok = true;
+        try {
+            StatementPtr p = parseStatement(o->viewText);
+            if (!p->query)
+                throw oraError(900);
+            cols = translateQuery(vctx, *p->query).columns;
+        } catch (const OraError &) {
+            ok = false;
+        }
+        Stmt up(m_conn, "UPDATE vx_object SET status=?2, last_ddl_time=?3 WHERE object_id=?1");
+        up.bind(1, o->id).bind(2, std::string(ok ? "VALID" : "INVALID")).bind(3, nowText());
+        up.run();
+        if (!ok) {
+            m_ddlWarning = oraError(24344);
+            m_ddlWarning->isWarning = true;
+            return;
+        }
+        Stmt dd(m_conn, "DELETE FROM vx_dependency WHERE object_id=?1");
+        dd.bind(1, o->id);
+        dd.run();
+        for (int64_t ref : referenced) {
+            Stmt dep(m_conn, "INSERT OR IGNORE INTO vx_dependency(object_id, referenced_id) VALUES(?1, ?2)");
+            dep.bind(1, o->id).bind(2, ref);
+            dep.run();
+        }
+        // The column list keeps its names; types follow the tables.
+        std::vector<std::string> names;
+        for (const ColumnMeta &c : o->columns)
+            names.push_back(c.name);
+        if (names.size() == cols.size()) {
+            Stmt d(m_conn, "DELETE FROM vx_column WHERE object_id=?1");
+            d.bind(1, o->id);
+            d.run();
+            for (size_t i = 0; i < cols.size(); ++i)
+                insertColumn(m_conn, o->id, int(i + 1), names[i], typeFromInfo(cols[i].info), cols[i].info.nullable, {});
+        } else if (names.empty()) {
+            for (size_t i = 0; i < cols.size(); ++i)
+                insertColumn(m_conn, o->id, int(i + 1), cols[i].info.name, typeFromInfo(cols[i].info),
+                             cols[i].info.nullable, {});
+        }
+        return;
+    }
+    if (s.type == T::Rename) {
+        if (s.object.parts.size() != 1)
+            throw errAt(1765, s.object.offset());
+        auto o = m_catalog.object(m_user, s.object.last());
+        if (!o)
+            throw errAt(4043, s.object.offset(), {s.object.last()});
+        renameObject(*o, s.columnNames[0]);
+        return;
+    }
+    ObjectMeta table = resolveObject(ctx, s.object);
+    if (s.type == T::Truncate) {
+        if (table.type != "TABLE")
+            throw errAt(942, s.object.offset());
+        if (table.owner != m_user && !ctx.has("DROP ANY TABLE"))
+            throw errAt(1031, s.object.offset());
+        Stmt refs(m_conn, "SELECT 1 FROM vx_constraint c JOIN vx_constraint p ON p.constraint_id = c.r_constraint_id "
+                          "WHERE p.table_id=?1 AND c.table_id<>?1 AND c.status='ENABLED' LIMIT 1");
+        refs.bind(1, table.id);
+        if (refs.step())
+            throw oraError(2266);
+        execSql(m_conn, "DELETE FROM T" + std::to_string(table.id));
+        return;
+    }
+    // ANALYZE
+    if (s.objectType == "INDEX") {
+        const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : m_user;
+        auto ix = m_catalog.object(owner, s.object.last(), true);
+        if (!ix)
+            throw errAt(1418, s.object.offset());
+        if (s.analyzeAction == "COMPUTE" || s.analyzeAction == "ESTIMATE" || s.analyzeAction == "DELETE")
+            analyzeIndex(ix->id, s.analyzeAction == "DELETE");
+        return;
+    }
+    if (table.type != "TABLE")
+        throw errAt(942, s.object.offset());
+    if (table.owner != m_user && !ctx.has("ANALYZE ANY"))
+        throw errAt(1031, s.object.offset());
+    if (s.analyzeAction == "LIST") {
+        // No row of the stand-in is ever chained; the table must still be there.
+        sql::Name into = s.target;
+        if (into.parts.empty()) {
+            into.parts = {"CHAINED_ROWS"};
+            into.offsets = {s.object.offset()};
+        }
+        ObjectMeta chained = resolveObject(ctx, into, "INSERT");
+        if (chained.type != "TABLE")
+            throw errAt(942, s.object.offset());
+        return;
+    }
+    if (s.analyzeAction == "VALIDATE")
+        return;
+    const bool del = s.analyzeAction == "DELETE";
+    if (del) {
+        Stmt up(m_conn, "UPDATE vx_table SET num_rows=NULL, blocks=NULL, empty_blocks=NULL, avg_space=NULL, "
+                        "chain_cnt=NULL, avg_row_len=NULL, sample_size=NULL, last_analyzed=NULL WHERE object_id=?1");
+        up.bind(1, table.id);
+        up.run();
+    } else {
+        std::string len = "3";
+        for (const ColumnMeta &c : table.columns)
+            len += " + coalesce(length(CAST(C" + std::to_string(c.id) + " AS BLOB)), 0) + 1";
+        Stmt st(m_conn, "SELECT COUNT(*), CAST(coalesce(AVG(" + len + "), 0) AS INTEGER), coalesce(SUM(" + len +
+                            "), 0) FROM T" + std::to_string(table.id));
+        st.step();
+        const int64_t rows = st.i64(0), avg = st.i64(1), bytes = st.i64(2);
+        const int64_t blocks = rows ? (bytes + 8191 - 800) / (8192 - 800) + 1 : 0;
+        Stmt up(m_conn, "UPDATE vx_table SET num_rows=?2, blocks=?3, empty_blocks=?4, avg_space=?5, chain_cnt=0, "
+                        "avg_row_len=?6, sample_size=?2, last_analyzed=?7 WHERE object_id=?1");
+        up.bind(1, table.id).bind(2, rows).bind(3, blocks).bind(4, int64_t(blocks ? 3 : 8))
+            .bind(5, int64_t(blocks ? 8192 - (bytes / blocks) % 8192 : 8192)).bind(6, avg).bind(7, nowText());
+        up.run();
+    }
+    Stmt ixs(m_conn, "SELECT object_id FROM vx_index WHERE table_id=?1");
+    ixs.bind(1, table.id);
+    std::vector<int64_t> ids;
+    while (ixs.step())
+        ids.push_back(ixs.i64(0));
+    for (int64_t id : ids)
+        analyzeIndex(id, del);
+}
+
+void SessionImpl::analyzeIndex(int64_t indexId, bool remove)
+{
+    if (remove) {
+        Stmt up(m_conn, "UPDATE vx_index SET num_rows=NULL, distinct_keys=NULL, last_analyzed=NULL WHERE object_id=?1");
+        up.bind(1, indexId);
+        up.run();
+        return;
+    }
+    Stmt info(m_conn, "SELECT table_id FROM vx_index WHERE object_id=?1");
+    info.bind(1, indexId);
+    if (!info.step())
+        return;
+    const int64_t tableId = info.i64(0);
+    std::string cols, notAllNull;
+    Stmt c(m_conn, "SELECT column_id FROM vx_ind_column WHERE index_id=?1 AND expression IS NULL ORDER BY position");
+    c.bind(1, indexId);
+    while (c.step()) {
+        const std::string col = "C" + std::to_string(c.i64(0));
+        cols += (cols.empty() ? "" : ", ") + col;
+        notAllNull += (notAllNull.empty() ? "" : " OR ") + col + " IS NOT NULL";
+    }
+    int64_t rows = 0, distinct = 0;
+    if (!cols.empty()) {
+        // Entries whose key columns are all NULL are not in a B-tree index.
+        Stmt st(m_conn, "SELECT COUNT(*), (SELECT COUNT(*) FROM (SELECT DISTINCT " + cols + " FROM T" +
+                            std::to_string(tableId) + " WHERE " + notAllNull + ")) FROM T" + std::to_string(tableId) +
+                            " WHERE " + notAllNull);
+        st.step();
+        rows = st.i64(0);
+        distinct = st.i64(1);
+    } else {
+        Stmt st(m_conn, "SELECT COUNT(*) FROM T" + std::to_string(tableId));
+        st.step();
+        rows = distinct = st.i64(0);
+    }
+    Stmt up(m_conn, "UPDATE vx_index SET num_rows=?2, distinct_keys=?3, last_analyzed=?4 WHERE object_id=?1");
+    up.bind(1, indexId).bind(2, rows).bind(3, distinct).bind(4, nowText());
+    up.run();
 }
 
 } // namespace vxsim

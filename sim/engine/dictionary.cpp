@@ -106,7 +106,7 @@ const std::vector<Def> &definitions()
           {"DEPENDENCIES", "V8", "'DISABLED'"},
           {"COMPRESSION", "V8", "'DISABLED'"}},
          "FROM vx_object o JOIN vx_table t ON t.object_id = o.object_id "
-         "LEFT JOIN vx_tablespace ts ON ts.name = t.tablespace WHERE $VIS(o)",
+         "LEFT JOIN vx_tablespace ts ON ts.name = t.tablespace WHERE o.namespace = 1 AND $VIS(o)",
          Derive::DbaAndUser},
         {"ALL_TAB_COLUMNS",
          {{"OWNER", "V30", "o.owner"},
@@ -137,14 +137,14 @@ const std::vector<Def> &definitions()
           {"AVG_COL_LEN", "N", "NULL"},
           {"CHAR_LENGTH", "N", "coalesce(c.char_length, 0)"},
           {"CHAR_USED", "V1", "c.char_used"}},
-         "FROM vx_object o JOIN vx_column c ON c.object_id = o.object_id WHERE $VIS(o)", Derive::DbaAndUser},
+         "FROM vx_object o JOIN vx_column c ON c.object_id = o.object_id WHERE o.namespace = 1 AND $VIS(o)", Derive::DbaAndUser},
         {"ALL_TAB_COMMENTS",
          {{"OWNER", "V30", "o.owner"},
           {"TABLE_NAME", "V30", "o.name"},
           {"TABLE_TYPE", "V11", "o.object_type"},
           {"COMMENTS", "V4000", "m.comments"}},
          "FROM vx_object o LEFT JOIN vx_comment m ON m.object_id = o.object_id AND m.column_id = 0 "
-         "WHERE o.object_type IN ('TABLE', 'VIEW') AND $VIS(o)",
+         "WHERE o.namespace = 1 AND o.object_type IN ('TABLE', 'VIEW') AND $VIS(o)",
          Derive::DbaAndUser},
         {"ALL_COL_COMMENTS",
          {{"OWNER", "V30", "o.owner"},
@@ -152,10 +152,10 @@ const std::vector<Def> &definitions()
           {"COLUMN_NAME", "V30", "c.name"},
           {"COMMENTS", "V4000", "m.comments"}},
          "FROM vx_object o JOIN vx_column c ON c.object_id = o.object_id "
-         "LEFT JOIN vx_comment m ON m.object_id = o.object_id AND m.column_id = c.column_id WHERE $VIS(o)",
+         "LEFT JOIN vx_comment m ON m.object_id = o.object_id AND m.column_id = c.column_id WHERE o.namespace = 1 AND $VIS(o)",
          Derive::DbaAndUser},
         {"ALL_CONSTRAINTS",
-         {{"OWNER", "V30", "k.owner"},
+         {{"OWNER", "V30", "o.owner"},
           {"CONSTRAINT_NAME", "V30", "k.name"},
           {"CONSTRAINT_TYPE", "V1", "k.constraint_type"},
           {"TABLE_NAME", "V30", "o.name"},
@@ -175,17 +175,17 @@ const std::vector<Def> &definitions()
           {"INDEX_NAME", "V30", "ix.name"}},
          "FROM vx_constraint k JOIN vx_object o ON o.object_id = k.table_id "
          "LEFT JOIN vx_constraint r ON r.constraint_id = k.r_constraint_id "
-         "LEFT JOIN vx_object ix ON ix.object_id = k.index_id WHERE $VIS(o)",
+         "LEFT JOIN vx_object ix ON ix.object_id = k.index_id WHERE o.namespace = 1 AND $VIS(o)",
          Derive::DbaAndUser},
         {"ALL_CONS_COLUMNS",
-         {{"OWNER", "V30", "k.owner"},
+         {{"OWNER", "V30", "o.owner"},
           {"CONSTRAINT_NAME", "V30", "k.name"},
           {"TABLE_NAME", "V30", "o.name"},
           {"COLUMN_NAME", "V4000", "c.name"},
           {"POSITION", "N", "cc.position"}},
          "FROM vx_cons_column cc JOIN vx_constraint k ON k.constraint_id = cc.constraint_id "
          "JOIN vx_object o ON o.object_id = k.table_id "
-         "JOIN vx_column c ON c.object_id = k.table_id AND c.column_id = cc.column_id WHERE $VIS(o)",
+         "JOIN vx_column c ON c.object_id = k.table_id AND c.column_id = cc.column_id WHERE o.namespace = 1 AND $VIS(o)",
          Derive::DbaAndUser, "OWNER", true},
         {"ALL_INDEXES",
          {{"OWNER", "V30", "io.owner"},
@@ -241,7 +241,7 @@ const std::vector<Def> &definitions()
           {"JOIN_INDEX", "V3", "'NO'"}},
          "FROM vx_index i JOIN vx_object io ON io.object_id = i.object_id "
          "JOIN vx_object o ON o.object_id = i.table_id LEFT JOIN vx_table t ON t.object_id = i.table_id "
-         "LEFT JOIN vx_tablespace ts ON ts.name = i.tablespace WHERE $VIS(o)",
+         "LEFT JOIN vx_tablespace ts ON ts.name = i.tablespace WHERE o.namespace = 1 AND io.namespace = 4 AND $VIS(o)",
          Derive::DbaAndUser},
         {"ALL_IND_COLUMNS",
          {{"INDEX_OWNER", "V30", "io.owner"},
@@ -256,7 +256,8 @@ const std::vector<Def> &definitions()
           {"DESCEND", "V4", "ic.descend"}},
          "FROM vx_ind_column ic JOIN vx_index i ON i.object_id = ic.index_id "
          "JOIN vx_object io ON io.object_id = i.object_id JOIN vx_object o ON o.object_id = i.table_id "
-         "LEFT JOIN vx_column c ON c.object_id = i.table_id AND c.column_id = ic.column_id WHERE $VIS(o)",
+         "LEFT JOIN vx_column c ON c.object_id = i.table_id AND c.column_id = ic.column_id "
+         "WHERE io.namespace = 4 AND o.namespace = 1 AND $VIS(o)",
          Derive::DbaAndUser, "INDEX_OWNER"},
         {"ALL_IND_EXPRESSIONS",
          {{"INDEX_OWNER", "V30", "io.owner"},
@@ -267,7 +268,7 @@ const std::vector<Def> &definitions()
           {"COLUMN_POSITION", "N", "ic.position"}},
          "FROM vx_ind_column ic JOIN vx_index i ON i.object_id = ic.index_id "
          "JOIN vx_object io ON io.object_id = i.object_id JOIN vx_object o ON o.object_id = i.table_id "
-         "WHERE ic.expression IS NOT NULL AND $VIS(o)",
+         "WHERE ic.expression IS NOT NULL AND io.namespace = 4 AND o.namespace = 1 AND $VIS(o)",
          Derive::DbaAndUser, "INDEX_OWNER"},
         {"ALL_VIEWS",
          {{"OWNER", "V30", "o.owner"},
@@ -281,7 +282,7 @@ const std::vector<Def> &definitions()
           {"VIEW_TYPE_OWNER", "V30", "NULL"},
           {"VIEW_TYPE", "V30", "NULL"},
           {"SUPERVIEW_NAME", "V30", "NULL"}},
-         "FROM vx_object o JOIN vx_view v ON v.object_id = o.object_id WHERE $VIS(o)", Derive::DbaAndUser},
+         "FROM vx_object o JOIN vx_view v ON v.object_id = o.object_id WHERE o.namespace = 1 AND $VIS(o)", Derive::DbaAndUser},
         {"ALL_SEQUENCES",
          {{"SEQUENCE_OWNER", "V30", "o.owner"},
           {"SEQUENCE_NAME", "V30", "o.name"},
@@ -292,7 +293,7 @@ const std::vector<Def> &definitions()
           {"ORDER_FLAG", "V1", "s.order_flag"},
           {"CACHE_SIZE", "N", "s.cache_size"},
           {"LAST_NUMBER", "N", "$NUM(s.next_value)"}},
-         "FROM vx_object o JOIN vx_sequence s ON s.object_id = o.object_id WHERE $VIS(o)", Derive::DbaAndUser,
+         "FROM vx_object o JOIN vx_sequence s ON s.object_id = o.object_id WHERE o.namespace = 1 AND $VIS(o)", Derive::DbaAndUser,
          "SEQUENCE_OWNER"},
         {"ALL_SYNONYMS",
          {{"OWNER", "V30", "s.owner"},
@@ -300,7 +301,7 @@ const std::vector<Def> &definitions()
           {"TABLE_OWNER", "V30", "s.table_owner"},
           {"TABLE_NAME", "V30", "s.table_name"},
           {"DB_LINK", "V128", "s.db_link"}},
-         "FROM vx_synonym s JOIN vx_object o ON o.object_id = s.object_id WHERE $VIS(o)", Derive::DbaAndUser},
+         "FROM vx_synonym s JOIN vx_object o ON o.object_id = s.object_id WHERE o.namespace = 1 AND $VIS(o)", Derive::DbaAndUser},
         {"ALL_TAB_PRIVS",
          {{"GRANTOR", "V30", "p.grantor"},
           {"GRANTEE", "V30", "p.grantee"},

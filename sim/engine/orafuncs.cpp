@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <deque>
@@ -419,6 +420,38 @@ void fnToChar(Ctx *c, int argc, Val **argv)
     });
 }
 
+// The dictionary's TIMESTAMP text ('yyyy-mm-dd:hh24:mi:ss') read back with its own
+// format: the browser converts it on every row of its object list.
+bool timestampText(std::string_view t, std::string_view fmt, DateTime &d)
+{
+    static constexpr std::string_view kFormat = "yyyy-mm-dd:hh24:mi:ss";
+    if (fmt.size() != kFormat.size() || t.size() != 19)
+        return false;
+    for (size_t i = 0; i < fmt.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(fmt[i])) != kFormat[i])
+            return false;
+    int v[6];
+    static constexpr int kAt[6] = {0, 5, 8, 11, 14, 17};
+    for (int k = 0; k < 6; ++k) {
+        const size_t at = size_t(kAt[k]), len = k == 0 ? 4 : 2;
+        int n = 0;
+        for (size_t i = at; i < at + len; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return false;
+            n = n * 10 + (t[i] - '0');
+        }
+        if (at + len < 19 && t[at + len] != (k < 2 ? '-' : ':'))
+            return false;
+        v[k] = n;
+    }
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (v[0] < 1 || v[1] < 1 || v[1] > 12 || v[2] < 1 ||
+        v[2] > kDays[v[1] - 1] + (v[1] == 2 && isLeapYear(v[0]) ? 1 : 0) || v[3] > 23 || v[4] > 59 || v[5] > 59)
+        return false;
+    d = DateTime{v[0], v[1], v[2], v[3], v[4], v[5]};
+    return true;
+}
+
 void fnToDate(Ctx *c, int argc, Val **argv)
 {
     guarded(c, [&] {
@@ -430,6 +463,11 @@ void fnToDate(Ctx *c, int argc, Val **argv)
         }
         const std::string_view fmt = argc > 1 ? rawText(argv[1])
                                               : std::string_view(session(c)->nlsDateFormat);
+        DateTime quick;
+        if (timestampText(t, fmt, quick)) {
+            resultDate(c, quick);
+            return;
+        }
         resultDate(c, parseDate(t, fmt));
     });
 }
@@ -1387,6 +1425,18 @@ void fnNumCmp(Ctx *c, int, Val **argv)
 }
 
 // GREATEST / LEAST(typeTag, a, b, ...): 'N' numbers, 'D' dates, 'S' strings.
+bool canonicalTexts(int n, Val **argv)
+{
+    for (int i = 0; i < n; ++i) {
+        if (sqlite3_value_type(argv[i]) != SQLITE_TEXT || sqlite3_value_bytes(argv[i]) != 19)
+            return false;
+        const char *t = reinterpret_cast<const char *>(sqlite3_value_text(argv[i]));
+        if (t[0] < '0' || t[0] > '9' || t[4] != '-' || t[10] != ' ')
+            return false;
+    }
+    return true;
+}
+
 void extremum(Ctx *c, int argc, Val **argv, int sign)
 {
     guarded(c, [&] {
@@ -1414,6 +1464,15 @@ void extremum(Ctx *c, int argc, Val **argv, int sign)
                 sqlite3_result_int64(c, best.i);
             else
                 sqlite3_result_value(c, argv[bestIndex]);
+        } else if ((kind == 'D' || kind == 'd') && canonicalTexts(argc - 1, argv + 1)) {
+            // Canonical dates of positive years order as their texts.
+            int bestIndex = 1;
+            for (int i = 2; i < argc; ++i)
+                if (std::strcmp(reinterpret_cast<const char *>(sqlite3_value_text(argv[i])),
+                                reinterpret_cast<const char *>(sqlite3_value_text(argv[bestIndex]))) * sign > 0)
+                    bestIndex = i;
+            sqlite3_result_value(c, argv[bestIndex]);
+            sqlite3_result_subtype(c, kDateSubtype);
         } else if (kind == 'D' || kind == 'd') {
             DateTime best;
             argDate(c, argv[1], best);

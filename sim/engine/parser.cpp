@@ -188,6 +188,7 @@ private:
     StatementPtr grant(bool revoke);
     StatementPtr alter();
     StatementPtr transaction();
+    StatementPtr maintenance();
     StatementPtr comment();
     StatementPtr block();
     void returning(Statement &s);
@@ -818,6 +819,8 @@ StatementPtr Parser::statementBody()
         s = transaction();
     else if (t.kw("COMMENT"))
         s = comment();
+    else if (t.kw("RENAME") || t.kw("TRUNCATE") || t.kw("ANALYZE"))
+        s = maintenance();
     else if (t.kw("BEGIN"))
         s = block();
     else if (t.type == Tok::End)
@@ -1515,21 +1518,137 @@ StatementPtr Parser::alter()
         }
         if (peek().kw("ENABLE") || peek().kw("DISABLE")) {
             s->alterAction = next().text;
-            acceptKw("VALIDATE") || acceptKw("NOVALIDATE");
-            expectKw("CONSTRAINT");
-            s->constraintNames.push_back(identifier());
+            if (acceptKw("NOVALIDATE"))
+                s->novalidate = true;
+            else
+                acceptKw("VALIDATE");
+            if (acceptKw("PRIMARY")) {
+                expectKw("KEY");
+                s->constraintNames.push_back("\x01P");
+            } else {
+                expectKw("CONSTRAINT");
+                s->constraintNames.push_back(identifier());
+            }
+            if (acceptKw("CASCADE"))
+                s->cascade = true;
             while (!atEnd() && !peek().is(";"))
                 next();
             return s;
         }
         if (acceptKw("DROP")) {
-            expectKw("CONSTRAINT");
-            s->alterAction = "DROP_CONSTRAINT";
-            s->constraintNames.push_back(identifier());
-            acceptKw("CASCADE");
+            if (acceptKw("CONSTRAINT")) {
+                s->alterAction = "DROP_CONSTRAINT";
+                s->constraintNames.push_back(identifier());
+            } else if (acceptKw("PRIMARY")) {
+                expectKw("KEY");
+                s->alterAction = "DROP_CONSTRAINT";
+                s->constraintNames.push_back("\x01P");
+            } else {
+                s->alterAction = "DROP_COLUMN";
+                if (acceptKw("COLUMN")) {
+                    s->columnNames.push_back(identifier());
+                } else {
+                    expectOp("(");
+                    s->columnNames = identList();
+                    expectOp(")");
+                }
+            }
+            if (acceptKw("CASCADE")) {
+                if (s->alterAction == "DROP_COLUMN")
+                    expectKw("CONSTRAINTS");
+                s->cascade = true;
+            }
+            return s;
+        }
+        if (acceptKw("MODIFY")) {
+            s->alterAction = "MODIFY_COLUMN";
+            const bool paren = acceptOp("(");
+            do {
+                ColumnDef col;
+                col.name = identifier(&col.offset);
+                col.hasType = false;
+                const Token &t = peek();
+                if (isIdent(t) && !t.kw("DEFAULT") && !t.kw("NOT") && !t.kw("NULL") && !t.kw("CONSTRAINT") &&
+                    !t.kw("CHECK") && !t.kw("UNIQUE") && !t.kw("PRIMARY") && !t.kw("REFERENCES")) {
+                    col.type = typeSpec();
+                    col.hasType = true;
+                }
+                for (;;) {
+                    if (acceptKw("DEFAULT")) {
+                        const int start = peek().offset;
+                        col.defaultExpr = expr();
+                        col.defaultText = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
+                        continue;
+                    }
+                    if (peek().kw("CONSTRAINT") || peek().kw("NOT") || peek().kw("NULL") ||
+                        peek().kw("PRIMARY") || peek().kw("UNIQUE") || peek().kw("REFERENCES") ||
+                        peek().kw("CHECK")) {
+                        ConstraintDef c = constraint(true);
+                        if (c.type == '0') {
+                            col.nullChange = 1;
+                        } else {
+                            if (c.type == 'N')
+                                col.nullChange = 2;
+                            c.columns = {col.name};
+                            c.columnOffsets = {col.offset};
+                            col.constraints.push_back(std::move(c));
+                        }
+                        continue;
+                    }
+                    break;
+                }
+                s->columns.push_back(std::move(col));
+            } while (paren && acceptOp(","));
+            if (paren)
+                expectOp(")");
+            return s;
+        }
+        if (acceptKw("RENAME")) {
+            if (acceptKw("COLUMN")) {
+                s->alterAction = "RENAME_COLUMN";
+                s->columnNames.push_back(identifier());
+                expectKw("TO");
+                s->columnNames.push_back(identifier());
+            } else {
+                expectKw("TO");
+                s->alterAction = "RENAME";
+                s->columnNames.push_back(identifier());
+            }
+            return s;
+        }
+        if (acceptKw("MOVE")) {
+            s->alterAction = "MOVE";
+            skipPhysical(*s);
+            return s;
+        }
+        if (peek().kw("PCTFREE") || peek().kw("PCTUSED") || peek().kw("INITRANS") || peek().kw("MAXTRANS") ||
+            peek().kw("STORAGE") || peek().kw("LOGGING") || peek().kw("NOLOGGING") || peek().kw("CACHE") ||
+            peek().kw("NOCACHE")) {
+            s->alterAction = "PHYSICAL";
+            skipPhysical(*s);
             return s;
         }
         fail(3001);
+    }
+    if (acceptKw("VIEW")) {
+        s->type = StmtType::AlterView;
+        s->object = name();
+        expectKw("COMPILE");
+        return s;
+    }
+    if (acceptKw("INDEX")) {
+        s->type = StmtType::AlterIndex;
+        s->object = name();
+        if (acceptKw("REBUILD"))
+            s->alterAction = "REBUILD";
+        else if (acceptKw("RENAME")) {
+            expectKw("TO");
+            s->alterAction = "RENAME";
+            s->columnNames.push_back(identifier());
+            return s;
+        }
+        skipPhysical(*s);
+        return s;
     }
     if (acceptKw("SEQUENCE")) {
         s->type = StmtType::AlterSequence;
@@ -1540,6 +1659,60 @@ StatementPtr Parser::alter()
         return s;
     }
     fail(940);
+}
+
+// RENAME a TO b; TRUNCATE TABLE t; ANALYZE TABLE|INDEX x COMPUTE|ESTIMATE|DELETE
+// STATISTICS / LIST CHAINED ROWS / VALIDATE STRUCTURE.
+StatementPtr Parser::maintenance()
+{
+    auto s = std::make_unique<Statement>();
+    s->offset = peek().offset;
+    const std::string w = next().text;
+    if (w == "RENAME") {
+        s->type = StmtType::Rename;
+        s->object = name();
+        expectKw("TO");
+        s->columnNames.push_back(identifier());
+        return s;
+    }
+    if (w == "TRUNCATE") {
+        s->type = StmtType::Truncate;
+        expectKw("TABLE");
+        s->object = name();
+        if (acceptKw("DROP") || acceptKw("REUSE"))
+            expectKw("STORAGE");
+        return s;
+    }
+    s->type = StmtType::Analyze;
+    if (!peek().kw("TABLE") && !peek().kw("INDEX") && !peek().kw("CLUSTER"))
+        fail(905);
+    s->objectType = next().text;
+    s->object = name();
+    if (acceptKw("PARTITION")) {
+        expectOp("(");
+        identifier();
+        expectOp(")");
+    }
+    const Token &a = peek();
+    if (a.kw("COMPUTE") || a.kw("ESTIMATE") || a.kw("DELETE")) {
+        s->analyzeAction = next().text;
+        expectKw("STATISTICS");
+    } else if (acceptKw("LIST")) {
+        expectKw("CHAINED");
+        expectKw("ROWS");
+        s->analyzeAction = "LIST";
+        if (acceptKw("INTO"))
+            s->target = name();
+        return s;
+    } else if (acceptKw("VALIDATE")) {
+        s->analyzeAction = "VALIDATE";
+    } else {
+        fail(905);
+    }
+    // SAMPLE n ROWS|PERCENT, CASCADE, REF UPDATE, STRUCTURE, FOR ... clauses
+    while (!atEnd() && !peek().is(";"))
+        next();
+    return s;
 }
 
 StatementPtr Parser::transaction()

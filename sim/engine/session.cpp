@@ -29,7 +29,7 @@ bool isDdl(sql::StmtType t)
     case T::CreateTable: case T::CreateIndex: case T::CreateView: case T::CreateSequence:
     case T::CreateUser: case T::CreateRole: case T::CreateSynonym: case T::AlterUser:
     case T::AlterTable: case T::AlterSequence: case T::Drop: case T::Grant: case T::Revoke:
-    case T::Comment:
+    case T::Comment: case T::AlterView: case T::AlterIndex: case T::Rename: case T::Truncate: case T::Analyze:
         return true;
     default:
         return false;
@@ -89,8 +89,45 @@ void SessionImpl::close()
         m_inTxn = false;
     }
     persistSequences();
+    for (auto &[text, q] : m_queryCache)
+        sqlite3_finalize(q.st);
+    m_queryCache.clear();
     sqlite3_close_v2(m_conn);
     sqlite3_close_v2(m_readConn);
+}
+
+std::optional<SessionImpl::CachedQuery> SessionImpl::takeCachedQuery(const std::string &text)
+{
+    auto it = m_queryCache.find(text);
+    if (it == m_queryCache.end())
+        return std::nullopt;
+    CachedQuery q = std::move(it->second);
+    m_queryCache.erase(it);
+    if (q.generation != m_db->ddlGeneration.load()) {
+        // The catalog changed: the text is parsed again.
+        sqlite3_finalize(q.st);
+        return std::nullopt;
+    }
+    return q;
+}
+
+void SessionImpl::cacheQuery(const std::string &text, CachedQuery q)
+{
+    if (m_closed || q.generation != m_db->ddlGeneration.load()) {
+        sqlite3_finalize(q.st);
+        return;
+    }
+    if (m_queryCache.size() >= 64) {
+        sqlite3_finalize(m_queryCache.begin()->second.st);
+        m_queryCache.erase(m_queryCache.begin());
+    }
+    auto it = m_queryCache.find(text);
+    if (it != m_queryCache.end()) {
+        sqlite3_finalize(it->second.st);
+        it->second = std::move(q);
+    } else {
+        m_queryCache.emplace(text, std::move(q));
+    }
 }
 
 void SessionImpl::checkAlive()
@@ -541,6 +578,7 @@ void SessionImpl::runDdl(const sql::Statement &s)
         commit();
     m_savepoints.clear();
     beginWrite(false);
+    m_ddlWarning.reset();
     try {
         ddl(s);
         persistSequences();
@@ -553,6 +591,11 @@ void SessionImpl::runDdl(const sql::Statement &s)
         throw;
     }
     ++m_db->ddlGeneration;
+    if (m_ddlWarning) {
+        OraError w = *m_ddlWarning;
+        m_ddlWarning.reset();
+        throw w;
+    }
 }
 
 void SessionImpl::runOther(StatementImpl &st, const sql::Statement &s)
@@ -646,9 +689,25 @@ void SessionImpl::runBlock(StatementImpl &st, const sql::Statement &s)
 
 // ---- StatementImpl -------------------------------------------------------------------
 
-StatementImpl::StatementImpl(SessionImpl *session, std::string_view sql) : m_session(session), m_text(sql)
+StatementImpl::StatementImpl(SessionImpl *session, std::string_view sql)
+    : m_session(session), m_sessionLife(session->lifeToken()), m_text(sql)
 {
     m_kind = sql::classify(m_text);
+    if (m_kind == StmtKind::Select) {
+        if (std::optional<SessionImpl::CachedQuery> q = m_session->takeCachedQuery(m_text)) {
+            m_ast = std::move(q->ast);
+            m_binds = std::move(q->binds);
+            m_tr = std::move(q->tr);
+            m_info = std::move(q->info);
+            m_st = q->st;
+            m_stConn = q->conn;
+            m_generation = q->generation;
+            m_lobs.assign(m_info.size(), LobRef{});
+            m_values.resize(m_binds.size());
+            m_bound.assign(m_binds.size(), false);
+            return;
+        }
+    }
     try {
         std::vector<sql::Token> toks = sql::tokenize(m_text);
         m_binds = sql::scanBinds(toks, m_kind);
@@ -661,8 +720,23 @@ StatementImpl::StatementImpl(SessionImpl *session, std::string_view sql) : m_ses
 
 StatementImpl::~StatementImpl()
 {
-    if (m_st)
-        sqlite3_finalize(m_st);
+    if (!m_st)
+        return;
+    if (m_ast && m_ast->type == sql::StmtType::Select && !m_ast->query->forUpdate && !m_sessionLife.expired()) {
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
+        SessionImpl::CachedQuery q;
+        q.ast = std::move(m_ast);
+        q.binds = std::move(m_binds);
+        q.tr = std::move(m_tr);
+        q.info = std::move(m_info);
+        q.st = m_st;
+        q.conn = m_stConn;
+        q.generation = m_generation;
+        m_session->cacheQuery(m_text, std::move(q));
+        return;
+    }
+    sqlite3_finalize(m_st);
 }
 
 void StatementImpl::bind(const std::string &name, bool quoted, const Value &v)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace vxsim {
@@ -62,6 +63,7 @@ public:
 private:
     friend class SessionImpl;
     SessionImpl *m_session;
+    std::weak_ptr<int> m_sessionLife;
     std::string m_text;
     StmtKind m_kind = StmtKind::Unknown;
     std::vector<BindInfo> m_binds;
@@ -126,6 +128,21 @@ public:
     void persistSequences();
     int64_t nextval(int64_t seqId);
 
+    // Queries closed by the client, kept parsed, translated and prepared for the
+    // next statement of the same text, as a server's cursor cache does.
+    struct CachedQuery
+    {
+        sql::StatementPtr ast;
+        std::vector<BindInfo> binds;
+        Translation tr;
+        std::vector<ColumnInfo> info;
+        sqlite3_stmt *st = nullptr;
+        sqlite3 *conn = nullptr;
+        int64_t generation = -1;
+    };
+    std::optional<CachedQuery> takeCachedQuery(const std::string &text);
+    void cacheQuery(const std::string &text, CachedQuery q);
+
     ora::FunctionContext funcs;
     std::map<int64_t, int64_t> currval;
     std::set<int64_t> touchedSequences;
@@ -143,6 +160,14 @@ private:
     bool m_closed = false;
     TranslateContext m_ctx;
     int64_t m_ctxGeneration = -1;
+    std::map<std::string, CachedQuery> m_queryCache;
+
+public:
+    // Expires with the session, so that statements outliving it leave it alone.
+    std::weak_ptr<int> lifeToken() const { return m_life; }
+
+private:
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
     Catalog m_catalog;
 
     void ddl(const sql::Statement &s);
@@ -157,6 +182,14 @@ private:
     void checkNameFree(const std::string &owner, const std::string &name, int offset);
     int64_t newObject(const std::string &owner, const std::string &name, const std::string &type, int ns = 1);
     void grantRevoke(const sql::Statement &s);
+    void alterTable(const ObjectMeta &table, const sql::Statement &s);
+    void validateConstraint(const ObjectMeta &table, const ConstraintMeta &c);
+    void invalidateDependents(int64_t id);
+    void renameObject(const ObjectMeta &o, const std::string &newName);
+    void maintenance(const sql::Statement &s);
+    void analyzeIndex(int64_t indexId, bool remove);
+    // Success with information (a view compiled with errors), raised after commit.
+    std::optional<OraError> m_ddlWarning;
     void userDdl(const sql::Statement &s);
 };
 

@@ -1587,6 +1587,15 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
         OType at, bt;
         std::string as = expr(*e.args[0], s, &at);
         std::string bs = expr(*e.args[1], s, &bt);
+        // A pattern without wildcards is an equality and '%' a NOT NULL test, which
+        // lets SQLite use the catalog's indexes (dictionary lookups use both forms).
+        if (e.args.size() == 2 && at.code == kVarchar2 && e.args[1]->kind == ExprKind::String) {
+            const std::string &pat = e.args[1]->text;
+            if (pat == "%")
+                return "(" + as + (e.negated ? ") IS NULL" : ") IS NOT NULL");
+            if (pat.find_first_of("%_") == std::string::npos)
+                return std::string(e.negated ? "NOT " : "") + "(" + as + " = " + bs + ")";
+        }
         std::string out = "ora_like(" + convert(as, at, strType(1)) + ", " + convert(bs, bt, strType(1));
         if (e.args.size() > 2)
             out += ", " + expr(*e.args[2], s);

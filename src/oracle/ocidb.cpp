@@ -98,11 +98,15 @@ bool isMainThread()
 }
 } // namespace
 
-void SetOCIScreenCursorHook(std::function<void(TOCIScreenCursor)> hook) { g_cursorHook = std::move(hook); }
+void SetOCIScreenCursorHook(std::function<void(TOCIScreenCursor)> hook)
+{
+    g_cursorHook = std::move(hook);
+}
 
 // ---- Transaction manager ------------------------------------------------------------
 
-TOCITransactionManager::TOCITransactionManager(TOCICustomDatabase *builtInOf) : m_builtInOf(builtInOf)
+TOCITransactionManager::TOCITransactionManager(TOCICustomDatabase *builtInOf)
+    : m_builtInOf(builtInOf)
 {
     if (builtInOf) {
         ConnectAction = tcNone;
@@ -146,7 +150,8 @@ TOCITransaction *TOCITransactionManager::transaction()
 {
     if (!m_transaction) {
         TOCICustomDatabase *db = database();
-        if (!db->Connected() || !db->service())
+        // The connect action runs before the connection counts as open.
+        if (!db->service() || !db->session() || !db->session()->begun())
             OCIDBError(151);
         m_transaction = std::make_unique<TOCITransaction>(db->service());
         m_transaction->SetXid(m_xid);
@@ -154,7 +159,10 @@ TOCITransaction *TOCITransactionManager::transaction()
     return m_transaction.get();
 }
 
-void TOCITransactionManager::freeTransaction() { m_transaction.reset(); }
+void TOCITransactionManager::freeTransaction()
+{
+    m_transaction.reset();
+}
 
 void TOCITransactionManager::setState(TOCITransactionState state)
 {
@@ -165,7 +173,8 @@ void TOCITransactionManager::setState(TOCITransactionState state)
         OnStateChanged(this);
 }
 
-void TOCITransactionManager::run(const Event &before, const Event &after, const std::function<void()> &work)
+void TOCITransactionManager::run(const Event &before, const Event &after,
+                                 const std::function<void()> &work)
 {
     TOCICustomDatabase *db = database();
     QMutexLocker locker(&db->lock());
@@ -185,9 +194,10 @@ void TOCITransactionManager::startNew()
     } else if (!m_rollbackSegment.isEmpty()) {
         db->ExecSQL(QStringLiteral("set transaction use rollback segment ") + m_rollbackSegment);
     } else if (m_isolation == tmDiscrete) {
-        db->ExecSQL(QStringLiteral(
-            "begin    dbms_transaction.begin_discrete_transaction; exception when "
-            "dbms_transaction.DISCRETE_TRANSACTION_FAILED then    dbms_transaction.read_write; end;"));
+        db->ExecSQL(
+            QStringLiteral("begin    dbms_transaction.begin_discrete_transaction; exception when "
+                           "dbms_transaction.DISCRETE_TRANSACTION_FAILED then    "
+                           "dbms_transaction.read_write; end;"));
     } else {
         transaction()->Start(m_isolation);
     }
@@ -499,7 +509,8 @@ void TOCICustomDatabase::SetConnectString(const QString &text)
     m_authentMode = amDefault;
     QString rest = text;
     const QString upper = rest.toUpper();
-    for (int i = upper.indexOf(QLatin1String("AS")); i >= 0; i = upper.indexOf(QLatin1String("AS"), i + 1)) {
+    for (int i = upper.indexOf(QLatin1String("AS")); i >= 0;
+         i = upper.indexOf(QLatin1String("AS"), i + 1)) {
         const bool startOk = i == 0 || upper[i - 1] == QLatin1Char(' ');
         const bool endOk = i + 2 == upper.size() || upper[i + 2] == QLatin1Char(' ');
         if (!startOk || !endOk)
@@ -523,6 +534,16 @@ void TOCICustomDatabase::SetConnectString(const QString &text)
         rest = rest.left(slash);
     }
     m_userName = rest.trimmed();
+}
+
+void TOCICustomDatabase::Loaded()
+{
+    loading = false;
+    if (ConnectStringUsages & suDesignOnly) {
+        m_serverName.clear();
+        m_userName.clear();
+        m_password.clear();
+    }
 }
 
 void TOCICustomDatabase::SetKeepConnection(bool on)
@@ -593,7 +614,10 @@ void TOCICustomDatabase::SetTransactionManager(TOCITransactionManager *manager)
     }
 }
 
-bool TOCICustomDatabase::silent() const { return SilentMode || !isMainThread(); }
+bool TOCICustomDatabase::silent() const
+{
+    return SilentMode || !isMainThread();
+}
 
 void TOCICustomDatabase::StartWait()
 {
@@ -611,7 +635,8 @@ void TOCICustomDatabase::EndWait()
         g_cursorHook(crDefault);
 }
 
-void TOCICustomDatabase::dispatch(bool warning, QObject *sender, std::unique_ptr<EOCIErrorBase> &error)
+void TOCICustomDatabase::dispatch(bool warning, QObject *sender,
+                                  std::unique_ptr<EOCIErrorBase> &error)
 {
     if (m_waitCount > 0) {
         m_waitCount = 0;
@@ -668,8 +693,12 @@ void TOCICustomDatabase::DoConnect()
     try {
         m_env = std::make_unique<TOCIEnvironment>(
             m_initModes,
-            TOCIErrorEvent{[this](QObject *s, std::unique_ptr<EOCIErrorBase> &e) { dispatch(false, s, e); }, this},
-            TOCIErrorEvent{[this](QObject *s, std::unique_ptr<EOCIErrorBase> &e) { dispatch(true, s, e); }, this});
+            TOCIErrorEvent{
+                [this](QObject *s, std::unique_ptr<EOCIErrorBase> &e) { dispatch(false, s, e); },
+                this},
+            TOCIErrorEvent{
+                [this](QObject *s, std::unique_ptr<EOCIErrorBase> &e) { dispatch(true, s, e); },
+                this});
         m_svc = std::make_unique<TOCIService>(m_env.get());
         m_svc->yieldCallback = [this] {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -3,6 +3,8 @@
 // data format its datasets inherit, and the journal of cached changes.
 #pragma once
 
+#include "ociabort.h"
+
 #include "ocicursor.h"
 
 #include <QMap>
@@ -17,26 +19,26 @@
 class TOCIDataSet;
 class TOCICustomDatabase;
 
-// The silent abort of the access layer: an operation that was cancelled or has
-// reported its problem already. Callers catch it and show nothing.
-class EOCIAbort : public std::exception
-{
-public:
-    const char *what() const noexcept override { return "Operation aborted"; }
-};
-[[noreturn]] inline void OCIAbort() { throw EOCIAbort(); }
-
 // ---- Own-or-inherited settings ---------------------------------------------------
 
 // A property either set on the object itself or taken from the parent (the
 // connection's default object); without a parent the default applies.
-#define VX_OCI_INHERITED(Type, Name, Default)                                                 \
-public:                                                                                       \
-    Type Name() const { return m_##Name ? *m_##Name : m_parent ? m_parent->Name() : Type(Default); } \
-    bool Name##IsOwn() const { return m_##Name.has_value(); }                                 \
-    void Reset##Name() { m_##Name.reset(); }                                                  \
-                                                                                              \
-private:                                                                                      \
+#define VX_OCI_INHERITED(Type, Name, Default)                                                      \
+public:                                                                                            \
+    Type Name() const                                                                              \
+    {                                                                                              \
+        return m_##Name ? *m_##Name : m_parent ? m_parent->Name() : Type(Default);                 \
+    }                                                                                              \
+    bool Name##IsOwn() const                                                                       \
+    {                                                                                              \
+        return m_##Name.has_value();                                                               \
+    }                                                                                              \
+    void Reset##Name()                                                                             \
+    {                                                                                              \
+        m_##Name.reset();                                                                          \
+    }                                                                                              \
+                                                                                                   \
+private:                                                                                           \
     std::optional<Type> m_##Name;
 
 class TOCIFetchParams
@@ -134,7 +136,8 @@ public:
     ~TOCITransactionManager();
 
     QString DatabaseName() const { return m_databaseName; }
-    void SetDatabaseName(const QString &name); // "内部エラー($181)" while a transaction object exists
+    void
+    SetDatabaseName(const QString &name); // "内部エラー($181)" while a transaction object exists
     TOCITransactionMode TransIsolation() const { return m_isolation; }
     void SetTransIsolation(TOCITransactionMode mode);
     TOCIXid &XID() { return m_xid; }
@@ -199,7 +202,8 @@ public:
     using LoginEvent = std::function<void(TOCICustomDatabase *, QString &user, QString &password)>;
     // Fills newPassword; leaving it empty gives up the log-on.
     using ChangePasswordEvent = std::function<void(TOCICustomDatabase *, QString &newPassword)>;
-    using ErrorEvent = std::function<void(TOCICustomDatabase *, QObject *dataset, std::unique_ptr<EOCIErrorBase> &)>;
+    using ErrorEvent = std::function<void(TOCICustomDatabase *, QObject *dataset,
+                                          std::unique_ptr<EOCIErrorBase> &)>;
 
     explicit TOCICustomDatabase(QObject *owner = nullptr);
     ~TOCICustomDatabase() override;
@@ -277,6 +281,9 @@ public:
     // Set while the component is read from a stored form: a missing log-on
     // handler then gives up quietly instead of aborting.
     bool loading = false;
+    // End of loading from a stored form: with suDesignOnly the design-time
+    // credentials do not survive into the running program.
+    void Loaded();
 
     TOCIEnvironment *environment() const { return m_env.get(); }
     TOCIService *service() const { return m_svc.get(); }

@@ -58,6 +58,20 @@ TOCIVarDataType OCIDataTypeOfField(TFieldType type);
 class TOCIDataSet;
 class TOciParams;
 
+// A memory stream over a LONG, RAW or text value whose content is handed back
+// when the stream is closed after writing.
+class TOCIMemoryStream : public QBuffer
+{
+public:
+    explicit TOCIMemoryStream(std::function<void(const QByteArray &)> writeBack);
+    ~TOCIMemoryStream() override;
+    void close() override;
+
+private:
+    std::function<void(const QByteArray &)> m_writeBack;
+};
+QIODevice::OpenMode OCIStreamOpenMode(TBlobStreamMode mode);
+
 // ---- Parameters --------------------------------------------------------------------
 
 class TOciParam
@@ -269,7 +283,8 @@ public:
     // Fields separated by ";"; loCaseInsensitive / loPartialKey as flags.
     enum LocateOption { loCaseInsensitive = 1, loPartialKey = 2 };
     bool Locate(const QString &fields, const QVariantList &values, int options = 0);
-    QVariantList Lookup(const QString &keyFields, const QVariantList &keyValues, const QString &resultFields);
+    QVariantList Lookup(const QString &keyFields, const QVariantList &keyValues,
+                        const QString &resultFields);
 
     // Editing
     bool CanModify() const;
@@ -282,6 +297,11 @@ public:
     void Refresh();
     bool CachedUpdates() const { return m_cachedUpdates; }
     void SetCachedUpdates(bool on);
+    // Cached updates of the open cursor: write pending rows through the editing
+    // hooks, then forget (commit) or restore (cancel) them.
+    void ApplyUpdates();
+    void CommitUpdates();
+    void CancelUpdates();
     TOCICachedUpdatesArea CachedUpdatesArea = caDefault;
     TOCIUpdateObject *UpdateObject = nullptr;
     std::unique_ptr<QIODevice> CreateBlobStream(TOCIField *field, TBlobStreamMode mode);
@@ -324,6 +344,7 @@ private:
     void syncFlags();
     void callKind(TOCISQLKind kind, int context);
     void checkBrowse() const;
+    void restorePosition(const TOCIBookmark &mark);
     TOCIRowHeader *editRow() const;
 
     QString m_databaseName;
@@ -385,6 +406,14 @@ public:
     int orderPosition() const { return m_orderPos; }
     QString fromItem() const { return m_fromItem; }
     TOCIDataSet *DataSource = nullptr;
+    // Prepares as needed and fills FieldDefs; "内部エラー($155)" when the
+    // statement returns no rows.
+    void InitFieldDefs();
+    // An error of one row of an array execution: the handler sets the action
+    // (skip the row, retry it, abort, fail; applied ends the execution).
+    using ExecErrorEvent =
+        std::function<void(TOCICustomQuery *, const EOCINativeError &, int row, TOCIApplyAction &)>;
+    ExecErrorEvent OnExecError;
 
 protected:
     // The text handed to the server before the parameter scan.
@@ -447,10 +476,10 @@ QString OCIQueryText(const QStringList &lines);
 
 struct TOCIParamScan
 {
-    QString text;           // prepared text
-    QStringList names;      // in order of appearance, repeats removed case-insensitively
+    QString text;      // prepared text
+    QStringList names; // in order of appearance, repeats removed case-insensitively
     QList<bool> caseSensitive;
-    int orderPos = -1;      // position of the first top-level ORDER
-    QString fromItem;       // first item after the first top-level FROM
+    int orderPos = -1; // position of the first top-level ORDER
+    QString fromItem;  // first item after the first top-level FROM
 };
 TOCIParamScan OCIScanParams(const QString &text, bool byName = true);

@@ -152,6 +152,31 @@ TEST(ClientLogon, GracePeriodLogsOnWithAWarning)
     EXPECT_EQ(s.query("SELECT USER FROM DUAL")[0][0], "SCOTT");
 }
 
+TEST(ClientLogon, ExpiredPasswordIsChangedThroughOCIPasswordChange)
+{
+    testkit::FreshDatabase db;
+    {
+        OciSession system;
+        ASSERT_EQ(system.logon("TESTDB", "SYSTEM", "MANAGER"), OCI_SUCCESS);
+        ASSERT_EQ(system.exec("ALTER USER SCOTT PASSWORD EXPIRE"), OCI_SUCCESS) << system.errorText();
+    }
+    OciSession s;
+    ASSERT_EQ(s.logon("TESTDB", "SCOTT", "TIGER"), OCI_ERROR);
+    ASSERT_EQ(s.errorCode(), 28001);
+    const std::string user = "SCOTT", oldPw = "TIGER", newPw = "LION";
+    // As OCI wants it: the session handle goes on the service context first.
+    oci().OCIAttrSet(s.svc, OCI_HTYPE_SVCCTX, s.ses, 0, OCI_ATTR_SESSION, s.err);
+    ASSERT_EQ(oci().OCIPasswordChange(s.svc, s.err, reinterpret_cast<const OraText *>(user.data()), ub4(user.size()),
+                                      reinterpret_cast<const OraText *>(oldPw.data()), ub4(oldPw.size()),
+                                      reinterpret_cast<const OraText *>(newPw.data()), ub4(newPw.size()),
+                                      OCI_DEFAULT),
+              OCI_SUCCESS)
+        << s.errorText();
+    EXPECT_EQ(s.query("SELECT USER FROM DUAL")[0][0], "SCOTT");
+    OciSession again;
+    EXPECT_EQ(again.logon("TESTDB", "SCOTT", "LION"), OCI_SUCCESS) << again.errorText();
+}
+
 TEST_F(ClientTest, ServerVersionBanner)
 {
     char buf[1024] = {0};

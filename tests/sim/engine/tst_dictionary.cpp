@@ -1,0 +1,412 @@
+// The data dictionary as the program reads it: its own statement texts run as
+// SCOTT and as SYSTEM against objects the test creates, visibility and privilege
+// rules, describe types, and DDL round trips read back through the views.
+#include "enginefixture.h"
+
+#include <optional>
+
+using namespace vxsim;
+using Rows = std::vector<std::vector<std::string>>;
+using Binds = std::vector<std::pair<std::string, std::string>>;
+
+namespace {
+
+class DictionaryTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        scott = logon("scott", "tiger");
+        system = logon("system", "manager");
+        for (const char *sql : {
+                 "CREATE TABLE DICT_T (ID NUMBER(6) NOT NULL, NAME VARCHAR2(30) DEFAULT 'none', "
+                 "CREATED DATE, NOTE LONG, CONSTRAINT DICT_T_PK PRIMARY KEY (ID), CONSTRAINT DICT_T_UK UNIQUE (NAME), "
+                 "CONSTRAINT DICT_T_CK CHECK (ID > 0)) PCTFREE 20 PCTUSED 60 INITRANS 2 TABLESPACE TOOLS "
+                 "STORAGE (INITIAL 64K NEXT 128K MAXEXTENTS 50 PCTINCREASE 0 BUFFER_POOL KEEP) NOLOGGING CACHE",
+                 "CREATE TABLE DICT_C (ID NUMBER, T_ID NUMBER CONSTRAINT DICT_C_FK REFERENCES DICT_T ON DELETE CASCADE)",
+                 "CREATE INDEX DICT_T_FX ON DICT_T (UPPER(NAME), CREATED DESC) TABLESPACE INDX PCTFREE 5",
+                 "CREATE VIEW DICT_V AS SELECT ID, NAME FROM DICT_T WHERE ID > 10",
+                 "CREATE SEQUENCE DICT_S",
+                 "CREATE SYNONYM DICT_SYN FOR DICT_T",
+                 "COMMENT ON TABLE DICT_T IS 'dictionary test'",
+                 "COMMENT ON COLUMN DICT_T.NAME IS 'the name'",
+                 "GRANT SELECT, UPDATE ON DICT_T TO HR WITH GRANT OPTION",
+             })
+            exec(*scott, sql);
+    }
+
+    // Runs a query with text binds; an error gives one row holding its message.
+    Rows query(Session &s, const std::string &sql, const Binds &binds = {})
+    {
+        try {
+            auto st = s.prepare(sql);
+            for (const auto &[name, value] : binds)
+                st->bind(name, false, Value::text(value));
+            st->execute();
+            Rows out;
+            while (st->fetch()) {
+                std::vector<std::string> row;
+                for (int i = 0; i < st->columnCount(); ++i)
+                    row.push_back(cellText(st->cell(i)));
+                out.push_back(std::move(row));
+            }
+            return out;
+        } catch (const OraError &e) {
+            return {{e.message()}};
+        }
+    }
+
+    std::unique_ptr<Session> scott, system;
+};
+
+const Rows kNoTable = {{"ORA-00942: table or view does not exist"}};
+
+} // namespace
+
+// The program's own dictionary texts, word for word, with the rows they must give
+// for the objects of the fixture; each runs as SCOTT and as SYSTEM.
+TEST_F(DictionaryTest, ProgramQueriesReturnTheCatalog)
+{
+    struct Case
+    {
+        const char *sql;
+        Binds binds;
+        Rows expected;
+        bool dbaOnly = false; // SCOTT gets ORA-00942
+        std::optional<Rows> forSystem = std::nullopt; // when SYSTEM sees other rows
+    };
+    const Case cases[] = {
+        {"SELECT MAX(VERSION) FROM PRODUCT_COMPONENT_VERSION WHERE UPPER(PRODUCT) LIKE '%ORACLE%'", {}, {{"9.2.0.1.0"}}},
+        {"SELECT BANNER FROM V$VERSION", {},
+         {{"Oracle9i Enterprise Edition Release 9.2.0.1.0 - Production"}, {"PL/SQL Release 9.2.0.1.0 - Production"},
+          {"CORE\t9.2.0.1.0\tProduction"}, {"TNS for Linux: Version 9.2.0.1.0 - Production"},
+          {"NLSRTL Version 9.2.0.1.0 - Production"}}},
+        {"SELECT OWNER, OBJECT_TYPE FROM ALL_OBJECTS WHERE OBJECT_NAME = :NAME AND OWNER = :OWNER",
+         {{"NAME", "DICT_V"}, {"OWNER", "SCOTT"}}, {{"SCOTT", "VIEW"}}},
+        {"SELECT OBJECT_NAME FROM ALL_OBJECTS WHERE OWNER LIKE :OWNER AND OBJECT_TYPE LIKE :TYPENAME ORDER BY 1",
+         {{"OWNER", "SCOTT"}, {"TYPENAME", "%"}},
+         {{"BONUS"}, {"DEPT"}, {"DICT_C"}, {"DICT_S"}, {"DICT_SYN"}, {"DICT_T"}, {"DICT_T_FX"}, {"DICT_T_PK"},
+          {"DICT_T_UK"}, {"DICT_V"}, {"EMP"}, {"PK_DEPT"}, {"PK_EMP"}, {"SALGRADE"}}},
+        {"SELECT STATUS FROM ALL_OBJECTS WHERE OWNER = :OWNER AND OBJECT_NAME = :NAME AND OBJECT_TYPE = :TYPE",
+         {{"OWNER", "SCOTT"}, {"NAME", "DICT_V"}, {"TYPE", "VIEW"}}, {{"VALID"}}},
+        {"SELECT COMMENTS FROM ALL_TAB_COMMENTS WHERE OWNER = :OWNER AND TABLE_NAME = :NAME",
+         {{"OWNER", "SCOTT"}, {"NAME", "DICT_T"}}, {{"dictionary test"}}},
+        {"SELECT B.COMMENTS, A.CLUSTER_NAME, A.PCT_FREE, A.PCT_USED, A.INI_TRANS, A.MAX_TRANS, A.TABLESPACE_NAME, "
+         "A.INITIAL_EXTENT, A.NEXT_EXTENT, A.MIN_EXTENTS, A.MAX_EXTENTS, A.PCT_INCREASE, A.FREELISTS, "
+         "A.FREELIST_GROUPS, A.BUFFER_POOL, A.LOGGING, A.CACHE, A.DURATION, A.TEMPORARY FROM ALL_TABLES A, "
+         "ALL_TAB_COMMENTS B WHERE A.OWNER = :OWNER AND A.TABLE_NAME = :NAME AND A.OWNER = B.OWNER AND "
+         "A.TABLE_NAME = B.TABLE_NAME",
+         {{"OWNER", "SCOTT"}, {"NAME", "DICT_T"}},
+         {{"dictionary test", "<null>", "20", "60", "2", "255", "TOOLS", "65536", "131072", "1", "50", "0", "1", "1",
+           "KEEP", "NO", "    Y", "<null>", "N"}}},
+        {"SELECT A.COLUMN_NAME, A.DATA_TYPE, A.DATA_TYPE_OWNER, A.DATA_LENGTH, A.DATA_PRECISION, A.DATA_SCALE, "
+         "DECODE(A.NULLABLE, 'Y', ' ', '1'), A.DATA_DEFAULT, B.COMMENTS, A.CHAR_LENGTH FROM ALL_TAB_COLUMNS A, "
+         "ALL_COL_COMMENTS B WHERE A.OWNER = :OWNER AND A.TABLE_NAME = :TABLENAME AND A.OWNER = B.OWNER AND "
+         "A.TABLE_NAME = B.TABLE_NAME AND A.COLUMN_NAME = B.COLUMN_NAME ORDER BY A.COLUMN_ID",
+         {{"OWNER", "SCOTT"}, {"TABLENAME", "DICT_T"}},
+         {{"ID", "NUMBER", "<null>", "22", "6", "0", "1", "<null>", "<null>", "0"},
+          {"NAME", "VARCHAR2", "<null>", "30", "<null>", "<null>", " ", "'none'", "the name", "30"},
+          {"CREATED", "DATE", "<null>", "7", "<null>", "<null>", " ", "<null>", "<null>", "0"},
+          {"NOTE", "LONG", "<null>", "0", "<null>", "<null>", " ", "<null>", "<null>", "0"}}},
+        {"SELECT CONSTRAINT_NAME, CONSTRAINT_TYPE, SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, DELETE_RULE, STATUS "
+         "FROM ALL_CONSTRAINTS WHERE OWNER = :OWNER AND TABLE_NAME = :TABLENAME ORDER BY CONSTRAINT_NAME",
+         {{"OWNER", "SCOTT"}, {"TABLENAME", "DICT_C"}},
+         {{"DICT_C_FK", "R", "<null>", "SCOTT", "DICT_T_PK", "CASCADE", "ENABLED"}}},
+        {"SELECT A.OWNER, A.CONSTRAINT_NAME FROM ALL_CONSTRAINTS A, ALL_CONSTRAINTS B WHERE A.R_OWNER = B.OWNER AND "
+         "A.R_CONSTRAINT_NAME = B.CONSTRAINT_NAME AND B.OWNER = :OWNER AND B.TABLE_NAME = :NAME",
+         {{"OWNER", "SCOTT"}, {"NAME", "DICT_T"}}, {{"SCOTT", "DICT_C_FK"}}},
+        {"SELECT COLUMN_NAME FROM ALL_CONS_COLUMNS WHERE OWNER = :OWNER AND TABLE_NAME = :NAME AND CONSTRAINT_NAME = "
+         ":CONST ORDER BY POSITION",
+         {{"OWNER", "SCOTT"}, {"NAME", "DICT_T"}, {"CONST", "DICT_T_UK"}}, {{"NAME"}}},
+        {"SELECT B.COLUMN_NAME FROM ALL_CONSTRAINTS A, ALL_IND_COLUMNS B WHERE A.OWNER = :OWNER AND A.TABLE_NAME = "
+         ":NAME AND A.CONSTRAINT_TYPE = 'P' AND A.OWNER = B.INDEX_OWNER AND A.CONSTRAINT_NAME = B.INDEX_NAME",
+         {{"OWNER", "SCOTT"}, {"NAME", "DICT_T"}}, {{"ID"}}},
+        {"SELECT OWNER, INDEX_NAME, UNIQUENESS, INDEX_TYPE FROM ALL_INDEXES WHERE TABLE_OWNER = :OWNER AND TABLE_NAME "
+         "= :TABLENAME ORDER BY INDEX_NAME",
+         {{"OWNER", "SCOTT"}, {"TABLENAME", "DICT_T"}},
+         {{"SCOTT", "DICT_T_FX", "NONUNIQUE", "FUNCTION-BASED NORMAL"},
+          {"SCOTT", "DICT_T_PK", "UNIQUE", "NORMAL"},
+          {"SCOTT", "DICT_T_UK", "UNIQUE", "NORMAL"}}},
+        {"SELECT COLUMN_EXPRESSION FROM ALL_IND_EXPRESSIONS WHERE INDEX_OWNER = :OWNER AND INDEX_NAME = :NAME ORDER BY "
+         "COLUMN_POSITION",
+         {{"OWNER", "SCOTT"}, {"NAME", "DICT_T_FX"}}, {{"UPPER(NAME)"}, {"\"CREATED\""}}},
+        {"SELECT UNIQUENESS, TABLE_TYPE, INDEX_TYPE, TABLE_OWNER, TABLE_NAME, PCT_FREE, INI_TRANS, MAX_TRANS, "
+         "TABLESPACE_NAME, INITIAL_EXTENT, NEXT_EXTENT, MIN_EXTENTS, MAX_EXTENTS, PCT_INCREASE, FREELISTS, "
+         "FREELIST_GROUPS, BUFFER_POOL, LOGGING, DURATION FROM ALL_INDEXES WHERE OWNER = :OWNER AND INDEX_NAME = :NAME",
+         {{"OWNER", "SCOTT"}, {"NAME", "DICT_T_FX"}},
+         {{"NONUNIQUE", "TABLE", "FUNCTION-BASED NORMAL", "SCOTT", "DICT_T", "5", "2", "255", "INDX", "65536",
+           "<null>", "1", "2147483645", "<null>", "1", "1", "DEFAULT", "YES", "<null>"}}},
+        {"SELECT UNIQUENESS, TABLE_TYPE, INDEX_TYPE, TABLE_OWNER, TABLE_NAME FROM DBA_INDEXES WHERE OWNER = :OWNER "
+         "AND INDEX_NAME = :NAME",
+         {{"OWNER", "SCOTT"}, {"NAME", "DICT_T_PK"}}, {{"UNIQUE", "TABLE", "NORMAL", "SCOTT", "DICT_T"}}, true},
+        {"SELECT TEXT FROM ALL_VIEWS WHERE OWNER = :OWNER AND VIEW_NAME = :NAME",
+         {{"OWNER", "SCOTT"}, {"NAME", "DICT_V"}}, {{"SELECT ID, NAME FROM DICT_T WHERE ID > 10"}}},
+        {"SELECT 'SEQUENCE', SEQUENCE_NAME, SEQUENCE_OWNER, 'SEQUENCE', LAST_NUMBER, MIN_VALUE, MAX_VALUE, "
+         "INCREMENT_BY, CYCLE_FLAG, ORDER_FLAG, CACHE_SIZE FROM ALL_SEQUENCES WHERE SEQUENCE_OWNER = 'SCOTT'",
+         {}, {{"SEQUENCE", "DICT_S", "SCOTT", "SEQUENCE", "1", "1", "999999999999999999999999999", "1", "N", "N", "20"}}},
+        {"SELECT TABLE_OWNER, TABLE_NAME, DB_LINK FROM ALL_SYNONYMS WHERE OWNER = :AOWNER AND SYNONYM_NAME = :ANAME",
+         {{"AOWNER", "SCOTT"}, {"ANAME", "DICT_SYN"}}, {{"SCOTT", "DICT_T", "<null>"}}},
+        {"SELECT GRANTEE, RPAD(PRIVILEGE, 10), GRANTABLE FROM ALL_TAB_PRIVS WHERE TABLE_SCHEMA = :OWNER AND "
+         "TABLE_NAME = :NAME ORDER BY 2",
+         {{"OWNER", "SCOTT"}, {"NAME", "DICT_T"}}, {{"HR", "SELECT    ", "YES"}, {"HR", "UPDATE    ", "YES"}}, false,
+         // neither grantor, grantee nor owner: SYSTEM reads DBA_TAB_PRIVS instead
+         Rows{}},
+        {"SELECT OWNER, TABLE_NAME, RPAD(PRIVILEGE, 10), GRANTABLE FROM DBA_TAB_PRIVS WHERE GRANTEE = :NAME ORDER BY "
+         "OWNER, TABLE_NAME, PRIVILEGE",
+         {{"NAME", "HR"}}, {{"SCOTT", "DICT_T", "SELECT    ", "YES"}, {"SCOTT", "DICT_T", "UPDATE    ", "YES"}}, true},
+        {"SELECT DISTINCT REFERENCED_OWNER, REFERENCED_NAME, REFERENCED_TYPE FROM ALL_DEPENDENCIES WHERE OWNER = "
+         ":OWNER AND NAME = :NAME AND TYPE = :TYPE ORDER BY REFERENCED_OWNER, REFERENCED_NAME, REFERENCED_TYPE",
+         {{"OWNER", "SCOTT"}, {"NAME", "DICT_V"}, {"TYPE", "VIEW"}}, {{"SCOTT", "DICT_T", "TABLE"}}},
+        {"SELECT DISTINCT OWNER, NAME, TYPE FROM ALL_DEPENDENCIES WHERE REFERENCED_OWNER = :OWNER AND "
+         "REFERENCED_NAME = :TABLE_NAME AND REFERENCED_TYPE = :TYPE ORDER BY OWNER, NAME, TYPE",
+         {{"OWNER", "SCOTT"}, {"TABLE_NAME", "DICT_T"}, {"TYPE", "TABLE"}},
+         {{"SCOTT", "DICT_SYN", "SYNONYM"}, {"SCOTT", "DICT_V", "VIEW"}}},
+        {"SELECT TABLESPACE_NAME FROM USER_TABLESPACES ORDER BY 1", {},
+         {{"INDX"}, {"RBS"}, {"SYSTEM"}, {"TEMP"}, {"TOOLS"}, {"USERS"}}},
+        {"SELECT TABLESPACE_NAME FROM DBA_TABLESPACES ORDER BY 1", {},
+         {{"INDX"}, {"RBS"}, {"SYSTEM"}, {"TEMP"}, {"TOOLS"}, {"USERS"}}, true},
+        {"SELECT PARTITION_NAME, HIGH_VALUE, PCT_FREE, PCT_USED, INI_TRANS, MAX_TRANS, TABLESPACE_NAME, "
+         "INITIAL_EXTENT / 1024, NEXT_EXTENT / 1024, MIN_EXTENT, MAX_EXTENT, PCT_INCREASE, FREELISTS, FREELIST_GROUPS, "
+         "BUFFER_POOL FROM ALL_TAB_PARTITIONS WHERE TABLE_OWNER = :OWNER AND TABLE_NAME = :NAME ORDER BY "
+         "PARTITION_POSITION",
+         {{"OWNER", "SCOTT"}, {"NAME", "DICT_T"}}, {}},
+        {"SELECT COLUMN_NAME FROM SYS.ALL_PART_KEY_COLUMNS WHERE OWNER = :OWNER AND NAME = :NAME ORDER BY "
+         "COLUMN_POSITION",
+         {{"OWNER", "SCOTT"}, {"NAME", "DICT_T"}}, {}},
+        {"SELECT U1.NAME OWNER, O1.NAME NAME, DECODE(O1.TYPE#, 0, 'NEXT OBJECT', 1, 'INDEX', 2, 'TABLE', 3, "
+         "'CLUSTER', 4, 'VIEW', 5, 'SYNONYM', 6, 'SEQUENCE', 7, 'PROCEDURE', 8, 'FUNCTION', 9, 'PACKAGE', 10, "
+         "'NON-EXISTENT', 11, 'PACKAGE BODY', 12, 'TRIGGER', 13, 'TYPE', 14, 'TYPE BODY', 28, 'JAVA SOURCE', 29, "
+         "'JAVA CLASS', 56, 'JAVA DATA', 'UNDEFINED') TYPE, U2.NAME REFERENCED_OWNER, O2.NAME REFERENCED_NAME, "
+         "DECODE(O2.TYPE#, 0, 'NEXT OBJECT', 1, 'INDEX', 2, 'TABLE', 3, 'CLUSTER', 4, 'VIEW', 5, 'SYNONYM', 6, "
+         "'SEQUENCE', 7, 'PROCEDURE', 8, 'FUNCTION', 9, 'PACKAGE', 10, 'NON-EXISTENT', 11, 'PACKAGE BODY', 12, "
+         "'TRIGGER', 13, 'TYPE', 14, 'TYPE BODY', 28, 'JAVA SOURCE', 29, 'JAVA CLASS', 56, 'JAVA DATA', "
+         "'UNDEFINED') REFERENCED_TYPE FROM SYS.DEPENDENCY$ D, SYS.OBJ$ O1, SYS.USER$ U1, SYS.OBJ$ O2, SYS.USER$ U2 "
+         "WHERE D.D_OBJ# = O1.OBJ# AND O1.OWNER# = U1.USER# AND D.P_OBJ# = O2.OBJ# AND O2.OWNER# = U2.USER# "
+         "AND U1.NAME = 'SCOTT'",
+         {}, {{"SCOTT", "DICT_V", "VIEW", "SCOTT", "DICT_T", "TABLE"}}, true},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(query(*system, c.sql, c.binds), c.forSystem.value_or(c.expected)) << "SYSTEM: " << c.sql;
+        EXPECT_EQ(query(*scott, c.sql, c.binds), c.dbaOnly ? kNoTable : c.expected) << "SCOTT: " << c.sql;
+    }
+}
+
+TEST_F(DictionaryTest, LogonProbesAndDbaFlag)
+{
+    const char *dbaFlag = "SELECT COUNT(*) FROM USER_ROLE_PRIVS WHERE GRANTED_ROLE = 'DBA'";
+    EXPECT_EQ(scalar(*scott, dbaFlag), "0");
+    EXPECT_EQ(scalar(*system, dbaFlag), "1");
+    EXPECT_EQ(scalar(*scott, "SELECT MAX(SID) FROM V$MYSTAT"), std::to_string(scott->sid()));
+    EXPECT_EQ(query(*system, "SELECT VALUE FROM V$PARAMETER WHERE NAME = 'db_domain'"), (Rows{{"<null>"}}));
+    EXPECT_EQ(query(*scott, "SELECT VALUE FROM V$PARAMETER WHERE NAME = 'db_domain'"), kNoTable);
+}
+
+// ALL_ shows what the user owns or was granted; other schemas stay hidden.
+TEST_F(DictionaryTest, VisibilityFollowsGrants)
+{
+    auto hr = logon("hr", "hr");
+    const std::string tables = "SELECT OWNER || '.' || TABLE_NAME FROM ALL_TABLES WHERE OWNER IN ('SCOTT', 'HR') "
+                               "AND TABLE_NAME IN ('DICT_T', 'DICT_C', 'REGIONS') ORDER BY 1";
+    EXPECT_EQ(query(*hr, tables), (Rows{{"HR.REGIONS"}, {"SCOTT.DICT_T"}}));
+    EXPECT_EQ(query(*scott, tables), (Rows{{"SCOTT.DICT_C"}, {"SCOTT.DICT_T"}}));
+    EXPECT_EQ(query(*system, tables), (Rows{{"HR.REGIONS"}, {"SCOTT.DICT_C"}, {"SCOTT.DICT_T"}}));
+    EXPECT_EQ(query(*scott, "SELECT COUNT(*) FROM HR.REGIONS"), kNoTable);
+    EXPECT_EQ(query(*scott, "SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE OWNER = 'HR'"), (Rows{{"0"}}));
+    for (const char *v : {"DBA_OBJECTS", "DBA_TABLES", "SYS.OBJ$", "DBA_TAB_PRIVS", "SYS.DBA_INDEXES"})
+        EXPECT_EQ(query(*scott, std::string("SELECT COUNT(*) FROM ") + v), kNoTable) << v;
+    // SELECT ANY TABLE opens the DBA_ views without the DBA role.
+    exec(*system, "GRANT SELECT ANY TABLE TO SCOTT");
+    auto scott2 = logon("scott", "tiger");
+    EXPECT_EQ(query(*scott2, "SELECT COUNT(*) FROM DBA_TABLES WHERE OWNER = 'HR' AND TABLE_NAME = 'REGIONS'"),
+              (Rows{{"1"}}));
+    // A user's own object shadows the dictionary's public name.
+    exec(*scott, "CREATE TABLE ALL_USERS (X NUMBER)");
+    EXPECT_EQ(query(*scott, "SELECT COUNT(*) FROM ALL_USERS"), (Rows{{"0"}}));
+    EXPECT_EQ(query(*scott, "SELECT COUNT(*) FROM SYS.ALL_USERS WHERE USERNAME = 'SCOTT'"), (Rows{{"1"}}));
+}
+
+TEST_F(DictionaryTest, LongColumnsDescribeAsLong)
+{
+    struct Case
+    {
+        const char *view;
+        const char *column;
+    };
+    const Case cases[] = {{"ALL_VIEWS", "TEXT"},
+                          {"ALL_CONSTRAINTS", "SEARCH_CONDITION"},
+                          {"ALL_TAB_COLUMNS", "DATA_DEFAULT"},
+                          {"ALL_IND_EXPRESSIONS", "COLUMN_EXPRESSION"},
+                          {"ALL_TRIGGERS", "TRIGGER_BODY"},
+                          {"ALL_TAB_PARTITIONS", "HIGH_VALUE"},
+                          {"ALL_SNAPSHOTS", "QUERY"}};
+    for (const Case &c : cases) {
+        auto st = scott->prepare(std::string("SELECT ") + c.column + " FROM " + c.view);
+        const auto &d = st->describe();
+        ASSERT_EQ(d.size(), 1u) << c.view;
+        EXPECT_EQ(d[0].type, kLong) << c.view << "." << c.column;
+    }
+    auto st = scott->prepare("SELECT OBJECT_ID, CREATED, TIMESTAMP FROM USER_OBJECTS");
+    const auto &d = st->describe();
+    EXPECT_EQ(d[0].type, kNumber);
+    EXPECT_EQ(d[1].type, kDate);
+    EXPECT_EQ(d[2].type, kVarchar2);
+    // TIMESTAMP converts back with the program's own format.
+    EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_OBJECTS WHERE GREATEST(LAST_DDL_TIME, "
+                             "TO_DATE(TIMESTAMP, 'yyyy-mm-dd:hh24:mi:ss')) = LAST_DDL_TIME"),
+              scalar(*scott, "SELECT COUNT(*) FROM USER_OBJECTS"));
+}
+
+// Every dictionary view runs for both users and gives its declared columns.
+TEST_F(DictionaryTest, EveryViewRuns)
+{
+    for (const char *name : {"ALL_USERS", "ALL_OBJECTS", "USER_OBJECTS", "ALL_TABLES", "ALL_TAB_COLUMNS",
+                             "ALL_TAB_COMMENTS", "ALL_COL_COMMENTS", "ALL_CONSTRAINTS", "ALL_CONS_COLUMNS",
+                             "ALL_INDEXES", "DBA_INDEXES", "ALL_IND_COLUMNS", "ALL_IND_EXPRESSIONS", "ALL_VIEWS",
+                             "ALL_SEQUENCES", "ALL_SYNONYMS", "ALL_TAB_PRIVS", "DBA_TAB_PRIVS", "ALL_DEPENDENCIES",
+                             "USER_ROLE_PRIVS", "PRODUCT_COMPONENT_VERSION", "V$VERSION", "V$MYSTAT",
+                             "V$PARAMETER", "DBA_TABLESPACES", "USER_TABLESPACES", "ALL_DB_LINKS", "DBA_DB_LINKS",
+                             "ALL_REFRESH", "ALL_SNAPSHOTS", "ALL_TRIGGERS", "DBA_SNAPSHOT_LOGS",
+                             "USER_SNAPSHOT_LOGS", "JAVASNM", "ALL_IND_PARTITIONS", "ALL_TAB_PARTITIONS",
+                             "ALL_PART_INDEXES", "SYS.ALL_PART_KEY_COLUMNS", "ALL_NESTED_TABLES",
+                             "ALL_OBJECT_TABLES", "ALL_TYPES", "USER_TABLES", "USER_INDEXES", "USER_IND_COLUMNS",
+                             "USER_CONSTRAINTS", "USER_CONS_COLUMNS", "USER_SEQUENCES", "USER_VIEWS",
+                             "USER_SYNONYMS", "USER_TAB_PRIVS", "USER_DEPENDENCIES", "SYS.OBJ$", "SYS.USER$",
+                             "SYS.DEPENDENCY$"}) {
+        const std::string sql = std::string("SELECT * FROM ") + name;
+        const Rows r = query(*system, sql);
+        if (!r.empty()) {
+            EXPECT_EQ(r[0][0].rfind("ORA-", 0), std::string::npos) << name << ": " << r[0][0];
+        }
+    }
+    // USER_ views drop the owner column but keep their rows the user's own.
+    EXPECT_EQ(query(*scott, "SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'DEPT'"), (Rows{{"1"}}));
+    EXPECT_EQ(query(*scott, "SELECT OWNER FROM USER_TABLES"),
+              (Rows{{"ORA-00904: \"OWNER\": invalid identifier"}}));
+}
+
+// Objects created, altered and dropped with the statements the program generates,
+// read back through the views after each step.
+TEST_F(DictionaryTest, DdlRoundTripsReadBackThroughTheViews)
+{
+    const std::string storage =
+        "SELECT TABLESPACE_NAME, PCT_FREE, PCT_USED, INI_TRANS, MAX_TRANS, INITIAL_EXTENT, NEXT_EXTENT, "
+        "MIN_EXTENTS, MAX_EXTENTS, PCT_INCREASE, FREELISTS, FREELIST_GROUPS, BUFFER_POOL, LOGGING, CACHE "
+        "FROM USER_TABLES WHERE TABLE_NAME = 'RT'";
+    exec(*scott, "CREATE TABLE SCOTT.RT (ID NUMBER(4), NAME VARCHAR2(10), PRICE NUMBER(7,2), SOLD DATE)\n"
+                 "PCTFREE 10\nPCTUSED 40\nINITRANS 2\nMAXTRANS 255\nTABLESPACE USERS\n"
+                 "STORAGE(INITIAL 64K NEXT 64K MINEXTENTS 1 MAXEXTENTS 505 PCTINCREASE 50 FREELISTS 1 "
+                 "FREELIST GROUPS 1 BUFFER_POOL DEFAULT)\nNOCACHE\nLOGGING");
+    EXPECT_EQ(query(*scott, storage), (Rows{{"USERS", "10", "40", "2", "255", "65536", "65536", "1", "505", "50", "1",
+                                            "1", "DEFAULT", "YES", "    N"}}));
+    exec(*scott, "ALTER TABLE SCOTT.RT\nPCTFREE 20\nSTORAGE( NEXT 128K MAXEXTENTS 1000)\nCACHE");
+    EXPECT_EQ(query(*scott, storage), (Rows{{"USERS", "20", "40", "2", "255", "65536", "131072", "1", "1000", "50", "1",
+                                            "1", "DEFAULT", "YES", "    Y"}}));
+
+    // Columns and constraints.
+    exec(*scott, "INSERT INTO RT VALUES (1, 'one', 9.5, SYSDATE)");
+    exec(*scott, "ALTER TABLE SCOTT.RT ADD CONSTRAINT PK_RT\nPRIMARY KEY (ID)\nUSING INDEX\nPCTFREE 10\nTABLESPACE INDX");
+    exec(*scott, "ALTER TABLE SCOTT.RT ADD CONSTRAINT CK_PRICE\nCHECK (PRICE > 0)");
+    exec(*scott, "ALTER TABLE SCOTT.RT ADD (NOTE VARCHAR2(40) DEFAULT 'n/a')");
+    exec(*scott, "ALTER TABLE SCOTT.RT MODIFY (NAME VARCHAR2(30) NOT NULL)");
+    const std::string cols = "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, NULLABLE, DATA_DEFAULT, COLUMN_ID "
+                             "FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'RT' ORDER BY COLUMN_ID";
+    EXPECT_EQ(query(*scott, cols), (Rows{{"ID", "NUMBER", "22", "N", "<null>", "1"},
+                                         {"NAME", "VARCHAR2", "30", "N", "<null>", "2"},
+                                         {"PRICE", "NUMBER", "22", "Y", "<null>", "3"},
+                                         {"SOLD", "DATE", "7", "Y", "<null>", "4"},
+                                         {"NOTE", "VARCHAR2", "40", "Y", "'n/a'", "5"}}));
+    const std::string cons = "SELECT CONSTRAINT_TYPE, SEARCH_CONDITION, STATUS, SUBSTR(GENERATED, 1, 4) FROM "
+                             "USER_CONSTRAINTS WHERE TABLE_NAME = 'RT' ORDER BY 1, 2";
+    EXPECT_EQ(query(*scott, cons), (Rows{{"C", "\"NAME\" IS NOT NULL", "ENABLED", "GENE"},
+                                         {"C", "PRICE > 0", "ENABLED", "USER"},
+                                         {"P", "<null>", "ENABLED", "USER"}}));
+    EXPECT_EQ(query(*scott, "SELECT INDEX_NAME, UNIQUENESS FROM USER_INDEXES WHERE TABLE_NAME = 'RT'"),
+              (Rows{{"PK_RT", "UNIQUE"}}));
+    EXPECT_EQ(error(*scott, "ALTER TABLE RT MODIFY (NAME VARCHAR2(2))"),
+              "ORA-01441: cannot decrease column length because some value is too big");
+    EXPECT_EQ(error(*scott, "ALTER TABLE RT MODIFY (PRICE DATE)"),
+              "ORA-01439: column to be modified must be empty to change datatype");
+    EXPECT_EQ(error(*scott, "ALTER TABLE RT MODIFY (ID NOT NULL)"),
+              "ORA-01442: column to be modified to NOT NULL is already NOT NULL");
+    EXPECT_EQ(error(*scott, "ALTER TABLE RT MODIFY (PRICE NULL)"),
+              "ORA-01451: column to be modified to NULL cannot be modified to NULL");
+    EXPECT_EQ(error(*scott, "ALTER TABLE RT ADD (NOTE NUMBER)"), "ORA-01430: column being added already exists in table");
+    EXPECT_EQ(error(*scott, "ALTER TABLE RT ADD CONSTRAINT PK2 PRIMARY KEY (NAME)"),
+              "ORA-02260: table can have only one primary key");
+    EXPECT_EQ(error(*scott, "ALTER TABLE RT DROP CONSTRAINT NOPE"),
+              "ORA-02443: Cannot drop constraint  - nonexistent constraint");
+    EXPECT_EQ(error(*scott, "CREATE TABLE RT2 (X NUMBER) PCTFREE 120"), "ORA-02211: invalid value for PCTFREE or PCTUSED");
+    EXPECT_EQ(error(*scott, "CREATE TABLE RT2 (X NUMBER) STORAGE (NEXT 1K NEXT 2K)"),
+              "ORA-02217: duplicate storage option specification");
+
+    // Disabled constraints, enabling with and without validation.
+    exec(*scott, "ALTER TABLE SCOTT.RT DISABLE CONSTRAINT CK_PRICE");
+    exec(*scott, "INSERT INTO RT (ID, NAME, PRICE) VALUES (2, 'two', -1)");
+    EXPECT_EQ(error(*scott, "ALTER TABLE SCOTT.RT ENABLE CONSTRAINT CK_PRICE"),
+              "ORA-02293: cannot validate (SCOTT.CK_PRICE) - check constraint violated");
+    exec(*scott, "ALTER TABLE SCOTT.RT ENABLE NOVALIDATE CONSTRAINT CK_PRICE");
+    EXPECT_EQ(query(*scott, "SELECT STATUS, VALIDATED FROM USER_CONSTRAINTS WHERE CONSTRAINT_NAME = 'CK_PRICE'"),
+              (Rows{{"ENABLED", "NOT VALIDATED"}}));
+
+    // Dependent views turn INVALID and valid again.
+    exec(*scott, "CREATE VIEW RT_V AS SELECT ID, NOTE FROM RT");
+    exec(*scott, "COMMENT ON COLUMN RT.SOLD IS 'sale date'");
+    const std::string status = "SELECT STATUS FROM ALL_OBJECTS WHERE OWNER = 'SCOTT' AND OBJECT_NAME = 'RT_V' "
+                               "AND OBJECT_TYPE = 'VIEW'";
+    exec(*scott, "ALTER TABLE SCOTT.RT DROP COLUMN PRICE");
+    EXPECT_EQ(scalar(*scott, status), "INVALID");
+    EXPECT_EQ(query(*scott, "SELECT COLUMN_NAME, COLUMN_ID FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'RT' ORDER BY 2"),
+              (Rows{{"ID", "1"}, {"NAME", "2"}, {"SOLD", "3"}, {"NOTE", "4"}}));
+    EXPECT_EQ(query(*scott, "SELECT COMMENTS FROM USER_COL_COMMENTS WHERE TABLE_NAME = 'RT' AND COLUMN_NAME = 'SOLD'"),
+              (Rows{{"sale date"}}));
+    EXPECT_EQ(query(*scott, "SELECT ID, NAME, NOTE FROM RT ORDER BY ID"),
+              (Rows{{"1", "one", "n/a"}, {"2", "two", "n/a"}}));
+    EXPECT_EQ(query(*scott, cons), (Rows{{"C", "\"NAME\" IS NOT NULL", "ENABLED", "GENE"},
+                                         {"P", "<null>", "ENABLED", "USER"}}));
+    exec(*scott, "ALTER VIEW SCOTT.RT_V COMPILE");
+    EXPECT_EQ(scalar(*scott, status), "VALID");
+    exec(*scott, "ALTER TABLE RT RENAME COLUMN NOTE TO REMARK");
+    EXPECT_EQ(scalar(*scott, status), "INVALID");
+    EXPECT_EQ(error(*scott, "ALTER VIEW SCOTT.RT_V COMPILE"), "ORA-24344: success with compilation error");
+    EXPECT_EQ(scalar(*scott, status), "INVALID");
+    exec(*scott, "CREATE OR REPLACE VIEW SCOTT.RT_V\n    (ID,NOTE)\nAS\nSELECT ID, REMARK FROM RT");
+    EXPECT_EQ(scalar(*scott, status), "VALID");
+
+    // Synonyms, grants and statistics.
+    exec(*system, "CREATE PUBLIC SYNONYM RT FOR SCOTT.RT");
+    exec(*scott, "GRANT SELECT ON SCOTT.RT TO HR WITH GRANT OPTION");
+    EXPECT_EQ(query(*system, "SELECT OWNER, TABLE_OWNER, TABLE_NAME FROM ALL_SYNONYMS WHERE SYNONYM_NAME = 'RT'"),
+              (Rows{{"PUBLIC", "SCOTT", "RT"}}));
+    auto hr = logon("hr", "hr");
+    EXPECT_EQ(scalar(*hr, "SELECT COUNT(*) FROM RT"), "2");
+    exec(*scott, "ANALYZE TABLE SCOTT.RT COMPUTE STATISTICS ");
+    EXPECT_EQ(query(*scott, "SELECT NUM_ROWS, SIGN(AVG_ROW_LEN) FROM USER_TABLES WHERE TABLE_NAME = 'RT'"),
+              (Rows{{"2", "1"}}));
+    EXPECT_EQ(query(*scott, "SELECT NUM_ROWS, DISTINCT_KEYS FROM USER_INDEXES WHERE INDEX_NAME = 'PK_RT'"),
+              (Rows{{"2", "2"}}));
+    exec(*scott, "ANALYZE TABLE SCOTT.RT DELETE STATISTICS ");
+    EXPECT_EQ(scalar(*scott, "SELECT NUM_ROWS FROM USER_TABLES WHERE TABLE_NAME = 'RT'"), "<null>");
+    EXPECT_EQ(error(*scott, "ANALYZE TABLE SCOTT.RT LIST CHAINED ROWS "), "ORA-00942: table or view does not exist");
+
+    // Drops: gone from every view; the synonym and the view stay, the view invalid.
+    exec(*scott, "REVOKE SELECT ON RT FROM HR");
+    EXPECT_EQ(error(*hr, "SELECT COUNT(*) FROM RT"), "ORA-00942: table or view does not exist");
+    exec(*scott, "DROP TABLE SCOTT.RT CASCADE CONSTRAINTS");
+    for (const char *q : {"SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'RT'",
+                          "SELECT COUNT(*) FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'RT'",
+                          "SELECT COUNT(*) FROM USER_CONSTRAINTS WHERE TABLE_NAME = 'RT'",
+                          "SELECT COUNT(*) FROM USER_INDEXES WHERE TABLE_NAME = 'RT'",
+                          "SELECT COUNT(*) FROM USER_COL_COMMENTS WHERE TABLE_NAME = 'RT'",
+                          "SELECT COUNT(*) FROM USER_TAB_PRIVS WHERE TABLE_NAME = 'RT'"})
+        EXPECT_EQ(scalar(*scott, q), "0") << q;
+    EXPECT_EQ(scalar(*scott, status), "INVALID");
+    exec(*system, "DROP PUBLIC SYNONYM RT");
+    EXPECT_EQ(error(*system, "DROP PUBLIC SYNONYM RT"), "ORA-01432: public synonym to be dropped does not exist");
+    EXPECT_EQ(error(*scott, "DROP SYNONYM NOPE"), "ORA-01434: private synonym to be dropped does not exist");
+    EXPECT_EQ(error(*scott, "DROP INDEX NOPE"), "ORA-01418: specified index does not exist");
+    EXPECT_EQ(error(*scott, "DROP SEQUENCE NOPE"), "ORA-02289: sequence does not exist");
+    EXPECT_EQ(error(*scott, "RENAME NOPE TO NOPE2"), "ORA-04043: object NOPE does not exist");
+    EXPECT_EQ(error(*scott, "TRUNCATE TABLE DEPT"),
+              "ORA-02266: unique/primary keys in table referenced by enabled foreign keys");
+}
