@@ -257,6 +257,7 @@ struct Statement
     bool bitmap = false;
     std::vector<std::string> viewColumns;
     std::string viewText; // text after AS, exactly as written
+    char viewOption = 0;  // 'O' WITH READ ONLY, 'V' WITH CHECK OPTION
     Name indexTable;
     struct IndexCol
     {

@@ -368,6 +368,25 @@ void SessionImpl::ddl(const sql::Statement &s)
         for (size_t i = 0; i < cols.size(); ++i)
             insertColumn(m_conn, id, int(i + 1), s.viewColumns.empty() ? cols[i].info.name : s.viewColumns[i],
                          typeFromInfo(cols[i].info), cols[i].info.nullable, {});
+        {
+            Stmt old(m_conn, "DELETE FROM vx_constraint WHERE table_id=?1");
+            old.bind(1, id);
+            old.run();
+            Stmt ro(m_conn, "UPDATE vx_view SET read_only=?2 WHERE object_id=?1");
+            ro.bind(1, id).bind(2, std::string(s.viewOption == 'O' ? "Y" : "N"));
+            ro.run();
+        }
+        if (s.viewOption) {
+            const int64_t cid = m_catalog.nextId("constraint_id");
+            const std::string cname = s.constraintNames.empty() ? sysName(cid) : s.constraintNames[0];
+            if (m_catalog.constraintByName(owner, cname))
+                throw errAt(2264, s.offset);
+            Stmt ins(m_conn, "INSERT INTO vx_constraint(constraint_id, owner, name, constraint_type, table_id, "
+                             "status, generated, last_change) VALUES(?1,?2,?3,?4,?5,'ENABLED',?6,?7)");
+            ins.bind(1, cid).bind(2, owner).bind(3, cname).bind(4, std::string(1, s.viewOption)).bind(5, id)
+                .bind(6, std::string(s.constraintNames.empty() ? "GENERATED NAME" : "USER NAME")).bind(7, nowText());
+            ins.run();
+        }
         break;
     }
     case T::CreateSequence: {
@@ -1014,6 +1033,7 @@ void SessionImpl::dropObject(const ObjectMeta &o, bool cascade)
         del("DELETE FROM vx_sequence WHERE object_id=?1");
     }
     del("DELETE FROM vx_view WHERE object_id=?1");
+    del("DELETE FROM vx_constraint WHERE table_id=?1");
     del("DELETE FROM vx_column WHERE object_id=?1");
     del("DELETE FROM vx_synonym WHERE object_id=?1");
     del("DELETE FROM vx_comment WHERE object_id=?1");

@@ -1255,19 +1255,22 @@ StatementPtr Parser::createView(StatementPtr s)
     expectKw("AS");
     const int start = peek().offset;
     s->query = query();
-    // WITH READ ONLY / WITH CHECK OPTION
+    // The stored text ends with the query; WITH READ ONLY / CHECK OPTION become a
+    // constraint of the view.
+    s->viewText = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
     if (peek().kw("WITH")) {
         next();
-        if (acceptKw("READ"))
+        if (acceptKw("READ")) {
             expectKw("ONLY");
-        else {
+            s->viewOption = 'O';
+        } else {
             expectKw("CHECK");
             expectKw("OPTION");
+            s->viewOption = 'V';
         }
         if (acceptKw("CONSTRAINT"))
-            identifier();
+            s->constraintNames.push_back(identifier());
     }
-    s->viewText = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
     return s;
 }
 

@@ -160,6 +160,7 @@ void TfrmLogon::applyMatchingEntry()
     for (const LogonEntry &e : m_entries)
         if (LogonStore::samePair(e.user, e.database, m_user->text(), m_database->text())) {
             m_password->setText(e.password);
+            m_passwordFromStore = true;
             m_mode->setCurrentIndex(qBound(0, e.mode, 2));
         }
 }
@@ -254,7 +255,11 @@ bool runLogon(QWidget *parent, LogonRequest request, const QStringList &serviceN
         } else if (dialog.exec() != QDialog::Accepted) {
             return false;
         }
-        const LogonRequest values = dialog.values();
+        LogonRequest values = dialog.values();
+        // The password field upper-cases what is typed; a password handed over by the
+        // command line travels as written, since newer servers compare it exactly.
+        if (request.automatic && !dialog.passwordFromStore())
+            values.password = request.password.trimmed();
         try {
             connect(values);
             LogonStore::setLastLogon(values.user, values.database);

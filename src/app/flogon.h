@@ -37,6 +37,8 @@ public:
     LogonRequest values() const;
     bool saveRequested() const;
     const QList<LogonEntry> &entries() const { return m_entries; }
+    // True when a stored entry for the user and database supplied the password.
+    bool passwordFromStore() const { return m_passwordFromStore; }
 
     // "接続": trims the fields and checks them; accepts the dialog when they pass.
     void connectClicked();
@@ -60,6 +62,7 @@ private:
     QAction *m_actOk;
     QAction *m_actDel;
     QList<LogonEntry> m_entries;
+    bool m_passwordFromStore = false;
 };
 
 // Establishes the connection for a request; throws on failure (EAbort: silently).

@@ -56,6 +56,8 @@ public:
 
     // The main window of the run (the last one created), for child windows.
     static TfrmMain *instance();
+    // Every child window of the document area.
+    QList<VxChildWindow *> childWindows() const;
 
     QMdiArea *mdiArea() const { return m_mdiArea; }
     TvxStatusBar *statusPanel() const { return m_status; }
@@ -160,7 +162,6 @@ private:
     void rebuildToolSubmenu(QMenu *menu, QAction *setup, const QList<UserMenuEntry> &entries,
                             const QString &kind);
     void notifyBrowsersMenusChanged();
-    QList<VxChildWindow *> childWindows() const;
     void loadSqlLogIndex();
     void saveSqlLogIndex() const;
     void showHelpForActiveWindow();

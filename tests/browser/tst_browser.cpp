@@ -1,0 +1,137 @@
+// Logging on through the main window against the stand-in: the browser that owns
+// the connection, the probes, the connection list, commit, rollback and logoff.
+#include "app/fmain.h"
+#include "app/logonstore.h"
+#include "app/registry.h"
+#include "app/settings.h"
+#include "browser/fobject.h"
+#include "ocidb.h"
+#include "standin.h"
+#include "ui/msgbox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class BrowserTest : public ::testing::Test
+{
+protected:
+    testkit::FreshDatabase db{QStringLiteral("DEMO")};
+    QTemporaryDir dir;
+    TvxDialogScript script;
+    std::unique_ptr<TfrmMain> main;
+
+    void SetUp() override
+    {
+        Registry::setFilePath(dir.filePath("vexilo.ini"));
+        main = std::make_unique<TfrmMain>();
+        main->setLogonHook([this](const MainLogonRequest &r) {
+            BrowserLogon(main.get(), {r.database, r.user, r.password, r.mode, r.automatic});
+        });
+    }
+    void TearDown() override
+    {
+        main.reset();
+        Registry::setFilePath(dir.filePath("unused.ini"));
+    }
+
+    QStringList connectionItems() const
+    {
+        QStringList items;
+        for (int i = 0; i < main->connectionSelector()->count(); ++i)
+            items << main->connectionSelector()->itemText(i);
+        return items;
+    }
+    TfrmObject *current() const { return dynamic_cast<TfrmObject *>(main->currentConnection()); }
+    static QString count(testkit::OciSession &s, const std::string &sql)
+    {
+        return QString::fromStdString(s.query(sql)[0][0]);
+    }
+};
+
+TEST_F(BrowserTest, AutomaticLogonFromTheCommandLineRunsTheProbes)
+{
+    {
+        testkit::OciSession system;
+        ASSERT_EQ(system.logon("DEMO", "SYSTEM", "MANAGER"), OCI_SUCCESS);
+        ASSERT_EQ(system.exec("GRANT SYSDBA TO SCOTT"), OCI_SUCCESS) << system.errorText();
+    }
+    testkit::oci().journalEnable(1);
+    testkit::oci().journalClear();
+    main->startLogon(TCommandLine::parse({"/U=scott/tiger@demo", "/SYSDBA"}));
+    testkit::oci().journalEnable(0);
+    EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join("|").toStdString();
+    ASSERT_EQ(connectionItems(), QStringList{"SCOTT @ DEMO"});
+    TfrmObject *browser = current();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->mode(), 1);
+    EXPECT_EQ(browser->mainDatabase()->Password(), "tiger"); // as written
+    EXPECT_EQ(browser->mainDatabase()->DatabaseName(), "DB" + QString::number(TfrmObject::nextAliasNumber() - 1));
+    EXPECT_EQ(browser->backgroundDatabase()->DatabaseName(), browser->mainDatabase()->DatabaseName() + "BG");
+    QStringList texts;
+    for (int i = 0; i < testkit::oci().journalCount(); ++i)
+        texts << QString::fromUtf8(testkit::oci().journalEntry(i));
+    const QString all = texts.join('\n');
+    for (const char *probe : {"SELECT MAX(VERSION) FROM PRODUCT_COMPONENT_VERSION WHERE UPPER(PRODUCT) LIKE '%ORACLE%'",
+                              "SELECT COUNT(*) FROM USER_ROLE_PRIVS WHERE GRANTED_ROLE = 'DBA'",
+                              "SELECT MAX(SID) FROM V$MYSTAT"})
+        EXPECT_TRUE(all.contains(probe)) << probe;
+}
+
+TEST_F(BrowserTest, WrongPasswordShowsTheServerMessageAndReopensTheDialog)
+{
+    script.answer(VxMb::IdOk);
+    int shown = 0;
+    QString userSeen;
+    std::function<void()> onDialog = [&] {
+        auto *dialog = qobject_cast<TfrmLogon *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, onDialog);
+            return;
+        }
+        ++shown;
+        userSeen = dialog->findChild<QLineEdit *>("txtUserID")->text();
+        dialog->reject(); // the second time: give up
+    };
+    QTimer::singleShot(0, onDialog);
+    main->startLogon(TCommandLine::parse({"/U=scott/lion@demo"}));
+    EXPECT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages().value(0).contains("ORA-01017: invalid username/password; logon denied"))
+        << script.messages().value(0).toStdString();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(userSeen, "SCOTT");
+    EXPECT_TRUE(connectionItems().isEmpty());
+}
+
+TEST_F(BrowserTest, CommitAndRollbackGoToTheCurrentBrowsersConnection)
+{
+    main->startLogon(TCommandLine::parse({"/U=scott/tiger@demo"}));
+    main->startLogon(TCommandLine::parse({"/U=scott/tiger@demo"}));
+    ASSERT_EQ(connectionItems(), (QStringList{"SCOTT @ DEMO", "SCOTT @ DEMO"}));
+    TfrmObject *browser = current();
+    ASSERT_NE(browser, nullptr);
+    testkit::OciSession other;
+    ASSERT_EQ(other.logon("DEMO", "SCOTT", "TIGER"), OCI_SUCCESS);
+
+    browser->mainDatabase()->ExecSQL("INSERT INTO DEPT VALUES (50, 'QA', 'OSAKA')");
+    EXPECT_EQ(count(other, "SELECT COUNT(*) FROM DEPT"), "4");
+    main->action("actDBCommit")->trigger();
+    EXPECT_EQ(count(other, "SELECT COUNT(*) FROM DEPT"), "5");
+
+    browser->mainDatabase()->ExecSQL("DELETE FROM DEPT WHERE DEPTNO = 50");
+    main->action("actDBRollback")->trigger();
+    EXPECT_EQ(count(other, "SELECT COUNT(*) FROM DEPT WHERE DEPTNO = 50"), "1");
+
+    // Logging off both browsers empties the selector.
+    while (VxConnection *c = main->currentConnection())
+        ASSERT_TRUE(c->logoff());
+    QApplication::processEvents();
+    EXPECT_TRUE(connectionItems().isEmpty());
+}
+
+} // namespace
