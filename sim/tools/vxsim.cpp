@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,6 +24,7 @@ int usage()
                  "       vxsim drop NAME\n"
                  "       vxsim list\n"
                  "       vxsim sql NAME USER/PASSWORD [FILE]\n"
+                 "       vxsim ddl NAME USER/PASSWORD [SCHEMA]\n"
                  "Databases live under $VXSIM_DATA (default: $ORACLE_HOME/oradata).\n");
     return 2;
 }
@@ -351,6 +353,225 @@ private:
     }
 };
 
+// ---- schema DDL as the dictionary holds it ---------------------------------------------
+
+using Row = std::vector<std::string>;
+
+std::vector<Row> queryRows(vxsim::Session &s, const std::string &sql, const std::vector<std::string> &binds = {})
+{
+    auto st = s.prepare(sql);
+    for (size_t i = 0; i < binds.size(); ++i)
+        st->bindByPos(int(i + 1), vxsim::Value::text(binds[i]));
+    st->execute();
+    std::vector<Row> out;
+    while (st->fetch()) {
+        Row r;
+        for (int i = 0; i < st->columnCount(); ++i)
+            r.push_back(vxsim::cellToText(st->cell(i), "YYYY-MM-DD HH24:MI:SS"));
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::string ident(const std::string &name)
+{
+    bool plain = !name.empty() && std::isupper(static_cast<unsigned char>(name[0]));
+    for (char c : name)
+        plain = plain && (std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
+                          c == '_' || c == '$' || c == '#');
+    if (plain)
+        return name;
+    std::string q = "\"";
+    for (char c : name)
+        q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+std::string quoteText(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string columnType(const Row &c) // DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, CHAR_LENGTH
+{
+    const std::string &t = c[0];
+    if (t == "VARCHAR2" || t == "CHAR" || t == "RAW")
+        return t + "(" + c[1] + ")";
+    if (t == "NUMBER" && !c[2].empty())
+        return t + "(" + c[2] + (c[3].empty() || c[3] == "0" ? "" : "," + c[3]) + ")";
+    if (t == "NUMBER" && c[3] == "0")
+        return "INTEGER";
+    if (t == "FLOAT" && !c[2].empty() && c[2] != "126")
+        return t + "(" + c[2] + ")";
+    return t;
+}
+
+std::string columnList(vxsim::Session &s, const std::string &sql, const std::vector<std::string> &binds)
+{
+    std::string out;
+    for (const Row &r : queryRows(s, sql, binds))
+        out += (out.empty() ? "" : ", ") + ident(r[0]);
+    return out;
+}
+
+int dumpSchema(const std::string &name, const std::string &credentials, std::string schema)
+{
+    const size_t slash = credentials.find('/');
+    std::unique_ptr<vxsim::Session> session;
+    try {
+        auto db = vxsim::attach(name);
+        session = db->logon(credentials.substr(0, slash),
+                            slash == std::string::npos ? std::string() : credentials.substr(slash + 1),
+                            vxsim::LogonMode::Normal, nullptr);
+    } catch (const vxsim::OraError &e) {
+        std::cerr << e.message() << '\n';
+        return 1;
+    }
+    vxsim::Session &s = *session;
+    if (schema.empty())
+        schema = s.userName();
+    for (char &c : schema)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string q = ident(schema) + ".";
+    try {
+        std::cout << "-- schema " << schema << "\n";
+        for (const Row &r : queryRows(s, "SELECT SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, INCREMENT_BY, CYCLE_FLAG, "
+                                         "ORDER_FLAG, CACHE_SIZE, LAST_NUMBER FROM ALL_SEQUENCES WHERE "
+                                         "SEQUENCE_OWNER = :1 ORDER BY 1", {schema}))
+            std::cout << "CREATE SEQUENCE " << q << ident(r[0]) << " START WITH " << r[7] << " INCREMENT BY " << r[3]
+                      << " MINVALUE " << r[1] << " MAXVALUE " << r[2] << (r[4] == "Y" ? " CYCLE" : " NOCYCLE")
+                      << (r[6] == "0" ? " NOCACHE" : " CACHE " + r[6]) << (r[5] == "Y" ? " ORDER" : " NOORDER")
+                      << ";\n";
+        const auto tables = queryRows(
+            s, "SELECT TABLE_NAME, TABLESPACE_NAME, PCT_FREE, PCT_USED, INI_TRANS, MAX_TRANS, INITIAL_EXTENT, "
+               "NEXT_EXTENT, MIN_EXTENTS, MAX_EXTENTS, PCT_INCREASE, FREELISTS, FREELIST_GROUPS, BUFFER_POOL, "
+               "LOGGING, CACHE, TEMPORARY, DURATION, IOT_TYPE FROM ALL_TABLES WHERE OWNER = :1 ORDER BY 1",
+            {schema});
+        for (const Row &t : tables) {
+            const bool temp = t[16] == "Y";
+            std::cout << "\nCREATE " << (temp ? "GLOBAL TEMPORARY " : "") << "TABLE " << q << ident(t[0]) << " (\n";
+            const auto cols = queryRows(s, "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, "
+                                           "NULLABLE, DATA_DEFAULT FROM ALL_TAB_COLUMNS WHERE OWNER = :1 AND "
+                                           "TABLE_NAME = :2 ORDER BY COLUMN_ID", {schema, t[0]});
+            for (size_t i = 0; i < cols.size(); ++i) {
+                const Row &c = cols[i];
+                std::cout << "  " << ident(c[0]) << " " << columnType({c[1], c[2], c[3], c[4]});
+                if (!c[6].empty())
+                    std::cout << " DEFAULT " << c[6];
+                if (c[5] == "N")
+                    std::cout << " NOT NULL";
+                std::cout << (i + 1 < cols.size() ? ",\n" : "\n");
+            }
+            std::cout << ")";
+            if (temp) {
+                std::cout << " ON COMMIT " << (t[17] == "SYS$SESSION" ? "PRESERVE" : "DELETE") << " ROWS;\n";
+                continue;
+            }
+            if (t[18] == "IOT")
+                std::cout << "\nORGANIZATION INDEX";
+            else
+                std::cout << "\nPCTFREE " << t[2] << " PCTUSED " << t[3] << " INITRANS " << t[4] << " MAXTRANS "
+                          << t[5] << "\nTABLESPACE " << t[1] << "\nSTORAGE (INITIAL " << t[6]
+                          << (t[7].empty() ? "" : " NEXT " + t[7]) << " MINEXTENTS " << t[8] << " MAXEXTENTS " << t[9]
+                          << (t[10].empty() ? "" : " PCTINCREASE " + t[10]) << " FREELISTS " << t[11]
+                          << " FREELIST GROUPS " << t[12] << " BUFFER_POOL " << t[13] << ")\n"
+                          << (t[14] == "NO" ? "NOLOGGING" : "LOGGING") << (t[15].find('Y') != std::string::npos ? " CACHE" : " NOCACHE");
+            std::cout << ";\n";
+        }
+        // Constraints after all tables, so that references resolve; keys first.
+        const auto cons = queryRows(
+            s, "SELECT TABLE_NAME, CONSTRAINT_NAME, CONSTRAINT_TYPE, SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, "
+               "DELETE_RULE, STATUS, GENERATED FROM ALL_CONSTRAINTS WHERE OWNER = :1 AND CONSTRAINT_TYPE IN "
+               "('P', 'U', 'R', 'C') ORDER BY DECODE(CONSTRAINT_TYPE, 'P', 1, 'U', 2, 'C', 3, 4), 1, 2",
+            {schema});
+        std::cout << "\n";
+        for (const Row &k : cons) {
+            if (k[2] == "C" && k[8].find("USER") == std::string::npos)
+                continue; // NOT NULL, written with its column
+            std::cout << "ALTER TABLE " << q << ident(k[0]) << " ADD CONSTRAINT " << ident(k[1]);
+            const std::string keyCols = columnList(
+                s, "SELECT COLUMN_NAME FROM ALL_CONS_COLUMNS WHERE OWNER = :1 AND CONSTRAINT_NAME = :2 ORDER BY POSITION",
+                {schema, k[1]});
+            if (k[2] == "P")
+                std::cout << " PRIMARY KEY (" << keyCols << ")";
+            else if (k[2] == "U")
+                std::cout << " UNIQUE (" << keyCols << ")";
+            else if (k[2] == "C")
+                std::cout << " CHECK (" << k[3] << ")";
+            else {
+                const auto ref = queryRows(s, "SELECT TABLE_NAME FROM ALL_CONSTRAINTS WHERE OWNER = :1 AND "
+                                              "CONSTRAINT_NAME = :2", {k[4], k[5]});
+                std::cout << " FOREIGN KEY (" << keyCols << ") REFERENCES " << ident(k[4]) << "."
+                          << (ref.empty() ? std::string("?") : ident(ref[0][0])) << " ("
+                          << columnList(s, "SELECT COLUMN_NAME FROM ALL_CONS_COLUMNS WHERE OWNER = :1 AND "
+                                           "CONSTRAINT_NAME = :2 ORDER BY POSITION", {k[4], k[5]})
+                          << ")" << (k[6] == "CASCADE" ? " ON DELETE CASCADE" : k[6] == "SET NULL" ? " ON DELETE SET NULL" : "");
+            }
+            std::cout << (k[7] == "DISABLED" ? " DISABLE" : "") << ";\n";
+        }
+        const auto indexes = queryRows(
+            s, "SELECT I.INDEX_NAME, I.TABLE_NAME, I.UNIQUENESS, I.INDEX_TYPE, I.TABLESPACE_NAME, I.PCT_FREE, "
+               "I.INITIAL_EXTENT FROM ALL_INDEXES I WHERE I.OWNER = :1 AND NOT EXISTS (SELECT 1 FROM ALL_CONSTRAINTS C "
+               "WHERE C.OWNER = I.OWNER AND C.INDEX_NAME = I.INDEX_NAME AND C.CONSTRAINT_TYPE IN ('P', 'U')) ORDER BY 2, 1",
+            {schema});
+        for (const Row &i : indexes) {
+            std::string cols;
+            const bool functional = i[3].find("FUNCTION-BASED") != std::string::npos;
+            for (const Row &c : queryRows(s, "SELECT COLUMN_NAME, DESCEND, COLUMN_POSITION FROM ALL_IND_COLUMNS WHERE "
+                                             "INDEX_OWNER = :1 AND INDEX_NAME = :2 ORDER BY COLUMN_POSITION",
+                                          {schema, i[0]})) {
+                std::string col = ident(c[0]);
+                if (functional) {
+                    const auto e = queryRows(s, "SELECT COLUMN_EXPRESSION FROM ALL_IND_EXPRESSIONS WHERE INDEX_OWNER = :1 "
+                                                "AND INDEX_NAME = :2 AND COLUMN_POSITION = :3", {schema, i[0], c[2]});
+                    if (!e.empty())
+                        col = e[0][0];
+                }
+                cols += (cols.empty() ? "" : ", ") + col + (c[1] == "DESC" ? " DESC" : "");
+            }
+            std::cout << "CREATE " << (i[2] == "UNIQUE" ? "UNIQUE " : "")
+                      << (i[3].find("BITMAP") != std::string::npos ? "BITMAP " : "") << "INDEX " << q << ident(i[0])
+                      << " ON " << q << ident(i[1]) << " (" << cols << ") TABLESPACE " << i[4] << " PCTFREE " << i[5]
+                      << " STORAGE (INITIAL " << i[6] << ");\n";
+        }
+        for (const Row &v : queryRows(s, "SELECT VIEW_NAME, TEXT FROM ALL_VIEWS WHERE OWNER = :1 ORDER BY 1", {schema})) {
+            const auto ro = queryRows(s, "SELECT CONSTRAINT_TYPE FROM ALL_CONSTRAINTS WHERE OWNER = :1 AND TABLE_NAME = :2 "
+                                         "AND CONSTRAINT_TYPE IN ('O', 'V')", {schema, v[0]});
+            std::cout << "\nCREATE OR REPLACE FORCE VIEW " << q << ident(v[0]) << " (" <<
+                columnList(s, "SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = :1 AND TABLE_NAME = :2 ORDER BY "
+                              "COLUMN_ID", {schema, v[0]})
+                      << ") AS\n" << v[1]
+                      << (ro.empty() ? "" : ro[0][0] == "O" ? "\nWITH READ ONLY" : "\nWITH CHECK OPTION") << ";\n";
+        }
+        std::cout << "\n";
+        for (const Row &c : queryRows(s, "SELECT TABLE_NAME, COMMENTS FROM ALL_TAB_COMMENTS WHERE OWNER = :1 AND "
+                                         "COMMENTS IS NOT NULL ORDER BY 1", {schema}))
+            std::cout << "COMMENT ON TABLE " << q << ident(c[0]) << " IS " << quoteText(c[1]) << ";\n";
+        for (const Row &c : queryRows(s, "SELECT TABLE_NAME, COLUMN_NAME, COMMENTS FROM ALL_COL_COMMENTS WHERE OWNER = :1 "
+                                         "AND COMMENTS IS NOT NULL ORDER BY 1, 2", {schema}))
+            std::cout << "COMMENT ON COLUMN " << q << ident(c[0]) << "." << ident(c[1]) << " IS " << quoteText(c[2])
+                      << ";\n";
+        for (const Row &y : queryRows(s, "SELECT OWNER, SYNONYM_NAME, TABLE_OWNER, TABLE_NAME FROM ALL_SYNONYMS WHERE "
+                                         "OWNER = :1 OR (OWNER = 'PUBLIC' AND TABLE_OWNER = :2) ORDER BY 1, 2",
+                                      {schema, schema}))
+            std::cout << "CREATE " << (y[0] == "PUBLIC" ? "PUBLIC SYNONYM " : "SYNONYM " + q) << ident(y[1]) << " FOR "
+                      << ident(y[2]) << "." << ident(y[3]) << ";\n";
+        for (const Row &g : queryRows(s, "SELECT TABLE_NAME, PRIVILEGE, GRANTEE, GRANTABLE FROM ALL_TAB_PRIVS WHERE "
+                                         "TABLE_SCHEMA = :1 ORDER BY 1, 3, 2", {schema}))
+            std::cout << "GRANT " << g[1] << " ON " << q << ident(g[0]) << " TO " << ident(g[2])
+                      << (g[3] == "YES" ? " WITH GRANT OPTION" : "") << ";\n";
+    } catch (const vxsim::OraError &e) {
+        std::cerr << e.message() << '\n';
+        session->close();
+        return 1;
+    }
+    session->close();
+    return 0;
+}
+
 int runSql(const std::string &name, const std::string &credentials, std::istream &in, const std::string &dir)
 {
     const size_t slash = credentials.find('/');
@@ -398,6 +619,8 @@ int main(int argc, char **argv)
             vxsim::dropDatabase(dataDir, argv[2]);
             return 0;
         }
+        if (cmd == "ddl" && (argc == 4 || argc == 5))
+            return dumpSchema(argv[2], argv[3], argc == 5 ? argv[4] : "");
         if (cmd == "sql" && (argc == 4 || argc == 5)) {
             if (argc == 5) {
                 std::ifstream file(argv[4]);

@@ -66,7 +66,9 @@ private:
 };
 
 // Establishes the connection for a request; throws on failure (EAbort: silently).
-using LogonConnector = std::function<void(const LogonRequest &)>;
+// It may change the password (an expired one replaced while logging on), which is
+// then what the stored entry keeps.
+using LogonConnector = std::function<void(LogonRequest &)>;
 
 // The logon entry operation. Returns true when a connection was made; on a failed
 // connect the error is shown and the dialog opens again with the same values.

@@ -3,11 +3,16 @@
 #include "app/fmain.h"
 #include "app/logonstore.h"
 #include "app/settings.h"
+#include "ui/msgbox.h"
 #include "ocidb.h"
 #include "ociquery.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -15,6 +20,49 @@ namespace {
 
 // Incremented before each attempt: a failed logon still uses up its number.
 int g_aliasCounter = 0;
+
+// Our own small dialog: the new password typed twice.
+QString askNewPassword(const QString &user)
+{
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("frmNewPassword"));
+    dialog.setWindowTitle(QStringLiteral("パスワードの変更"));
+    auto *first = new QLineEdit(&dialog);
+    auto *second = new QLineEdit(&dialog);
+    first->setObjectName(QStringLiteral("txtNewPassword"));
+    second->setObjectName(QStringLiteral("txtConfirmPassword"));
+    first->setEchoMode(QLineEdit::Password);
+    second->setEchoMode(QLineEdit::Password);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("変更"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    auto *form = new QFormLayout(&dialog);
+    form->addRow(new QLabel(user + QStringLiteral(" のパスワードの有効期限が切れています。"), &dialog));
+    form->addRow(QStringLiteral("新しいパスワード"), first);
+    form->addRow(QStringLiteral("新しいパスワード（確認）"), second);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (first->text().isEmpty()) {
+            MsgBoxFmt(QStringLiteral("%sを入力して下さい。"), {QStringLiteral("新しいパスワード")},
+                      VxMb::IconWarning);
+            first->setFocus();
+        } else if (first->text() != second->text()) {
+            MsgBox(QStringLiteral("確認のパスワードが一致しません。"), VxMb::IconWarning);
+            second->clear();
+            second->setFocus();
+        } else {
+            dialog.accept();
+        }
+    });
+    return dialog.exec() == QDialog::Accepted ? first->text() : QString();
+}
+
+TfrmObject::NewPasswordPrompt &newPasswordPrompt()
+{
+    static TfrmObject::NewPasswordPrompt prompt = askNewPassword;
+    return prompt;
+}
 
 TOCIAuthenticationMode authMode(int mode)
 {
@@ -24,6 +72,11 @@ TOCIAuthenticationMode authMode(int mode)
 } // namespace
 
 int TfrmObject::nextAliasNumber() { return g_aliasCounter + 1; }
+
+void TfrmObject::setNewPasswordPrompt(NewPasswordPrompt prompt)
+{
+    newPasswordPrompt() = prompt ? std::move(prompt) : NewPasswordPrompt(askNewPassword);
+}
 
 TfrmObject::TfrmObject(TfrmMain *main, const LogonRequest &request, int fixedServerVersion)
     : TvxForm(main)
@@ -88,15 +141,22 @@ void TfrmObject::connectSteps(const LogonRequest &request, int fixedServerVersio
     m_dbsMain->SetPassword(request.password);
     m_dbsMain->SetAuthentMode(authMode(request.mode));
     m_dbsMain->LoginPrompt = false;
-    m_dbsMain->SilentMode = true;
+    // Not silent only so that an expired password leads to the change of password
+    // below instead of a dead end; without a prompt a wrong password still fails at once.
+    m_dbsMain->SilentMode = false;
+    m_dbsMain->OnChangePassword = [this](TOCICustomDatabase *, QString &newPassword) {
+        newPassword = newPasswordPrompt()(m_user);
+        m_changedPassword = newPassword;
+    };
     m_dbsMain->Open();
+    const QString password = m_changedPassword.isEmpty() ? request.password : m_changedPassword;
 
     // Opened on demand by the debugger and the explain-plan statistics.
     m_dbsBG = std::make_unique<TvxOraDatabase>();
     m_dbsBG->SetDatabaseName(alias + QStringLiteral("BG"));
     m_dbsBG->SetServerName(request.database);
     m_dbsBG->SetUserName(request.user);
-    m_dbsBG->SetPassword(request.password);
+    m_dbsBG->SetPassword(password);
     m_dbsBG->SetAuthentMode(authMode(request.mode));
     m_dbsBG->LoginPrompt = false;
     m_dbsBG->SilentMode = true;
@@ -212,8 +272,9 @@ bool BrowserLogon(TfrmMain *main, const LogonRequest &request, int fixedServerVe
     } catch (const std::exception &) {
         // No readable tnsnames: the database is typed in.
     }
-    return runLogon(main, request, names, [&](const LogonRequest &values) {
+    return runLogon(main, request, names, [&](LogonRequest &values) {
         auto *browser = new TfrmObject(main, values, fixedServerVersion);
-        (void)browser;
+        if (!browser->changedPassword().isEmpty())
+            values.password = browser->changedPassword();
     });
 }

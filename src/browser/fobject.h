@@ -8,6 +8,7 @@
 #include "app/vxconnection.h"
 #include "app/vxforms.h"
 
+#include <functional>
 #include <memory>
 
 class TfrmMain;
@@ -30,6 +31,12 @@ public:
     int mode() const { return m_mode; }
     // The number n of the aliases "DB"+n and "DB"+n+"BG" the next logon gets.
     static int nextAliasNumber();
+    // The new password when the server reported an expired one during the logon.
+    QString changedPassword() const { return m_changedPassword; }
+
+    // Asks for a new password (twice) for an expired account; empty when cancelled.
+    using NewPasswordPrompt = std::function<QString(const QString &user)>;
+    static void setNewPasswordPrompt(NewPasswordPrompt prompt);
 
     // VxConnection
     void commit() override;
@@ -59,6 +66,7 @@ private:
     bool m_dba = false;
     int m_sid = 0;
     bool m_registered = false;
+    QString m_changedPassword;
 };
 
 // The logon entry operation of the program: the dialog (or the automatic logon of

@@ -10,6 +10,7 @@
 #include "ui/msgbox.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -106,6 +107,38 @@ TEST_F(BrowserTest, WrongPasswordShowsTheServerMessageAndReopensTheDialog)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(userSeen, "SCOTT");
     EXPECT_TRUE(connectionItems().isEmpty());
+}
+
+TEST_F(BrowserTest, ExpiredPasswordIsReplacedWhileLoggingOnAndStored)
+{
+    {
+        testkit::OciSession system;
+        ASSERT_EQ(system.logon("DEMO", "SYSTEM", "MANAGER"), OCI_SUCCESS);
+        ASSERT_EQ(system.exec("ALTER USER SCOTT PASSWORD EXPIRE"), OCI_SUCCESS) << system.errorText();
+    }
+    QString askedFor;
+    TfrmObject::setNewPasswordPrompt([&](const QString &user) {
+        askedFor = user;
+        return QStringLiteral("LION");
+    });
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<TfrmLogon *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit *>("txtUserID")->setText("SCOTT");
+        dialog->findChild<QLineEdit *>("txtPassword")->setText("TIGER");
+        dialog->findChild<QComboBox *>("cmbDatabase")->setEditText("DEMO");
+        dialog->findChild<QCheckBox *>("chkSave")->setChecked(true);
+        dialog->connectClicked();
+    });
+    main->startLogon(TCommandLine::parse({}));
+    TfrmObject::setNewPasswordPrompt({});
+    EXPECT_EQ(askedFor, "SCOTT");
+    ASSERT_EQ(connectionItems(), QStringList{"SCOTT @ DEMO"});
+    const QList<LogonEntry> entries = LogonStore::entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].password, "LION");
+    testkit::OciSession again;
+    EXPECT_EQ(again.logon("DEMO", "SCOTT", "LION"), OCI_SUCCESS) << again.errorText();
 }
 
 TEST_F(BrowserTest, CommitAndRollbackGoToTheCurrentBrowsersConnection)
