@@ -71,6 +71,8 @@ TEST_F(BrowserTest, AutomaticLogonFromTheCommandLineRunsTheProbes)
     TfrmObject *browser = current();
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->mode(), 1);
+    EXPECT_EQ(browser->serverVersion(), 90200);
+    EXPECT_GT(browser->sessionId(), 0);
     EXPECT_EQ(browser->mainDatabase()->Password(), "tiger"); // as written
     EXPECT_EQ(browser->mainDatabase()->DatabaseName(), "DB" + QString::number(TfrmObject::nextAliasNumber() - 1));
     EXPECT_EQ(browser->backgroundDatabase()->DatabaseName(), browser->mainDatabase()->DatabaseName() + "BG");
