@@ -213,6 +213,7 @@ enum class StmtType {
     Rename,
     Truncate,
     Analyze,
+    ExplainPlan, // body[0] is the statement explained
     Block, // anonymous block of plain SQL statements
     Noop,  // accepted and ignored (physical settings)
 };

@@ -189,6 +189,7 @@ private:
     StatementPtr alter();
     StatementPtr transaction();
     StatementPtr maintenance();
+    StatementPtr explainPlan();
     StatementPtr comment();
     StatementPtr block();
     void returning(Statement &s);
@@ -821,6 +822,8 @@ StatementPtr Parser::statementBody()
         s = comment();
     else if (t.kw("RENAME") || t.kw("TRUNCATE") || t.kw("ANALYZE"))
         s = maintenance();
+    else if (t.kw("EXPLAIN"))
+        s = explainPlan();
     else if (t.kw("BEGIN"))
         s = block();
     else if (t.type == Tok::End)
@@ -1662,6 +1665,31 @@ StatementPtr Parser::alter()
         return s;
     }
     fail(940);
+}
+
+// EXPLAIN PLAN [SET STATEMENT_ID = 'id'] [INTO table] FOR statement
+StatementPtr Parser::explainPlan()
+{
+    auto s = std::make_unique<Statement>();
+    s->type = StmtType::ExplainPlan;
+    s->offset = next().offset;
+    expectKw("PLAN");
+    if (acceptKw("SET")) {
+        expectKw("STATEMENT_ID");
+        expectOp("=");
+        if (peek().type != Tok::String)
+            fail(1780);
+        s->savepoint = next().text;
+    }
+    if (acceptKw("INTO"))
+        s->target = name();
+    expectKw("FOR");
+    StatementPtr body = statementBody();
+    if (body->type != StmtType::Select && body->type != StmtType::Insert && body->type != StmtType::Update &&
+        body->type != StmtType::Delete)
+        fail(900);
+    s->body.push_back(std::move(body));
+    return s;
 }
 
 // RENAME a TO b; TRUNCATE TABLE t; ANALYZE TABLE|INDEX x COMPUTE|ESTIMATE|DELETE

@@ -31,6 +31,10 @@ public:
     virtual int serverVersion() const = 0;
     virtual bool isDba() const = 0;
 
+    // The access layer's name of the main connection ("DB"+n), which the query
+    // components of the windows on this connection are bound to.
+    virtual QString mainAlias() const { return QString(); }
+
     // The browser window itself (a child of the main window's document area).
     virtual QWidget *connectionWindow() = 0;
 

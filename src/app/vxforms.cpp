@@ -1,5 +1,7 @@
 #include "app/vxforms.h"
 
+#include "ociquery.h"
+
 #include "app/connlist.h"
 #include "app/fmain.h"
 #include "app/registry.h"
@@ -78,6 +80,25 @@ TvxForm::~TvxForm()
 
 // ---------------------------------------------------------------------------------
 // Construction
+
+void TvxForm::rebindQueries(VxConnection *connection)
+{
+    const QString alias = connection ? connection->mainAlias() : QString();
+    for (QObject *child : findChildren<QObject *>()) {
+        if (auto *query = dynamic_cast<TOCIDataSet *>(child)) {
+            query->Close();
+            query->SetDatabaseName(alias);
+        }
+    }
+}
+
+void TvxForm::closeQueries()
+{
+    // Queries close before their connection can go.
+    for (QObject *child : findChildren<QObject *>())
+        if (auto *query = dynamic_cast<TOCIDataSet *>(child))
+            query->Close();
+}
 
 void TvxForm::finishCreate()
 {

@@ -142,9 +142,9 @@ protected:
     // Where the window's query components are pointed at the connection's main alias
     // (closed, prepared statement released, alias set). Called by setConnection once
     // the window is created, and by finishCreate.
-    virtual void rebindQueries(VxConnection *connection) { (void)connection; }
+    virtual void rebindQueries(VxConnection *connection);
     // Where they are closed before the window is freed; called when closing is allowed.
-    virtual void closeQueries() {}
+    virtual void closeQueries();
     // The connection selector's change handler: binds the chosen connection, updates
     // the caption and reloads.
     virtual void cmbDBNameChange();

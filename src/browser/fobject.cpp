@@ -227,6 +227,8 @@ QList<QStringList> TfrmObject::queryRows(const QString &sql,
     return rows;
 }
 
+QString TfrmObject::mainAlias() const { return m_dbsMain ? m_dbsMain->DatabaseName() : QString(); }
+
 void TfrmObject::commit() { m_dbsMain->ExecSQL(QStringLiteral("COMMIT")); }
 void TfrmObject::rollback() { m_dbsMain->ExecSQL(QStringLiteral("ROLLBACK")); }
 

@@ -47,6 +47,7 @@ public:
     int serverVersion() const override { return m_version; }
     bool isDba() const override { return m_dba; }
     QWidget *connectionWindow() override { return this; }
+    QString mainAlias() const override;
     QList<QStringList> queryRows(const QString &sql,
                                  const QList<std::pair<QString, QString>> &binds) override;
 

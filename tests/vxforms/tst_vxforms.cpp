@@ -23,6 +23,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "ociquery.h"
+
 #include <memory>
 
 namespace {
@@ -52,9 +54,26 @@ public:
     int serverVersion() const override { return 90200; }
     bool isDba() const override { return false; }
     QWidget *connectionWindow() override { return this; }
+    QString mainAlias() const override { return QStringLiteral("DB_") + m_user; }
 
 private:
     QString m_user, m_db;
+};
+
+// A window with a query component and no binding logic of its own.
+class TfrmQueryProbe : public TvxForm
+{
+    Q_OBJECT
+public:
+    explicit TfrmQueryProbe(QWidget *owner) : TvxForm(owner), query(new TvxOraQuery(this))
+    {
+        auto *combo = new QComboBox(this);
+        combo->setObjectName(QStringLiteral("cmbDBName"));
+        setPlacementKey(QStringLiteral("QPROBE"));
+        setFormTitle(QStringLiteral("クエリ"));
+        finishCreate();
+    }
+    TvxOraQuery *query;
 };
 
 struct ProbeOptions
@@ -238,6 +257,17 @@ TEST_F(VxFormTest, connectionComesFromTheOwnerAndABrowserTakesItsWindowsAlong)
     EXPECT_TRUE(gone2.isNull());
     EXPECT_FALSE(kept.isNull());
     EXPECT_EQ(probes().size(), 1);
+}
+
+TEST_F(VxFormTest, queryComponentsFollowTheWindowsConnection)
+{
+    FakeBrowser *scott = browser(QStringLiteral("SCOTT"), QStringLiteral("DEMO"));
+    FakeBrowser *hr = browser(QStringLiteral("HR"), QStringLiteral("DEMO"));
+    main->selectConnection(scott);
+    auto *window = new TfrmQueryProbe(main.get());
+    EXPECT_EQ(window->query->DatabaseName(), QStringLiteral("DB_SCOTT"));
+    window->setConnection(hr);
+    EXPECT_EQ(window->query->DatabaseName(), QStringLiteral("DB_HR"));
 }
 
 TEST_F(VxFormTest, newObjectFlagIsStoredBeforeChangedIsNewAndTheTypeCodeSetsTheIcon)
