@@ -225,10 +225,12 @@ private:
         if (c.connectBy)
             body = wrap("CONNECT BY", "WITH FILTERING", std::move(body));
         bool aggregate = false;
-        for (const SelectItem &i : c.items)
-            aggregate = aggregate || (i.expr && i.expr->kind == ExprKind::Func &&
-                                      (i.expr->text == "COUNT" || i.expr->text == "SUM" || i.expr->text == "MIN" ||
-                                       i.expr->text == "MAX" || i.expr->text == "AVG"));
+        for (const SelectItem &i : c.items) {
+            if (!i.expr || i.expr->kind != ExprKind::Func || i.expr->name.parts.empty())
+                continue;
+            const std::string &f = i.expr->name.last();
+            aggregate = aggregate || f == "COUNT" || f == "SUM" || f == "MIN" || f == "MAX" || f == "AVG";
+        }
         if (!c.groupBy.empty())
             body = wrap("SORT", "GROUP BY", std::move(body));
         else if (aggregate)
@@ -274,7 +276,7 @@ void SessionImpl::explainPlan(StatementImpl &st, const sql::Statement &s)
         throw;
     }
     if (table.type != "TABLE")
-        throw errAt(942, target.offset());
+        throw oraError(942);
 
     Planner planner(ctx, m_conn);
     PlanNode root;

@@ -639,6 +639,9 @@ void SessionImpl::runOther(StatementImpl &st, const sql::Statement &s)
             throw oraError(2248);
         break;
     }
+    case T::ExplainPlan:
+        explainPlan(st, s);
+        break;
     case T::Block: {
         // The block is one call: an error undoes all of it.
         const bool startsTxn = !m_inTxn;
@@ -869,8 +872,9 @@ void StatementImpl::execute()
     journalStatement(*m_session, m_text, m_binds, m_values);
     checkFault(m_text);
     parse();
+    // A plan is made without the values of the explained statement's binds.
     for (size_t i = 0; i < m_bound.size(); ++i)
-        if (!m_bound[i])
+        if (!m_bound[i] && m_ast->type != sql::StmtType::ExplainPlan)
             throw oraError(1008);
     using T = sql::StmtType;
     const T type = m_ast->type;

@@ -123,6 +123,7 @@ public:
     void runDdl(const sql::Statement &s);
     void runOther(StatementImpl &st, const sql::Statement &s);
     void runBlock(StatementImpl &st, const sql::Statement &s);
+    void explainPlan(StatementImpl &st, const sql::Statement &s);
     OraError dmlError(int rc);
     void afterRollback();
     void persistSequences();
