@@ -276,6 +276,13 @@ int main()
     std::vector<double> raw, oci, cursor10, cursor100;
     int64_t checksum = 0, rows = 0;
     long growth = 0, maxGrowth = 0, maxCursorGrowth = 0;
+    // VX_BENCH_ONLY=b runs the stand-in's fetch alone, for a profiler.
+    if (const char *only = std::getenv("VX_BENCH_ONLY"); only && std::string(only) == "b") {
+        const double t = runOci(api, rows, growth);
+        std::printf("standin_oci_fetch100: %.3f s\n", t);
+        fs::remove_all(work);
+        return 0;
+    }
     for (int i = 0; i < 5; ++i) {
         raw.push_back(runRaw(file, tableId, checksum));
         oci.push_back(runOci(api, rows, growth));

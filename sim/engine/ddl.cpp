@@ -160,7 +160,7 @@ bool isNotNullCondition(const std::string &cond)
 std::string SessionImpl::ownerFor(const Name &n, const std::string &what)
 {
     TranslateContext &ctx = context();
-    std::string owner = n.parts.size() >= 2 ? n.parts[0] : m_user;
+    std::string owner = n.parts.size() >= 2 ? n.parts[0] : schema();
     if (owner != m_user) {
         if (!ctx.has("CREATE ANY " + what))
             throw errAt(1031, n.offset());
@@ -220,7 +220,7 @@ void SessionImpl::ddl(const sql::Statement &s)
         ObjectMeta table = resolveObject(ctx, s.indexTable);
         if (table.type != "TABLE")
             throw errAt(942, s.indexTable.offset());
-        const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : m_user;
+        const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : schema();
         if (owner != table.owner && owner != m_user && !ctx.has("CREATE ANY INDEX"))
             throw errAt(1031, s.object.offset());
         if (table.owner != m_user && !ctx.has("CREATE ANY INDEX") && !m_catalog.hasObjectGrant(m_user, table.id, "INDEX"))
@@ -432,7 +432,7 @@ void SessionImpl::ddl(const sql::Statement &s)
         const int64_t id = newObject(owner, s.object.last(), "SYNONYM");
         Stmt st(m_conn, "INSERT INTO vx_synonym(object_id, owner, name, table_owner, table_name) VALUES(?1,?2,?3,?4,?5)");
         st.bind(1, id).bind(2, owner).bind(3, s.object.last())
-            .bind(4, s.target.parts.size() >= 2 ? s.target.parts[0] : m_user).bind(5, s.target.last());
+            .bind(4, s.target.parts.size() >= 2 ? s.target.parts[0] : schema()).bind(5, s.target.last());
         st.run();
         break;
     }
@@ -596,17 +596,17 @@ void SessionImpl::ddl(const sql::Statement &s)
         }
         std::optional<ObjectMeta> o;
         if (what == "INDEX") {
-            const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : m_user;
+            const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : schema();
             o = m_catalog.object(owner, s.object.last(), true);
             if (!o)
                 throw errAt(1418, s.object.offset());
         } else if (what == "SYNONYM") {
-            const std::string owner = s.isPublic ? "PUBLIC" : (s.object.parts.size() >= 2 ? s.object.parts[0] : m_user);
+            const std::string owner = s.isPublic ? "PUBLIC" : (s.object.parts.size() >= 2 ? s.object.parts[0] : schema());
             o = m_catalog.object(owner, s.object.last());
             if (!o || o->type != "SYNONYM")
                 throw errAt(s.isPublic ? 1432 : 1434, s.object.offset());
         } else {
-            const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : m_user;
+            const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : schema();
             o = m_catalog.object(owner, s.object.last());
             if (!o || (what == "SEQUENCE" && o->type != "SEQUENCE"))
                 throw errAt(what == "SEQUENCE" ? 2289 : 942, s.object.offset());
@@ -1521,7 +1521,7 @@ void SessionImpl::maintenance(const sql::Statement &s)
     using T = StmtType;
     TranslateContext &ctx = context();
     if (s.type == T::AlterIndex) {
-        const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : m_user;
+        const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : schema();
         auto o = m_catalog.object(owner, s.object.last(), true);
         if (!o)
             throw errAt(1418, s.object.offset());
@@ -1554,7 +1554,7 @@ void SessionImpl::maintenance(const sql::Statement &s)
         return;
     }
     if (s.type == T::AlterView) {
-        const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : m_user;
+        const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : schema();
         auto o = m_catalog.object(owner, s.object.last());
         if (!o || o->type != "VIEW")
             throw errAt(942, s.object.offset());
@@ -1636,7 +1636,7 @@ void SessionImpl::maintenance(const sql::Statement &s)
     }
     // ANALYZE
     if (s.objectType == "INDEX") {
-        const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : m_user;
+        const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : schema();
         auto ix = m_catalog.object(owner, s.object.last(), true);
         if (!ix)
             throw errAt(1418, s.object.offset());

@@ -164,6 +164,7 @@ const std::map<int, const char *> &texts()
         {2217, "duplicate storage option specification"},
         {2222, "invalid PCTINCREASE storage option value"},
         {2226, "invalid MAXEXTENTS value (max allowed: %s)"},
+        {1435, "user does not exist"},
         {1439, "column to be modified must be empty to change datatype"},
         {1440, "column to be modified must be empty to decrease precision or scale"},
         {1441, "cannot decrease column length because some value is too big"},

@@ -161,6 +161,7 @@ TranslateContext &SessionImpl::context()
         m_ctx.user = m_user;
         m_ctx.uid = m_uid;
         m_ctx.sid = m_sid;
+        m_ctx.schema = m_schema;
         m_ctx.dbName = m_db->name;
         m_ctx.privileges = m_catalog.privileges(m_user);
         m_ctxGeneration = gen;
@@ -633,8 +634,20 @@ void SessionImpl::runOther(StatementImpl &st, const sql::Statement &s)
             "NLS_LANGUAGE", "NLS_TERRITORY", "NLS_NUMERIC_CHARACTERS", "NLS_SORT", "NLS_COMP",
             "NLS_DATE_LANGUAGE", "CURRENT_SCHEMA", "SQL_TRACE", "OPTIMIZER_MODE", "NLS_TIMESTAMP_FORMAT",
             "NLS_CURRENCY", "TIMED_STATISTICS", "OPTIMIZER_GOAL", "NLS_LENGTH_SEMANTICS", "TIME_ZONE"};
-        if (s.param == "NLS_DATE_FORMAT")
+        if (s.param == "NLS_DATE_FORMAT") {
             funcs.nlsDateFormat = s.paramValue;
+        } else if (s.param == "CURRENT_SCHEMA") {
+            const std::string target = sql::upperAscii(s.paramValue);
+            if (!m_catalog.userId(target))
+                throw oraError(1435);
+            m_schema = target == m_user ? std::string() : target;
+            m_ctx.schema = m_schema;
+            // Translations made for the old schema no longer apply.
+            for (auto &[text, q] : m_queryCache)
+                sqlite3_finalize(q.st);
+            m_queryCache.clear();
+            ++m_db->ddlGeneration;
+        }
         else if (!accepted.count(s.param))
             throw oraError(2248);
         break;

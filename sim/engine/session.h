@@ -124,6 +124,8 @@ public:
     void runOther(StatementImpl &st, const sql::Statement &s);
     void runBlock(StatementImpl &st, const sql::Statement &s);
     void explainPlan(StatementImpl &st, const sql::Statement &s);
+    // Schema of unqualified names (ALTER SESSION SET CURRENT_SCHEMA), the user's by default.
+    const std::string &schema() const { return m_schema.empty() ? m_user : m_schema; }
     OraError dmlError(int rc);
     void afterRollback();
     void persistSequences();
@@ -162,6 +164,7 @@ private:
     TranslateContext m_ctx;
     int64_t m_ctxGeneration = -1;
     std::map<std::string, CachedQuery> m_queryCache;
+    std::string m_schema;
 
 public:
     // Expires with the session, so that statements outliving it leave it alone.

@@ -1677,7 +1677,7 @@ ObjectMeta resolveObject(TranslateContext &ctx, const Name &name, const std::str
     Catalog &cat = *ctx.catalog;
     std::optional<ObjectMeta> o;
     if (name.parts.size() == 1) {
-        o = cat.object(ctx.user, name.parts[0]);
+        o = cat.object(ctx.schema.empty() ? ctx.user : ctx.schema, name.parts[0]);
         if (!o)
             o = cat.object("PUBLIC", name.parts[0]);
     } else if (name.parts.size() == 2) {

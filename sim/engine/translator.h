@@ -66,6 +66,7 @@ struct TranslateContext
     std::set<int64_t> *referenced = nullptr;
     int sid = 0;
     std::string dbName;
+    std::string schema; // unqualified names resolve here first (empty: the user's schema)
     bool isDba() const { return user == "SYS" || privileges.count("ROLE DBA") > 0; }
     bool has(const std::string &priv) const { return isDba() || privileges.count(priv) > 0; }
 };

@@ -410,3 +410,57 @@ TEST_F(DictionaryTest, DdlRoundTripsReadBackThroughTheViews)
     EXPECT_EQ(error(*scott, "TRUNCATE TABLE DEPT"),
               "ORA-02266: unique/primary keys in table referenced by enabled foreign keys");
 }
+
+// EXPLAIN PLAN writes a tree the program reads back with CONNECT BY: ids, parents,
+// the statement's tables and the indexes its conditions can use.
+TEST_F(DictionaryTest, ExplainPlanFillsThePlanTable)
+{
+    EXPECT_EQ(error(*scott, "EXPLAIN PLAN FOR SELECT * FROM EMP"), "ORA-02402: PLAN_TABLE not found");
+    exec(*scott, "CREATE TABLE PLAN_TABLE (STATEMENT_ID VARCHAR2(30), TIMESTAMP DATE, REMARKS VARCHAR2(80), "
+                 "OPERATION VARCHAR2(30), OPTIONS VARCHAR2(255), OBJECT_NODE VARCHAR2(128), OBJECT_OWNER VARCHAR2(30), "
+                 "OBJECT_NAME VARCHAR2(30), OBJECT_INSTANCE NUMBER(38), OBJECT_TYPE VARCHAR2(30), OPTIMIZER "
+                 "VARCHAR2(255), SEARCH_COLUMNS NUMBER, ID NUMBER(38), PARENT_ID NUMBER(38), POSITION NUMBER(38), "
+                 "COST NUMBER(38), CARDINALITY NUMBER(38), BYTES NUMBER(38), OTHER_TAG VARCHAR2(255), OTHER LONG)");
+    // Binds of the explained statement need no values.
+    auto st = scott->prepare("EXPLAIN PLAN SET STATEMENT_ID = 'VX1' FOR SELECT E.ENAME, D.DNAME FROM EMP E, DEPT D "
+                             "WHERE E.DEPTNO = D.DEPTNO AND E.EMPNO = :ID ORDER BY 1");
+    st->execute();
+    const Rows plan = query(*scott, "SELECT ID, PARENT_ID, OPERATION, OPTIONS, OBJECT_NAME FROM PLAN_TABLE "
+                                    "WHERE STATEMENT_ID = 'VX1' ORDER BY ID");
+    EXPECT_EQ(plan, (Rows{{"0", "<null>", "SELECT STATEMENT", "<null>", "<null>"},
+                          {"1", "0", "SORT", "ORDER BY", "<null>"},
+                          {"2", "1", "NESTED LOOPS", "<null>", "<null>"},
+                          {"3", "2", "TABLE ACCESS", "BY INDEX ROWID", "EMP"},
+                          {"4", "3", "INDEX", "UNIQUE SCAN", "PK_EMP"},
+                          {"5", "2", "TABLE ACCESS", "BY INDEX ROWID", "DEPT"},
+                          {"6", "5", "INDEX", "UNIQUE SCAN", "PK_DEPT"}}));
+    // Every row but the root hangs off an existing row; the root's position is its cost.
+    EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM PLAN_TABLE A WHERE STATEMENT_ID = 'VX1' AND ID > 0 AND NOT "
+                             "EXISTS (SELECT 1 FROM PLAN_TABLE B WHERE B.STATEMENT_ID = 'VX1' AND B.ID = A.PARENT_ID)"),
+              "0");
+    EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM PLAN_TABLE WHERE STATEMENT_ID = 'VX1' AND ID = 0 AND POSITION = "
+                             "COST AND COST > 0 AND OPTIMIZER = 'CHOOSE'"),
+              "1");
+    exec(*scott, "EXPLAIN PLAN SET STATEMENT_ID = 'VX2' FOR DELETE FROM EMP WHERE SAL > 1000");
+    EXPECT_EQ(query(*scott, "SELECT OPERATION, OPTIONS, OBJECT_NAME FROM PLAN_TABLE WHERE STATEMENT_ID = 'VX2' "
+                            "ORDER BY ID"),
+              (Rows{{"DELETE STATEMENT", "<null>", "<null>"}, {"DELETE", "<null>", "EMP"},
+                    {"TABLE ACCESS", "FULL", "EMP"}}));
+    EXPECT_EQ(error(*scott, "EXPLAIN PLAN FOR SELECT * FROM NOPE"), "ORA-00942: table or view does not exist");
+}
+
+TEST_F(DictionaryTest, CurrentSchemaResolvesUnqualifiedNames)
+{
+    exec(*system, "ALTER SESSION SET CURRENT_SCHEMA = SCOTT");
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM DEPT"), "4");
+    exec(*system, "CREATE TABLE CS_T (A NUMBER)");
+    EXPECT_EQ(query(*system, "SELECT OWNER FROM ALL_TABLES WHERE TABLE_NAME = 'CS_T'"), (Rows{{"SCOTT"}}));
+    // USER_ views stay the session user's.
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'CS_T'"), "0");
+    EXPECT_EQ(error(*system, "ALTER SESSION SET CURRENT_SCHEMA = NOBODY"), "ORA-01435: user does not exist");
+    // Without CREATE ANY TABLE another schema takes no new tables.
+    exec(*scott, "ALTER SESSION SET CURRENT_SCHEMA = HR");
+    EXPECT_EQ(error(*scott, "CREATE TABLE CS_U (A NUMBER)"), "ORA-01031: insufficient privileges");
+    exec(*scott, "ALTER SESSION SET CURRENT_SCHEMA = SCOTT");
+    EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM CS_T"), "0");
+}
