@@ -2,6 +2,7 @@
 
 #include "oravalue.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -165,9 +166,17 @@ ub2 storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, ub
         const bool asIs = c.kind == vxsim::Value::Text ||
                           (c.kind == vxsim::Value::Bytes && (dty == SQLT_BIN || dty == SQLT_LBI));
         std::string converted;
-        if (!asIs)
+        char digits[24];
+        std::string_view t;
+        if (asIs) {
+            t = std::string_view(c.p, c.n);
+        } else if (c.kind == vxsim::Value::Integer) {
+            // An integer's Oracle text is its plain decimal form: no allocation.
+            t = std::string_view(digits, size_t(std::to_chars(digits, digits + sizeof digits, c.i).ptr - digits));
+        } else {
             converted = text(c, st);
-        const std::string_view t = asIs ? std::string_view(c.p, c.n) : std::string_view(converted);
+            t = converted;
+        }
         size_t room = cap;
         size_t offset = 0;
         if (dty == SQLT_STR)

@@ -150,7 +150,17 @@ CREATE TABLE vx_table(object_id INTEGER PRIMARY KEY, tablespace TEXT, physical T
     freelists INTEGER DEFAULT 1, freelist_groups INTEGER DEFAULT 1, buffer_pool TEXT DEFAULT 'DEFAULT',
     num_rows INTEGER, blocks INTEGER, empty_blocks INTEGER, avg_space INTEGER, chain_cnt INTEGER,
     avg_row_len INTEGER, sample_size INTEGER, last_analyzed TEXT, duration TEXT,
-    partitioned TEXT DEFAULT 'NO', backed_up TEXT DEFAULT 'N');
+    partitioned TEXT DEFAULT 'NO', backed_up TEXT DEFAULT 'N',
+    -- 'NO' until the table's SQLite table (T<id>) is first needed
+    segment TEXT DEFAULT 'YES', partitioning TEXT);
+-- Partitions of a partitioned table (the rows stay in the table's own storage).
+CREATE TABLE vx_partition(object_id INTEGER NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL,
+    high_value TEXT, tablespace TEXT, pct_free INTEGER, pct_used INTEGER, ini_trans INTEGER, max_trans INTEGER,
+    initial_extent INTEGER, next_extent INTEGER, min_extents INTEGER, max_extents INTEGER, pct_increase INTEGER,
+    freelists INTEGER, freelist_groups INTEGER, logging TEXT, buffer_pool TEXT, num_rows INTEGER,
+    PRIMARY KEY(object_id, position));
+CREATE TABLE vx_part_key(object_id INTEGER NOT NULL, position INTEGER NOT NULL, column_name TEXT NOT NULL,
+    PRIMARY KEY(object_id, position));
 CREATE TABLE vx_column(object_id INTEGER NOT NULL, column_id INTEGER NOT NULL, name TEXT NOT NULL,
     data_type TEXT NOT NULL, data_length INTEGER, data_precision INTEGER, data_scale INTEGER,
     nullable TEXT NOT NULL DEFAULT 'Y', data_default TEXT, char_length INTEGER, char_used TEXT,
@@ -190,6 +200,89 @@ CREATE INDEX vx_constraint_ref ON vx_constraint(r_constraint_id);
 CREATE INDEX vx_index_table ON vx_index(table_id);
 CREATE INDEX vx_dependency_ref ON vx_dependency(referenced_id);
 CREATE INDEX vx_tab_priv_object ON vx_tab_priv(object_id);
+)");
+}
+
+void Catalog::upgradeSchema(sqlite3 *db)
+{
+    // Databases made before the dictionary carried storage and statistics columns.
+    auto hasColumn = [db](const char *column) {
+        Stmt probe(db, std::string("SELECT 1 FROM pragma_table_info('vx_table') WHERE name='") + column + "'");
+        return probe.step();
+    };
+    if (hasColumn("partitioning"))
+        return;
+    const char *partitions = R"(
+CREATE TABLE IF NOT EXISTS vx_partition(object_id INTEGER NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL,
+    high_value TEXT, tablespace TEXT, pct_free INTEGER, pct_used INTEGER, ini_trans INTEGER, max_trans INTEGER,
+    initial_extent INTEGER, next_extent INTEGER, min_extents INTEGER, max_extents INTEGER, pct_increase INTEGER,
+    freelists INTEGER, freelist_groups INTEGER, logging TEXT, buffer_pool TEXT, num_rows INTEGER,
+    PRIMARY KEY(object_id, position));
+CREATE TABLE IF NOT EXISTS vx_part_key(object_id INTEGER NOT NULL, position INTEGER NOT NULL,
+    column_name TEXT NOT NULL, PRIMARY KEY(object_id, position));
+ALTER TABLE vx_table ADD COLUMN partitioning TEXT;
+)";
+    if (hasColumn("segment")) {
+        execSql(db, partitions);
+        return;
+    }
+    if (hasColumn("freelists")) {
+        execSql(db, "ALTER TABLE vx_table ADD COLUMN segment TEXT DEFAULT 'YES'");
+        execSql(db, partitions);
+        return;
+    }
+    execSql(db, R"(
+BEGIN IMMEDIATE;
+ALTER TABLE vx_table ADD COLUMN freelists INTEGER DEFAULT 1;
+ALTER TABLE vx_table ADD COLUMN freelist_groups INTEGER DEFAULT 1;
+ALTER TABLE vx_table ADD COLUMN buffer_pool TEXT DEFAULT 'DEFAULT';
+ALTER TABLE vx_table ADD COLUMN num_rows INTEGER;
+ALTER TABLE vx_table ADD COLUMN blocks INTEGER;
+ALTER TABLE vx_table ADD COLUMN empty_blocks INTEGER;
+ALTER TABLE vx_table ADD COLUMN avg_space INTEGER;
+ALTER TABLE vx_table ADD COLUMN chain_cnt INTEGER;
+ALTER TABLE vx_table ADD COLUMN avg_row_len INTEGER;
+ALTER TABLE vx_table ADD COLUMN sample_size INTEGER;
+ALTER TABLE vx_table ADD COLUMN last_analyzed TEXT;
+ALTER TABLE vx_table ADD COLUMN duration TEXT;
+ALTER TABLE vx_table ADD COLUMN partitioned TEXT DEFAULT 'NO';
+ALTER TABLE vx_table ADD COLUMN backed_up TEXT DEFAULT 'N';
+ALTER TABLE vx_table ADD COLUMN segment TEXT DEFAULT 'YES';
+ALTER TABLE vx_table ADD COLUMN partitioning TEXT;
+CREATE TABLE IF NOT EXISTS vx_partition(object_id INTEGER NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL,
+    high_value TEXT, tablespace TEXT, pct_free INTEGER, pct_used INTEGER, ini_trans INTEGER, max_trans INTEGER,
+    initial_extent INTEGER, next_extent INTEGER, min_extents INTEGER, max_extents INTEGER, pct_increase INTEGER,
+    freelists INTEGER, freelist_groups INTEGER, logging TEXT, buffer_pool TEXT, num_rows INTEGER,
+    PRIMARY KEY(object_id, position));
+CREATE TABLE IF NOT EXISTS vx_part_key(object_id INTEGER NOT NULL, position INTEGER NOT NULL,
+    column_name TEXT NOT NULL, PRIMARY KEY(object_id, position));
+ALTER TABLE vx_index ADD COLUMN pct_free INTEGER DEFAULT 10;
+ALTER TABLE vx_index ADD COLUMN ini_trans INTEGER DEFAULT 2;
+ALTER TABLE vx_index ADD COLUMN max_trans INTEGER DEFAULT 255;
+ALTER TABLE vx_index ADD COLUMN initial_extent INTEGER;
+ALTER TABLE vx_index ADD COLUMN next_extent INTEGER;
+ALTER TABLE vx_index ADD COLUMN min_extents INTEGER DEFAULT 1;
+ALTER TABLE vx_index ADD COLUMN max_extents INTEGER DEFAULT 2147483645;
+ALTER TABLE vx_index ADD COLUMN pct_increase INTEGER;
+ALTER TABLE vx_index ADD COLUMN freelists INTEGER DEFAULT 1;
+ALTER TABLE vx_index ADD COLUMN freelist_groups INTEGER DEFAULT 1;
+ALTER TABLE vx_index ADD COLUMN buffer_pool TEXT DEFAULT 'DEFAULT';
+ALTER TABLE vx_index ADD COLUMN logging TEXT DEFAULT 'YES';
+ALTER TABLE vx_index ADD COLUMN status TEXT DEFAULT 'VALID';
+ALTER TABLE vx_index ADD COLUMN num_rows INTEGER;
+ALTER TABLE vx_index ADD COLUMN distinct_keys INTEGER;
+ALTER TABLE vx_index ADD COLUMN last_analyzed TEXT;
+ALTER TABLE vx_ind_column ADD COLUMN expression TEXT;
+CREATE INDEX IF NOT EXISTS vx_object_key ON vx_object(owner, name, namespace, object_type);
+CREATE INDEX IF NOT EXISTS vx_constraint_table ON vx_constraint(table_id);
+CREATE INDEX IF NOT EXISTS vx_constraint_ref ON vx_constraint(r_constraint_id);
+CREATE INDEX IF NOT EXISTS vx_index_table ON vx_index(table_id);
+CREATE INDEX IF NOT EXISTS vx_dependency_ref ON vx_dependency(referenced_id);
+CREATE INDEX IF NOT EXISTS vx_tab_priv_object ON vx_tab_priv(object_id);
+INSERT OR IGNORE INTO vx_tablespace(name, contents, file_name, bytes) VALUES
+    ('TOOLS', 'PERMANENT', 'tools01.dbf', 10485760), ('RBS', 'PERMANENT', 'rbs01.dbf', 52428800),
+    ('INDX', 'PERMANENT', 'indx01.dbf', 26214400);
+COMMIT;
 )");
 }
 

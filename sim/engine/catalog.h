@@ -101,6 +101,8 @@ public:
 
     // Creates the catalog tables in an empty database file.
     static void createSchema(sqlite3 *db);
+    // Adds what later versions keep to a database file made by an earlier one.
+    static void upgradeSchema(sqlite3 *db);
 
     std::optional<ObjectMeta> object(const std::string &owner, const std::string &name,
                                      bool indexNamespace = false);

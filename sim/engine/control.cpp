@@ -319,6 +319,17 @@ std::shared_ptr<Database> attach(const std::string &connectIdentifier)
     sqlite3_close_v2(db);
     if (rc != SQLITE_OK)
         throw oraError(1115, {path, msg});
+    {
+        sqlite3 *up = openFile(path, false);
+        try {
+            Catalog::upgradeSchema(up);
+        } catch (const OraError &) {
+            sqlite3_exec(up, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(up);
+            throw;
+        }
+        sqlite3_close_v2(up);
+    }
     return std::make_shared<DatabaseImpl>(sharedDb(name, path));
 }
 

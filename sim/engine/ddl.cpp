@@ -20,6 +20,27 @@ OraError errAt(int code, int offset, const std::vector<std::string> &args = {})
     return e;
 }
 
+// The SQLite name of a column ("C<column_id>").
+std::string storedColumn(int64_t columnId)
+{
+    std::string name = "C";
+    name += std::to_string(columnId);
+    return name;
+}
+
+// Whether the table holds a row (matching `where`); a table not yet stored holds none.
+bool tableHasRows(sqlite3 *db, int64_t tableId, const std::string &where)
+{
+    {
+        Stmt seg(db, "SELECT segment FROM vx_table WHERE object_id=?1");
+        seg.bind(1, tableId);
+        if (seg.step() && seg.str(0) == "NO")
+            return false;
+    }
+    Stmt st(db, "SELECT 1 FROM T" + std::to_string(tableId) + (where.empty() ? "" : " WHERE " + where) + " LIMIT 1");
+    return st.step();
+}
+
 std::string sysName(int64_t n)
 {
     char buf[32];
@@ -295,7 +316,7 @@ void SessionImpl::ddl(const sql::Statement &s)
         bool computed = false;
         for (const sql::Statement::IndexCol &c : s.indexColumns)
             computed = computed || !c.expression.empty();
-        if (!computed) {
+        if (!computed && hasSegment(table.id)) {
             try {
                 execSql(m_conn, std::string("CREATE ") + (s.unique ? "UNIQUE " : "") + "INDEX I" +
                                     std::to_string(id) + " ON T" + std::to_string(table.id) + "(" + sqlCols + ")");
@@ -477,6 +498,7 @@ void SessionImpl::ddl(const sql::Statement &s)
             throw errAt(942, s.object.offset());
         if (table.owner != m_user && !ctx.has("ALTER ANY TABLE") && !m_catalog.hasObjectGrant(m_user, table.id, "ALTER"))
             throw errAt(1031, s.object.offset());
+        ensureSegments({table.id});
         if (s.alterAction == "ADD_CONSTRAINT") {
             for (const ConstraintDef &c : s.constraints)
                 addConstraint(table, c);
@@ -645,7 +667,16 @@ void SessionImpl::createTable(const sql::Statement &s)
     if (s.query) {
         std::vector<BindInfo> none;
         ctx.binds = &none;
-        ctas = translateQuery(ctx, *s.query);
+        std::set<int64_t> sources;
+        ctx.segments = &sources;
+        try {
+            ctas = translateQuery(ctx, *s.query);
+        } catch (...) {
+            ctx.segments = nullptr;
+            throw;
+        }
+        ctx.segments = nullptr;
+        ensureSegments(sources);
         if (!s.columns.empty() && s.columns.size() != ctas.columns.size())
             throw errAt(1730, s.offset);
         for (size_t i = 0; i < ctas.columns.size(); ++i) {
@@ -676,11 +707,15 @@ void SessionImpl::createTable(const sql::Statement &s)
         sql += ", C" + std::to_string(i + 1);
     }
     sql += ")";
-    execSql(m_conn, sql);
-    Stmt tb(m_conn, "INSERT INTO vx_table(object_id, tablespace, physical, iot_type, duration) VALUES(?1,?2,?3,?4,?5)");
+    // A table filled by its query needs its SQLite table now; others wait for first use.
+    if (s.query)
+        execSql(m_conn, sql);
+    Stmt tb(m_conn, "INSERT INTO vx_table(object_id, tablespace, physical, iot_type, duration, segment) "
+                    "VALUES(?1,?2,?3,?4,?5,?6)");
     tb.bind(1, id).bind(2, s.temporary ? std::string("TEMP") : tablespaceFor(owner, s.tablespace)).bind(3, s.physical);
     if (phys.organizationIndex) tb.bind(4, std::string("IOT")); else tb.bindNull(4);
     if (s.temporary) tb.bind(5, phys.duration.value_or("SYS$TRANSACTION")); else tb.bindNull(5);
+    tb.bind(6, std::string(s.query ? "YES" : "NO"));
     tb.run();
     storePhysical(m_conn, id, false, phys);
     if (s.temporary) {
@@ -698,6 +733,13 @@ void SessionImpl::createTable(const sql::Statement &s)
         addConstraint(table, k);
         table = *m_catalog.objectById(id);
     }
+    if (phys.organizationIndex) {
+        // An index-organized table is its primary key index.
+        Stmt iot(m_conn, "UPDATE vx_index SET index_type='IOT - TOP' WHERE object_id IN (SELECT index_id FROM "
+                         "vx_constraint WHERE table_id=?1 AND constraint_type='P')");
+        iot.bind(1, id);
+        iot.run();
+    }
     if (s.query) {
         std::string colList, vals;
         for (size_t i = 0; i < table.columns.size(); ++i) {
@@ -714,6 +756,8 @@ void SessionImpl::createTable(const sql::Statement &s)
 void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
 {
     TranslateContext &ctx = context();
+    // A table without its SQLite table has no rows to check and no index to build yet.
+    const bool physical = hasSegment(table.id);
     const int64_t id = m_catalog.nextId("constraint_id");
     const std::string name = c.name.empty() ? sysName(id) : c.name;
     if (m_catalog.constraintByName(table.owner, name))
@@ -724,6 +768,12 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
         if (!m)
             throw errAt(904, i < c.columnOffsets.size() ? c.columnOffsets[i] : c.offset, {"\"" + c.columns[i] + "\""});
         cols.push_back(m->id);
+    }
+    if (c.type == 'P' || c.type == 'U') {
+        // One key per column list.
+        for (const ConstraintMeta &k : m_catalog.constraints(table.id))
+            if ((k.type == 'P' || k.type == 'U') && k.columns == cols && !(c.type == 'P' && k.type == 'P'))
+                throw errAt(2261, c.offset);
     }
     char type = c.type == 'N' ? 'C' : c.type;
     std::string search;
@@ -736,9 +786,11 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
         std::vector<BindInfo> none;
         ctx.binds = &none;
         const std::string cond = translateTableExpr(ctx, table, *c.check);
-        Stmt bad(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " WHERE NOT (" + cond + ") LIMIT 1");
-        if (bad.step())
-            throw oraError(2293, {table.owner + "." + name});
+        if (physical) {
+            Stmt bad(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " WHERE NOT (" + cond + ") LIMIT 1");
+            if (bad.step())
+                throw oraError(2293, {table.owner + "." + name});
+        }
     } else if (c.type == 'P') {
         for (const ConstraintMeta &k : m_catalog.constraints(table.id))
             if (k.type == 'P')
@@ -791,6 +843,8 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
             Stmt up(m_conn, "UPDATE vx_column SET nullable='N' WHERE object_id=?1 AND column_id=?2");
             up.bind(1, table.id).bind(2, int64_t(col));
             up.run();
+            if (!physical)
+                continue;
             Stmt chk(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " WHERE C" + std::to_string(col) +
                                  " IS NULL LIMIT 1");
             if (chk.step())
@@ -831,19 +885,24 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
         std::string sqlCols;
         for (int col : cols)
             sqlCols += (sqlCols.empty() ? "" : ", ") + std::string("C") + std::to_string(col);
-        const int rc = sqlite3_exec(m_conn, ("CREATE UNIQUE INDEX U" + std::to_string(id) + " ON T" +
-                                             std::to_string(table.id) + "(" + sqlCols + ")").c_str(),
-                                    nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK)
-            throw oraError(c.type == 'P' ? 2437 : 2299, {table.owner + "." + name});
+        if (physical) {
+            const int rc = sqlite3_exec(m_conn, ("CREATE UNIQUE INDEX U" + std::to_string(id) + " ON T" +
+                                                 std::to_string(table.id) + "(" + sqlCols + ")").c_str(),
+                                        nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK)
+                throw oraError(c.type == 'P' ? 2437 : 2299, {table.owner + "." + name});
+        }
     }
     if (c.type == 'C' && !c.disabled)
         rebuildTriggers(table.id);
     if (c.type == 'R') {
+        // Both ends of a foreign key get their SQLite tables together (its triggers name both).
+        const int64_t parentTable = m_catalog.constraintById(refId)->tableId;
+        if (physical || hasSegment(parentTable))
+            ensureSegments({table.id, parentTable});
         rebuildTriggers(table.id);
         // Existing rows must have parents.
-        Stmt chk(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " LIMIT 1");
-        if (chk.step()) {
+        if (physical && tableHasRows(m_conn, table.id, {})) {
             const ConstraintMeta k = *m_catalog.constraintById(id);
             const ConstraintMeta pk = *m_catalog.constraintById(refId);
             std::string cond, notNull;
@@ -886,6 +945,8 @@ void SessionImpl::rebuildTriggers(int64_t)
         const ConstraintMeta &pk = *pkOpt;
         if (pk.tableId == k.tableId && k.deleteRule == "NO ACTION")
             continue; // checked after each statement (see selfReferenceChecks)
+        if (!hasSegment(k.tableId) || !hasSegment(pk.tableId))
+            continue; // made with the tables' SQLite tables
         const std::string child = "T" + std::to_string(k.tableId);
         const std::string parent = "T" + std::to_string(pk.tableId);
         std::string newNotNull, match, oldMatch, childCols, parentCols, changed;
@@ -947,7 +1008,7 @@ void SessionImpl::createCheckTriggers()
         if (isNotNullCondition(c.cond))
             continue; // enforced when values are stored
         auto table = m_catalog.objectById(c.table);
-        if (!table)
+        if (!table || !hasSegment(c.table))
             continue;
         StatementPtr p = parseStatement("SELECT 1 FROM DUAL WHERE " + c.cond);
         const std::string cond = translateTableExpr(ctx, *table, *p->query->core->where, nullptr, "NEW.");
@@ -1008,6 +1069,8 @@ void SessionImpl::dropObject(const ObjectMeta &o, bool cascade)
         del("DELETE FROM vx_object WHERE object_id IN (SELECT object_id FROM vx_index WHERE table_id=?1)");
         del("DELETE FROM vx_index WHERE table_id=?1");
         del("DELETE FROM vx_table WHERE object_id=?1");
+        del("DELETE FROM vx_partition WHERE object_id=?1");
+        del("DELETE FROM vx_part_key WHERE object_id=?1");
         del("DELETE FROM vx_column WHERE object_id=?1");
         del("DELETE FROM vx_comment WHERE object_id=?1");
         del("DELETE FROM vx_tab_priv WHERE object_id=?1");
@@ -1218,12 +1281,6 @@ void SessionImpl::grantRevoke(const sql::Statement &s)
 // ---- ALTER TABLE beyond constraints, ALTER VIEW / INDEX, RENAME, TRUNCATE, ANALYZE ----
 
 namespace {
-
-bool tableHasRows(sqlite3 *db, int64_t tableId, const std::string &where)
-{
-    Stmt st(db, "SELECT 1 FROM T" + std::to_string(tableId) + (where.empty() ? "" : " WHERE " + where) + " LIMIT 1");
-    return st.step();
-}
 
 void renumber(sqlite3 *db, const std::string &table, const std::string &where, int64_t key, int dropped)
 {
@@ -1621,6 +1678,8 @@ void SessionImpl::maintenance(const sql::Statement &s)
         return;
     }
     ObjectMeta table = resolveObject(ctx, s.object);
+    if (table.type == "TABLE")
+        ensureSegments({table.id});
     if (s.type == T::Truncate) {
         if (table.type != "TABLE")
             throw errAt(942, s.object.offset());
@@ -1705,11 +1764,12 @@ void SessionImpl::analyzeIndex(int64_t indexId, bool remove)
     if (!info.step())
         return;
     const int64_t tableId = info.i64(0);
+    ensureSegments({tableId});
     std::string cols, notAllNull;
     Stmt c(m_conn, "SELECT column_id FROM vx_ind_column WHERE index_id=?1 AND expression IS NULL ORDER BY position");
     c.bind(1, indexId);
     while (c.step()) {
-        const std::string col = "C" + std::to_string(c.i64(0));
+        const std::string col = storedColumn(c.i64(0));
         cols += (cols.empty() ? "" : ", ") + col;
         notAllNull += (notAllNull.empty() ? "" : " OR ") + col + " IS NOT NULL";
     }
@@ -1730,6 +1790,111 @@ void SessionImpl::analyzeIndex(int64_t indexId, bool remove)
     Stmt up(m_conn, "UPDATE vx_index SET num_rows=?2, distinct_keys=?3, last_analyzed=?4 WHERE object_id=?1");
     up.bind(1, indexId).bind(2, rows).bind(3, distinct).bind(4, nowText());
     up.run();
+}
+
+bool SessionImpl::hasSegment(int64_t tableId)
+{
+    Stmt st(m_conn, "SELECT segment FROM vx_table WHERE object_id=?1");
+    st.bind(1, tableId);
+    return !st.step() || st.str(0) != "NO";
+}
+
+void SessionImpl::ensureSegments(const std::set<int64_t> &tableIds)
+{
+    // The tables asked for, and those tied to them by foreign keys (whose triggers
+    // name both ends).
+    std::vector<int64_t> todo(tableIds.begin(), tableIds.end()), create;
+    std::set<int64_t> seen;
+    while (!todo.empty()) {
+        const int64_t id = todo.back();
+        todo.pop_back();
+        if (!seen.insert(id).second || hasSegment(id))
+            continue;
+        create.push_back(id);
+        Stmt fk(m_conn, "SELECT p.table_id FROM vx_constraint c JOIN vx_constraint p ON p.constraint_id = "
+                        "c.r_constraint_id WHERE c.table_id=?1 UNION SELECT c.table_id FROM vx_constraint c JOIN "
+                        "vx_constraint p ON p.constraint_id = c.r_constraint_id WHERE p.table_id=?1");
+        fk.bind(1, id);
+        while (fk.step())
+            todo.push_back(fk.i64(0));
+    }
+    if (create.empty())
+        return;
+    const bool own = !m_inTxn;
+    if (own) {
+        sqlite3_busy_timeout(m_conn, 5000);
+        execSql(m_conn, "BEGIN IMMEDIATE");
+    }
+    try {
+        for (int64_t id : create) {
+            const std::string t = "T" + std::to_string(id);
+            std::string sql = "CREATE TABLE " + t + " (RID INTEGER PRIMARY KEY";
+            {
+                Stmt cols(m_conn, "SELECT column_id FROM vx_column WHERE object_id=?1 ORDER BY column_id");
+                cols.bind(1, id);
+                while (cols.step())
+                    sql += ", C" + std::to_string(cols.i64(0));
+            }
+            execSql(m_conn, sql + ")");
+            std::vector<std::string> indexes;
+            {
+                Stmt keys(m_conn, "SELECT constraint_id FROM vx_constraint WHERE table_id=?1 AND constraint_type IN ('P', 'U')");
+                keys.bind(1, id);
+                while (keys.step()) {
+                    Stmt kc(m_conn, "SELECT column_id FROM vx_cons_column WHERE constraint_id=?1 ORDER BY position");
+                    kc.bind(1, keys.i64(0));
+                    std::string cols;
+                    while (kc.step())
+                        cols += (cols.empty() ? "" : ", ") + std::string("C") + std::to_string(kc.i64(0));
+                    indexes.push_back("CREATE UNIQUE INDEX U" + std::to_string(keys.i64(0)) + " ON " + t + "(" + cols + ")");
+                }
+                Stmt ix(m_conn, "SELECT object_id, uniqueness FROM vx_index WHERE table_id=?1 AND constraint_id IS NULL");
+                ix.bind(1, id);
+                while (ix.step()) {
+                    Stmt ic(m_conn, "SELECT column_id, descend, expression FROM vx_ind_column WHERE index_id=?1 "
+                                    "ORDER BY position");
+                    ic.bind(1, ix.i64(0));
+                    std::string cols;
+                    bool computed = false;
+                    while (ic.step()) {
+                        computed = computed || (!ic.isNull(2) && ic.str(1) != "DESC");
+                        // A DESC column is kept as the expression "COL"; its stored column is found by name.
+                        std::string col = storedColumn(ic.i64(0));
+                        if (!ic.isNull(2) && ic.str(1) == "DESC") {
+                            std::string name = ic.str(2);
+                            if (name.size() > 2 && name.front() == '"')
+                                name = name.substr(1, name.size() - 2);
+                            Stmt byName(m_conn, "SELECT column_id FROM vx_column WHERE object_id=?1 AND name=?2");
+                            byName.bind(1, id).bind(2, name);
+                            if (!byName.step()) {
+                                computed = true;
+                                continue;
+                            }
+                            col = storedColumn(byName.i64(0));
+                        }
+                        cols += (cols.empty() ? "" : ", ") + col + (ic.str(1) == "DESC" ? " DESC" : "");
+                    }
+                    if (!computed && !cols.empty())
+                        indexes.push_back(std::string("CREATE ") + (ix.str(1) == "UNIQUE" ? "UNIQUE " : "") + "INDEX I" +
+                                          std::to_string(ix.i64(0)) + " ON " + t + "(" + cols + ")");
+                }
+            }
+            for (const std::string &x : indexes)
+                execSql(m_conn, x);
+            Stmt up(m_conn, "UPDATE vx_table SET segment='YES' WHERE object_id=?1");
+            up.bind(1, id);
+            up.run();
+        }
+        rebuildTriggers(0);
+        if (own)
+            execSql(m_conn, "COMMIT");
+        else
+            m_segmentsInTxn = true;
+    } catch (...) {
+        if (own)
+            sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 } // namespace vxsim

@@ -64,8 +64,12 @@ public:
                 rows = st.i64(0);
                 rowLen = st.isNull(1) ? 100 : std::max<int64_t>(1, st.i64(1));
             } else {
-                Stmt n(m_db, "SELECT COUNT(*) FROM T" + std::to_string(o.id));
-                rows = n.step() ? n.i64(0) : 0;
+                Stmt seg(m_db, "SELECT segment FROM vx_table WHERE object_id=?1");
+                seg.bind(1, o.id);
+                if (seg.step() && seg.str(0) != "NO") {
+                    Stmt n(m_db, "SELECT COUNT(*) FROM T" + std::to_string(o.id));
+                    rows = n.step() ? n.i64(0) : 0;
+                }
             }
         }
         // Columns compared for equality with something else.

@@ -200,6 +200,7 @@ void SessionImpl::commit()
         throw sqliteError(m_conn, rc);
     m_inTxn = false;
     m_savepoints.clear();
+    m_segmentsInTxn = false;
 }
 
 void SessionImpl::rollback()
@@ -213,7 +214,15 @@ void SessionImpl::rollback()
     afterRollback();
 }
 
-void SessionImpl::afterRollback() { persistSequences(); }
+void SessionImpl::afterRollback()
+{
+    persistSequences();
+    // Tables made inside the transaction are gone again: prepared statements naming them are not reused.
+    if (m_segmentsInTxn) {
+        ++m_db->ddlGeneration;
+        m_segmentsInTxn = false;
+    }
+}
 
 void SessionImpl::persistSequences()
 {
@@ -426,12 +435,21 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
     if (!cached || !st.m_st || st.m_generation != gen || st.m_stConn != m_conn) {
         TranslateContext &ctx = context();
         ctx.binds = &st.m_binds;
-        if (s.type == sql::StmtType::Insert)
-            tr = translateInsert(ctx, s);
-        else if (s.type == sql::StmtType::Update)
-            tr = translateUpdate(ctx, s);
-        else
-            tr = translateDelete(ctx, s);
+        std::set<int64_t> segments;
+        ctx.segments = &segments;
+        try {
+            if (s.type == sql::StmtType::Insert)
+                tr = translateInsert(ctx, s);
+            else if (s.type == sql::StmtType::Update)
+                tr = translateUpdate(ctx, s);
+            else
+                tr = translateDelete(ctx, s);
+        } catch (...) {
+            ctx.segments = nullptr;
+            throw;
+        }
+        ctx.segments = nullptr;
+        ensureSegments(segments);
         const int rc = sqlite3_prepare_v3(m_conn, tr.sql.c_str(), int(tr.sql.size()),
                                           cached ? SQLITE_PREPARE_PERSISTENT : 0, &q, nullptr);
         if (rc != SQLITE_OK)
@@ -669,6 +687,8 @@ void SessionImpl::runOther(StatementImpl &st, const sql::Statement &s)
             if (m_inTxn) {
                 sqlite3_exec(m_conn, "ROLLBACK TO vx_block", nullptr, nullptr, nullptr);
                 sqlite3_exec(m_conn, "RELEASE vx_block", nullptr, nullptr, nullptr);
+                if (m_segmentsInTxn)
+                    ++m_db->ddlGeneration;
                 if (startsTxn && m_savepoints.empty() && touchedSequences.empty()) {
                     sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
                     m_inTxn = false;
@@ -800,7 +820,17 @@ void StatementImpl::prepareQuery()
     }
     TranslateContext &ctx = m_session->context();
     ctx.binds = &m_binds;
-    m_tr = translateQuery(ctx, *m_ast->query);
+    std::set<int64_t> segments;
+    ctx.segments = &segments;
+    try {
+        m_tr = translateQuery(ctx, *m_ast->query);
+    } catch (...) {
+        ctx.segments = nullptr;
+        throw;
+    }
+    ctx.segments = nullptr;
+    m_session->ensureSegments(segments);
+    conn = m_session->queryConnection();
     m_info.clear();
     for (const OutColumn &c : m_tr.columns)
         m_info.push_back(c.info);

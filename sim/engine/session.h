@@ -124,6 +124,12 @@ public:
     void runOther(StatementImpl &st, const sql::Statement &s);
     void runBlock(StatementImpl &st, const sql::Statement &s);
     void explainPlan(StatementImpl &st, const sql::Statement &s);
+    // Tables get their SQLite table (with its indexes and the triggers of their
+    // foreign keys) when first used, not at CREATE TABLE: a schema of thousands of
+    // tables is made quickly, as SQLite's schema grows costly with every object.
+    bool hasSegment(int64_t tableId);
+    void ensureSegments(const std::set<int64_t> &tableIds);
+    bool m_segmentsInTxn = false;
     // Schema of unqualified names (ALTER SESSION SET CURRENT_SCHEMA), the user's by default.
     const std::string &schema() const { return m_schema.empty() ? m_user : m_schema; }
     OraError dmlError(int rc);

@@ -16,7 +16,7 @@ using sql::Token;
 class PhysicalParser
 {
 public:
-    explicit PhysicalParser(const std::string &text) : m_toks(sql::tokenize(text)) {}
+    explicit PhysicalParser(const std::string &text) : m_text(text), m_toks(sql::tokenize(text)) {}
 
     PhysicalAttributes parse()
     {
@@ -43,6 +43,8 @@ public:
                 m_a.cache = true;
             else if (w == "NOCACHE")
                 m_a.cache = false;
+            else if (w == "PARTITION" && peek().kw("BY"))
+                partitionClause();
             else if (w == "ORGANIZATION" && peek().kw("INDEX"))
                 m_a.organizationIndex = true;
             else if (w == "COMPUTE" && peek().kw("STATISTICS"))
@@ -61,6 +63,7 @@ public:
     }
 
 private:
+    std::string m_text;
     std::vector<Token> m_toks;
     size_t m_pos = 0;
     PhysicalAttributes m_a;
@@ -133,6 +136,100 @@ private:
         if (slot)
             throw oraError(2217);
         slot = v;
+    }
+
+    // Source text of the tokens [from, to).
+    std::string textOf(size_t from, size_t to) const
+    {
+        if (from >= to || to > m_toks.size())
+            return {};
+        const size_t a = size_t(m_toks[from].offset);
+        const size_t b = size_t(m_toks[to - 1].offset + m_toks[to - 1].length);
+        return m_text.substr(a, b - a);
+    }
+
+    // Index one past the ")" matching the "(" at m_pos.
+    size_t matchingParen() const
+    {
+        int depth = 0;
+        for (size_t i = m_pos; i < m_toks.size(); ++i) {
+            if (m_toks[i].is("("))
+                ++depth;
+            else if (m_toks[i].is(")") && --depth == 0)
+                return i + 1;
+        }
+        throw oraError(907);
+    }
+
+    void partitionClause()
+    {
+        next(); // BY
+        const Token &type = next();
+        if (!(type.kw("RANGE") || type.kw("LIST") || type.kw("HASH")))
+            throw oraError(906);
+        m_a.partitioning = type.text;
+        if (!peek().is("("))
+            throw oraError(906);
+        next();
+        while (!atEnd() && !peek().is(")")) {
+            const Token &k = next();
+            if (k.type == Tok::Ident || k.type == Tok::QuotedIdent)
+                m_a.partitionKeys.push_back(k.text);
+        }
+        next();
+        if (m_a.partitioning == "HASH" && peek().kw("PARTITIONS")) {
+            next();
+            const auto n = number();
+            if (!n || *n < 1 || *n > 65535)
+                throw oraError(905);
+            for (int64_t i = 1; i <= *n; ++i)
+                m_a.partitions.push_back({"SYS_P" + std::to_string(i), {}, {}, {}});
+            return;
+        }
+        if (!peek().is("("))
+            throw oraError(906);
+        next();
+        while (!atEnd() && !peek().is(")")) {
+            if (!peek().kw("PARTITION"))
+                throw oraError(905);
+            next();
+            PhysicalAttributes::Partition p;
+            p.name = next().text;
+            if (peek().kw("VALUES")) {
+                next();
+                if (peek().kw("LESS")) {
+                    next();
+                    if (!peek().kw("THAN"))
+                        throw oraError(905);
+                    next();
+                }
+                if (!peek().is("("))
+                    throw oraError(906);
+                const size_t end = matchingParen();
+                p.highValue = textOf(m_pos + 1, end - 1);
+                m_pos = end;
+            }
+            const size_t from = m_pos;
+            int depth = 0;
+            while (!atEnd() && !(depth == 0 && (peek().is(",") || peek().is(")")))) {
+                if (peek().is("("))
+                    ++depth;
+                else if (peek().is(")"))
+                    --depth;
+                if (depth == 0 && peek().kw("TABLESPACE") && m_pos + 1 < m_toks.size()) {
+                    next();
+                    p.tablespace = next().text;
+                    continue;
+                }
+                next();
+            }
+            p.attributes = textOf(from, m_pos);
+            m_a.partitions.push_back(std::move(p));
+            if (peek().is(","))
+                next();
+        }
+        if (peek().is(")"))
+            next();
     }
 
     void storage()
@@ -236,12 +333,47 @@ void storePhysical(sqlite3 *db, int64_t objectId, bool isIndex, const PhysicalAt
             text("cache", std::optional<std::string>(*a.cache ? "    Y" : "    N"));
         text("duration", a.duration);
     }
-    if (sets.empty())
-        return;
-    Stmt st(db, std::string("UPDATE ") + (isIndex ? "vx_index" : "vx_table") + " SET " + sets +
-                    " WHERE object_id = ?1");
-    st.bind(1, objectId);
-    st.run();
+    if (!sets.empty()) {
+        Stmt st(db, std::string("UPDATE ") + (isIndex ? "vx_index" : "vx_table") + " SET " + sets +
+                        " WHERE object_id = ?1");
+        st.bind(1, objectId);
+        st.run();
+    }
+    if (!isIndex && !a.partitioning.empty()) {
+        Stmt up(db, "UPDATE vx_table SET partitioned='YES', partitioning=?2 WHERE object_id=?1");
+        up.bind(1, objectId).bind(2, a.partitioning);
+        up.run();
+        for (size_t i = 0; i < a.partitionKeys.size(); ++i) {
+            Stmt k(db, "INSERT INTO vx_part_key(object_id, position, column_name) VALUES(?1, ?2, ?3)");
+            k.bind(1, objectId).bind(2, int64_t(i + 1)).bind(3, a.partitionKeys[i]);
+            k.run();
+        }
+        for (size_t i = 0; i < a.partitions.size(); ++i) {
+            const PhysicalAttributes::Partition &p = a.partitions[i];
+            const PhysicalAttributes pa = parsePhysical(p.attributes);
+            Stmt ins(db, "INSERT INTO vx_partition(object_id, position, name, high_value, tablespace, pct_free, "
+                         "pct_used, ini_trans, max_trans, initial_extent, next_extent, min_extents, max_extents, "
+                         "pct_increase, freelists, freelist_groups, logging, buffer_pool) SELECT ?1, ?2, ?3, ?4, "
+                         "coalesce(?5, t.tablespace), coalesce(?6, t.pct_free), coalesce(?7, t.pct_used), "
+                         "coalesce(?8, t.ini_trans), coalesce(?9, t.max_trans), coalesce(?10, t.initial_extent), "
+                         "coalesce(?11, t.next_extent), coalesce(?12, t.min_extents), coalesce(?13, t.max_extents), "
+                         "coalesce(?14, t.pct_increase), coalesce(?15, t.freelists), coalesce(?16, t.freelist_groups), "
+                         "coalesce(?17, t.logging), coalesce(?18, t.buffer_pool) FROM vx_table t WHERE t.object_id = ?1");
+            ins.bind(1, objectId).bind(2, int64_t(i + 1)).bind(3, p.name);
+            if (p.highValue.empty()) ins.bindNull(4); else ins.bind(4, p.highValue);
+            if (p.tablespace.empty()) ins.bindNull(5); else ins.bind(5, p.tablespace);
+            int at = 6;
+            for (const std::optional<int64_t> *v : {&pa.pctFree, &pa.pctUsed, &pa.iniTrans, &pa.maxTrans, &pa.initial,
+                                                    &pa.next, &pa.minExtents, &pa.maxExtents, &pa.pctIncrease,
+                                                    &pa.freelists, &pa.freelistGroups}) {
+                if (*v) ins.bind(at, **v); else ins.bindNull(at);
+                ++at;
+            }
+            if (pa.logging) ins.bind(17, *pa.logging); else ins.bindNull(17);
+            if (pa.bufferPool) ins.bind(18, *pa.bufferPool); else ins.bindNull(18);
+            ins.run();
+        }
+    }
 }
 
 } // namespace vxsim

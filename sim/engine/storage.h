@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -21,13 +22,26 @@ struct PhysicalAttributes
     std::optional<std::string> duration; // SYS$SESSION / SYS$TRANSACTION
     bool organizationIndex = false;
     bool compute = false; // COMPUTE STATISTICS on CREATE INDEX
+
+    // PARTITION BY RANGE / LIST / HASH (keys) (PARTITION p VALUES ... attributes, ...)
+    struct Partition
+    {
+        std::string name;
+        std::string highValue; // the bound as written: LESS THAN (...) or VALUES (...)
+        std::string tablespace;
+        std::string attributes; // physical clauses of the partition, as written
+    };
+    std::string partitioning; // RANGE LIST HASH, empty when not partitioned
+    std::vector<std::string> partitionKeys;
+    std::vector<Partition> partitions;
 };
 
 // Parses the clauses as the parser kept them. Throws OraError (ORA-02211, 02207,
 // 02209, 02217, 02222, 02226, 02143) for values the server refuses.
 PhysicalAttributes parsePhysical(const std::string &text);
 
-// Writes the attributes given into vx_table (isIndex false) or vx_index.
+// Writes the attributes given into vx_table (isIndex false) or vx_index, and a
+// table's partitions into vx_partition.
 void storePhysical(sqlite3 *db, int64_t objectId, bool isIndex, const PhysicalAttributes &a);
 
 } // namespace vxsim

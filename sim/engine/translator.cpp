@@ -235,6 +235,8 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
     src.owner = o.owner;
     src.sqlAlias = "s" + std::to_string(++m_aliasCounter);
     if (o.type == "TABLE") {
+        if (m_ctx.segments)
+            m_ctx.segments->insert(o.id);
         src.isTable = true;
         src.objectId = o.id;
         src.fromSql = "T" + std::to_string(o.id) + " AS " + src.sqlAlias;
@@ -1772,6 +1774,8 @@ namespace {
 ObjectMeta dmlTarget(TranslateContext &ctx, const sql::Statement &s, const std::string &priv)
 {
     ObjectMeta o = resolveObject(ctx, s.target, priv);
+    if (ctx.segments && o.type == "TABLE")
+        ctx.segments->insert(o.id);
     if (o.type == "VIEW")
         throw errAt(1732, s.target.offset());
     if (o.type != "TABLE")

@@ -67,6 +67,8 @@ struct TranslateContext
     int sid = 0;
     std::string dbName;
     std::string schema; // unqualified names resolve here first (empty: the user's schema)
+    // When set, collects the tables whose SQLite tables the statement reads or writes.
+    std::set<int64_t> *segments = nullptr;
     bool isDba() const { return user == "SYS" || privileges.count("ROLE DBA") > 0; }
     bool has(const std::string &priv) const { return isDba() || privileges.count(priv) > 0; }
 };

@@ -220,7 +220,8 @@ private:
             const size_t blank = file.find(' ');
             if (blank != std::string::npos)
                 file = file.substr(0, blank);
-            if (file.find('.') == std::string::npos)
+            const size_t base = file.rfind('/');
+            if (file.find('.', base == std::string::npos ? 0 : base) == std::string::npos)
                 file += ".sql";
             const std::string path = file[0] == '/' ? file : (relative ? dir : std::string(".")) + "/" + file;
             std::ifstream in(path);
@@ -417,6 +418,17 @@ std::string columnList(vxsim::Session &s, const std::string &sql, const std::vec
     return out;
 }
 
+// The column of a NOT NULL constraint's condition ("COL" IS NOT NULL), else "".
+std::string notNullColumn(const std::string &condition)
+{
+    static const std::string suffix = "\" IS NOT NULL";
+    if (condition.size() <= suffix.size() + 1 || condition[0] != '"' ||
+        condition.compare(condition.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return {};
+    const std::string column = condition.substr(1, condition.size() - suffix.size() - 1);
+    return column.find('"') == std::string::npos ? column : std::string();
+}
+
 int dumpSchema(const std::string &name, const std::string &credentials, std::string schema)
 {
     const size_t slash = credentials.find('/');
@@ -456,13 +468,23 @@ int dumpSchema(const std::string &name, const std::string &credentials, std::str
             const auto cols = queryRows(s, "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, "
                                            "NULLABLE, DATA_DEFAULT FROM ALL_TAB_COLUMNS WHERE OWNER = :1 AND "
                                            "TABLE_NAME = :2 ORDER BY COLUMN_ID", {schema, t[0]});
+            // NOT NULL constraints go with their columns, named when they were named.
+            std::map<std::string, std::string> notNull;
+            for (const Row &k : queryRows(s, "SELECT CONSTRAINT_NAME, SEARCH_CONDITION, GENERATED FROM ALL_CONSTRAINTS "
+                                             "WHERE OWNER = :1 AND TABLE_NAME = :2 AND CONSTRAINT_TYPE = 'C'",
+                                          {schema, t[0]})) {
+                const std::string column = notNullColumn(k[1]);
+                if (!column.empty())
+                    notNull[column] = k[2].find("USER") != std::string::npos ? k[0] : std::string();
+            }
             for (size_t i = 0; i < cols.size(); ++i) {
                 const Row &c = cols[i];
                 std::cout << "  " << ident(c[0]) << " " << columnType({c[1], c[2], c[3], c[4]});
                 if (!c[6].empty())
                     std::cout << " DEFAULT " << c[6];
-                if (c[5] == "N")
-                    std::cout << " NOT NULL";
+                auto nn = notNull.find(c[0]);
+                if (nn != notNull.end())
+                    std::cout << (nn->second.empty() ? "" : " CONSTRAINT " + ident(nn->second)) << " NOT NULL";
                 std::cout << (i + 1 < cols.size() ? ",\n" : "\n");
             }
             std::cout << ")";
@@ -489,7 +511,7 @@ int dumpSchema(const std::string &name, const std::string &credentials, std::str
             {schema});
         std::cout << "\n";
         for (const Row &k : cons) {
-            if (k[2] == "C" && k[8].find("USER") == std::string::npos)
+            if (k[2] == "C" && !notNullColumn(k[3]).empty())
                 continue; // NOT NULL, written with its column
             std::cout << "ALTER TABLE " << q << ident(k[0]) << " ADD CONSTRAINT " << ident(k[1]);
             const std::string keyCols = columnList(

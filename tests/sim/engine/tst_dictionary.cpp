@@ -272,7 +272,7 @@ TEST_F(DictionaryTest, EveryViewRuns)
                              "ALL_OBJECT_TABLES", "ALL_TYPES", "USER_TABLES", "USER_INDEXES", "USER_IND_COLUMNS",
                              "USER_CONSTRAINTS", "USER_CONS_COLUMNS", "USER_SEQUENCES", "USER_VIEWS",
                              "USER_SYNONYMS", "USER_TAB_PRIVS", "USER_DEPENDENCIES", "SYS.OBJ$", "SYS.USER$",
-                             "SYS.DEPENDENCY$"}) {
+                             "SYS.DEPENDENCY$", "ALL_PART_TABLES", "V$STATNAME", "USER_PART_KEY_COLUMNS"}) {
         const std::string sql = std::string("SELECT * FROM ") + name;
         const Rows r = query(*system, sql);
         if (!r.empty()) {
@@ -334,6 +334,8 @@ TEST_F(DictionaryTest, DdlRoundTripsReadBackThroughTheViews)
     EXPECT_EQ(error(*scott, "ALTER TABLE RT ADD (NOTE NUMBER)"), "ORA-01430: column being added already exists in table");
     EXPECT_EQ(error(*scott, "ALTER TABLE RT ADD CONSTRAINT PK2 PRIMARY KEY (NAME)"),
               "ORA-02260: table can have only one primary key");
+    EXPECT_EQ(error(*scott, "ALTER TABLE RT ADD CONSTRAINT UK_ID UNIQUE (ID)"),
+              "ORA-02261: such unique or primary key already exists in the table");
     EXPECT_EQ(error(*scott, "ALTER TABLE RT DROP CONSTRAINT NOPE"),
               "ORA-02443: Cannot drop constraint  - nonexistent constraint");
     EXPECT_EQ(error(*scott, "CREATE TABLE RT2 (X NUMBER) PCTFREE 120"), "ORA-02211: invalid value for PCTFREE or PCTUSED");
@@ -463,4 +465,72 @@ TEST_F(DictionaryTest, CurrentSchemaResolvesUnqualifiedNames)
     EXPECT_EQ(error(*scott, "CREATE TABLE CS_U (A NUMBER)"), "ORA-01031: insufficient privileges");
     exec(*scott, "ALTER SESSION SET CURRENT_SCHEMA = SCOTT");
     EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM CS_T"), "0");
+}
+
+// Tables get their storage on first use; keys, indexes and foreign keys declared
+// before that still hold from the first row on, and a rolled-back first use leaves
+// the table usable.
+TEST_F(DictionaryTest, StorageMadeOnFirstUseKeepsEveryRule)
+{
+    exec(*scott, "CREATE TABLE LZ_P (ID NUMBER CONSTRAINT LZ_P_PK PRIMARY KEY, CODE VARCHAR2(5))");
+    exec(*scott, "CREATE UNIQUE INDEX LZ_P_CODE ON LZ_P (CODE DESC)");
+    exec(*scott, "CREATE TABLE LZ_C (ID NUMBER, P_ID NUMBER CONSTRAINT LZ_C_FK REFERENCES LZ_P, "
+                 "AMT NUMBER CHECK (AMT > 0))");
+    EXPECT_EQ(error(*scott, "INSERT INTO LZ_C VALUES (1, 7, 5)"),
+              "ORA-02291: integrity constraint (SCOTT.LZ_C_FK) violated - parent key not found");
+    exec(*scott, "INSERT INTO LZ_P VALUES (7, 'a')");
+    EXPECT_EQ(error(*scott, "INSERT INTO LZ_P VALUES (7, 'b')"), "ORA-00001: unique constraint (SCOTT.LZ_P_PK) violated");
+    EXPECT_EQ(error(*scott, "INSERT INTO LZ_P VALUES (8, 'a')").substr(0, 9), "ORA-00001");
+    EXPECT_EQ(error(*scott, "INSERT INTO LZ_C VALUES (1, 7, -1)").substr(0, 9), "ORA-02290");
+    exec(*scott, "INSERT INTO LZ_C VALUES (1, 7, 5)");
+    EXPECT_EQ(error(*scott, "DELETE FROM LZ_P"),
+              "ORA-02292: integrity constraint (SCOTT.LZ_C_FK) violated - child record found");
+    exec(*scott, "COMMIT");
+
+    exec(*scott, "CREATE TABLE LZ_R (X NUMBER)");
+    exec(*scott, "INSERT INTO LZ_R VALUES (1)");
+    exec(*scott, "ROLLBACK");
+    EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM LZ_R"), "0");
+    exec(*scott, "INSERT INTO LZ_R VALUES (2)");
+    exec(*scott, "COMMIT");
+    EXPECT_EQ(scalar(*scott, "SELECT SUM(X) FROM LZ_R"), "2");
+    // The dictionary knows a table before it holds anything.
+    exec(*scott, "CREATE TABLE LZ_E (X NUMBER)");
+    EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'LZ_E'"), "1");
+    exec(*scott, "ANALYZE TABLE LZ_E COMPUTE STATISTICS");
+    EXPECT_EQ(scalar(*scott, "SELECT NUM_ROWS FROM USER_TABLES WHERE TABLE_NAME = 'LZ_E'"), "0");
+    exec(*scott, "DROP TABLE LZ_E");
+}
+
+// Partitions are kept in the catalog (the rows stay in one table) and read back
+// with their bounds as written and their own storage over the table's.
+TEST_F(DictionaryTest, PartitionsReadBack)
+{
+    exec(*scott, "CREATE TABLE SCOTT.SALES (ID NUMBER, SALE_DATE DATE)\nPCTFREE 15\nTABLESPACE USERS\n"
+                 "STORAGE(INITIAL 64K NEXT 64K)\nPARTITION BY RANGE(SALE_DATE)\n(\n"
+                 "    PARTITION P1 VALUES LESS THAN (TO_DATE('2003-01-01','YYYY-MM-DD'))\n"
+                 "        TABLESPACE TOOLS\n        STORAGE(INITIAL 128K NEXT 128K)\n,\n"
+                 "    PARTITION P9 VALUES LESS THAN (MAXVALUE)\n)");
+    const Binds binds = {{"OWNER", "SCOTT"}, {"NAME", "SALES"}};
+    EXPECT_EQ(query(*scott,
+                    "SELECT PARTITION_NAME, HIGH_VALUE, PCT_FREE, PCT_USED, INI_TRANS, MAX_TRANS, TABLESPACE_NAME, "
+                    "INITIAL_EXTENT / 1024, NEXT_EXTENT / 1024, MIN_EXTENT, MAX_EXTENT, PCT_INCREASE, FREELISTS, "
+                    "FREELIST_GROUPS, BUFFER_POOL FROM ALL_TAB_PARTITIONS WHERE TABLE_OWNER = :OWNER AND TABLE_NAME "
+                    "= :NAME ORDER BY PARTITION_POSITION",
+                    binds),
+              (Rows{{"P1", "TO_DATE('2003-01-01','YYYY-MM-DD')", "15", "40", "1", "255", "TOOLS", "128", "128", "1",
+                     "2147483645", "<null>", "1", "1", "DEFAULT"},
+                    {"P9", "MAXVALUE", "15", "40", "1", "255", "USERS", "64", "64", "1", "2147483645", "<null>", "1",
+                     "1", "DEFAULT"}}));
+    EXPECT_EQ(query(*scott, "SELECT COLUMN_NAME FROM SYS.ALL_PART_KEY_COLUMNS WHERE OWNER = :OWNER AND NAME = :NAME "
+                            "ORDER BY COLUMN_POSITION", binds),
+              (Rows{{"SALE_DATE"}}));
+    EXPECT_EQ(scalar(*scott, "SELECT PARTITIONED FROM USER_TABLES WHERE TABLE_NAME = 'SALES'"), "YES");
+    exec(*scott, "INSERT INTO SALES VALUES (1, SYSDATE)");
+    EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM SALES"), "1");
+    exec(*scott, "CREATE TABLE HP (X NUMBER) PARTITION BY HASH (X) PARTITIONS 3");
+    EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_TAB_PARTITIONS WHERE TABLE_NAME = 'HP'"), "3");
+    exec(*scott, "DROP TABLE SALES");
+    EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_TAB_PARTITIONS WHERE TABLE_NAME = 'SALES'"), "0");
+    EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_PART_KEY_COLUMNS WHERE NAME = 'SALES'"), "0");
 }
