@@ -796,10 +796,26 @@ void StatementImpl::bind(const std::string &name, bool quoted, const Value &v)
 
 void StatementImpl::bindByPos(int pos1, const Value &v)
 {
-    if (pos1 < 1 || size_t(pos1) > m_binds.size())
+    size_t slot = size_t(pos1 - 1);
+    if (m_kind != StmtKind::Begin && m_kind != StmtKind::Declare) {
+        if (m_occurrences.empty() && !m_binds.empty()) {
+            for (const sql::Token &t : sql::tokenize(m_text)) {
+                if (t.type != sql::Tok::Bind)
+                    continue;
+                for (size_t i = 0; i < m_binds.size(); ++i)
+                    if (m_binds[i].quoted == t.quoted && m_binds[i].name == t.text)
+                        m_occurrences.push_back(i);
+            }
+        }
+        if (pos1 < 1 || size_t(pos1) > m_occurrences.size())
+            throw oraError(1036);
+        // A name that occurs twice takes the value of its last position.
+        slot = m_occurrences[size_t(pos1 - 1)];
+    } else if (pos1 < 1 || size_t(pos1) > m_binds.size()) {
         throw oraError(1036);
-    m_values[size_t(pos1 - 1)] = v;
-    m_bound[size_t(pos1 - 1)] = true;
+    }
+    m_values[slot] = v;
+    m_bound[slot] = true;
 }
 
 void StatementImpl::parse()

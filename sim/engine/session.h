@@ -69,6 +69,10 @@ private:
     std::vector<BindInfo> m_binds;
     std::vector<Value> m_values;
     std::vector<bool> m_bound;
+    // Placeholder occurrences in text order, as indexes into m_binds: SQL binds by
+    // position count occurrences, PL/SQL blocks count distinct names. Filled on the
+    // first bind by position.
+    std::vector<size_t> m_occurrences;
 
     sql::StatementPtr m_ast;
     int64_t m_generation = -1;

@@ -383,6 +383,28 @@ TEST_F(ClientTest, BindsByNameRepeatedAndCaseSensitive)
     oci().OCIHandleFree(st, OCI_HTYPE_STMT);
 }
 
+TEST_F(ClientTest, BindsByPositionCountOccurrences)
+{
+    OCIStmt *st = prepare(scott, "SELECT COUNT(*) FROM EMP WHERE DEPTNO = :X AND JOB = :Y OR DEPTNO = :X");
+    char dept[] = "10", job[] = "CLERK";
+    OCIBind *b[3] = {};
+    char *values[3] = {dept, job, dept};
+    for (ub4 i = 0; i < 3; ++i)
+        ASSERT_EQ(oci().OCIBindByPos(st, &b[i], scott.err, i + 1, values[i], sb4(std::strlen(values[i])),
+                                     SQLT_CHR, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+                  OCI_SUCCESS);
+    int count = 0;
+    OCIDefine *d = nullptr;
+    oci().OCIDefineByPos(st, &d, scott.err, 1, &count, sizeof count, SQLT_INT, nullptr, nullptr, nullptr, OCI_DEFAULT);
+    ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
+    EXPECT_EQ(count, 3);
+    OCIBind *extra = nullptr;
+    oci().OCIBindByPos(st, &extra, scott.err, 4, dept, 2, SQLT_CHR, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT);
+    EXPECT_EQ(execute(scott, st, 1), OCI_ERROR);
+    EXPECT_EQ(scott.errorText(), "ORA-01036: illegal variable name/number");
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
 TEST_F(ClientTest, DateRoundTripThroughSqltDat)
 {
     ASSERT_EQ(scott.exec("CREATE TABLE DATES (D DATE)"), OCI_SUCCESS) << scott.errorText();
