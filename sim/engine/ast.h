@@ -16,6 +16,7 @@ namespace vxsim::sql {
 
 struct Query;
 struct Expr;
+struct TypeSpec;
 using ExprPtr = std::unique_ptr<Expr>;
 using QueryPtr = std::unique_ptr<Query>;
 
@@ -65,6 +66,7 @@ struct Expr
     bool hasElse = false;
     std::vector<ExprPtr> args;
     QueryPtr query;
+    std::shared_ptr<const TypeSpec> castType; // CAST(x AS type)
 };
 
 struct SelectItem
@@ -112,6 +114,7 @@ struct SelectCore
     ExprPtr where;
     ExprPtr startWith;
     ExprPtr connectBy;
+    bool noCycle = false; // CONNECT BY NOCYCLE
     std::vector<ExprPtr> groupBy;
     ExprPtr having;
     int offset = 0;
@@ -136,6 +139,7 @@ struct Query
     std::unique_ptr<SelectCore> core;
     QueryPtr left, right;
     std::vector<OrderItem> orderBy;
+    bool orderSiblings = false; // ORDER SIBLINGS BY
     bool forUpdate = false;
     bool nowait = false;
     std::vector<Name> forUpdateOf;

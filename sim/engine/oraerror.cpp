@@ -63,6 +63,7 @@ const std::map<int, const char *> &texts()
         {1426, "numeric overflow"},
         {1427, "single-row subquery returns more than one row"},
         {1428, "argument '%s' is out of range"},
+        {1436, "CONNECT BY loop in user data"},
         {1438, "value larger than specified precision allowed for this column"},
         {1476, "divisor is equal to zero"},
         {1481, "invalid number format model"},
@@ -202,6 +203,10 @@ const std::map<int, const char *> &texts()
         {28001, "the password has expired"},
         {28002, "the password will expire within %s days"},
         {30001, "trim set should have only one character"},
+        {30002, "SYS_CONNECT_BY_PATH function is not allowed here"},
+        {30003, "illegal parameter in SYS_CONNECT_BY_PATH function"},
+        {30004, "when using SYS_CONNECT_BY_PATH function, cannot have seperator as part of column value"},
+        {30929, "ORDER SIBLINGS BY clause not allowed here"},
         {30076, "invalid extract field for extract source"},
     };
     return t;

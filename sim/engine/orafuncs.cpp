@@ -1009,6 +1009,76 @@ void fnAscii(Ctx *c, int, Val **argv)
     });
 }
 
+// Text read as RAW: hex digits, an odd count taking a leading zero nibble.
+std::string rawFromHex(std::string_view s)
+{
+    auto nibble = [](char ch) {
+        if (ch >= '0' && ch <= '9')
+            return ch - '0';
+        if (ch >= 'A' && ch <= 'F')
+            return ch - 'A' + 10;
+        if (ch >= 'a' && ch <= 'f')
+            return ch - 'a' + 10;
+        throw oraError(1465);
+    };
+    std::string out;
+    size_t i = 0;
+    if (s.size() % 2) {
+        out += char(nibble(s[0]));
+        i = 1;
+    }
+    for (; i < s.size(); i += 2)
+        out += char(nibble(s[i]) * 16 + nibble(s[i + 1]));
+    return out;
+}
+
+void fnHexToRaw(Ctx *c, int, Val **argv)
+{
+    guarded(c, [&] {
+        if (sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
+            sqlite3_result_value(c, argv[0]);
+            return;
+        }
+        std::string buf;
+        std::string_view s;
+        if (!argText(c, argv[0], buf, s)) {
+            sqlite3_result_null(c);
+            return;
+        }
+        const std::string raw = rawFromHex(s);
+        sqlite3_result_blob(c, raw.data(), int(raw.size()), SQLITE_TRANSIENT);
+    });
+}
+
+void fnRawToHex(Ctx *c, int, Val **argv)
+{
+    guarded(c, [&] {
+        std::string buf;
+        std::string_view s;
+        if (sqlite3_value_type(argv[0]) == SQLITE_BLOB) {
+            buf = hexOf(argv[0]);
+            if (buf.empty())
+                sqlite3_result_null(c);
+            else
+                resultText(c, buf);
+            return;
+        }
+        if (!argText(c, argv[0], buf, s)) {
+            sqlite3_result_null(c);
+            return;
+        }
+        // Text given for RAW goes through HEXTORAW first, so bad digits fail.
+        const std::string raw = rawFromHex(s);
+        static const char digits[] = "0123456789ABCDEF";
+        std::string out;
+        for (unsigned char b : raw) {
+            out += digits[b >> 4];
+            out += digits[b & 15];
+        }
+        resultText(c, out);
+    });
+}
+
 // LIKE with Oracle's rules: case-sensitive, % and _ over characters, optional escape.
 struct LikePattern
 {
@@ -1421,6 +1491,61 @@ void fnNumCmp(Ctx *c, int, Val **argv)
             return;
         }
         sqlite3_result_int(c, compareNums(a, b));
+    });
+}
+
+// Raises the Oracle error with the given number (a loop found while walking).
+void fnRaise(Ctx *c, int, Val **argv)
+{
+    guarded(c, [&] { throw oraError(int(sqlite3_value_int64(argv[0]))); });
+}
+
+// One step of SYS_CONNECT_BY_PATH: the separator, then the value, which must not
+// contain the separator.
+void fnPathPiece(Ctx *c, int, Val **argv)
+{
+    guarded(c, [&] {
+        std::string sepBuf, valBuf;
+        std::string_view sep, val;
+        argText(c, argv[0], sepBuf, sep);
+        const bool hasValue = argText(c, argv[1], valBuf, val);
+        if (hasValue && !sep.empty() && val.find(sep) != std::string_view::npos)
+            throw oraError(30004);
+        std::string out(sep);
+        if (hasValue)
+            out.append(val);
+        resultText(c, out);
+    });
+}
+
+// A sort key whose byte order is the numeric order of int, real and decimal text
+// alike: class byte, then the magnitude and digits (complemented when negative,
+// with an end mark so that a longer negative sorts first).
+void fnNumKey(Ctx *c, int, Val **argv)
+{
+    guarded(c, [&] {
+        Num n;
+        if (!argNum(argv[0], n)) {
+            sqlite3_result_null(c);
+            return;
+        }
+        const Decimal d = n.decimal();
+        std::string key;
+        if (d.isZero()) {
+            key = "\x80";
+        } else {
+            const bool neg = d.isNegative();
+            const unsigned m = unsigned(d.magnitude() + 32768);
+            const unsigned mag = neg ? 0xFFFFu - m : m;
+            key += char(neg ? 0x40 : 0xC0);
+            key += char((mag >> 8) & 0xFF);
+            key += char(mag & 0xFF);
+            for (char ch : d.digits())
+                key += neg ? char('9' - ch + '0') : ch;
+            if (neg)
+                key += char(0xFF);
+        }
+        sqlite3_result_blob(c, key.data(), int(key.size()), SQLITE_TRANSIENT);
     });
 }
 
@@ -1866,6 +1991,8 @@ const FunctionDef kFunctions[] = {
     {"ora_translate", 3, true, fnTranslate},
     {"ora_chr", 1, true, fnChr},
     {"ora_ascii", 1, true, fnAscii},
+    {"ora_hextoraw", 1, true, fnHexToRaw},
+    {"ora_rawtohex", 1, true, fnRawToHex},
     {"ora_round_num", 1, true, fnRound},
     {"ora_round_num", 2, true, fnRound},
     {"ora_trunc_num", 1, true, fnTrunc},
@@ -1895,6 +2022,9 @@ const FunctionDef kFunctions[] = {
     {"ora_mul", 2, true, fnMul},
     {"ora_div", 2, true, fnDiv},
     {"ora_num_cmp", 2, true, fnNumCmp},
+    {"ora_num_key", 1, true, fnNumKey},
+    {"ora_raise", 1, false, fnRaise},
+    {"ora_path_piece", 2, true, fnPathPiece},
     {"ora_userenv", 1, true, fnUserenv},
     {"ora_sys_context", 2, true, fnSysContext},
     {"ora_user", 0, true, fnUser},

@@ -501,6 +501,13 @@ ExprPtr Parser::primary()
             e->kind = ExprKind::Func;
             e->name = std::move(n);
             e->quoted = firstQuoted;
+            if (!firstQuoted && e->name.parts.size() == 1 && e->name.parts[0] == "CAST") {
+                e->args.push_back(expr());
+                expectKw("AS");
+                e->castType = std::make_shared<const TypeSpec>(typeSpec());
+                expectOp(")");
+                break;
+            }
             if (!peek().is(")")) {
                 if (acceptKw("DISTINCT"))
                     e->distinct = true;
@@ -597,6 +604,7 @@ QueryPtr Parser::query()
 void Parser::orderBy(Query &q)
 {
     next();
+    q.orderSiblings = acceptKw("SIBLINGS");
     expectKw("BY");
     do {
         OrderItem it;
@@ -687,6 +695,7 @@ std::unique_ptr<SelectCore> Parser::selectCore()
         } else if (peek().kw("CONNECT")) {
             next();
             expectKw("BY");
+            c->noCycle = acceptKw("NOCYCLE");
             c->connectBy = expr();
         }
     }

@@ -128,6 +128,8 @@ public:
     // PRIOR refers to while CONNECT BY is translated.
     std::string m_levelSql;
     Scope *m_priorScope = nullptr;
+    // SYS_CONNECT_BY_PATH calls of hierarchical queries: the walked path's column.
+    std::map<const Expr *, std::string> m_pathCols;
 
 private:
     QueryOut core(const SelectCore &c, Scope *parent, bool hiddenAllowed, const Query *orderOwner);
@@ -287,6 +289,7 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
         t.precision = q.cols[i].info.precision;
         t.scale = q.cols[i].info.scale;
         t.nullable = q.cols[i].info.nullable;
+        t.decimal = q.cols[i].decimal;
         src.cols.push_back({name, src.sqlAlias + ".C" + std::to_string(i + 1), t, int(i + 1)});
     }
     return src;
@@ -307,6 +310,7 @@ Source Translator::sourceFor(const TableRef &t, Scope &scope)
             ty.precision = q.cols[i].info.precision;
             ty.scale = q.cols[i].info.scale;
             ty.nullable = q.cols[i].info.nullable;
+            ty.decimal = q.cols[i].decimal;
             src.cols.push_back({q.cols[i].info.name, src.sqlAlias + ".C" + std::to_string(i + 1), ty, int(i + 1)});
         }
         return src;
@@ -340,6 +344,7 @@ Source Translator::sourceFor(const TableRef &t, Scope &scope)
                 ty.precision = q.cols[i].info.precision;
                 ty.scale = q.cols[i].info.scale;
                 ty.nullable = q.cols[i].info.nullable;
+                ty.decimal = q.cols[i].decimal;
                 src.cols.push_back({w.columns.empty() ? q.cols[i].info.name : w.columns[i],
                                     src.sqlAlias + ".C" + std::to_string(i + 1), ty, int(i + 1)});
             }
@@ -433,6 +438,25 @@ void outerMarks(const Expr &e, std::vector<const Expr *> &out)
     for (const ExprPtr &a : e.args)
         if (a)
             outerMarks(*a, out);
+}
+
+bool mentionsPrior(const Expr &e)
+{
+    if (e.kind == ExprKind::Unary && e.op == "PRIOR")
+        return true;
+    for (const ExprPtr &a : e.args)
+        if (a && mentionsPrior(*a))
+            return true;
+    return false;
+}
+
+void findPathCalls(const Expr &e, std::vector<const Expr *> &out)
+{
+    if (e.kind == ExprKind::Func && !e.quoted && e.name.parts.size() == 1 && e.name.parts[0] == "SYS_CONNECT_BY_PATH")
+        out.push_back(&e);
+    for (const ExprPtr &a : e.args)
+        if (a)
+            findPathCalls(*a, out);
 }
 
 bool isRownum(const Expr &e)
@@ -551,6 +575,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
     // reads the walked rows (with LEVEL) instead of the source itself.
     std::string withPrefix;
     const std::string savedLevel = m_levelSql;
+    const bool siblings = orderOwner && orderOwner->orderSiblings;
     struct RestoreLevel
     {
         std::string &level;
@@ -579,6 +604,64 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
             seedCols += ", '/' || " + src.sqlAlias + ".RID || '/'";
             stepCols += ", " + cte + ".PATH || " + src.sqlAlias + ".RID || '/'";
         }
+        int cteCols = 1 + int(names.size()) + (src.isTable ? 1 : 0);
+        // SYS_CONNECT_BY_PATH: each call's path grows along the walk in a column.
+        std::vector<const Expr *> pathCalls;
+        for (const SelectItem &it : c.items)
+            if (it.expr)
+                findPathCalls(*it.expr, pathCalls);
+        if (orderOwner)
+            for (const OrderItem &o : orderOwner->orderBy)
+                findPathCalls(*o.expr, pathCalls);
+        for (size_t i = 0; i < pathCalls.size(); ++i) {
+            const Expr &call = *pathCalls[i];
+            if (call.args.size() != 2)
+                throw errAt(909, call.offset);
+            if (call.args[1]->kind != ExprKind::String)
+                throw errAt(30003, call.args[1]->offset);
+            m_levelSql = "1";
+            OType vt;
+            const std::string seedValue = convert(expr(*call.args[0], scope, &vt), vt, strType(1));
+            m_levelSql = "(" + cte + ".LVL + 1)";
+            const std::string stepValue = convert(expr(*call.args[0], scope, &vt), vt, strType(1));
+            const std::string sep = sqlQuote(call.args[1]->text);
+            const std::string col = "P" + std::to_string(i + 1);
+            colList += ", " + col;
+            seedCols += ", ora_path_piece(" + sep + ", " + seedValue + ")";
+            stepCols += ", " + cte + "." + col + " || ora_path_piece(" + sep + ", " + stepValue + ")";
+            m_pathCols[&call] = walked + "." + col;
+            ++cteCols;
+        }
+        // ORDER SIBLINGS BY: sort keys as columns, so that the depth-first queue
+        // takes the children of a row in that order.
+        std::string siblingOrder;
+        if (siblings) {
+            for (const OrderItem &o : orderOwner->orderBy) {
+                const Expr *key = o.expr.get();
+                if (key->kind == ExprKind::Number) {
+                    const long k = std::atol(key->text.c_str());
+                    if (k < 1 || k > long(c.items.size()) || !c.items[size_t(k - 1)].expr ||
+                        key->text.find_first_not_of("0123456789") != std::string::npos)
+                        throw errAt(1785, key->offset);
+                    key = c.items[size_t(k - 1)].expr.get();
+                }
+                std::string keySql[2];
+                for (int step = 0; step < 2; ++step) {
+                    m_levelSql = step ? "(" + cte + ".LVL + 1)" : "1";
+                    OType kt;
+                    keySql[step] = expr(*key, scope, &kt);
+                    if (kt.decimal && kt.isNum())
+                        keySql[step] = "ora_num_key(" + keySql[step] + ")";
+                }
+                const std::string col = "K" + std::to_string(++cteCols);
+                colList += ", " + col;
+                seedCols += ", " + keySql[0];
+                stepCols += ", " + keySql[1];
+                const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
+                siblingOrder += ", " + std::to_string(cteCols) + (o.desc ? " DESC" : " ASC") +
+                                (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+            }
+        }
         // START WITH sees the source rows; PRIOR in CONNECT BY the parent row, and
         // LEVEL there is the level of the row being joined.
         m_levelSql = "1";
@@ -599,18 +682,28 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
             throw;
         }
         m_priorScope = nullptr;
-        // A row met again on its own path ends the walk (Oracle reports ORA-01436 there).
-        std::string guard = cte + ".LVL < 10000";
-        if (src.isTable)
-            guard += " AND instr(" + cte + ".PATH, '/' || " + src.sqlAlias + ".RID || '/') = 0";
+        // A row met again on its own path is a loop: ORA-01436, or with NOCYCLE the
+        // end of that branch. Without PRIOR rows do not connect through their values
+        // (CONNECT BY LEVEL <= n), so only the level bounds the walk.
+        const bool hasPrior = mentionsPrior(*c.connectBy);
+        std::string guard = cte + ".LVL < " + (hasPrior ? "10000" : "10000000");
+        if (src.isTable && hasPrior) {
+            const std::string onPath = "instr(" + cte + ".PATH, '/' || " + src.sqlAlias + ".RID || '/') = 0";
+            if (c.noCycle)
+                guard += " AND " + onPath;
+            else
+                guard += " AND CASE WHEN " + onPath + " THEN 1 WHEN (" + cond + ") THEN ora_raise(1436) ELSE 0 END";
+        }
         withPrefix = "WITH RECURSIVE " + cte + "(" + colList + ") AS (SELECT " + seedCols + " FROM " + src.fromSql +
                      seedWhere + " UNION ALL SELECT " + stepCols + " FROM " + cte + " JOIN " + src.fromSql + " ON (" +
-                     cond + ") AND " + guard + " ORDER BY 1 DESC) ";
+                     cond + ") AND " + guard + " ORDER BY 1 DESC" + siblingOrder + ") ";
         fromSql = cte + " AS " + walked;
         for (SrcCol &col : src.cols)
             col.sql = walked + col.sql.substr(col.sql.find('.'));
         src.sqlAlias = walked;
         m_levelSql = walked + ".LVL";
+    } else if (siblings) {
+        throw errAt(30929, orderOwner->offset);
     } else if (c.startWith) {
         throw errAt(1788, c.startWith->offset);
     } else {
@@ -666,8 +759,12 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
     std::string items;
     int n = 0;
     std::vector<std::string> hidden;
+    // The SQL of each item, for sort keys: inside an expression SQLite would take
+    // C<n> for a source column rather than the item's alias.
+    std::vector<std::string> itemSql;
     auto addItem = [&](const std::string &sql, const OType &t, const std::string &name, int lobObj, int lobCol,
                        const std::string &ridSql) {
+        itemSql.push_back(sql);
         OutColumn oc;
         oc.info.name = name;
         oc.info.type = t.code == 0 ? kVarchar2 : t.code;
@@ -675,6 +772,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         oc.info.precision = t.precision;
         oc.info.scale = t.scale;
         oc.info.nullable = t.nullable;
+        oc.decimal = t.decimal && t.code == kNumber;
         switch (oc.info.type) {
         case kNumber: oc.info.dispSize = 22; break;
         case kDate: oc.info.dispSize = 9; break;
@@ -773,7 +871,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
     std::string limit;
     for (const std::string &l : limits)
         limit = limit.empty() ? l : "min(" + limit + ", " + l + ")";
-    if (!limit.empty() && orderOwner && !orderOwner->orderBy.empty()) {
+    if (!limit.empty() && orderOwner && !orderOwner->orderBy.empty() && !siblings) {
         // Oracle numbers rows before sorting them: the sort works on the kept rows.
         // MATERIALIZED keeps SQLite from letting the outer sort choose the rows.
         const std::string cte = "r" + std::to_string(++m_aliasCounter);
@@ -791,14 +889,16 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
             if (k < 1 || k > long(out.cols.size()))
                 throw errAt(3001, e.offset);
             const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
-            sql += (firstItem ? "" : ", ") + std::string("C") + std::to_string(k) + (o.desc ? " DESC" : " ASC") +
+            const std::string col = "C" + std::to_string(k);
+            sql += (firstItem ? "" : ", ") + (out.cols[size_t(k - 1)].decimal ? "ora_num_key(" + col + ")" : col) +
+                   (o.desc ? " DESC" : " ASC") +
                    (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
             firstItem = false;
         }
         out.sql = sql;
         return out;
     }
-    if (orderOwner && !orderOwner->orderBy.empty()) {
+    if (orderOwner && !orderOwner->orderBy.empty() && !siblings) {
         sql += " ORDER BY ";
         bool firstItem = true;
         for (const OrderItem &o : orderOwner->orderBy) {
@@ -808,15 +908,21 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
                 const long k = std::atol(e.text.c_str());
                 if (k < 1 || k > long(out.cols.size()) || e.text.find_first_not_of("0123456789") != std::string::npos)
                     throw errAt(1785, e.offset);
-                term = std::to_string(k);
+                term = out.cols[size_t(k - 1)].decimal ? "ora_num_key(" + itemSql[size_t(k - 1)] + ")" : std::to_string(k);
             } else if (e.kind == ExprKind::Column && e.name.parts.size() == 1) {
                 int match = 0;
                 for (size_t i = 0; i < c.items.size() && i < out.cols.size(); ++i)
                     if (c.items[i].hasAlias && out.cols[i].info.name == e.name.parts[0] && !match)
                         match = int(i + 1);
-                term = match ? std::to_string(match) : expr(e, scope);
-            } else {
-                term = expr(e, scope);
+                if (match)
+                    term = out.cols[size_t(match - 1)].decimal ? "ora_num_key(" + itemSql[size_t(match - 1)] + ")"
+                                                               : std::to_string(match);
+            }
+            if (term.empty()) {
+                OType ot;
+                term = expr(e, scope, &ot);
+                if (ot.decimal && ot.isNum())
+                    term = "ora_num_key(" + term + ")";
             }
             const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
             sql += (firstItem ? "" : ", ") + term + (o.desc ? " DESC" : " ASC") +
@@ -851,6 +957,8 @@ Translator::QueryOut Translator::queryBody(const Query &q, Scope *parent, bool t
 {
     if (q.op == SetOp::None)
         return core(*q.core, parent, topLevel, &q);
+    if (q.orderSiblings)
+        throw errAt(30929, q.offset);
     QueryOut left = query(*q.left, parent, false);
     QueryOut right = query(*q.right, parent, false);
     if (left.cols.size() != right.cols.size())
@@ -882,8 +990,12 @@ Translator::QueryOut Translator::queryBody(const Query &q, Scope *parent, bool t
                      : q.op == SetOp::Intersect ? " INTERSECT " : " EXCEPT ";
     out.sql = (q.left->orderBy.empty() && left.sql.rfind("WITH ", 0) != 0 ? left.sql : "SELECT * FROM (" + left.sql + ")") +
               op + arm(*q.right, right);
+    for (size_t i = 0; i < out.cols.size(); ++i)
+        out.cols[i].decimal = left.cols[i].decimal || right.cols[i].decimal;
     if (!q.orderBy.empty()) {
-        out.sql += " ORDER BY ";
+        // A sort key over a column needs a plain query around the compound one.
+        bool keyed = false;
+        std::string order;
         bool firstItem = true;
         for (const OrderItem &o : q.orderBy) {
             const Expr &e = *o.expr;
@@ -898,10 +1010,16 @@ Translator::QueryOut Translator::queryBody(const Query &q, Scope *parent, bool t
             if (k < 1 || k > long(out.cols.size()))
                 throw errAt(1785, e.offset);
             const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
-            out.sql += (firstItem ? "" : ", ") + std::to_string(k) + (o.desc ? " DESC" : " ASC") +
-                       (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+            std::string term = std::to_string(k);
+            if (out.cols[size_t(k - 1)].decimal) {
+                term = "ora_num_key(C" + term + ")";
+                keyed = true;
+            }
+            order += (firstItem ? "" : ", ") + term + (o.desc ? " DESC" : " ASC") +
+                     (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
             firstItem = false;
         }
+        out.sql = (keyed ? "SELECT * FROM (" + out.sql + ")" : out.sql) + " ORDER BY " + order;
     }
     return out;
 }
@@ -944,13 +1062,21 @@ std::string Translator::compareSql(const std::string &op, std::string as, OType 
         return rid + " = vx_ridnum(" + bs + ", " + obj + ")";
     if (op == "=" && bt.code == kRowid && at.code != kRowid && rowidSide(bs, obj, rid))
         return rid + " = vx_ridnum(" + as + ", " + obj + ")";
+    // Exact decimal text orders by value only through ora_num_cmp. Equality stays
+    // native (and can use keys): every number has one canonical representation.
+    const bool equality = op == "=" || op == "<>" || op == "!=";
+    if (!equality && ((at.decimal && (bt.isNum() || bt.isText() || bt.isUnknown())) ||
+                      (bt.decimal && (at.isNum() || at.isText() || at.isUnknown()))))
+        return "ora_num_cmp(" + convert(as, at, numType()) + ", " + convert(bs, bt, numType()) + ") " + op + " 0";
     // A long literal compares as a number (its exact text only matters when stored).
     auto plain = [](std::string &s) {
         if (s.rfind("vx_numlit('", 0) == 0 && s.size() > 13)
             s = s.substr(11, s.size() - 13);
     };
-    plain(as);
-    plain(bs);
+    if (!bt.decimal)
+        plain(as);
+    if (!at.decimal)
+        plain(bs);
     // Two CHAR values compare blank-padded: trailing blanks do not count.
     if (at.code == kChar && bt.code == kChar)
         return "rtrim(" + as + ", ' ') " + op + " rtrim(" + bs + ", ' ')";
@@ -982,6 +1108,7 @@ std::string Translator::arith(const Expr &e, Scope &s, OType *type)
     if (op == "+" || op == "-") {
         if (at.isDate() && bt.isDate() && op == "-") {
             *type = numType();
+            type->decimal = true; // fractions of a day
             return "ora_date_diff(" + as + ", " + bs + ")";
         }
         if (at.isDate()) {
@@ -998,9 +1125,11 @@ std::string Translator::arith(const Expr &e, Scope &s, OType *type)
     *type = numType();
     as = convert(as, at, numType());
     bs = convert(bs, bt, numType());
-    if (op == "/")
-        return "vx_div(" + as + ", " + bs + ")";
-    return "(" + as + " " + op + " " + bs + ")";
+    // Exact decimal arithmetic: results beyond int64 or 15 digits come back as
+    // decimal text, which comparisons and sorts then treat as numbers.
+    type->decimal = true;
+    const char *fn = op == "+" ? "ora_add(" : op == "-" ? "ora_sub(" : op == "*" ? "ora_mul(" : "ora_div(";
+    return fn + as + ", " + bs + ")";
 }
 
 std::string Translator::column(const Expr &e, Scope &s, OType *type)
@@ -1162,8 +1291,16 @@ std::string Translator::func(const Expr &e, Scope &s, OType *type)
             *type = t[0];
         }
         type->nullable = true;
-        std::string fn = name == "SUM" ? "sum" : name == "AVG" ? "avg" : name == "MIN" ? "min" : "max";
-        return fn + "(" + (e.distinct ? "DISTINCT " : "") + x + ")";
+        const std::string distinct = e.distinct ? "DISTINCT " : "";
+        if (name == "SUM" || name == "AVG") {
+            type->decimal = true;
+            return (name == "SUM" ? "ora_sum(" : "ora_avg(") + distinct + x + ")";
+        }
+        // Exact decimal text needs the value order, not SQLite's type order.
+        std::string fn = name == "MIN" ? "min" : "max";
+        if (t[0].decimal && t[0].isNum())
+            fn = "ora_" + fn;
+        return fn + "(" + distinct + x + ")";
     }
     if (name == "EMPTY_CLOB" || name == "EMPTY_BLOB") {
         argc(0, 0);
@@ -1350,6 +1487,90 @@ std::string Translator::func(const Expr &e, Scope &s, OType *type)
         *type = strType(1);
         return "char(" + numArg(0) + ")";
     }
+    if (name == "CAST" && e.castType) {
+        evalArgs();
+        const TypeSpec &ts = *e.castType;
+        const std::string &tn = ts.name;
+        OType to;
+        to.nullable = t[0].nullable;
+        if (tn == "NUMBER" || tn == "DECIMAL" || tn == "NUMERIC" || tn == "INTEGER" || tn == "INT" ||
+            tn == "SMALLINT" || tn == "FLOAT" || tn == "REAL") {
+            to.code = kNumber;
+            to.size = 22;
+            int scale = kNoScale;
+            if (tn == "INTEGER" || tn == "INT" || tn == "SMALLINT" || (tn != "NUMBER" && tn != "FLOAT" && tn != "REAL"))
+                scale = 0;
+            if (ts.precision >= 0 && tn != "FLOAT") {
+                if (ts.precision < 1 || ts.precision > 38)
+                    throw errAt(1727, ts.offset);
+                scale = ts.scale == kNoScale ? 0 : ts.scale;
+                to.precision = ts.precision;
+            }
+            to.scale = scale == kNoScale ? (tn == "NUMBER" ? -127 : 0) : scale;
+            if (tn == "FLOAT" || tn == "REAL")
+                to.precision = tn == "REAL" ? 63 : (ts.precision >= 0 ? ts.precision : 126);
+            // Storage rules of the target: rounding to the scale, ORA-01438 beyond
+            // the precision, binary precision for FLOAT.
+            std::string x = convert(a[0], t[0], to);
+            if (tn == "FLOAT" || tn == "REAL")
+                x = "ora_check_number(" + x + ", " + std::to_string(to.precision) + ", -127)";
+            else if (ts.precision >= 0)
+                x = "ora_check_number(" + x + ", " + std::to_string(ts.precision) + ", " + std::to_string(scale) + ")";
+            else if (scale != kNoScale)
+                x = "ora_check_number(" + x + ", NULL, " + std::to_string(scale) + ")";
+            *type = to;
+            return x;
+        }
+        if (tn == "VARCHAR2" || tn == "VARCHAR" || tn == "NVARCHAR2" || tn == "CHAR" || tn == "CHARACTER" ||
+            tn == "NCHAR") {
+            const bool isChar = tn == "CHAR" || tn == "CHARACTER" || tn == "NCHAR";
+            if (!isChar && ts.length < 0)
+                throw errAt(906, ts.offset + int(tn.size()));
+            const int len = ts.length < 0 ? 1 : ts.length;
+            if (len < 1 || len > (isChar ? 2000 : 4000))
+                throw errAt(910, ts.offset);
+            *type = strType(len, isChar ? kChar : kVarchar2);
+            type->nullable = t[0].nullable;
+            // A longer value is cut to the target's length.
+            const std::string x = "ora_substr(" + convert(a[0], t[0], *type) + ", 1, " + std::to_string(len) + ")";
+            return isChar ? "ora_rpad(" + x + ", " + std::to_string(len) + ")" : x;
+        }
+        if (tn == "DATE") {
+            *type = dateType();
+            type->nullable = t[0].nullable;
+            return convert(a[0], t[0], *type);
+        }
+        if (tn == "RAW") {
+            if (ts.length < 0)
+                throw errAt(906, ts.offset + 3);
+            if (ts.length < 1 || ts.length > 2000)
+                throw errAt(910, ts.offset);
+            type->code = kRaw;
+            type->size = ts.length;
+            type->nullable = t[0].nullable;
+            return t[0].code == kRaw ? a[0] : "ora_hextoraw(" + a[0] + ")";
+        }
+        throw errAt(902, ts.offset);
+    }
+    if (name == "SYS_CONNECT_BY_PATH") {
+        const auto found = m_pathCols.find(&e);
+        if (found == m_pathCols.end())
+            throw errAt(30002, e.offset);
+        *type = strType(4000);
+        return found->second;
+    }
+    if (name == "HEXTORAW" || name == "RAWTOHEX") {
+        argc(1, 1);
+        evalArgs();
+        if (name == "HEXTORAW") {
+            type->code = kRaw;
+            type->size = std::min(2000, (textWidth(t[0]) + 1) / 2);
+            type->nullable = true;
+            return "ora_hextoraw(" + a[0] + ")";
+        }
+        *type = strType(std::min(4000, t[0].code == kRaw ? t[0].size * 2 : textWidth(t[0])));
+        return "ora_rawtohex(" + a[0] + ")";
+    }
     if (name == "ASCII") {
         argc(1, 1);
         *type = numType();
@@ -1378,8 +1599,10 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
         for (char ch : e.text)
             if (ch >= '0' && ch <= '9')
                 ++digits;
-        if (digits > 15)
+        if (digits > 15) {
+            type.decimal = true;
             return "vx_numlit(" + sqlQuote(e.text) + ")";
+        }
         return e.text;
     }
     case ExprKind::String:
@@ -1408,8 +1631,13 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
             return "NOT (" + x + ")";
         }
         type = numType();
+        type.decimal = t.decimal;
         if (e.op == "+")
             return x;
+        if (x.rfind("vx_numlit('", 0) == 0 && x.compare(11, 1, "-") != 0)
+            return "vx_numlit('-" + x.substr(11);
+        if (t.decimal)
+            return "ora_sub(0, " + x + ")";
         return "(-" + convert(x, t, numType()) + ")";
     }
     case ExprKind::Binary: {
@@ -1460,6 +1688,7 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
                     throw errAt(913, e.offset);
                 OType rt;
                 rt.code = q.cols[0].info.type;
+                rt.decimal = q.cols[0].decimal;
                 const std::string alias = "q" + std::to_string(++m_aliasCounter);
                 std::string cond = compareSql(e.op, l, lt, alias + ".C1", rt);
                 if (e.text == "ANY")
@@ -1475,7 +1704,16 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
             }
             return "(" + out + ")";
         }
-        return func(e, s, &type);
+    {
+        std::string out = func(e, s, &type);
+        // Numeric functions may return exact decimal text (TO_NUMBER of long text,
+        // ROUND(x, 20), SQRT...); these few give only small integers.
+        static const std::set<std::string> smallInts = {"COUNT", "LENGTH", "LENGTHB", "INSTR", "INSTRB", "ASCII",
+                                                        "SIGN", "EXTRACT", "UID", "MIN", "MAX"};
+        if (type.isNum() && !smallInts.count(e.name.parts.back()))
+            type.decimal = true;
+        return out;
+    }
     case ExprKind::Case: {
         std::string out = "CASE";
         size_t i = 0;
@@ -1486,7 +1724,7 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
             i = 1;
         }
         const size_t pairsEnd = e.hasElse ? e.args.size() - 1 : e.args.size();
-        bool typed = false;
+        bool typed = false, anyDecimal = false;
         int width = 0;
         for (; i + 2 <= pairsEnd; i += 2) {
             OType wt, rt;
@@ -1499,6 +1737,7 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
                 typed = true;
             }
             width = std::max(width, textWidth(rt));
+            anyDecimal = anyDecimal || rt.decimal;
             out += " WHEN " + w + " THEN " + r;
         }
         if (e.hasElse) {
@@ -1507,10 +1746,12 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
             if (!typed)
                 type = et;
             width = std::max(width, textWidth(et));
+            anyDecimal = anyDecimal || et.decimal;
             out += " ELSE " + x;
         }
         if (type.isText())
             type.size = width;
+        type.decimal = type.isNum() && (type.decimal || anyDecimal);
         type.nullable = true;
         return out + " END";
     }
@@ -1522,6 +1763,7 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
         type.size = q.cols[0].info.size;
         type.precision = q.cols[0].info.precision;
         type.scale = q.cols[0].info.scale;
+        type.decimal = q.cols[0].decimal;
         type.nullable = true;
         return "(" + q.sql + ")";
     }

@@ -19,6 +19,9 @@ struct OType
     int precision = 0;
     int scale = 0;
     bool nullable = true;
+    // A NUMBER that may arrive as exact decimal text (beyond int64 or 15 digits):
+    // SQLite would compare and sort that text as text, not as a number.
+    bool decimal = false;
     bool isNum() const { return code == kNumber; }
     bool isDate() const { return code == kDate; }
     bool isText() const { return code == kVarchar2 || code == kChar || code == kLong || code == kClob; }
@@ -33,6 +36,7 @@ struct OutColumn
     int lobObject = 0; // table object id when a LOB column comes straight from a table
     int lobColumn = 0;
     int ridIndex = -1; // hidden result column with the row key
+    bool decimal = false; // may hold exact decimal text: sorted through ora_num_key
 };
 
 struct Translation
