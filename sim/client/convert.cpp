@@ -161,6 +161,19 @@ ub2 storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, ub
     if (!p)
         return 0;
     const size_t cap = size > 0 ? size_t(size) : 0;
+    // The pairs array fetches meet most: no conversion at all.
+    if (dty == SQLT_CHR && c.kind == vxsim::Value::Text && c.n <= cap) {
+        std::memcpy(p, c.p, c.n);
+        return setStatus(ind, alen, rcode, 0, ub2(c.n), 0);
+    }
+    if (dty == SQLT_INT && c.kind == vxsim::Value::Integer && cap == sizeof(int64_t)) {
+        std::memcpy(p, &c.i, sizeof(int64_t));
+        return setStatus(ind, alen, rcode, 0, ub2(cap), 0);
+    }
+    if (dty == SQLT_FLT && c.kind == vxsim::Value::Real && cap == sizeof(double)) {
+        std::memcpy(p, &c.d, sizeof(double));
+        return setStatus(ind, alen, rcode, 0, ub2(cap), 0);
+    }
     if (isTextType(dty) || ((dty == SQLT_BIN || dty == SQLT_LBI) && c.kind != vxsim::Value::Bytes)) {
         // Text travels straight from the engine's row buffer; only conversions allocate.
         const bool asIs = c.kind == vxsim::Value::Text ||
