@@ -158,7 +158,7 @@ CREATE TABLE vx_partition(object_id INTEGER NOT NULL, position INTEGER NOT NULL,
     high_value TEXT, tablespace TEXT, pct_free INTEGER, pct_used INTEGER, ini_trans INTEGER, max_trans INTEGER,
     initial_extent INTEGER, next_extent INTEGER, min_extents INTEGER, max_extents INTEGER, pct_increase INTEGER,
     freelists INTEGER, freelist_groups INTEGER, logging TEXT, buffer_pool TEXT, num_rows INTEGER,
-    PRIMARY KEY(object_id, position));
+    part_id INTEGER, PRIMARY KEY(object_id, position));
 CREATE TABLE vx_part_key(object_id INTEGER NOT NULL, position INTEGER NOT NULL, column_name TEXT NOT NULL,
     PRIMARY KEY(object_id, position));
 CREATE TABLE vx_column(object_id INTEGER NOT NULL, column_id INTEGER NOT NULL, name TEXT NOT NULL,
@@ -203,7 +203,22 @@ CREATE INDEX vx_tab_priv_object ON vx_tab_priv(object_id);
 )");
 }
 
+static void upgradeTables(sqlite3 *db);
+
 void Catalog::upgradeSchema(sqlite3 *db)
+{
+    upgradeTables(db);
+    // Partitions listed as objects carry their own object number.
+    bool hasPartId = false;
+    {
+        Stmt probe(db, "SELECT 1 FROM pragma_table_info('vx_partition') WHERE name='part_id'");
+        hasPartId = probe.step();
+    }
+    if (!hasPartId)
+        execSql(db, "ALTER TABLE vx_partition ADD COLUMN part_id INTEGER");
+}
+
+static void upgradeTables(sqlite3 *db)
 {
     // Databases made before the dictionary carried storage and statistics columns.
     auto hasColumn = [db](const char *column) {
@@ -417,6 +432,12 @@ int64_t Catalog::nextId(const std::string &counter)
         return v;
     }
     throw OraError(600, "internal error code, arguments: [catalog counter " + counter + "]");
+}
+
+bool Catalog::hasPartitions()
+{
+    Stmt st(m_db, "SELECT 1 FROM vx_partition LIMIT 1");
+    return st.step();
 }
 
 std::string Catalog::config(const std::string &key, const std::string &def)

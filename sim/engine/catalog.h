@@ -115,6 +115,8 @@ public:
     // Next object id / system constraint number (persisted in vx_config).
     int64_t nextId(const std::string &counter);
     std::string config(const std::string &key, const std::string &def = {});
+    // Whether any table is partitioned (the object views then list partitions too).
+    bool hasPartitions();
     void setConfig(const std::string &key, const std::string &value);
 
     // Effective system privileges and roles of a user (roles expanded).

@@ -45,9 +45,9 @@ const std::vector<Def> &definitions()
         {"ALL_OBJECTS",
          {{"OWNER", "V30", "o.owner"},
           {"OBJECT_NAME", "V128", "o.name"},
-          {"SUBOBJECT_NAME", "V30", "NULL"},
-          {"OBJECT_ID", "N", "o.object_id"},
-          {"DATA_OBJECT_ID", "N", "CASE WHEN o.object_type IN ('TABLE','INDEX') THEN o.object_id END"},
+          {"SUBOBJECT_NAME", "V30", "o.subobject_name"},
+          {"OBJECT_ID", "N", "o.id"},
+          {"DATA_OBJECT_ID", "N", "CASE WHEN o.object_type IN ('TABLE','INDEX','TABLE PARTITION') THEN o.id END"},
           {"OBJECT_TYPE", "V18", "o.object_type"},
           {"CREATED", "D", "o.created"},
           {"LAST_DDL_TIME", "D", "o.last_ddl_time"},
@@ -56,7 +56,8 @@ const std::vector<Def> &definitions()
           {"TEMPORARY", "V1", "o.temporary"},
           {"GENERATED", "V1", "o.generated"},
           {"SECONDARY", "V1", "'N'"}},
-         "FROM vx_object o WHERE $VIS(o)", Derive::DbaAndUser},
+         "FROM $OBJECTS o WHERE $VIS(o)",
+         Derive::DbaAndUser},
         {"ALL_TABLES",
          {{"OWNER", "V30", "o.owner"},
           {"TABLE_NAME", "V30", "o.name"},
@@ -381,9 +382,13 @@ const std::vector<Def> &definitions()
          "UNION ALL SELECT 'TNS for Linux: Version ' || $VERSION || ' - Production' "
          "UNION ALL SELECT 'NLSRTL Version ' || $VERSION || ' - Production') x"},
         {"V$MYSTAT",
-         {{"SID", "N", "$SID"}, {"STATISTIC#", "N", "x.n"}, {"VALUE", "N", "0"}},
-         "FROM (WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k WHERE n < 9) SELECT n FROM k) x"},
-        // The statistics the explain window reads for a statement (values stay 0).
+         {{"SID", "N", "$SID"}, {"STATISTIC#", "N", "x.n"}, {"VALUE", "N", "coalesce(vx_sesstat($SID, x.n), 0)"}},
+         "FROM ($STATNUMS) x"},
+        // Counters the engine keeps as it parses, executes and fetches.
+        {"V$SESSTAT",
+         {{"SID", "N", "CAST(s.value AS INTEGER)"}, {"STATISTIC#", "N", "x.n"},
+          {"VALUE", "N", "coalesce(vx_sesstat(s.value, x.n), 0)"}},
+         "FROM json_each(vx_session_ids()) s, ($STATNUMS) x"},
         {"V$STATNAME",
          {{"STATISTIC#", "N", "x.n"}, {"NAME", "V64", "x.name"}, {"CLASS", "N", "x.class"}},
          "FROM (SELECT 0 AS n, 'recursive calls' AS name, 1 AS class UNION ALL SELECT 1, 'db block gets', 8 "
@@ -391,7 +396,8 @@ const std::vector<Def> &definitions()
          "UNION ALL SELECT 4, 'redo size', 2 UNION ALL SELECT 5, 'bytes sent via SQL*Net to client', 1 "
          "UNION ALL SELECT 6, 'bytes received via SQL*Net from client', 1 "
          "UNION ALL SELECT 7, 'SQL*Net roundtrips to/from client', 1 UNION ALL SELECT 8, 'sorts (memory)', 64 "
-         "UNION ALL SELECT 9, 'sorts (disk)', 64) x"},
+         "UNION ALL SELECT 9, 'sorts (disk)', 64 UNION ALL SELECT 10, 'rows processed', 1 "
+         "UNION ALL SELECT 11, 'execute count', 1 UNION ALL SELECT 12, 'parse count (total)', 64) x"},
         {"V$PARAMETER",
          {{"NUM", "N", "x.num"},
           {"NAME", "V64", "x.name"},
@@ -772,6 +778,21 @@ std::string dictionarySql(const DictionaryView &view, const TranslateContext &ct
     }
     replaceAll(sql, "$GRANTEES", grantees);
     replaceAll(sql, "$USER", sqlQuote(ctx.user));
+    if (sql.find("$OBJECTS") != std::string::npos) {
+        const std::string objects = "SELECT object_id, object_id AS id, owner, name, NULL AS subobject_name, "
+                                    "object_type, created, last_ddl_time, status, temporary, generated FROM vx_object";
+        // A partition is seen by whoever sees its table (object_id: the table). The
+        // union is left out while there are none, as it keeps SQLite from flattening
+        // the view into the browser's joins.
+        replaceAll(sql, "$OBJECTS",
+                   ctx.catalog->hasPartitions()
+                       ? "(" + objects + " UNION ALL SELECT t.object_id, p.part_id, t.owner, t.name, p.name, "
+                                         "'TABLE PARTITION', t.created, t.last_ddl_time, t.status, t.temporary, "
+                                         "t.generated FROM vx_partition p JOIN vx_object t ON t.object_id = p.object_id)"
+                       : "(" + objects + ")");
+    }
+    replaceAll(sql, "$STATNUMS",
+               "WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k WHERE n < 12) SELECT n FROM k");
     replaceAll(sql, "$SID", std::to_string(ctx.sid));
     if (sql.find("$VERSION") != std::string::npos || sql.find("$BANNER") != std::string::npos ||
         sql.find("$PRODUCT") != std::string::npos || sql.find("$DBNAME") != std::string::npos) {

@@ -47,6 +47,27 @@ bool userConnected(const std::string &user, const void *except)
     return false;
 }
 
+std::optional<int64_t> sessionStatistic(const DbShared *db, int64_t sid, int number)
+{
+    if (number < 0 || number >= int(Stat::Count))
+        return std::nullopt;
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    for (SessionImpl *s : g_sessions)
+        if (s->shared() == db && s->sid() == sid)
+            return s->stats[size_t(number)].load(std::memory_order_relaxed);
+    return std::nullopt;
+}
+
+std::string sessionIdsJson(const DbShared *db)
+{
+    std::string out = "[";
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    for (SessionImpl *s : g_sessions)
+        if (s->shared() == db)
+            out += (out.size() > 1 ? "," : "") + std::to_string(s->sid());
+    return out + "]";
+}
+
 void breakSessionsImpl(const std::string &user)
 {
     std::lock_guard<std::mutex> lock(g_registryMutex);
@@ -529,6 +550,11 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
         }
         execSql(m_conn, "RELEASE vx_stmt");
         st.m_rowCount = rows;
+        // Each changed row costs a current-mode get and its undo and redo.
+        addStat(Stat::RowsProcessed, rows);
+        addStat(Stat::DbBlockGets, 1 + rows);
+        addStat(Stat::ConsistentGets, 1);
+        addStat(Stat::RedoSize, rows * 200);
     } catch (...) {
         if (q)
             release();
@@ -598,11 +624,16 @@ void SessionImpl::runDdl(const sql::Statement &s)
     m_savepoints.clear();
     beginWrite(false);
     m_ddlWarning.reset();
+    const int64_t changesBefore = sqlite3_total_changes64(m_conn);
     try {
         ddl(s);
         persistSequences();
         execSql(m_conn, "COMMIT");
         m_inTxn = false;
+        // The dictionary's own statements, run on the user's behalf.
+        addStat(Stat::RecursiveCalls, int64_t(sqlite3_total_changes64(m_conn) - changesBefore));
+        addStat(Stat::DbBlockGets, 2);
+        addStat(Stat::RedoSize, 1024);
     } catch (...) {
         sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
         m_inTxn = false;
@@ -728,6 +759,8 @@ void SessionImpl::runBlock(StatementImpl &st, const sql::Statement &s)
 StatementImpl::StatementImpl(SessionImpl *session, std::string_view sql)
     : m_session(session), m_sessionLife(session->lifeToken()), m_text(sql)
 {
+    // Every prepare is a parse call, found in the cursor cache or not.
+    m_session->addStat(Stat::ParseCount, 1);
     m_kind = sql::classify(m_text);
     if (m_kind == StmtKind::Select) {
         if (std::optional<SessionImpl::CachedQuery> q = m_session->takeCachedQuery(m_text)) {
@@ -758,6 +791,8 @@ StatementImpl::~StatementImpl()
 {
     if (!m_st)
         return;
+    if (m_open && !m_sessionLife.expired())
+        accountQuery();
     if (m_ast && m_ast->type == sql::StmtType::Select && !m_ast->query->forUpdate && !m_sessionLife.expired()) {
         sqlite3_reset(m_st);
         sqlite3_clear_bindings(m_st);
@@ -915,9 +950,25 @@ void StatementImpl::bindAll(sqlite3_stmt *st)
 
 void StatementImpl::closeCursor()
 {
-    if (m_st && m_open)
+    if (m_st && m_open) {
+        accountQuery();
         sqlite3_reset(m_st);
+    }
     m_open = false;
+}
+
+void StatementImpl::accountQuery()
+{
+    // Scanned rows count as blocks of about 64 rows; each fetched row is a
+    // consistent get of its block, plus one for the segment header.
+    const int64_t scanned = sqlite3_stmt_status(m_st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+    const int64_t sorts = sqlite3_stmt_status(m_st, SQLITE_STMTSTATUS_SORT, 1);
+    const int64_t rows = m_rowCount - m_accountedRows;
+    m_accountedRows = m_rowCount;
+    m_session->addStat(Stat::ConsistentGets, 1 + scanned / 64 + rows);
+    m_session->addStat(Stat::RowsProcessed, rows);
+    if (sorts > 0)
+        m_session->addStat(Stat::SortsMemory, 1);
 }
 
 void StatementImpl::cancel() { closeCursor(); }
@@ -928,6 +979,8 @@ void StatementImpl::execute()
     closeCursor();
     m_out.clear();
     m_rowCount = 0;
+    m_accountedRows = 0;
+    m_session->addStat(Stat::ExecuteCount, 1);
     journalStatement(*m_session, m_text, m_binds, m_values);
     checkFault(m_text);
     parse();
@@ -969,6 +1022,7 @@ bool StatementImpl::fetch()
         return true;
     }
     m_open = false;
+    accountQuery();
     if (rc == SQLITE_DONE) {
         sqlite3_reset(m_st);
         return false;

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -39,6 +40,17 @@ std::shared_ptr<DbShared> sharedDb(const std::string &name, const std::string &p
 std::string databaseFile(const std::string &dataDir, const std::string &name);
 
 class SessionImpl;
+
+// Statistics kept per session, numbered as V$STATNAME lists them.
+enum class Stat {
+    RecursiveCalls, DbBlockGets, ConsistentGets, PhysicalReads, RedoSize, BytesSent, BytesReceived,
+    Roundtrips, SortsMemory, SortsDisk, RowsProcessed, ExecuteCount, ParseCount, Count
+};
+
+// A statistic of the session sid of the same database (nullopt: no such session).
+std::optional<int64_t> sessionStatistic(const DbShared *db, int64_t sid, int number);
+// The sids of the database's open sessions as a JSON array.
+std::string sessionIdsJson(const DbShared *db);
 
 class StatementImpl : public Statement
 {
@@ -89,6 +101,9 @@ private:
     void prepareQuery();
     void bindAll(sqlite3_stmt *st);
     void closeCursor();
+    // Books a finished or abandoned query's reads into the session statistics.
+    void accountQuery();
+    int64_t m_accountedRows = 0;
 };
 
 class SessionImpl : public Session
@@ -157,6 +172,10 @@ public:
     void cacheQuery(const std::string &text, CachedQuery q);
 
     ora::FunctionContext funcs;
+    // Read by other sessions' V$SESSTAT queries, hence atomic.
+    std::array<std::atomic<int64_t>, size_t(Stat::Count)> stats{};
+    void addStat(Stat s, int64_t n) { stats[size_t(s)].fetch_add(n, std::memory_order_relaxed); }
+    const DbShared *shared() const { return m_db.get(); }
     std::map<int64_t, int64_t> currval;
     std::set<int64_t> touchedSequences;
 

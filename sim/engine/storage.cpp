@@ -351,14 +351,24 @@ void storePhysical(sqlite3 *db, int64_t objectId, bool isIndex, const PhysicalAt
         for (size_t i = 0; i < a.partitions.size(); ++i) {
             const PhysicalAttributes::Partition &p = a.partitions[i];
             const PhysicalAttributes pa = parsePhysical(p.attributes);
+            // A partition is an object of its own, numbered from the same counter.
+            int64_t partId = 0;
+            {
+                Stmt next(db, "UPDATE vx_config SET value = CAST(value AS INTEGER) + 1 WHERE name='object_id' "
+                              "RETURNING value");
+                if (!next.step())
+                    throw OraError(600, "internal error code, arguments: [catalog counter object_id]");
+                partId = next.i64(0);
+                next.run();
+            }
             Stmt ins(db, "INSERT INTO vx_partition(object_id, position, name, high_value, tablespace, pct_free, "
                          "pct_used, ini_trans, max_trans, initial_extent, next_extent, min_extents, max_extents, "
-                         "pct_increase, freelists, freelist_groups, logging, buffer_pool) SELECT ?1, ?2, ?3, ?4, "
+                         "pct_increase, freelists, freelist_groups, logging, buffer_pool, part_id) SELECT ?1, ?2, ?3, ?4, "
                          "coalesce(?5, t.tablespace), coalesce(?6, t.pct_free), coalesce(?7, t.pct_used), "
                          "coalesce(?8, t.ini_trans), coalesce(?9, t.max_trans), coalesce(?10, t.initial_extent), "
                          "coalesce(?11, t.next_extent), coalesce(?12, t.min_extents), coalesce(?13, t.max_extents), "
                          "coalesce(?14, t.pct_increase), coalesce(?15, t.freelists), coalesce(?16, t.freelist_groups), "
-                         "coalesce(?17, t.logging), coalesce(?18, t.buffer_pool) FROM vx_table t WHERE t.object_id = ?1");
+                         "coalesce(?17, t.logging), coalesce(?18, t.buffer_pool), ?19 FROM vx_table t WHERE t.object_id = ?1");
             ins.bind(1, objectId).bind(2, int64_t(i + 1)).bind(3, p.name);
             if (p.highValue.empty()) ins.bindNull(4); else ins.bind(4, p.highValue);
             if (p.tablespace.empty()) ins.bindNull(5); else ins.bind(5, p.tablespace);
@@ -371,6 +381,7 @@ void storePhysical(sqlite3 *db, int64_t objectId, bool isIndex, const PhysicalAt
             }
             if (pa.logging) ins.bind(17, *pa.logging); else ins.bindNull(17);
             if (pa.bufferPool) ins.bind(18, *pa.bufferPool); else ins.bindNull(18);
+            ins.bind(19, partId);
             ins.run();
         }
     }

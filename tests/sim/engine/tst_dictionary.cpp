@@ -3,6 +3,7 @@
 // rules, describe types, and DDL round trips read back through the views.
 #include "enginefixture.h"
 
+#include <map>
 #include <optional>
 
 using namespace vxsim;
@@ -200,6 +201,42 @@ TEST_F(DictionaryTest, LogonProbesAndDbaFlag)
     EXPECT_EQ(scalar(*scott, "SELECT MAX(SID) FROM V$MYSTAT"), std::to_string(scott->sid()));
     EXPECT_EQ(query(*system, "SELECT VALUE FROM V$PARAMETER WHERE NAME = 'db_domain'"), (Rows{{"<null>"}}));
     EXPECT_EQ(query(*scott, "SELECT VALUE FROM V$PARAMETER WHERE NAME = 'db_domain'"), kNoTable);
+}
+
+// A second, privileged session reads the counters of the first as they grow with
+// its work; the owner sees its own through V$MYSTAT only.
+TEST_F(DictionaryTest, SessionStatisticsGrowWithWork)
+{
+    const std::string sid = std::to_string(scott->sid());
+    auto stats = [&] {
+        std::map<std::string, long long> out;
+        for (const auto &r : query(*system, "SELECT N.NAME, S.VALUE FROM V$SESSTAT S, V$STATNAME N WHERE "
+                                            "S.STATISTIC# = N.STATISTIC# AND S.SID = " + sid))
+            out[r.at(0)] = std::stoll(r.at(1));
+        return out;
+    };
+    const auto before = stats();
+    ASSERT_EQ(before.size(), 13u);
+    exec(*scott, "INSERT INTO DICT_C (ID) SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 3");
+    EXPECT_EQ(query(*scott, "SELECT ID FROM DICT_C ORDER BY ID DESC").size(), 3u);
+    const auto after = stats();
+    for (const char *name : {"execute count", "parse count (total)"})
+        EXPECT_EQ(after.at(name) - before.at(name), 2) << name;
+    EXPECT_EQ(after.at("rows processed") - before.at("rows processed"), 6);
+    for (const char *name : {"consistent gets", "db block gets", "redo size", "sorts (memory)"})
+        EXPECT_GT(after.at(name), before.at(name)) << name;
+    EXPECT_EQ(after.at("sorts (disk)"), 0);
+    // A statement left half fetched still counts what it returned.
+    {
+        auto st = scott->prepare("SELECT ID FROM DICT_C");
+        st->execute();
+        ASSERT_TRUE(st->fetch());
+    }
+    EXPECT_EQ(stats().at("rows processed") - after.at("rows processed"), 1);
+    const long long executes = stats().at("execute count");
+    EXPECT_EQ(scalar(*scott, "SELECT VALUE FROM V$MYSTAT WHERE STATISTIC# = 11"), std::to_string(executes + 1));
+    EXPECT_EQ(query(*scott, "SELECT COUNT(*) FROM V$SESSTAT"), kNoTable);
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(DISTINCT SID) FROM V$SESSTAT"), "2");
 }
 
 // ALL_ shows what the user owns or was granted; other schemas stay hidden.
@@ -526,6 +563,14 @@ TEST_F(DictionaryTest, PartitionsReadBack)
                             "ORDER BY COLUMN_POSITION", binds),
               (Rows{{"SALE_DATE"}}));
     EXPECT_EQ(scalar(*scott, "SELECT PARTITIONED FROM USER_TABLES WHERE TABLE_NAME = 'SALES'"), "YES");
+    // Each partition is an object of its own under the table's name.
+    EXPECT_EQ(query(*scott, "SELECT OBJECT_TYPE, SUBOBJECT_NAME FROM ALL_OBJECTS WHERE OWNER = :OWNER AND "
+                            "OBJECT_NAME = :NAME ORDER BY OBJECT_TYPE, SUBOBJECT_NAME", binds),
+              (Rows{{"TABLE", "<null>"}, {"TABLE PARTITION", "P1"}, {"TABLE PARTITION", "P9"}}));
+    EXPECT_EQ(scalar(*scott, "SELECT COUNT(DISTINCT OBJECT_ID) FROM USER_OBJECTS WHERE OBJECT_NAME = 'SALES' "
+                             "AND OBJECT_ID IS NOT NULL AND DATA_OBJECT_ID = OBJECT_ID"), "3");
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM DBA_OBJECTS WHERE OWNER = 'SCOTT' AND OBJECT_NAME = 'SALES' "
+                             "AND OBJECT_TYPE = 'TABLE PARTITION'"), "2");
     exec(*scott, "INSERT INTO SALES VALUES (1, SYSDATE)");
     EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM SALES"), "1");
     exec(*scott, "CREATE TABLE HP (X NUMBER) PARTITION BY HASH (X) PARTITIONS 3");
@@ -533,4 +578,5 @@ TEST_F(DictionaryTest, PartitionsReadBack)
     exec(*scott, "DROP TABLE SALES");
     EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_TAB_PARTITIONS WHERE TABLE_NAME = 'SALES'"), "0");
     EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_PART_KEY_COLUMNS WHERE NAME = 'SALES'"), "0");
+    EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_OBJECTS WHERE OBJECT_NAME = 'SALES'"), "0");
 }
