@@ -176,6 +176,32 @@ bool isNotNullCondition(const std::string &cond)
            cond.find('"', 1) == cond.size() - tail.size();
 }
 
+// The context a view's query is translated in: as its owner sees it, without
+// binds, collecting the objects it references.
+TranslateContext viewContext(const TranslateContext &ctx, const std::string &owner, Catalog &catalog,
+                             std::vector<BindInfo> &noBinds, std::set<int64_t> &referenced)
+{
+    TranslateContext vctx = ctx;
+    vctx.user = owner;
+    vctx.privileges = catalog.privileges(owner);
+    vctx.binds = &noBinds;
+    vctx.referenced = &referenced;
+    return vctx;
+}
+
+// An object's dependencies become exactly `referenced`.
+void replaceDependencies(sqlite3 *conn, int64_t id, const std::set<int64_t> &referenced)
+{
+    Stmt dd(conn, "DELETE FROM vx_dependency WHERE object_id=?1");
+    dd.bind(1, id);
+    dd.run();
+    for (int64_t ref : referenced) {
+        Stmt dep(conn, "INSERT OR IGNORE INTO vx_dependency(object_id, referenced_id) VALUES(?1, ?2)");
+        dep.bind(1, id).bind(2, ref);
+        dep.run();
+    }
+}
+
 } // namespace
 
 std::string SessionImpl::ownerFor(const Name &n, const std::string &what)
@@ -333,15 +359,11 @@ void SessionImpl::ddl(const sql::Statement &s)
         if (existing && !(s.orReplace && existing->type == "VIEW"))
             throw errAt(955, s.object.offset());
         // Validate the query as the view's owner sees it.
-        TranslateContext vctx = ctx;
-        vctx.user = owner;
-        vctx.privileges = m_catalog.privileges(owner);
         std::vector<BindInfo> none;
-        vctx.binds = &none;
+        std::set<int64_t> referenced;
+        TranslateContext vctx = viewContext(ctx, owner, m_catalog, none, referenced);
         std::vector<OutColumn> cols;
         std::string status = "VALID";
-        std::set<int64_t> referenced;
-        vctx.referenced = &referenced;
         try {
             cols = translateQuery(vctx, *s.query).columns;
         } catch (const OraError &) {
@@ -378,14 +400,7 @@ void SessionImpl::ddl(const sql::Statement &s)
         Stmt v(m_conn, "INSERT INTO vx_view(object_id, text) VALUES(?1, ?2)");
         v.bind(1, id).bind(2, s.viewText);
         v.run();
-        Stmt dd(m_conn, "DELETE FROM vx_dependency WHERE object_id=?1");
-        dd.bind(1, id);
-        dd.run();
-        for (int64_t ref : referenced) {
-            Stmt dep(m_conn, "INSERT OR IGNORE INTO vx_dependency(object_id, referenced_id) VALUES(?1, ?2)");
-            dep.bind(1, id).bind(2, ref);
-            dep.run();
-        }
+        replaceDependencies(m_conn, id, referenced);
         for (size_t i = 0; i < cols.size(); ++i)
             insertColumn(m_conn, id, int(i + 1), s.viewColumns.empty() ? cols[i].info.name : s.viewColumns[i],
                          typeFromInfo(cols[i].info), cols[i].info.nullable, {});
@@ -1618,13 +1633,9 @@ void SessionImpl::maintenance(const sql::Statement &s)
         if (o->owner != m_user && !ctx.has("ALTER ANY TABLE") && !ctx.has("CREATE ANY VIEW"))
             throw errAt(1031, s.object.offset());
         // Compiles the stored text as the owner sees it now.
-        TranslateContext vctx = ctx;
-        vctx.user = owner;
-        vctx.privileges = m_catalog.privileges(owner);
         std::vector<BindInfo> none;
-        vctx.binds = &none;
         std::set<int64_t> referenced;
-        vctx.referenced = &referenced;
+        TranslateContext vctx = viewContext(ctx, owner, m_catalog, none, referenced);
         std::vector<OutColumn> cols;
         bool ok = true;
         try {
@@ -1643,14 +1654,7 @@ void SessionImpl::maintenance(const sql::Statement &s)
             m_ddlWarning->isWarning = true;
             return;
         }
-        Stmt dd(m_conn, "DELETE FROM vx_dependency WHERE object_id=?1");
-        dd.bind(1, o->id);
-        dd.run();
-        for (int64_t ref : referenced) {
-            Stmt dep(m_conn, "INSERT OR IGNORE INTO vx_dependency(object_id, referenced_id) VALUES(?1, ?2)");
-            dep.bind(1, o->id).bind(2, ref);
-            dep.run();
-        }
+        replaceDependencies(m_conn, o->id, referenced);
         // The column list keeps its names; types follow the tables.
         std::vector<std::string> names;
         for (const ColumnMeta &c : o->columns)

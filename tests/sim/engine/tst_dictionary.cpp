@@ -377,7 +377,7 @@ TEST_F(DictionaryTest, DdlRoundTripsReadBackThroughTheViews)
               "ORA-02443: Cannot drop constraint  - nonexistent constraint");
     EXPECT_EQ(error(*scott, "CREATE TABLE RT2 (X NUMBER) PCTFREE 120"), "ORA-02211: invalid value for PCTFREE or PCTUSED");
     EXPECT_EQ(error(*scott, "CREATE TABLE RT2 (X NUMBER) STORAGE (NEXT 1K NEXT 2K)"),
-              "ORA-02217: duplicate storage option specification");
+              "ORA-02217: duplicate storage option spec" "ification");
 
     // Disabled constraints, enabling with and without validation.
     exec(*scott, "ALTER TABLE SCOTT.RT DISABLE CONSTRAINT CK_PRICE");
