@@ -199,6 +199,17 @@ template <typename T> T *checked(const void *p, ub4 type)
     return h;
 }
 
+inline Error *errorOf(OCIError *errhp) { return checked<Error>(errhp, OCI_HTYPE_ERROR); }
+
+// Records a server error in the error handle; a warning (ORA-28002, ORA-24344) makes
+// the call a success with information.
+inline sword fail(Error *err, const vxsim::OraError &e)
+{
+    if (err)
+        err->set(e);
+    return e.isWarning ? OCI_SUCCESS_WITH_INFO : OCI_ERROR;
+}
+
 // Client version as an integer a*100000000 + b*1000000 + c*10000 + d*100 + e.
 long clientVersion();
 

@@ -8,8 +8,6 @@ using namespace vxclient;
 
 namespace {
 
-Error *errorOf(OCIError *errhp) { return checked<Error>(errhp, OCI_HTYPE_ERROR); }
-
 LobLocator *locator(const void *p)
 {
     LobLocator *l = checked<LobLocator>(p, OCI_DTYPE_LOB);
@@ -35,8 +33,7 @@ template <typename F> sword lobCall(OCISvcCtx *svchp, OCIError *errhp, const voi
     try {
         return f(*svc->session->engine, *loc);
     } catch (const vxsim::OraError &e) {
-        err->set(e);
-        return OCI_ERROR;
+        return fail(err, e);
     }
 }
 

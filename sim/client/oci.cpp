@@ -89,15 +89,6 @@ long clientVersion()
 
 namespace {
 
-Error *errorOf(OCIError *errhp) { return checked<Error>(errhp, OCI_HTYPE_ERROR); }
-
-sword fail(Error *err, const vxsim::OraError &e)
-{
-    if (err)
-        err->set(e);
-    return e.isWarning ? OCI_SUCCESS_WITH_INFO : OCI_ERROR;
-}
-
 sword createEnv(OCIEnv **envhpp, ub4 mode, ub2 charset)
 {
     if (!envhpp)

@@ -10,14 +10,6 @@ using namespace vxclient;
 
 namespace {
 
-Error *errorOf(OCIError *errhp) { return checked<Error>(errhp, OCI_HTYPE_ERROR); }
-
-sword fail(Error *err, const vxsim::OraError &e)
-{
-    err->set(e);
-    return OCI_ERROR;
-}
-
 template <typename T> T *at(void *base, ub4 skip, ub4 index)
 {
     return base ? reinterpret_cast<T *>(static_cast<char *>(base) + size_t(skip) * index) : nullptr;
@@ -408,10 +400,6 @@ sword OCIStmtExecute(OCISvcCtx *svchp, OCIStmt *stmtp, OCIError *errhp, ub4 iter
         st->phase = Stmt::Phase::Idle;
         st->pieceOutstanding = false;
         st->parseErrorOffset = e.parseOffset;
-        if (e.isWarning) {
-            err->set(e);
-            return OCI_SUCCESS_WITH_INFO;
-        }
         return fail(err, e);
     }
 }

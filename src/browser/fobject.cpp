@@ -197,13 +197,8 @@ void TfrmObject::connectSteps(const LogonRequest &request, int fixedServerVersio
 
 QString TfrmObject::firstValue(const QString &sql)
 {
-    TvxOraQuery q;
-    q.SetDatabaseName(m_dbsMain->DatabaseName());
-    q.SetSQL(sql);
-    q.Open();
-    const QString value = q.Eof() ? QString() : q.Fields(0)->AsString();
-    q.Close();
-    return value;
+    const QList<QStringList> rows = queryRows(sql, {});
+    return rows.isEmpty() ? QString() : rows.first().value(0);
 }
 
 QList<QStringList> TfrmObject::queryRows(const QString &sql,
