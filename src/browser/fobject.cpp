@@ -2,18 +2,36 @@
 
 #include "app/fmain.h"
 #include "app/logonstore.h"
+#include "app/registry.h"
 #include "app/settings.h"
+#include "app/vxsub.h"
+#include "app/winfactory.h"
+#include "browser/fproject.h"
 #include "ui/msgbox.h"
+#include "ui/statusbar.h"
+#include "ui/vxlist.h"
 #include "ocidb.h"
 #include "ociquery.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFormLayout>
-#include <QLineEdit>
-#include <QPushButton>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,25 +101,28 @@ TfrmObject::TfrmObject(TfrmMain *main, const LogonRequest &request, int fixedSer
 {
     setObjectName(QStringLiteral("frmObject"));
     setPlacementKey(QStringLiteral("OBJECT"));
-    setDesignSize(QSize(480, 400));
-    auto *layout = new QVBoxLayout(this);
-    auto *info = new QLabel(this);
-    info->setObjectName(QStringLiteral("lblConnection"));
-    layout->addWidget(info);
-    layout->addStretch();
+    setDesignSize(QSize(720, 480));
+    setProperty("helpContext", 10100);
+    buildControls();
 
     connectSteps(request, fixedServerVersion);
-    info->setText(displayName());
     setConnection(this);
+    buildMenus();
+    initialiseAfterConnect();
     finishCreate();
     if (main) {
         main->addConnection(this);
         m_registered = true;
+        connect(main->mdiArea(), &QMdiArea::subWindowActivated, this,
+                [this](QMdiSubWindow *window) { activated(window && window == subWindow()); });
+        activated(main->mdiArea()->activeSubWindow() == subWindow());
     }
 }
 
 TfrmObject::~TfrmObject()
 {
+    m_qryObject.reset();
+    m_qryExec.reset();
     if (m_registered) {
         if (TfrmMain *main = TfrmMain::instance())
             main->removeConnection(this);
@@ -257,6 +278,1098 @@ void TfrmObject::closeEvent(QCloseEvent *event)
         if (m_registered) {
             main->removeConnection(this);
             m_registered = false;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Controls
+
+namespace {
+
+enum NodeKind { DatabaseNode, ProjectNode, UserNode, TypeNode };
+constexpr int KindRole = Qt::UserRole + 1;
+
+TfrmObject::ProjectDialogHook &projectDialogHook()
+{
+    static TfrmObject::ProjectDialogHook hook;
+    return hook;
+}
+
+// Without whole-row selection only the caption shows the selection.
+class CaptionSelectionDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool rowSelect = false;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!rowSelect && index.column() > 0)
+            option->state &= ~QStyle::State_Selected;
+    }
+};
+
+QToolButton *toolButton(QWidget *parent, const char *name, const QString &hint, const QString &label)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(hint);
+    button->setText(label);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+void TfrmObject::setProjectDialogHook(ProjectDialogHook hook) { projectDialogHook() = std::move(hook); }
+
+void TfrmObject::buildControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->setObjectName(QStringLiteral("spl1"));
+    m_split->setChildrenCollapsible(false);
+    layout->addWidget(m_split);
+
+    m_pnlTree = new QWidget(m_split);
+    m_pnlTree->setObjectName(QStringLiteral("pnlTree"));
+    m_pnlTree->setMinimumWidth(30);
+    auto *treeLayout = new QVBoxLayout(m_pnlTree);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    treeLayout->setSpacing(0);
+    m_pnlTool = new QToolBar(m_pnlTree);
+    m_pnlTool->setObjectName(QStringLiteral("pnlTool"));
+    m_pnlTool->setIconSize(QSize(16, 16));
+    m_btnTree1 = toolButton(m_pnlTool, "btnTree1", QStringLiteral("ユーザー→オブジェクト順に表示"),
+                            QStringLiteral("U"));
+    m_btnTree2 = toolButton(m_pnlTool, "btnTree2", QStringLiteral("オブジェクト→ユーザー順に表示"),
+                            QStringLiteral("O"));
+    m_btnLevel0 = toolButton(m_pnlTool, "btnLevel0",
+                             QStringLiteral("データベース選択時にオブジェクト一覧を表示する"), QStringLiteral("0"));
+    m_btnLevel1 = toolButton(m_pnlTool, "btnLevel1",
+                             QStringLiteral("ユーザー選択時に従属オブジェクトを表示する"), QStringLiteral("1"));
+    for (QToolButton *b : {m_btnTree1, m_btnTree2, m_btnLevel0, m_btnLevel1})
+        b->setCheckable(true);
+    m_pnlTool->addWidget(m_btnTree1);
+    m_pnlTool->addWidget(m_btnTree2);
+    m_pnlTool->addSeparator();
+    m_pnlTool->addWidget(m_btnLevel0);
+    m_pnlTool->addWidget(m_btnLevel1);
+    treeLayout->addWidget(m_pnlTool);
+    m_tree = new TvxTreeView(m_pnlTree);
+    m_tree->setObjectName(QStringLiteral("lstTree"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setColumnCount(1);
+    m_tree->setSort(-1, Qt::AscendingOrder);
+    m_tree->setSortEnabled(false);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tree->setImageList(sharedImageList());
+    treeLayout->addWidget(m_tree);
+
+    auto *right = new QWidget(m_split);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    m_pnlFind = new QWidget(right);
+    m_pnlFind->setObjectName(QStringLiteral("pnlFind"));
+    auto *findLayout = new QHBoxLayout(m_pnlFind);
+    findLayout->setContentsMargins(2, 2, 2, 2);
+    m_btnWhere = toolButton(m_pnlFind, "btnWhere", QStringLiteral("オブジェクト名検索"), QStringLiteral("検索"));
+    m_btnGrep = toolButton(m_pnlFind, "btnGrep", QString(), QStringLiteral("Grep"));
+    m_btnGrep->setEnabled(false); // full-text search comes with the object operations
+    m_cmbFind = new QComboBox(m_pnlFind);
+    m_cmbFind->setObjectName(QStringLiteral("cmbFind"));
+    m_cmbFind->setEditable(true);
+    m_cmbFind->setInsertPolicy(QComboBox::NoInsert);
+    m_cmbFind->setMaxVisibleItems(20);
+    m_cmbFind->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    findLayout->addWidget(m_btnWhere);
+    findLayout->addWidget(m_btnGrep);
+    findLayout->addWidget(m_cmbFind);
+    rightLayout->addWidget(m_pnlFind);
+
+    m_list = new TvxListView(right);
+    m_list->setObjectName(QStringLiteral("lstObject"));
+    m_list->listModel()->setImageList(sharedImageList());
+    m_list->setItemDelegate(new CaptionSelectionDelegate(m_list));
+    m_list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->installEventFilter(this);
+    m_list->listModel()->setCaptionEditing([this](int row) { return canEditCaption(row); },
+                                           [this](int row, const QString &text) { renameCaption(row, text); });
+    rightLayout->addWidget(m_list);
+    m_split->setStretchFactor(1, 1);
+
+    m_treeTimer = new QTimer(this);
+    m_treeTimer->setSingleShot(true);
+    m_treeTimer->setInterval(50);
+    connect(m_treeTimer, &QTimer::timeout, this, &TfrmObject::ReloadList);
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!m_filling)
+            m_treeTimer->start();
+    });
+    connect(m_tree, &QWidget::customContextMenuRequested, this, &TfrmObject::runTreePopup);
+    connect(m_btnTree1, &QToolButton::clicked, this, [this] { setTreeOrder(0); });
+    connect(m_btnTree2, &QToolButton::clicked, this, [this] { setTreeOrder(1); });
+    connect(m_btnLevel0, &QToolButton::toggled, this, [](bool on) { Settings::instance().ShowLevel0 = on; });
+    connect(m_btnLevel1, &QToolButton::toggled, this, [](bool on) { Settings::instance().ShowLevel1 = on; });
+    connect(m_btnWhere, &QToolButton::clicked, this, &TfrmObject::ReloadList);
+    connect(m_cmbFind->lineEdit(), &QLineEdit::returnPressed, this, &TfrmObject::ReloadList);
+    // Names of the dictionary are upper case: so is the filter text.
+    connect(m_cmbFind->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        const QString upper = text.toUpper();
+        if (upper != text) {
+            QLineEdit *edit = m_cmbFind->lineEdit();
+            const int pos = edit->cursorPosition();
+            edit->setText(upper);
+            edit->setCursorPosition(pos);
+        }
+    });
+    connect(m_list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            openObject(m_list->listModel()->text(index.row(), 1), m_list->listModel()->text(index.row(), 0),
+                       m_list->listModel()->text(index.row(), 2));
+    });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        updateObjectMenu();
+        m_mnuObject->popup(m_list->viewport()->mapToGlobal(pos));
+    });
+    connect(SettingsEvents::instance(), &SettingsEvents::browserOptionsApplied, this,
+            &TfrmObject::applyBrowserOptions);
+    connect(SettingsEvents::instance(), &SettingsEvents::shortcutsApplied, this, &TfrmObject::applyShortcuts);
+
+    m_qryObject = std::make_unique<TvxOraQuery>();
+    m_qryExec = std::make_unique<TvxOraQuery>();
+    m_qryExec->ParamCheck = false;
+}
+
+void TfrmObject::buildMenus()
+{
+    auto action = [this](const char *name, const QString &caption, QMenu *menu) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        m_actions.insert(a->objectName(), a);
+        if (menu)
+            menu->addAction(a);
+        return a;
+    };
+    TfrmMain *main = TfrmMain::instance();
+
+    m_mnuObject = new QMenu(QStringLiteral("オブジェクトリスト(&O)"), this);
+    m_mnuObject->setObjectName(QStringLiteral("mnuObject"));
+    QMenu *newMenu = m_mnuObject->addMenu(QStringLiteral("新規作成(&N)"));
+    newMenu->setObjectName(QStringLiteral("mnuObjectNew"));
+    for (const TvxObjectType &type : objectTypeCatalog()) {
+        if (type.code < VxType::FirstBrowserType || type.code > VxType::LastBrowserType ||
+            type.code == VxType::Constraint)
+            continue;
+        QAction *a = newMenu->addAction(typeIcon(type.code), type.japaneseName);
+        a->setObjectName(QStringLiteral("actObjectNew%1").arg(type.code));
+        a->setData(type.code);
+        a->setEnabled(isTypeOffered(type.code, m_version));
+        connect(a, &QAction::triggered, this, [this, code = type.code] {
+            OpenObject(code, m_user, QString(), false, 0);
+        });
+    }
+    QAction *newSingle = action("actNew", QStringLiteral("新規作成(&N)"), m_mnuObject);
+    connect(newSingle, &QAction::triggered, this, [this, newSingle] {
+        if (newSingle->data().isValid())
+            OpenObject(newSingle->data().toInt(), m_user, QString(), false, 0);
+    });
+    m_mnuObject->addSeparator();
+    action("actOpen", QStringLiteral("開く(&O)"), m_mnuObject);
+    action("actOpenDefine", QStringLiteral("定義情報を開く"), m_mnuObject);
+    action("actOpenSource", QStringLiteral("ソースを開く"), m_mnuObject);
+    action("actOpenData", QStringLiteral("データを開く"), m_mnuObject);
+    m_mnuObject->addSeparator();
+    for (const char *name : {"actExec", "actCompile", "actScript", "actPrint", "actSynonym", "actCross",
+                             "actMatrix", "actGrant", "actAnalyze", "actDelete", "actExport", "actLoad"}) {
+        static const QHash<QString, QString> captions = {
+            {QStringLiteral("actExec"), QStringLiteral("実行(&E)")},
+            {QStringLiteral("actCompile"), QStringLiteral("再コンパイル(&C)")},
+            {QStringLiteral("actScript"), QStringLiteral("スクリプト出力(&T)")},
+            {QStringLiteral("actPrint"), QStringLiteral("印刷(&P)")},
+            {QStringLiteral("actSynonym"), QStringLiteral("シノニムの作成(&S)")},
+            {QStringLiteral("actCross"), QStringLiteral("クロスリファレンス(&R)")},
+            {QStringLiteral("actMatrix"), QStringLiteral("マトリックス(&M)")},
+            {QStringLiteral("actGrant"), QStringLiteral("権限(&G)")},
+            {QStringLiteral("actAnalyze"), QStringLiteral("統計情報(&A)")},
+            {QStringLiteral("actDelete"), QStringLiteral("削除(&D)")},
+            {QStringLiteral("actExport"), QStringLiteral("エクスポート")},
+            {QStringLiteral("actLoad"), QStringLiteral("ロード")},
+        };
+        action(name, captions.value(QString::fromLatin1(name)), m_mnuObject);
+    }
+    action("actGrep", QStringLiteral("全文検索"), nullptr);
+    m_mnuObject->addSeparator();
+    m_mnuUserCommand = m_mnuObject->addMenu(QStringLiteral("ユーザー定義コマンド(&U)"));
+    m_mnuUserCommand->setObjectName(QStringLiteral("mnuObjectUserCommand"));
+    m_mnuReport = m_mnuObject->addMenu(QStringLiteral("レポート出力(&X)"));
+    m_mnuReport->setObjectName(QStringLiteral("mnuObjectReport"));
+    // Opening an object works wherever its window exists.
+    connect(m_actions.value(QStringLiteral("actOpen")), &QAction::triggered, this, [this] {
+        for (int row : m_list->selectedRows())
+            OpenObject(m_list->listModel()->item(row).image, m_list->listModel()->text(row, 1),
+                       m_list->listModel()->text(row, 0), false, Settings::instance().OpenMode);
+    });
+    const std::pair<const char *, int> modes[] = {{"actOpenDefine", 0}, {"actOpenSource", 1}, {"actOpenData", 2}};
+    for (const auto &[name, mode] : modes)
+        connect(m_actions.value(QString::fromLatin1(name)), &QAction::triggered, this, [this, mode] {
+            for (int row : m_list->selectedRows())
+                OpenObject(m_list->listModel()->item(row).image, m_list->listModel()->text(row, 1),
+                           m_list->listModel()->text(row, 0), false, mode);
+        });
+    connect(m_mnuObject, &QMenu::aboutToShow, this, &TfrmObject::updateObjectMenu);
+
+    m_popTree = new QMenu(this);
+    m_popTree->setObjectName(QStringLiteral("popTree"));
+    QAction *logon = action("actLogon", QStringLiteral("接続(&C)"), nullptr);
+    connect(logon, &QAction::triggered, this, [this] {
+        if (m_popupNode && TfrmMain::instance()) {
+            LogonRequest request;
+            request.database = m_database;
+            request.user = m_popupNode->text(0);
+            BrowserLogon(TfrmMain::instance(), request);
+        }
+    });
+    QAction *exportDb = action("actDBExport", QStringLiteral("エクスポート(&P)"), nullptr);
+    connect(exportDb, &QAction::triggered, this, [main] {
+        if (main && main->action(QStringLiteral("actAdminExport")))
+            main->action(QStringLiteral("actAdminExport"))->trigger();
+    });
+    QAction *projectNew = action("actProjectNew", QStringLiteral("プロジェクトの作成"), nullptr);
+    connect(projectNew, &QAction::triggered, this, [this] { editProject(QString()); });
+    QAction *projectOpen = action("actProjectOpen", QStringLiteral("プロジェクトの修正"), nullptr);
+    connect(projectOpen, &QAction::triggered, this, [this] {
+        if (m_popupNode)
+            editProject(m_popupNode->text(0));
+    });
+    QAction *projectDelete = action("actProjectDelete", QStringLiteral("プロジェクトの削除"), nullptr);
+    connect(projectDelete, &QAction::triggered, this, [this] {
+        if (m_popupNode)
+            deleteProject(m_popupNode->text(0));
+    });
+    rebuildToolMenus();
+}
+
+void TfrmObject::initialiseAfterConnect()
+{
+    const Settings &s = Settings::instance();
+    m_treeOrder = s.TreeSort == 1 ? 1 : 0;
+    m_btnTree1->setChecked(m_treeOrder == 0);
+    m_btnTree2->setChecked(m_treeOrder == 1);
+    setLevelHint();
+    BuildTree();
+    {
+        const QSignalBlocker b0(m_btnLevel0), b1(m_btnLevel1);
+        m_btnLevel0->setChecked(s.ShowLevel0);
+        m_btnLevel1->setChecked(s.ShowLevel1);
+    }
+    if (TfrmMain *main = TfrmMain::instance()) {
+        QAction *list = main->action(QStringLiteral("actViewList"));
+        setDetailsView(!(list && list->isChecked()));
+    }
+    m_pnlFind->setVisible(s.Find);
+    static_cast<CaptionSelectionDelegate *>(m_list->itemDelegate())->rowSelect = s.RowSelect;
+    LoadHistory(QStringLiteral("%"), QStringLiteral("%"), m_cmbFind);
+    m_cmbFind->setCurrentIndex(-1);
+    m_cmbFind->setEditText(QString());
+    applyShortcuts();
+}
+
+void TfrmObject::setLevelHint()
+{
+    m_btnLevel1->setToolTip(m_treeOrder == 0 ? QStringLiteral("ユーザー選択時にオブジェクト一覧を表示する")
+                                             : QStringLiteral("オブジェクトタイプ選択時にオブジェクト一覧を表示する"));
+}
+
+void TfrmObject::setTreeOrder(int order)
+{
+    m_treeOrder = order == 1 ? 1 : 0;
+    m_btnTree1->setChecked(m_treeOrder == 0);
+    m_btnTree2->setChecked(m_treeOrder == 1);
+    Settings::instance().TreeSort = m_treeOrder;
+    setLevelHint();
+    BuildTree();
+}
+
+void TfrmObject::applyBrowserOptions(bool treeOrderChanged)
+{
+    const Settings &s = Settings::instance();
+    if (treeOrderChanged) {
+        m_treeOrder = s.TreeSort == 1 ? 1 : 0;
+        m_btnTree1->setChecked(m_treeOrder == 0);
+        m_btnTree2->setChecked(m_treeOrder == 1);
+        setLevelHint();
+        BuildTree();
+    }
+    m_pnlFind->setVisible(s.Find);
+    static_cast<CaptionSelectionDelegate *>(m_list->itemDelegate())->rowSelect = s.RowSelect;
+    m_list->viewport()->update();
+}
+
+void TfrmObject::applyShortcuts()
+{
+    const ShortcutSettings &k = Settings::instance().Shortcut;
+    const std::pair<const char *, quint16> keys[] = {
+        {"actNew", k.NewKey},         {"actOpen", k.OpenKey},         {"actExec", k.ExecKey},
+        {"actCompile", k.CompileKey}, {"actSynonym", k.SynonymKey},   {"actScript", k.TextOutKey},
+        {"actCross", k.CrossKey},     {"actMatrix", k.MatrixKey},     {"actGrant", k.GrantKey},
+        {"actAnalyze", k.AnalyzeKey}, {"actDelete", k.DelKey},        {"actGrep", k.GrepKey},
+    };
+    for (const auto &[name, code] : keys)
+        if (QAction *a = m_actions.value(QString::fromLatin1(name)))
+            a->setShortcut(shortcutToKeySequence(code));
+}
+
+void TfrmObject::rebuildToolMenus()
+{
+    TfrmMain *main = TfrmMain::instance();
+    auto copy = [this, main](QMenu *target, QMenu *source, const QList<UserMenuEntry> &entries) {
+        target->clear();
+        if (!source)
+            return;
+        // The main window's entries without its registration entry.
+        for (QAction *original : source->actions()) {
+            if (original->isSeparator())
+                break;
+            QAction *a = target->addAction(original->text());
+            a->setObjectName(original->objectName());
+            a->setShortcut(original->shortcut());
+            a->setData(original->data());
+            connect(a, &QAction::triggered, original, &QAction::trigger);
+        }
+        target->setEnabled(!entries.isEmpty());
+    };
+    if (!main) {
+        m_mnuUserCommand->setEnabled(false);
+        m_mnuReport->setEnabled(false);
+        return;
+    }
+    copy(m_mnuUserCommand, main->userCommandMenu(), main->userCommands());
+    copy(m_mnuReport, main->reportMenu(), main->reports());
+}
+
+void TfrmObject::updateObjectMenu()
+{
+    const bool selection = selectedObjectCount() > 0;
+    QTreeWidgetItem *node = m_tree->currentItem();
+    const int level = node ? levelOf(node) : -1;
+    // The single new-object entry stands where the tree popup would offer one.
+    const bool single = node && ((m_treeOrder == 0 && level == 2) || (m_treeOrder == 1 && level > 0));
+    int code = 0;
+    if (single) {
+        QTreeWidgetItem *typeNode = m_treeOrder == 0 ? node : (level == 1 ? node : node->parent());
+        code = TypeCodeOf(typeNode->text(0));
+    }
+    QAction *newSingle = m_actions.value(QStringLiteral("actNew"));
+    newSingle->setVisible(single);
+    newSingle->setData(single ? QVariant(code) : QVariant());
+    newSingle->setIcon(single ? typeIcon(code) : QIcon());
+    for (QAction *a : m_mnuObject->actions())
+        if (a->menu() && a->menu()->objectName() == QLatin1String("mnuObjectNew"))
+            a->setVisible(!single);
+    const bool hasOpener = TvxWindowFactories::instance().kinds().size() > 0;
+    for (const char *name : {"actOpen", "actOpenDefine", "actOpenSource", "actOpenData"})
+        m_actions.value(QString::fromLatin1(name))->setEnabled(selection && hasOpener);
+    // The operations on the selection arrive with their own work.
+    for (const char *name : {"actExec", "actCompile", "actScript", "actPrint", "actSynonym", "actCross",
+                             "actMatrix", "actGrant", "actAnalyze", "actDelete", "actExport", "actLoad"})
+        m_actions.value(QString::fromLatin1(name))->setEnabled(false);
+    m_mnuReport->setEnabled(!m_mnuReport->actions().isEmpty() && selection);
+    m_mnuUserCommand->setEnabled(!m_mnuUserCommand->actions().isEmpty());
+}
+
+void TfrmObject::activated(bool active)
+{
+    TfrmMain *main = TfrmMain::instance();
+    if (!main)
+        return;
+    QMenuBar *bar = main->menuBar();
+    QAction *menuAction = m_mnuObject->menuAction();
+    if (active) {
+        if (!bar->actions().contains(menuAction)) {
+            QMenu *window = main->menu(QStringLiteral("mnuWindow"));
+            bar->insertAction(window ? window->menuAction() : nullptr, menuAction);
+        }
+        main->showObjectCount();
+    } else {
+        bar->removeAction(menuAction);
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Tree
+
+int TfrmObject::levelOf(QTreeWidgetItem *node)
+{
+    int level = 0;
+    for (QTreeWidgetItem *p = node ? node->parent() : nullptr; p; p = p->parent())
+        ++level;
+    return level;
+}
+
+QTreeWidgetItem *TfrmObject::rootOf(QTreeWidgetItem *node) const
+{
+    while (node && node->parent())
+        node = node->parent();
+    return node;
+}
+
+void TfrmObject::BuildTree()
+{
+    const Settings &s = Settings::instance();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Restore
+    {
+        TfrmObject *self;
+        ~Restore()
+        {
+            self->m_tree->setUpdatesEnabled(true);
+            self->m_filling = false;
+            QApplication::restoreOverrideCursor();
+        }
+    } restore{this};
+    m_filling = true;
+    m_tree->setUpdatesEnabled(false);
+    m_treeTimer->stop();
+    m_tree->clear();
+
+    QStringList users;
+    try {
+        GetUserList(users, false);
+    } catch (const std::exception &e) {
+        showError(e);
+    }
+    users.sort();
+    if (s.UserFirst && users.removeOne(m_user))
+        users.prepend(m_user);
+
+    QList<int> types;
+    for (int code = VxType::FirstBrowserType; code <= VxType::LastBrowserType; ++code)
+        if (isTypeShown(code, s) && isTypeOffered(code, m_version))
+            types << code;
+    const bool synonyms = types.contains(VxType::Synonym), links = types.contains(VxType::DatabaseLink);
+
+    auto userIcon = [this](const QString &user) { return user == m_user ? VxType::OwnUser : VxType::User; };
+    auto addNode = [this](QTreeWidgetItem *parent, const QString &text, int icon, int kind) {
+        TvxTreeItem *item = m_tree->addItem(parent, {text}, icon);
+        item->setData(0, KindRole, kind);
+        return item;
+    };
+    auto fillRoot = [&](QTreeWidgetItem *root, const QStringList &rootUsers, bool withPublic) {
+        if (m_treeOrder == 0) {
+            for (const QString &user : rootUsers) {
+                QTreeWidgetItem *userNode = addNode(root, user, userIcon(user), UserNode);
+                for (int code : types)
+                    addNode(userNode, TypeNameOf(code), code, TypeNode);
+            }
+            if (withPublic) {
+                QTreeWidgetItem *pub = addNode(root, QStringLiteral("PUBLIC"), VxType::User, UserNode);
+                if (synonyms)
+                    addNode(pub, TypeNameOf(VxType::Synonym), VxType::Synonym, TypeNode);
+                if (links)
+                    addNode(pub, TypeNameOf(VxType::DatabaseLink), VxType::DatabaseLink, TypeNode);
+            }
+        } else {
+            for (int code : types) {
+                QTreeWidgetItem *typeNode = addNode(root, TypeNameOf(code), code, TypeNode);
+                for (const QString &user : rootUsers)
+                    addNode(typeNode, user, userIcon(user), UserNode);
+                if (withPublic && (code == VxType::Synonym || code == VxType::DatabaseLink))
+                    addNode(typeNode, QStringLiteral("PUBLIC"), VxType::User, UserNode);
+            }
+        }
+    };
+
+    for (const QString &project : Projects::names(m_database)) {
+        QTreeWidgetItem *root = addNode(nullptr, project, VxType::Project, ProjectNode);
+        const QStringList members = Projects::schemas(m_database, project);
+        QStringList rootUsers;
+        for (const QString &user : users)
+            if (members.contains(user))
+                rootUsers << user;
+        fillRoot(root, rootUsers, members.contains(QStringLiteral("PUBLIC")));
+    }
+    QTreeWidgetItem *database = addNode(nullptr, m_database, VxType::Database, DatabaseNode);
+    fillRoot(database, users, true);
+
+    QTreeWidgetItem *select = database;
+    if (m_treeOrder == 0 && !m_treeBuiltOnce) {
+        for (int i = 0; i < database->childCount(); ++i)
+            if (database->child(i)->text(0) == m_user) {
+                select = database->child(i);
+                break;
+            }
+    }
+    m_treeBuiltOnce = true;
+    database->setExpanded(true);
+    if (select != database)
+        select->setExpanded(true);
+    m_tree->setCurrentItem(select);
+    m_tree->scrollToItem(select, QAbstractItemView::PositionAtTop);
+    m_filling = false;
+    m_treeTimer->start();
+}
+
+QMenu *TfrmObject::treePopup(QTreeWidgetItem *node)
+{
+    m_popupNode = node;
+    m_popTree->clear();
+    if (!node)
+        return m_popTree;
+    TfrmMain *main = TfrmMain::instance();
+    const int icon = TvxTreeView::itemImage(node);
+    const int level = levelOf(node);
+    if (icon == VxType::User || icon == VxType::OwnUser) {
+        m_popTree->addAction(m_actions.value(QStringLiteral("actLogon")));
+        m_popTree->addSeparator();
+    }
+    const bool single = (m_treeOrder == 0 && level == 2) || (m_treeOrder == 1 && level > 0);
+    if (single) {
+        QTreeWidgetItem *typeNode = m_treeOrder == 0 ? node : (level == 1 ? node : node->parent());
+        const int code = TypeCodeOf(typeNode->text(0));
+        QAction *newSingle = m_actions.value(QStringLiteral("actNew"));
+        newSingle->setVisible(true);
+        newSingle->setData(code);
+        newSingle->setIcon(typeIcon(code));
+        newSingle->setEnabled(isTypeOffered(code, m_version));
+        m_popTree->addAction(newSingle);
+    }
+    if (icon == VxType::Database && main) {
+        for (const char *name : {"actAdminUser", "actAdminSession", "actAdminLock", "actAdminDatabase",
+                                 "actAdminStorage", "actAdminJob"})
+            if (QAction *a = main->action(QString::fromLatin1(name)))
+                m_popTree->addAction(a);
+    }
+    if (icon == VxType::Database || icon == VxType::User || icon == VxType::OwnUser)
+        m_popTree->addAction(m_actions.value(QStringLiteral("actDBExport")));
+    if (level == 0) {
+        m_popTree->addSeparator();
+        m_popTree->addAction(m_actions.value(QStringLiteral("actProjectNew")));
+        if (node->data(0, KindRole).toInt() == ProjectNode) {
+            m_popTree->addAction(m_actions.value(QStringLiteral("actProjectOpen")));
+            m_popTree->addAction(m_actions.value(QStringLiteral("actProjectDelete")));
+        }
+    }
+    return m_popTree;
+}
+
+void TfrmObject::runTreePopup(const QPoint &pos)
+{
+    QTreeWidgetItem *node = m_tree->itemAt(pos);
+    if (!node)
+        return;
+    m_tree->setCurrentItem(node); // right-click selects
+    treePopup(node)->popup(m_tree->viewport()->mapToGlobal(pos));
+}
+
+bool TfrmObject::editProject(const QString &name)
+{
+    QStringList users;
+    try {
+        GetUserList(users, true);
+    } catch (const std::exception &e) {
+        showError(e);
+        return false;
+    }
+    TfrmProject dialog(this, m_database, users, name);
+    const bool ok = projectDialogHook() ? projectDialogHook()(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!ok)
+        return false;
+    dialog.saveProject();
+    BuildTree();
+    return true;
+}
+
+void TfrmObject::deleteProject(const QString &name)
+{
+    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), 292) != VxMb::IdYes)
+        return;
+    Projects::remove(m_database, name);
+    BuildTree();
+}
+
+// ---------------------------------------------------------------------------------
+// Object list
+
+void TfrmObject::applyColumnSet(const QString &name)
+{
+    const ObjectList::ColumnSet &set = ObjectList::columnSet(name);
+    m_columnSet = set.name;
+    TvxListModel *model = m_list->listModel();
+    QStringList titles;
+    for (const ObjectList::Column &c : set.columns)
+        titles << c.caption;
+    model->setColumns(titles);
+    for (int i = 0; i < set.columns.size(); ++i)
+        model->setColumnAlignment(i, set.rightAligned.contains(i) ? Qt::AlignRight : Qt::AlignLeft);
+    Registry reg;
+    const bool open = reg.openKey(placementPath(placementKey()), false);
+    for (int i = 0; i < set.columns.size(); ++i) {
+        const QString value = set.name + QString::number(i);
+        const int width = open ? reg.readInteger(value, set.columns[i].width) : set.columns[i].width;
+        m_list->header()->resizeSection(i, width > 0 ? width : set.columns[i].width);
+        m_list->setColumnHidden(i, !m_detailsView && i > 0);
+    }
+}
+
+void TfrmObject::saveColumnWidths()
+{
+    if (m_columnSet.isEmpty())
+        return;
+    const int columns = m_list->listModel()->columnCount();
+    Registry reg;
+    if (!reg.openKey(placementPath(placementKey()), true))
+        return;
+    for (int i = 0; i < columns; ++i)
+        if (!m_list->isColumnHidden(i))
+            reg.writeInteger(m_columnSet + QString::number(i), m_list->header()->sectionSize(i));
+}
+
+void TfrmObject::setDetailsView(bool details)
+{
+    m_detailsView = details;
+    m_list->setHeaderHidden(!details);
+    for (int i = 1; i < m_list->listModel()->columnCount(); ++i)
+        m_list->setColumnHidden(i, !details);
+}
+
+void TfrmObject::Reload(QObject *sender)
+{
+    (void)sender;
+    ReloadList();
+}
+
+void TfrmObject::ReloadList()
+{
+    m_treeTimer->stop();
+    if (m_filling)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TfrmMain *main = TfrmMain::instance();
+    TvxListModel *model = m_list->listModel();
+    saveColumnWidths();
+    m_filling = true;
+    bool updating = false;
+    struct Restore
+    {
+        TfrmObject *self;
+        bool &updating;
+        ~Restore()
+        {
+            if (updating)
+                self->m_list->listModel()->endUpdate();
+            self->m_list->setUpdatesEnabled(true);
+            self->m_filling = false;
+            QApplication::restoreOverrideCursor();
+        }
+    } restore{this, updating};
+    try {
+        m_qryObject->Close();
+    } catch (const std::exception &) {
+        // A broken cursor is replaced by the next open.
+    }
+    m_statementText.clear();
+    model->clear();
+    model->setColumns({});
+    m_columnSet.clear();
+
+    QTreeWidgetItem *node = m_tree->currentItem();
+    if (!node) {
+        updateObjectCount();
+        return;
+    }
+    const Settings &s = Settings::instance();
+    const ObjectList::NodeFilter filter =
+        ObjectList::filterForNode(levelOf(node), node->text(0), node->parent() ? node->parent()->text(0) : QString(),
+                                  m_treeOrder == 0, s.ShowLevel0, s.ShowLevel1);
+    if (!filter.list) {
+        updateObjectCount();
+        return;
+    }
+    QTreeWidgetItem *root = rootOf(node);
+    const QStringList projectSchemas = root->data(0, KindRole).toInt() == ProjectNode
+                                           ? Projects::schemas(m_database, root->text(0))
+                                           : QStringList();
+    const QString ownerCond = ObjectList::ownerCondition(filter.owner, projectSchemas);
+    const QString typed = m_cmbFind->currentText();
+    const QString name = ObjectList::nameFilter(s.Find, s.FindAuto, typed);
+    if (s.Find && !typed.trimmed().isEmpty()) {
+        const QString entry = typed.trimmed();
+        const int at = m_cmbFind->findText(entry, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        if (at >= 0)
+            m_cmbFind->removeItem(at);
+        m_cmbFind->insertItem(0, entry);
+        while (m_cmbFind->count() > HistoryLimit)
+            m_cmbFind->removeItem(m_cmbFind->count() - 1);
+        m_cmbFind->setCurrentIndex(0);
+        SaveHistory(QStringLiteral("%"), QStringLiteral("%"), m_cmbFind);
+    }
+    ObjectList::ListOptions options;
+    options.treeData = s.TreeData;
+    options.dba = m_dba;
+    options.serverVersion = m_version;
+    const ObjectList::Statement statement = ObjectList::listStatement(filter.type, ownerCond, name, options);
+    applyColumnSet(statement.columnSet);
+    m_statementText = statement.text();
+
+    if (main)
+        main->showStatus(QStringLiteral(" [ESC]キーを押すと処理を中断します。"));
+    const bool progress = s.Progress;
+    if (!progress)
+        m_list->setUpdatesEnabled(false);
+    try {
+        m_qryObject->Close();
+        m_qryObject->SetDatabaseName(mainAlias());
+        m_qryObject->SetSQL(statement.lines);
+        m_qryObject->Open();
+        const int fields = m_qryObject->FieldCount();
+        QElapsedTimer clock;
+        clock.start();
+        model->beginUpdate();
+        updating = true;
+        int rows = 0;
+        while (!m_qryObject->Eof()) {
+            TvxListItem item;
+            item.image = TypeCodeOf(m_qryObject->Fields(0)->AsString());
+            item.texts.reserve(fields - 1);
+            for (int i = 1; i < fields; ++i)
+                item.texts.append(m_qryObject->Fields(i)->AsString());
+            model->addItem(std::move(item));
+            m_qryObject->Next();
+            // Escape and the repaint are looked at now and then: per row they would
+            // cost more than reading the row.
+            if ((++rows & 63) == 0 && clock.elapsed() >= 100) {
+                clock.restart();
+                if (progress) {
+                    model->endUpdate();
+                    model->beginUpdate();
+                    if (main)
+                        main->showStatus(QString::number(rows) +
+                                         QStringLiteral("個 [ESC]キーを押すと処理を中断します。"));
+                }
+                if (EscPressed())
+                    break;
+            }
+        }
+        model->endUpdate();
+        updating = false;
+    } catch (const std::exception &e) {
+        if (updating) {
+            model->endUpdate();
+            updating = false;
+        }
+        m_list->setUpdatesEnabled(true);
+        m_filling = false;
+        try {
+            m_qryObject->Close();
+        } catch (const std::exception &) {
+        }
+        model->sort(0, Qt::AscendingOrder);
+        updateObjectCount();
+        showError(e);
+        return;
+    }
+    model->sort(0, Qt::AscendingOrder);
+    try {
+        m_qryObject->Close();
+    } catch (const std::exception &) {
+    }
+    m_list->setUpdatesEnabled(true);
+    updateObjectCount();
+}
+
+void TfrmObject::updateObjectCount()
+{
+    if (TfrmMain *main = TfrmMain::instance())
+        if (main->currentConnection() == this)
+            main->showObjectCount();
+}
+
+int TfrmObject::objectCount() const { return m_list ? m_list->listModel()->count() : 0; }
+
+int TfrmObject::selectedObjectCount() const { return m_list ? int(m_list->selectedRows().size()) : 0; }
+
+int TfrmObject::findObject(const QString &name) const { return m_list->listModel()->findCaption(name); }
+
+bool TfrmObject::canEditCaption(int row) const
+{
+    const TvxListModel *model = m_list->listModel();
+    const int code = model->item(row).image;
+    const bool renamable = code == VxType::Table || code == VxType::View || code == VxType::Sequence ||
+                           code == VxType::Synonym;
+    return renamable && model->text(row, 1) == m_user;
+}
+
+bool TfrmObject::editCaption(int row)
+{
+    if (row < 0 || row >= m_list->listModel()->count() || !canEditCaption(row))
+        return false;
+    const QModelIndex index = m_list->listModel()->index(row, 0);
+    m_list->setCurrentIndex(index);
+    m_list->edit(index);
+    return true;
+}
+
+void TfrmObject::renameCaption(int row, const QString &text)
+{
+    TvxListModel *model = m_list->listModel();
+    const QString oldName = model->text(row, 0);
+    const QString newName = Settings::instance().UserLowerName ? text.trimmed() : text.trimmed().toUpper();
+    if (newName.isEmpty() || newName == oldName)
+        return;
+    try {
+        ExecStatement(QStringLiteral("RENAME ") + QuoteName(oldName) + QStringLiteral(" TO ") + QuoteName(newName));
+        model->setText(row, 0, newName);
+    } catch (const std::exception &e) {
+        // The caption keeps the old name.
+        showError(e);
+    }
+}
+
+bool TfrmObject::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        !m_list->isPersistentEditorOpen(m_list->currentIndex()) && !m_list->indexWidget(m_list->currentIndex())) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            m_actions.value(QStringLiteral("actOpen"))->trigger();
+            return true;
+        }
+    }
+    return TvxForm::eventFilter(watched, event);
+}
+
+void TfrmObject::showError(const std::exception &error)
+{
+    if (dynamic_cast<const EAbort *>(&error))
+        return;
+    if (auto *oci = dynamic_cast<const EOCIErrorBase *>(&error))
+        MsgBox(oci->message(), VxMb::IconError);
+    else
+        MsgBox(QString::fromUtf8(error.what()), VxMb::IconError);
+}
+
+void TfrmObject::openObject(const QString &owner, const QString &name, const QString &typeName)
+{
+    OpenObject(TypeCodeOf(typeName), owner, name, false, Settings::instance().OpenMode);
+}
+
+void TfrmObject::OpenObject(int typeCode, const QString &owner, const QString &name, bool openTarget, int openMode)
+{
+    TvxWindowRequest request;
+    request.owner = this;
+    request.typeCode = typeCode;
+    request.objectOwner = owner;
+    request.objectName = name;
+    request.openMode = openMode;
+    request.args.insert(QStringLiteral("openTarget"), openTarget);
+    try {
+        createObjectWindow(request);
+    } catch (...) {
+        // Already open (brought to the front) or the object is gone.
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Placement
+
+void TfrmObject::LoadPlacement()
+{
+    TvxForm::LoadPlacement();
+    Registry reg;
+    const bool open = reg.openKey(placementPath(placementKey()), false);
+    const int total = m_split->width() > 0 ? m_split->width() : designSize().width();
+    int width = open ? reg.readInteger(QStringLiteral("TreeWidth"), 200) : 200;
+    width = std::max(width, m_pnlTree->minimumWidth());
+    m_split->setSizes({width, std::max(total - width, 100)});
+}
+
+void TfrmObject::SavePlacement()
+{
+    TvxForm::SavePlacement();
+    saveColumnWidths();
+    Registry reg;
+    if (reg.openKey(placementPath(placementKey()), true))
+        reg.writeInteger(QStringLiteral("TreeWidth"), std::max(m_split->sizes().value(0), m_pnlTree->minimumWidth()));
+}
+
+// ---------------------------------------------------------------------------------
+// Services
+
+namespace {
+
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+void TfrmObject::ExecStatement(const QString &sql)
+{
+    WaitCursor wait;
+    m_qryExec->Close();
+    m_qryExec->SetDatabaseName(mainAlias());
+    m_qryExec->ParamCheck = false;
+    m_qryExec->Params().Clear();
+    m_qryExec->SetSQL(sql);
+    m_qryExec->ExecSQL();
+}
+
+void TfrmObject::ExecScript(const QStringList &lines, bool ignoreErrors)
+{
+    QStringList block;
+    auto flush = [&] {
+        const QString text = block.join(QLatin1Char('\n'));
+        block.clear();
+        if (text.trimmed().isEmpty())
+            return;
+        try {
+            ExecStatement(text);
+        } catch (const std::exception &) {
+            if (!ignoreErrors)
+                throw;
+        }
+    };
+    for (const QString &line : lines) {
+        if (line.trimmed() == QLatin1String("/"))
+            flush();
+        else
+            block << line;
+    }
+    flush();
+}
+
+TvxOraQuery *TfrmObject::OpenQuery(const QString &sql)
+{
+    WaitCursor wait;
+    m_qryExec->Close();
+    m_qryExec->SetDatabaseName(mainAlias());
+    m_qryExec->ParamCheck = false;
+    m_qryExec->Params().Clear();
+    m_qryExec->SetSQL(sql);
+    m_qryExec->Open();
+    return m_qryExec.get();
+}
+
+TvxOraQuery *TfrmObject::OpenQueryParams(const QString &sql, const QStringList &values)
+{
+    WaitCursor wait;
+    m_qryExec->Close();
+    m_qryExec->SetDatabaseName(mainAlias());
+    m_qryExec->ParamCheck = true;
+    m_qryExec->SetSQL(sql);
+    for (int i = 0; i < m_qryExec->Params().Count() && i < values.size(); ++i)
+        m_qryExec->Params()[i]->SetAsString(values[i]);
+    m_qryExec->Open();
+    return m_qryExec.get();
+}
+
+void TfrmObject::fillList(QStringList &list, const QString &sql)
+{
+    list.clear();
+    WaitCursor wait;
+    TvxOraQuery *q = OpenQuery(sql);
+    while (!q->Eof()) {
+        list << q->Fields(0)->AsString();
+        q->Next();
+    }
+    q->Close();
+}
+
+void TfrmObject::GetUserList(QStringList &list, bool withPublic)
+{
+    fillList(list, QStringLiteral("SELECT USERNAME FROM ALL_USERS ORDER BY 1"));
+    if (withPublic)
+        list << QStringLiteral("PUBLIC");
+}
+
+void TfrmObject::GetObjectNameList(QStringList &list, const QString &owner, const QString &type)
+{
+    list.clear();
+    TvxOraQuery *q = OpenQueryParams(
+        QStringLiteral("SELECT OBJECT_NAME FROM ALL_OBJECTS WHERE OWNER LIKE :OWNER AND OBJECT_TYPE LIKE :TYPENAME "
+                       "ORDER BY 1"),
+        {owner.trimmed().isEmpty() ? QStringLiteral("%") : owner,
+         type.trimmed().isEmpty() ? QStringLiteral("%") : type});
+    while (!q->Eof()) {
+        list << q->Fields(0)->AsString();
+        q->Next();
+    }
+    q->Close();
+}
+
+void TfrmObject::GetDBLinkList(QStringList &list)
+{
+    fillList(list, m_dba ? QStringLiteral("SELECT DB_LINK FROM DBA_DB_LINKS ORDER BY 1")
+                         : QStringLiteral("SELECT DB_LINK FROM ALL_DB_LINKS ORDER BY 1"));
+}
+
+void TfrmObject::GetTablespaceList(QStringList &list)
+{
+    fillList(list, m_dba ? QStringLiteral("SELECT TABLESPACE_NAME FROM DBA_TABLESPACES ORDER BY 1")
+                         : QStringLiteral("SELECT TABLESPACE_NAME FROM USER_TABLESPACES ORDER BY 1"));
+}
+
+void TfrmObject::GetRollbackSegmentList(QStringList &list)
+{
+    list.clear();
+    if (m_dba)
+        fillList(list, QStringLiteral("SELECT SEGMENT_NAME FROM DBA_ROLLBACK_SEGS ORDER BY 1"));
+}
+
+void TfrmObject::GetProfileList(QStringList &list)
+{
+    list.clear();
+    if (m_dba)
+        fillList(list, QStringLiteral("SELECT DISTINCT PROFILE FROM DBA_PROFILES ORDER BY 1"));
+}
+
+void TfrmObject::GetDirectoryList(QStringList &list)
+{
+    fillList(list, QStringLiteral("SELECT DIRECTORY_NAME FROM ALL_DIRECTORIES ORDER BY 1"));
+}
+
+void TfrmObject::GetRoleList(QStringList &list)
+{
+    list.clear();
+    if (m_dba)
+        fillList(list, QStringLiteral("SELECT ROLE FROM DBA_ROLES ORDER BY 1"));
+}
+
+void TfrmObject::GetDataTypeList(QStringList &list, int typeCode)
+{
+    list = {QStringLiteral("CHAR"),  QStringLiteral("VARCHAR2"), QStringLiteral("NUMBER"), QStringLiteral("DATE"),
+            QStringLiteral("FLOAT"), QStringLiteral("MLSLABEL"), QStringLiteral("RAW")};
+    if (m_version >= 80000)
+        list << QStringLiteral("NCHAR") << QStringLiteral("NVARCHAR2");
+    if (typeCode == VxType::Table)
+        list << QStringLiteral("LONG") << QStringLiteral("LONG RAW");
+    if (typeCode == VxType::Table || typeCode == VxType::Type) {
+        list << QStringLiteral("ROWID") << QStringLiteral("CLOB") << QStringLiteral("NCLOB") << QStringLiteral("BLOB")
+             << QStringLiteral("BFILE");
+        if (m_version >= 90000)
+            list << QStringLiteral("TIMESTAMP(6)") << QStringLiteral("TIMESTAMP(6) WITH TIME ZONE")
+                 << QStringLiteral("TIMESTAMP(6) WITH LOCAL TIME ZONE") << QStringLiteral("INTERVAL YEAR(2) TO MONTH")
+                 << QStringLiteral("INTERVAL DAY(2) TO SECOND(6)");
+        if (m_version >= 80000) {
+            WaitCursor wait;
+            TvxOraQuery *q = OpenQuery(QStringLiteral("SELECT OWNER, TYPE_NAME FROM ALL_TYPES WHERE PREDEFINED='NO'"));
+            while (!q->Eof()) {
+                const QString owner = q->Fields(0)->AsString();
+                const QString type = q->Fields(1)->AsString();
+                list << (owner.isEmpty() ? type : owner + QLatin1Char('.') + type);
+                q->Next();
+            }
+            q->Close();
         }
     }
 }

@@ -373,6 +373,10 @@ bool TvxListModel::setData(const QModelIndex &index, const QVariant &value, int 
         return true;
     }
     if (role == Qt::EditRole) {
+        if (index.column() == 0 && m_captionEdited) {
+            m_captionEdited(index.row(), value.toString());
+            return true;
+        }
         setText(index.row(), index.column(), value.toString());
         return true;
     }
@@ -399,6 +403,9 @@ Qt::ItemFlags TvxListModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == 0 && m_canEditCaption && index.row() < m_items.size() &&
+        m_canEditCaption(index.row()))
+        f |= Qt::ItemIsEditable;
     auto it = m_checkColumns.constFind(index.column());
     if (it != m_checkColumns.constEnd()) {
         f |= Qt::ItemIsUserCheckable;

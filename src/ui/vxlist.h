@@ -5,6 +5,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <functional>
+
 // ---------------------------------------------------------------------------------
 // Report-style list: a flat table model with one caption and sub-item texts per item,
 // an image, an optional state image, check marks and a payload.
@@ -63,6 +65,16 @@ public:
     void setCheckState(int row, int column, Qt::CheckState state);
     void setImage(int row, int image);
     void setStateImage(int row, int stateImage);
+    // Captions become editable where the check allows; a finished edit goes to the
+    // handler, which decides what the caption becomes (the model leaves it alone).
+    using CaptionEditCheck = std::function<bool(int row)>;
+    using CaptionEdited = std::function<void(int row, const QString &text)>;
+    void setCaptionEditing(CaptionEditCheck check, CaptionEdited edited)
+    {
+        m_canEditCaption = std::move(check);
+        m_captionEdited = std::move(edited);
+    }
+
     // First row whose caption equals the text, or -1.
     int findCaption(const QString &caption) const;
 
@@ -95,6 +107,8 @@ private:
     QList<TvxListItem> m_items;
     QList<TvxListItem> m_pending;
     int m_updateDepth = 0;
+    CaptionEditCheck m_canEditCaption;
+    CaptionEdited m_captionEdited;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
