@@ -288,7 +288,8 @@ void TfrmObject::closeEvent(QCloseEvent *event)
 namespace {
 
 enum NodeKind { DatabaseNode, ProjectNode, UserNode, TypeNode };
-constexpr int KindRole = Qt::UserRole + 1;
+// Past the roles the tree view keeps its images in.
+constexpr int KindRole = Qt::UserRole + 16;
 
 TfrmObject::ProjectDialogHook &projectDialogHook()
 {
