@@ -928,9 +928,13 @@ void TfrmObject::saveColumnWidths()
     Registry reg;
     if (!reg.openKey(placementPath(placementKey()), true))
         return;
-    for (int i = 0; i < columns; ++i)
-        if (!m_list->isColumnHidden(i))
-            reg.writeInteger(m_columnSet + QString::number(i), m_list->header()->sectionSize(i));
+    for (int i = 0; i < columns; ++i) {
+        const QString name = m_columnSet + QString::number(i);
+        const int width = m_list->header()->sectionSize(i);
+        // Unchanged widths leave the settings file alone.
+        if (!m_list->isColumnHidden(i) && (!reg.valueExists(name) || reg.readInteger(name, -1) != width))
+            reg.writeInteger(name, width);
+    }
 }
 
 void TfrmObject::setDetailsView(bool details)
@@ -1033,12 +1037,22 @@ void TfrmObject::ReloadList()
         const int fields = m_qryObject->FieldCount();
         QElapsedTimer clock;
         clock.start();
+        // Unsorted while rows arrive (the progress shows them in arrival order); one
+        // sort by caption at the end.
+        model->sort(-1, Qt::AscendingOrder);
         model->beginUpdate();
         updating = true;
         int rows = 0;
+        QString lastType;
+        int lastCode = VxType::Unknown;
         while (!m_qryObject->Eof()) {
             TvxListItem item;
-            item.image = TypeCodeOf(m_qryObject->Fields(0)->AsString());
+            const QString type = m_qryObject->Fields(0)->AsString();
+            if (type != lastType) {
+                lastType = type;
+                lastCode = TypeCodeOf(type);
+            }
+            item.image = lastCode;
             item.texts.reserve(fields - 1);
             for (int i = 1; i < fields; ++i)
                 item.texts.append(m_qryObject->Fields(i)->AsString());
