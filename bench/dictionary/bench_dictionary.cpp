@@ -3,7 +3,8 @@
 // query and the table window's definition queries for one table, each timed
 // against reading the same rows straight from the catalog tables with SQLite.
 // Targets: creating the schema in under 60 s; each dictionary read within 2 times
-// the bare catalog read (medians of 5 runs).
+// the bare catalog read (medians of 5 or 15 runs); the browser's object list of
+// 20,000 tables in under a second, since the list fills only when it is complete.
 // Usage: bench_dictionary [TABLES]
 #include "engine.h"
 #include "session.h"
@@ -194,13 +195,14 @@ int main(int argc, char **argv)
     struct Result
     {
         std::string name;
-        double dict, bare;
+        double dict, bare; // seconds per statement
     };
     std::vector<Result> results;
     for (const Read &r : reads) {
-        const int runs = 5;
-        // Definition queries read a handful of rows: time 200 of them per run.
-        const int repeat = r.dictionary.find(":") == std::string::npos ? 1 : 200;
+        // Definition queries read a handful of rows: time 200 of them per run. The
+        // object list reads every table once per run, over more runs.
+        const int repeat = r.binds.empty() ? 1 : 200;
+        const int runs = r.binds.empty() ? 15 : 5;
         int64_t dictRows = 0, bareRows = 0;
         const double d = timed(runs, [&] {
             int64_t n = 0;
@@ -221,7 +223,7 @@ int main(int argc, char **argv)
         std::printf("%s_dictionary: %.3f ms\n", r.name, d * 1000 / repeat);
         std::printf("%s_catalog: %.3f ms\n", r.name, b * 1000 / repeat);
         std::printf("%s_ratio: %.2f x\n", r.name, d / b);
-        results.push_back({r.name, d, b});
+        results.push_back({r.name, d / repeat, b / repeat});
     }
     sqlite3_close(raw);
     app->close();
@@ -237,6 +239,12 @@ int main(int argc, char **argv)
         const double ratio = r.dict / r.bare;
         std::printf("target %s: %.2f <= 2.00 %s\n", r.name.c_str(), ratio, ratio <= 2.0 ? "ok" : "MISSED");
         ok = ok && ratio <= 2.0;
+        if (r.name == "object_list") {
+            const double limit = 1.0 * tables / 20000;
+            std::printf("target object_list_seconds: %.3f <= %.2f %s\n", r.dict, limit,
+                        r.dict <= limit ? "ok" : "MISSED");
+            ok = ok && r.dict <= limit;
+        }
     }
     return ok ? 0 : 1;
 }

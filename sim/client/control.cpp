@@ -60,3 +60,15 @@ VXSIMCTL const char *vxsimctl_journal_entry(int i)
 
 VXSIMCTL void vxsimctl_inject_fault(const char *pattern, int code) { vxsim::injectFault(pattern, code); }
 VXSIMCTL void vxsimctl_break_sessions(const char *user) { vxsim::breakSessions(user ? user : ""); }
+
+VXSIMCTL int vxsimctl_set_banner(const char *dataDir, const char *name, const char *banner)
+{
+    if (!dataDir || !name || !banner)
+        return 1;
+    try {
+        vxsim::setServerBanner(dataDir, name, banner);
+        return 0;
+    } catch (const std::exception &) {
+        return 1;
+    }
+}

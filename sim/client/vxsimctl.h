@@ -15,4 +15,7 @@ typedef int (*PFN_vxsimctl_journal_count)();
 typedef const char *(*PFN_vxsimctl_journal_entry)(int i);
 typedef void (*PFN_vxsimctl_inject_fault)(const char *pattern, int code);
 typedef void (*PFN_vxsimctl_break_sessions)(const char *user);
+// Gives the database another server banner (and with it the version it reports);
+// 0 on success.
+typedef int (*PFN_vxsimctl_set_banner)(const char *dataDir, const char *name, const char *banner);
 }

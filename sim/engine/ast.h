@@ -17,6 +17,7 @@ namespace vxsim::sql {
 struct Query;
 struct Expr;
 struct TypeSpec;
+struct WindowSpec;
 using ExprPtr = std::unique_ptr<Expr>;
 using QueryPtr = std::unique_ptr<Query>;
 
@@ -67,6 +68,7 @@ struct Expr
     std::vector<ExprPtr> args;
     QueryPtr query;
     std::shared_ptr<const TypeSpec> castType; // CAST(x AS type)
+    std::shared_ptr<const WindowSpec> over;   // analytic function: f(...) OVER (...)
 };
 
 struct SelectItem
@@ -104,6 +106,14 @@ struct OrderItem
     ExprPtr expr;
     bool desc = false;
     std::optional<bool> nullsFirst;
+};
+
+// The window of an analytic function.
+struct WindowSpec
+{
+    std::vector<ExprPtr> partitionBy;
+    std::vector<OrderItem> orderBy;
+    std::string frame; // ROWS / RANGE ... rebuilt from its words, empty when not given
 };
 
 struct SelectCore
@@ -201,6 +211,7 @@ enum class StmtType {
     CreateUser,
     CreateRole,
     CreateSynonym,
+    CreateDirectory,
     AlterUser,
     AlterTable,
     AlterSession,
@@ -278,6 +289,9 @@ struct Statement
     bool noMinValue = false, noMaxValue = false;
     std::optional<bool> cycle, order;
     std::optional<int> cache;
+
+    // CREATE DIRECTORY: the path as written
+    std::string directoryPath;
 
     // DROP
     std::string objectType; // TABLE VIEW INDEX SEQUENCE USER ROLE SYNONYM ...

@@ -116,6 +116,43 @@ std::string quoteIdent(const std::string &s)
     return out + "\"";
 }
 
+namespace {
+
+// Profiles, directories, partitioned indexes and the roles every server is created
+// with; added to databases made before the catalog kept them.
+const char *kServerObjects = R"(
+CREATE TABLE IF NOT EXISTS vx_profile(profile TEXT NOT NULL, resource_name TEXT NOT NULL,
+    resource_type TEXT NOT NULL, "limit" TEXT NOT NULL, PRIMARY KEY(profile, resource_name));
+INSERT OR IGNORE INTO vx_profile(profile, resource_name, resource_type, "limit") VALUES
+    ('DEFAULT', 'COMPOSITE_LIMIT', 'KERNEL', 'UNLIMITED'), ('DEFAULT', 'SESSIONS_PER_USER', 'KERNEL', 'UNLIMITED'),
+    ('DEFAULT', 'CPU_PER_SESSION', 'KERNEL', 'UNLIMITED'), ('DEFAULT', 'CPU_PER_CALL', 'KERNEL', 'UNLIMITED'),
+    ('DEFAULT', 'LOGICAL_READS_PER_SESSION', 'KERNEL', 'UNLIMITED'),
+    ('DEFAULT', 'LOGICAL_READS_PER_CALL', 'KERNEL', 'UNLIMITED'), ('DEFAULT', 'IDLE_TIME', 'KERNEL', 'UNLIMITED'),
+    ('DEFAULT', 'CONNECT_TIME', 'KERNEL', 'UNLIMITED'), ('DEFAULT', 'PRIVATE_SGA', 'KERNEL', 'UNLIMITED'),
+    ('DEFAULT', 'FAILED_LOGIN_ATTEMPTS', 'PASSWORD', 'UNLIMITED'),
+    ('DEFAULT', 'PASSWORD_LIFE_TIME', 'PASSWORD', 'UNLIMITED'),
+    ('DEFAULT', 'PASSWORD_REUSE_TIME', 'PASSWORD', 'UNLIMITED'),
+    ('DEFAULT', 'PASSWORD_REUSE_MAX', 'PASSWORD', 'UNLIMITED'),
+    ('DEFAULT', 'PASSWORD_VERIFY_FUNCTION', 'PASSWORD', 'NULL'),
+    ('DEFAULT', 'PASSWORD_LOCK_TIME', 'PASSWORD', 'UNLIMITED'),
+    ('DEFAULT', 'PASSWORD_GRACE_TIME', 'PASSWORD', 'UNLIMITED');
+CREATE TABLE IF NOT EXISTS vx_directory(object_id INTEGER PRIMARY KEY, path TEXT NOT NULL);
+-- Partitioned indexes (their partitions are in vx_partition, their keys in vx_part_key).
+CREATE TABLE IF NOT EXISTS vx_part_index(object_id INTEGER PRIMARY KEY, partitioning TEXT NOT NULL,
+    locality TEXT NOT NULL, alignment TEXT NOT NULL);
+INSERT OR IGNORE INTO vx_user(user_id, name, kind, account_status, created) VALUES
+    (6, 'SELECT_CATALOG_ROLE', 'ROLE', 'OPEN', datetime('now','localtime')),
+    (7, 'EXECUTE_CATALOG_ROLE', 'ROLE', 'OPEN', datetime('now','localtime')),
+    (8, 'DELETE_CATALOG_ROLE', 'ROLE', 'OPEN', datetime('now','localtime')),
+    (9, 'EXP_FULL_DATABASE', 'ROLE', 'OPEN', datetime('now','localtime')),
+    (10, 'IMP_FULL_DATABASE', 'ROLE', 'OPEN', datetime('now','localtime')),
+    (11, 'RECOVERY_CATALOG_OWNER', 'ROLE', 'OPEN', datetime('now','localtime')),
+    (12, 'AQ_ADMINISTRATOR_ROLE', 'ROLE', 'OPEN', datetime('now','localtime')),
+    (13, 'AQ_USER_ROLE', 'ROLE', 'OPEN', datetime('now','localtime'));
+)";
+
+} // namespace
+
 void Catalog::createSchema(sqlite3 *db)
 {
     execSql(db, R"(
@@ -201,6 +238,7 @@ CREATE INDEX vx_index_table ON vx_index(table_id);
 CREATE INDEX vx_dependency_ref ON vx_dependency(referenced_id);
 CREATE INDEX vx_tab_priv_object ON vx_tab_priv(object_id);
 )");
+    execSql(db, kServerObjects);
 }
 
 static void upgradeTables(sqlite3 *db);
@@ -216,6 +254,13 @@ void Catalog::upgradeSchema(sqlite3 *db)
     }
     if (!hasPartId)
         execSql(db, "ALTER TABLE vx_partition ADD COLUMN part_id INTEGER");
+    bool hasProfiles = false;
+    {
+        Stmt probe(db, "SELECT 1 FROM sqlite_master WHERE name='vx_profile'");
+        hasProfiles = probe.step();
+    }
+    if (!hasProfiles)
+        execSql(db, std::string("BEGIN IMMEDIATE;") + kServerObjects + "COMMIT;");
 }
 
 static void upgradeTables(sqlite3 *db)

@@ -329,6 +329,12 @@ void SessionImpl::ddl(const sql::Statement &s)
             .bind(4, tablespaceFor(owner, s.tablespace)).bind(5, s.physical).bind(6, indexType);
         ix.run();
         storePhysical(m_conn, id, true, phys);
+        {
+            std::vector<std::string> names;
+            for (const sql::Statement::IndexCol &c : s.indexColumns)
+                names.push_back(c.expression.empty() ? c.name : c.expression);
+            storeIndexPartitions(m_conn, id, table.id, s.unique, names, s.tablespace, phys);
+        }
         for (size_t i = 0; i < cols.size(); ++i) {
             Stmt ic(m_conn, "INSERT INTO vx_ind_column(index_id, column_id, position, descend, expression) "
                             "VALUES(?1,?2,?3,?4,?5)");
@@ -476,6 +482,9 @@ void SessionImpl::ddl(const sql::Statement &s)
     case T::AlterUser:
     case T::CreateRole:
         userDdl(s);
+        break;
+    case T::CreateDirectory:
+        directoryDdl(s);
         break;
     case T::Grant:
     case T::Revoke:
@@ -629,6 +638,10 @@ void SessionImpl::ddl(const sql::Statement &s)
         const std::string &what = s.objectType;
         if (what == "USER" || what == "ROLE") {
             userDdl(s);
+            break;
+        }
+        if (what == "DIRECTORY") {
+            directoryDdl(s);
             break;
         }
         std::optional<ObjectMeta> o;
@@ -1081,6 +1094,9 @@ void SessionImpl::dropObject(const ObjectMeta &o, bool cascade)
         del("DELETE FROM vx_cons_column WHERE constraint_id IN (SELECT constraint_id FROM vx_constraint WHERE table_id=?1)");
         del("DELETE FROM vx_constraint WHERE table_id=?1");
         del("DELETE FROM vx_ind_column WHERE index_id IN (SELECT object_id FROM vx_index WHERE table_id=?1)");
+        for (const char *t : {"vx_partition", "vx_part_key", "vx_part_index"})
+            del(std::string("DELETE FROM ") + t +
+                " WHERE object_id IN (SELECT object_id FROM vx_index WHERE table_id=?1)");
         del("DELETE FROM vx_object WHERE object_id IN (SELECT object_id FROM vx_index WHERE table_id=?1)");
         del("DELETE FROM vx_index WHERE table_id=?1");
         del("DELETE FROM vx_table WHERE object_id=?1");
@@ -1100,6 +1116,9 @@ void SessionImpl::dropObject(const ObjectMeta &o, bool cascade)
             throw oraError(2429);
         execSql(m_conn, "DROP INDEX IF EXISTS I" + std::to_string(id));
         del("DELETE FROM vx_ind_column WHERE index_id=?1");
+        del("DELETE FROM vx_partition WHERE object_id=?1");
+        del("DELETE FROM vx_part_key WHERE object_id=?1");
+        del("DELETE FROM vx_part_index WHERE object_id=?1");
         del("DELETE FROM vx_index WHERE object_id=?1");
         del("DELETE FROM vx_object WHERE object_id=?1");
         return;
@@ -1214,6 +1233,61 @@ void SessionImpl::userDdl(const sql::Statement &s)
     }
 }
 
+// Directories are SYS's objects in a namespace of their own.
+std::optional<int64_t> SessionImpl::directoryId(const std::string &name)
+{
+    Stmt st(m_conn, "SELECT object_id FROM vx_object WHERE owner='SYS' AND name=?1 AND namespace=9");
+    st.bind(1, name);
+    if (!st.step())
+        return std::nullopt;
+    return st.i64(0);
+}
+
+void SessionImpl::directoryDdl(const sql::Statement &s)
+{
+    TranslateContext &ctx = context();
+    const std::string &name = s.object.last();
+    const std::optional<int64_t> existing = directoryId(name);
+    if (s.type == StmtType::CreateDirectory) {
+        if (!ctx.has("CREATE ANY DIRECTORY"))
+            throw errAt(1031, s.offset);
+        if (existing) {
+            if (!s.orReplace)
+                throw errAt(955, s.object.offset());
+            Stmt up(m_conn, "UPDATE vx_directory SET path=?2 WHERE object_id=?1");
+            up.bind(1, *existing).bind(2, s.directoryPath);
+            up.run();
+            Stmt t(m_conn, "UPDATE vx_object SET last_ddl_time=?2 WHERE object_id=?1");
+            t.bind(1, *existing).bind(2, nowText());
+            t.run();
+            return;
+        }
+        const int64_t id = newObject("SYS", name, "DIRECTORY", 9);
+        Stmt ins(m_conn, "INSERT INTO vx_directory(object_id, path) VALUES(?1, ?2)");
+        ins.bind(1, id).bind(2, s.directoryPath);
+        ins.run();
+        // The creator may read, write and pass both on.
+        if (m_user != "SYS")
+            for (const char *priv : {"READ", "WRITE"}) {
+                Stmt g(m_conn, "INSERT OR REPLACE INTO vx_tab_priv(grantee, object_id, grantor, privilege, grantable) "
+                               "VALUES(?1, ?2, 'SYS', ?3, 'YES')");
+                g.bind(1, m_user).bind(2, id).bind(3, std::string(priv));
+                g.run();
+            }
+        return;
+    }
+    if (!ctx.has("DROP ANY DIRECTORY"))
+        throw errAt(1031, s.offset);
+    if (!existing)
+        throw errAt(4043, s.object.offset(), {name});
+    for (const char *sql : {"DELETE FROM vx_directory WHERE object_id=?1", "DELETE FROM vx_tab_priv WHERE object_id=?1",
+                            "DELETE FROM vx_object WHERE object_id=?1"}) {
+        Stmt d(m_conn, sql);
+        d.bind(1, *existing);
+        d.run();
+    }
+}
+
 void SessionImpl::grantRevoke(const sql::Statement &s)
 {
     TranslateContext &ctx = context();
@@ -1222,12 +1296,26 @@ void SessionImpl::grantRevoke(const sql::Statement &s)
         if (g != "PUBLIC" && !m_catalog.userId(g, true))
             throw oraError(1917, {g});
     if (!s.grantObject.parts.empty()) {
-        ObjectMeta o = resolveObject(ctx, s.grantObject);
-        if (o.owner != m_user && !ctx.isDba())
+        ObjectMeta o;
+        if (s.objectType == "DIRECTORY") {
+            const std::optional<int64_t> id = directoryId(s.grantObject.last());
+            if (!id)
+                throw errAt(942, s.grantObject.offset());
+            o.id = *id;
+            o.owner = "SYS";
+            if (!ctx.isDba() && !m_catalog.hasObjectGrant(m_user, o.id, "READ") &&
+                !m_catalog.hasObjectGrant(m_user, o.id, "WRITE"))
+                throw errAt(1031, s.grantObject.offset());
+        } else {
+            o = resolveObject(ctx, s.grantObject);
+        }
+        if (o.owner != m_user && !ctx.isDba() && s.objectType != "DIRECTORY")
             throw errAt(1031, s.grantObject.offset());
         std::vector<std::string> privs;
         for (const std::string &p : s.privileges) {
-            if (p == "ALL" || p == "ALL PRIVILEGES")
+            if ((p == "ALL" || p == "ALL PRIVILEGES") && s.objectType == "DIRECTORY")
+                privs.insert(privs.end(), {"READ", "WRITE"});
+            else if (p == "ALL" || p == "ALL PRIVILEGES")
                 privs.insert(privs.end(), {"ALTER", "DELETE", "INDEX", "INSERT", "SELECT", "UPDATE", "REFERENCES"});
             else
                 privs.push_back(p);
@@ -1261,7 +1349,8 @@ void SessionImpl::grantRevoke(const sql::Statement &s)
         "SELECT ANY DICTIONARY", "COMMENT ANY TABLE", "CREATE INDEXTYPE", "CREATE OPERATOR", "SYSDBA", "SYSOPER",
         "CREATE MATERIALIZED VIEW", "CREATE DIMENSION", "ANALYZE ANY", "LOCK ANY TABLE", "BECOME USER",
         "ALTER SYSTEM", "ALTER DATABASE", "ALTER TABLESPACE", "CREATE TABLESPACE", "DROP TABLESPACE",
-        "RESTRICTED SESSION", "ALTER ANY SEQUENCE", "DEBUG CONNECT SESSION", "DEBUG ANY PROCEDURE"};
+        "RESTRICTED SESSION", "ALTER ANY SEQUENCE", "DEBUG CONNECT SESSION", "DEBUG ANY PROCEDURE",
+        "CREATE ANY DIRECTORY", "DROP ANY DIRECTORY"};
     for (const std::string &p : s.privileges) {
         const bool isRole = m_catalog.userId(p, true) && !m_catalog.userId(p);
         if (!isRole && !sysPrivs.count(p))

@@ -47,7 +47,8 @@ const std::vector<Def> &definitions()
           {"OBJECT_NAME", "V128", "o.name"},
           {"SUBOBJECT_NAME", "V30", "o.subobject_name"},
           {"OBJECT_ID", "N", "o.id"},
-          {"DATA_OBJECT_ID", "N", "CASE WHEN o.object_type IN ('TABLE','INDEX','TABLE PARTITION') THEN o.id END"},
+          {"DATA_OBJECT_ID", "N",
+           "CASE WHEN o.object_type IN ('TABLE','INDEX','TABLE PARTITION','INDEX PARTITION') THEN o.id END"},
           {"OBJECT_TYPE", "V18", "o.object_type"},
           {"CREATED", "D", "o.created"},
           {"LAST_DDL_TIME", "D", "o.last_ddl_time"},
@@ -224,7 +225,8 @@ const std::vector<Def> &definitions()
           {"LAST_ANALYZED", "D", "i.last_analyzed"},
           {"DEGREE", "V40", "'1'"},
           {"INSTANCES", "V40", "'1'"},
-          {"PARTITIONED", "V3", "'NO'"},
+          {"PARTITIONED", "V3",
+           "CASE WHEN EXISTS (SELECT 1 FROM vx_part_index x WHERE x.object_id = i.object_id) THEN 'YES' ELSE 'NO' END"},
           {"TEMPORARY", "V1", "o.temporary"},
           {"GENERATED", "V1", "io.generated"},
           {"SECONDARY", "V1", "'N'"},
@@ -451,6 +453,43 @@ const std::vector<Def> &definitions()
           {"ALLOCATION_TYPE", "V9", "CASE WHEN ts.next_extent IS NULL THEN 'SYSTEM' ELSE 'UNIFORM' END"},
           {"SEGMENT_SPACE_MANAGEMENT", "V6", "'MANUAL'"}},
          "FROM vx_tablespace ts"},
+        // Roles, profiles, rollback segments and directories for the browser's lists.
+        // PUBLIC is a user group, not a role one could grant or drop.
+        {"DBA_ROLES",
+         {{"ROLE", "V30", "u.name"},
+          {"PASSWORD_REQUIRED", "V8",
+           "CASE WHEN u.password IS NULL THEN 'NO' WHEN u.password = 'EXTERNAL' THEN 'EXTERNAL' ELSE 'YES' END"}},
+         "FROM vx_user u WHERE u.kind = 'ROLE' AND u.name <> 'PUBLIC'"},
+        {"DBA_PROFILES",
+         {{"PROFILE", "V30", "p.profile"},
+          {"RESOURCE_NAME", "V32", "p.resource_name"},
+          {"RESOURCE_TYPE", "V8", "p.resource_type"},
+          {"LIMIT", "V40", "p.\"limit\""}},
+         "FROM vx_profile p"},
+        // The segments a server is created with: SYSTEM's own and four public ones in RBS.
+        {"DBA_ROLLBACK_SEGS",
+         {{"SEGMENT_NAME", "V30", "r.name"},
+          {"OWNER", "V6", "r.owner"},
+          {"TABLESPACE_NAME", "V30", "r.ts"},
+          {"SEGMENT_ID", "N", "r.id"},
+          {"FILE_ID", "N", "r.file"},
+          {"BLOCK_ID", "N", "r.block"},
+          {"INITIAL_EXTENT", "N", "r.ext"},
+          {"NEXT_EXTENT", "N", "r.ext"},
+          {"MIN_EXTENTS", "N", "r.mins"},
+          {"MAX_EXTENTS", "N", "r.maxs"},
+          {"PCT_INCREASE", "N", "0"},
+          {"STATUS", "V16", "'ONLINE'"},
+          {"INSTANCE_NUM", "V40", "NULL"},
+          {"RELATIVE_FNO", "N", "r.file"}},
+         "FROM (SELECT 'SYSTEM' AS name, 'SYS' AS owner, 'SYSTEM' AS ts, 0 AS id, 1 AS file, 9 AS block, "
+         "57344 AS ext, 2 AS mins, 505 AS maxs UNION ALL SELECT 'RBS0', 'PUBLIC', 'RBS', 1, 2, 2, 524288, 8, 4096 "
+         "UNION ALL SELECT 'RBS1', 'PUBLIC', 'RBS', 2, 2, 514, 524288, 8, 4096 "
+         "UNION ALL SELECT 'RBS2', 'PUBLIC', 'RBS', 3, 2, 1026, 524288, 8, 4096 "
+         "UNION ALL SELECT 'RBS3', 'PUBLIC', 'RBS', 4, 2, 1538, 524288, 8, 4096) r"},
+        {"ALL_DIRECTORIES",
+         {{"OWNER", "V30", "o.owner"}, {"DIRECTORY_NAME", "V30", "o.name"}, {"DIRECTORY_PATH", "V4000", "d.path"}},
+         "FROM vx_directory d JOIN vx_object o ON o.object_id = d.object_id WHERE $VIS(o)", Derive::Dba},
         // SYS tables that the cross reference reads on the DBA path.
         {"OBJ$",
          {{"OBJ#", "N", "o.object_id"},
@@ -464,7 +503,7 @@ const std::vector<Def> &definitions()
            "WHEN 'SYNONYM' THEN 5 WHEN 'SEQUENCE' THEN 6 WHEN 'PROCEDURE' THEN 7 WHEN 'FUNCTION' THEN 8 "
            "WHEN 'PACKAGE' THEN 9 WHEN 'PACKAGE BODY' THEN 11 WHEN 'TRIGGER' THEN 12 WHEN 'TYPE' THEN 13 "
            "WHEN 'TYPE BODY' THEN 14 WHEN 'JAVA SOURCE' THEN 28 WHEN 'JAVA CLASS' THEN 29 "
-           "WHEN 'JAVA RESOURCE' THEN 30 ELSE 0 END"},
+           "WHEN 'JAVA RESOURCE' THEN 30 WHEN 'DIRECTORY' THEN 23 ELSE 0 END"},
           {"CTIME", "D", "o.created"},
           {"MTIME", "D", "o.last_ddl_time"},
           {"STIME", "D", "o.last_ddl_time"},
@@ -553,25 +592,54 @@ const std::vector<Def> &definitions()
           {"BLOCKS", "N", "NULL"},
           {"BUFFER_POOL", "V7", "p.buffer_pool"}},
          "FROM vx_partition p JOIN vx_object o ON o.object_id = p.object_id "
-         "LEFT JOIN vx_tablespace ts ON ts.name = p.tablespace WHERE $VIS(o)",
+         "LEFT JOIN vx_tablespace ts ON ts.name = p.tablespace WHERE o.namespace = 1 AND $VIS(o)",
          Derive::DbaAndUser, "TABLE_OWNER"},
+        // An index is seen with its table.
         {"ALL_IND_PARTITIONS",
-         {{"INDEX_OWNER", "V30"}, {"INDEX_NAME", "V30"}, {"COMPOSITE", "V3"}, {"PARTITION_NAME", "V30"},
-          {"SUBPARTITION_COUNT", "N"}, {"HIGH_VALUE", "L"}, {"HIGH_VALUE_LENGTH", "N"},
-          {"PARTITION_POSITION", "N"}, {"STATUS", "V8"}, {"TABLESPACE_NAME", "V30"}, {"PCT_FREE", "N"},
-          {"INI_TRANS", "N"}, {"MAX_TRANS", "N"}, {"INITIAL_EXTENT", "N"}, {"NEXT_EXTENT", "N"},
-          {"MIN_EXTENT", "N"}, {"MAX_EXTENT", "N"}, {"PCT_INCREASE", "N"}, {"FREELISTS", "N"},
-          {"FREELIST_GROUPS", "N"}, {"LOGGING", "V7"}, {"BUFFER_POOL", "V7"}},
-         nullptr, Derive::DbaAndUser, "INDEX_OWNER"},
+         {{"INDEX_OWNER", "V30", "io.owner"},
+          {"INDEX_NAME", "V30", "io.name"},
+          {"COMPOSITE", "V3", "'NO'"},
+          {"PARTITION_NAME", "V30", "p.name"},
+          {"SUBPARTITION_COUNT", "N", "0"},
+          {"HIGH_VALUE", "L", "p.high_value"},
+          {"HIGH_VALUE_LENGTH", "N", "coalesce(length(CAST(p.high_value AS BLOB)), 0)"},
+          {"PARTITION_POSITION", "N", "p.position"},
+          {"STATUS", "V8", "'USABLE'"},
+          {"TABLESPACE_NAME", "V30", "p.tablespace"},
+          {"PCT_FREE", "N", "p.pct_free"},
+          {"INI_TRANS", "N", "p.ini_trans"},
+          {"MAX_TRANS", "N", "p.max_trans"},
+          {"INITIAL_EXTENT", "N", "coalesce(p.initial_extent, ts.initial_extent)"},
+          {"NEXT_EXTENT", "N", "coalesce(p.next_extent, ts.next_extent)"},
+          {"MIN_EXTENT", "N", "p.min_extents"},
+          {"MAX_EXTENT", "N", "p.max_extents"},
+          {"PCT_INCREASE", "N", "p.pct_increase"},
+          {"FREELISTS", "N", "p.freelists"},
+          {"FREELIST_GROUPS", "N", "p.freelist_groups"},
+          {"LOGGING", "V7", "p.logging"},
+          {"BUFFER_POOL", "V7", "p.buffer_pool"}},
+         "FROM vx_partition p JOIN vx_index i ON i.object_id = p.object_id "
+         "JOIN vx_object io ON io.object_id = i.object_id JOIN vx_object o ON o.object_id = i.table_id "
+         "LEFT JOIN vx_tablespace ts ON ts.name = p.tablespace WHERE $VIS(o)",
+         Derive::DbaAndUser, "INDEX_OWNER"},
         {"ALL_PART_INDEXES",
-         {{"OWNER", "V30"}, {"INDEX_NAME", "V30"}, {"TABLE_NAME", "V30"}, {"PARTITIONING_TYPE", "V7"},
-          {"SUBPARTITIONING_TYPE", "V7"}, {"PARTITION_COUNT", "N"}, {"PARTITIONING_KEY_COUNT", "N"},
-          {"LOCALITY", "V6"}, {"ALIGNMENT", "V12"}},
-         nullptr, Derive::DbaAndUser},
+         {{"OWNER", "V30", "io.owner"},
+          {"INDEX_NAME", "V30", "io.name"},
+          {"TABLE_NAME", "V30", "o.name"},
+          {"PARTITIONING_TYPE", "V7", "x.partitioning"},
+          {"SUBPARTITIONING_TYPE", "V7", "'NONE'"},
+          {"PARTITION_COUNT", "N", "(SELECT COUNT(*) FROM vx_partition p WHERE p.object_id = x.object_id)"},
+          {"PARTITIONING_KEY_COUNT", "N", "(SELECT COUNT(*) FROM vx_part_key k WHERE k.object_id = x.object_id)"},
+          {"LOCALITY", "V6", "x.locality"},
+          {"ALIGNMENT", "V12", "x.alignment"},
+          {"DEF_TABLESPACE_NAME", "V30", "i.tablespace"}},
+         "FROM vx_part_index x JOIN vx_index i ON i.object_id = x.object_id "
+         "JOIN vx_object io ON io.object_id = i.object_id JOIN vx_object o ON o.object_id = i.table_id WHERE $VIS(o)",
+         Derive::DbaAndUser},
         {"ALL_PART_KEY_COLUMNS",
          {{"OWNER", "V30", "o.owner"},
           {"NAME", "V30", "o.name"},
-          {"OBJECT_TYPE", "V11", "'TABLE'"},
+          {"OBJECT_TYPE", "V11", "CASE o.namespace WHEN 4 THEN 'INDEX' ELSE 'TABLE' END"},
           {"COLUMN_NAME", "V4000", "k.column_name"},
           {"COLUMN_POSITION", "N", "k.position"}},
          "FROM vx_part_key k JOIN vx_object o ON o.object_id = k.object_id WHERE $VIS(o)", Derive::DbaAndUser},
@@ -647,6 +715,7 @@ ColumnMeta columnOf(const Col &c, int id)
 struct Entry
 {
     DictionaryView view;
+    std::string keyExpr; // the object's number, when the view has a key
     std::vector<std::string> names; // every column of the base view, owner included
     std::vector<std::string> exprs;
     std::string from; // empty: the view has no rows
@@ -678,9 +747,19 @@ const Registry &registry()
                 base.view.columns.push_back(columnOf(d.cols[i], int(i + 1)));
                 base.names.push_back(d.cols[i].name);
                 base.exprs.push_back(d.cols[i].expr ? d.cols[i].expr : "NULL");
+                if (d.cols[i].expr && std::string(d.cols[i].expr).rfind("$NUM(", 0) == 0)
+                    base.view.decimalColumns.insert(d.cols[i].name);
             }
             base.from = d.from ? d.from : "";
             base.ownerColumn = d.ownerColumn;
+            // The views the browser joins on owner and name.
+            if (n == "ALL_OBJECTS") {
+                base.view.key = ObjectKey{"OWNER", "OBJECT_NAME", false, "OBJECT_TYPE"};
+                base.keyExpr = "o.object_id";
+            } else if (n == "ALL_TAB_COMMENTS" || n == "ALL_TABLES") {
+                base.view.key = ObjectKey{"OWNER", "TABLE_NAME", true, {}};
+                base.keyExpr = "o.object_id";
+            }
             const std::string stem = std::string(d.name).substr(4);
             if (d.derive != Derive::None) {
                 Entry dba = base;
@@ -692,6 +771,8 @@ const Registry &registry()
             if (d.derive == Derive::DbaAndUser) {
                 Entry user = base;
                 user.view.name = "USER_" + stem;
+                user.view.key.reset();
+                user.keyExpr.clear();
                 user.userOnly = true;
                 user.dropOwner = !d.userKeepsOwner;
                 if (user.dropOwner) {
@@ -722,7 +803,8 @@ void replaceAll(std::string &s, const std::string &from, const std::string &to)
 
 bool seesEverything(const TranslateContext &ctx)
 {
-    return ctx.isDba() || ctx.has("SELECT ANY TABLE") || ctx.has("SELECT ANY DICTIONARY");
+    return ctx.isDba() || ctx.has("SELECT ANY TABLE") || ctx.has("SELECT ANY DICTIONARY") ||
+           ctx.has("ROLE SELECT_CATALOG_ROLE");
 }
 
 } // namespace
@@ -747,6 +829,8 @@ std::string dictionarySql(const DictionaryView &view, const TranslateContext &ct
     std::string sql = "SELECT ";
     for (size_t i = 0; i < e.names.size(); ++i)
         sql += (i ? ", " : "") + e.exprs[i] + " AS " + quoteIdent(e.names[i]);
+    if (!e.keyExpr.empty())
+        sql += ", " + e.keyExpr + " AS " + quoteIdent(kObjectIdColumn);
     sql += e.from.empty() ? std::string(" WHERE 0") : " " + e.from;
     if (e.userOnly) {
         std::string cols;
@@ -787,7 +871,8 @@ std::string dictionarySql(const DictionaryView &view, const TranslateContext &ct
         replaceAll(sql, "$OBJECTS",
                    ctx.catalog->hasPartitions()
                        ? "(" + objects + " UNION ALL SELECT t.object_id, p.part_id, t.owner, t.name, p.name, "
-                                         "'TABLE PARTITION', t.created, t.last_ddl_time, t.status, t.temporary, "
+                                         "CASE t.namespace WHEN 4 THEN 'INDEX PARTITION' ELSE 'TABLE PARTITION' "
+                                         "END, t.created, t.last_ddl_time, t.status, t.temporary, "
                                          "t.generated FROM vx_partition p JOIN vx_object t ON t.object_id = p.object_id)"
                        : "(" + objects + ")");
     }

@@ -6,6 +6,7 @@
 #include "catalog.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,30 @@ namespace vxsim {
 
 struct TranslateContext;
 
+// Views whose rows stand for catalog objects carry the object's number in a hidden
+// column, kObjectIdColumn, so that a join on owner and name can meet on the number.
+inline constexpr const char *kObjectIdColumn = "$OID";
+
+struct ObjectKey
+{
+    std::string ownerColumn, nameColumn;
+    // Every row is one object of the table/view/sequence/synonym namespace, where
+    // owner and name are unique.
+    bool namespaceOne = false;
+    // Otherwise: the column telling a row's object type (a row of a namespace-1
+    // type, or a table's partition, carries that object's or table's number).
+    std::string typeColumn;
+};
+
 struct DictionaryView
 {
     std::string name;
     std::vector<ColumnMeta> columns;
     bool restricted = false; // DBA_, V$ and SYS tables: DBA role or SELECT ANY TABLE/DICTIONARY
+    std::optional<ObjectKey> key;
+    // NUMBER columns that may hold exact decimals beyond 15 digits (the others
+    // hold integers).
+    std::set<std::string> decimalColumns;
 };
 
 // The view of that name (upper case, no owner), or nothing.

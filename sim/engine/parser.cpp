@@ -164,6 +164,8 @@ private:
     std::unique_ptr<TableRef> tableRef();
     std::unique_ptr<TableRef> tablePrimary();
     void orderBy(Query &q);
+    void orderItems(std::vector<OrderItem> &out);
+    std::shared_ptr<const WindowSpec> windowSpec();
     bool startsQuery() const { return peek().kw("SELECT") || peek().kw("WITH") || (peek().is("(") && startsQueryAt(1)); }
     bool startsQueryAt(size_t k) const
     {
@@ -508,6 +510,42 @@ ExprPtr Parser::primary()
                 expectOp(")");
                 break;
             }
+            const std::string &fn = e->name.parts[0];
+            if (!firstQuoted && e->name.parts.size() == 1 && fn == "EXTRACT" && isIdent(peek()) &&
+                peek(1).kw("FROM")) {
+                // EXTRACT(field FROM source): the field in op.
+                e->op = next().text;
+                next();
+                e->args.push_back(expr());
+                expectOp(")");
+                break;
+            }
+            if (!firstQuoted && e->name.parts.size() == 1 && fn == "TRIM" && !peek().is(")")) {
+                // TRIM([LEADING | TRAILING | BOTH] [char] FROM source): the side in op.
+                std::string side;
+                if (peek().kw("LEADING") || peek().kw("TRAILING") || peek().kw("BOTH"))
+                    side = next().text;
+                ExprPtr set;
+                if (!peek().kw("FROM"))
+                    set = expr();
+                if (acceptKw("FROM")) {
+                    if (!set) {
+                        set = std::make_unique<Expr>();
+                        set->kind = ExprKind::String;
+                        set->text = " ";
+                        set->offset = peek().offset;
+                    }
+                    e->op = side.empty() ? "BOTH" : side;
+                    e->args.push_back(std::move(set));
+                    e->args.push_back(expr());
+                } else {
+                    if (!side.empty() || !set)
+                        fail(936);
+                    e->args.push_back(std::move(set));
+                }
+                expectOp(")");
+                break;
+            }
             if (!peek().is(")")) {
                 if (acceptKw("DISTINCT"))
                     e->distinct = true;
@@ -518,6 +556,10 @@ ExprPtr Parser::primary()
                 } while (acceptOp(","));
             }
             expectOp(")");
+            if (peek().kw("OVER") && peek(1).is("(")) {
+                next();
+                e->over = windowSpec();
+            }
             break;
         }
         e->kind = ExprKind::Column;
@@ -606,6 +648,11 @@ void Parser::orderBy(Query &q)
     next();
     q.orderSiblings = acceptKw("SIBLINGS");
     expectKw("BY");
+    orderItems(q.orderBy);
+}
+
+void Parser::orderItems(std::vector<OrderItem> &out)
+{
     do {
         OrderItem it;
         it.expr = valueExpr();
@@ -621,8 +668,56 @@ void Parser::orderBy(Query &q)
                 it.nullsFirst = false;
             }
         }
-        q.orderBy.push_back(std::move(it));
+        out.push_back(std::move(it));
     } while (acceptOp(","));
+}
+
+// ( [PARTITION BY e, ...] [ORDER BY item, ... [ROWS | RANGE frame]] )
+std::shared_ptr<const WindowSpec> Parser::windowSpec()
+{
+    auto w = std::make_shared<WindowSpec>();
+    expectOp("(");
+    if (acceptKw("PARTITION")) {
+        expectKw("BY");
+        do {
+            w->partitionBy.push_back(valueExpr());
+        } while (acceptOp(","));
+    }
+    if (acceptKw("ORDER")) {
+        expectKw("BY");
+        orderItems(w->orderBy);
+        if (peek().kw("ROWS") || peek().kw("RANGE")) {
+            // ROWS | RANGE { BETWEEN bound AND bound | bound }, rebuilt from its words.
+            w->frame = next().text;
+            auto bound = [&]() {
+                std::string b;
+                if (acceptKw("UNBOUNDED")) {
+                    b = "UNBOUNDED ";
+                } else if (acceptKw("CURRENT")) {
+                    expectKw("ROW");
+                    return std::string("CURRENT ROW");
+                } else if (peek().type == Tok::Number &&
+                           peek().text.find_first_not_of("0123456789") == std::string::npos) {
+                    b = next().text + " ";
+                } else {
+                    fail(peek().type == Tok::End ? 921 : 905);
+                }
+                if (acceptKw("PRECEDING"))
+                    return b + "PRECEDING";
+                expectKw("FOLLOWING");
+                return b + "FOLLOWING";
+            };
+            if (acceptKw("BETWEEN")) {
+                w->frame += " BETWEEN " + bound();
+                expectKw("AND");
+                w->frame += " AND " + bound();
+            } else {
+                w->frame += " " + bound();
+            }
+        }
+    }
+    expectOp(")");
+    return w;
 }
 
 QueryPtr Parser::queryTerm()
@@ -1158,6 +1253,16 @@ StatementPtr Parser::create()
         }
         return s;
     }
+    if (w.kw("DIRECTORY")) {
+        next();
+        s->type = StmtType::CreateDirectory;
+        s->object = name();
+        expectKw("AS");
+        if (peek().type != Tok::String)
+            fail(1780);
+        s->directoryPath = next().text;
+        return s;
+    }
     if (w.kw("SYNONYM")) {
         next();
         s->type = StmtType::CreateSynonym;
@@ -1404,7 +1509,7 @@ StatementPtr Parser::drop()
     if (acceptKw("PUBLIC"))
         s->isPublic = true;
     if (!peek().kw("TABLE") && !peek().kw("VIEW") && !peek().kw("INDEX") && !peek().kw("SEQUENCE") &&
-        !peek().kw("USER") && !peek().kw("ROLE") && !peek().kw("SYNONYM"))
+        !peek().kw("USER") && !peek().kw("ROLE") && !peek().kw("SYNONYM") && !peek().kw("DIRECTORY"))
         fail(950);
     s->objectType = next().text;
     if (s->objectType == "USER" || s->objectType == "ROLE") {
@@ -1445,6 +1550,10 @@ StatementPtr Parser::grant(bool revoke)
         s->privileges.push_back(p);
     } while (acceptOp(","));
     if (acceptKw("ON")) {
+        if (peek().kw("DIRECTORY") && isIdent(peek(1))) {
+            next();
+            s->objectType = "DIRECTORY";
+        }
         s->grantObject = name();
     }
     if (revoke)

@@ -27,7 +27,7 @@ bool isDdl(sql::StmtType t)
     using T = sql::StmtType;
     switch (t) {
     case T::CreateTable: case T::CreateIndex: case T::CreateView: case T::CreateSequence:
-    case T::CreateUser: case T::CreateRole: case T::CreateSynonym: case T::AlterUser:
+    case T::CreateUser: case T::CreateRole: case T::CreateSynonym: case T::CreateDirectory: case T::AlterUser:
     case T::AlterTable: case T::AlterSequence: case T::Drop: case T::Grant: case T::Revoke:
     case T::Comment: case T::AlterView: case T::AlterIndex: case T::Rename: case T::Truncate: case T::Analyze:
         return true;

@@ -224,6 +224,8 @@ private:
     // Success with information (a view compiled with errors), raised after commit.
     std::optional<OraError> m_ddlWarning;
     void userDdl(const sql::Statement &s);
+    void directoryDdl(const sql::Statement &s);
+    std::optional<int64_t> directoryId(const std::string &name);
 };
 
 // Registers the vx_* storage and conversion functions on a session's connection.

@@ -3,6 +3,7 @@
 #include "catalog.h"
 #include "tokenizer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -45,6 +46,15 @@ public:
                 m_a.cache = false;
             else if (w == "PARTITION" && peek().kw("BY"))
                 partitionClause();
+            else if (w == "GLOBAL" && peek().kw("PARTITION"))
+                m_a.locality = "GLOBAL";
+            else if (w == "LOCAL") {
+                m_a.locality = "LOCAL";
+                if (peek().is("(")) {
+                    next();
+                    partitionList();
+                }
+            }
             else if (w == "ORGANIZATION" && peek().kw("INDEX"))
                 m_a.organizationIndex = true;
             else if (w == "COMPUTE" && peek().kw("STATISTICS"))
@@ -189,6 +199,12 @@ private:
         if (!peek().is("("))
             throw oraError(906);
         next();
+        partitionList();
+    }
+
+    // PARTITION name [VALUES [LESS THAN] (...)] [attributes], ... ) after the "(".
+    void partitionList()
+    {
         while (!atEnd() && !peek().is(")")) {
             if (!peek().kw("PARTITION"))
                 throw oraError(905);
@@ -295,6 +311,46 @@ private:
     }
 };
 
+// One partition of a table or index; what it does not set comes from its owner.
+void insertPartition(sqlite3 *db, int64_t objectId, bool isIndex, int64_t position, const std::string &name,
+                     const std::string &highValue, const std::string &tablespace, const PhysicalAttributes &pa)
+{
+    // A partition is an object of its own, numbered from the same counter.
+    int64_t partId = 0;
+    {
+        Stmt next(db, "UPDATE vx_config SET value = CAST(value AS INTEGER) + 1 WHERE name='object_id' "
+                      "RETURNING value");
+        if (!next.step())
+            throw OraError(600, "internal error code, arguments: [catalog counter object_id]");
+        partId = next.i64(0);
+        next.run();
+    }
+    Stmt ins(db, std::string("INSERT INTO vx_partition(object_id, position, name, high_value, tablespace, pct_free, "
+                             "pct_used, ini_trans, max_trans, initial_extent, next_extent, min_extents, max_extents, "
+                             "pct_increase, freelists, freelist_groups, logging, buffer_pool, part_id) SELECT ?1, ?2, "
+                             "?3, ?4, coalesce(?5, t.tablespace), coalesce(?6, t.pct_free), ") +
+                     (isIndex ? "NULL" : "coalesce(?7, t.pct_used)") +
+                     ", coalesce(?8, t.ini_trans), coalesce(?9, t.max_trans), coalesce(?10, t.initial_extent), "
+                     "coalesce(?11, t.next_extent), coalesce(?12, t.min_extents), coalesce(?13, t.max_extents), "
+                     "coalesce(?14, t.pct_increase), coalesce(?15, t.freelists), coalesce(?16, t.freelist_groups), "
+                     "coalesce(?17, t.logging), coalesce(?18, t.buffer_pool), ?19 FROM " +
+                     (isIndex ? "vx_index" : "vx_table") + " t WHERE t.object_id = ?1");
+    ins.bind(1, objectId).bind(2, position).bind(3, name);
+    if (highValue.empty()) ins.bindNull(4); else ins.bind(4, highValue);
+    if (tablespace.empty()) ins.bindNull(5); else ins.bind(5, tablespace);
+    int at = 6;
+    for (const std::optional<int64_t> *v : {&pa.pctFree, &pa.pctUsed, &pa.iniTrans, &pa.maxTrans, &pa.initial,
+                                            &pa.next, &pa.minExtents, &pa.maxExtents, &pa.pctIncrease,
+                                            &pa.freelists, &pa.freelistGroups}) {
+        if (*v) ins.bind(at, **v); else ins.bindNull(at);
+        ++at;
+    }
+    if (pa.logging) ins.bind(17, *pa.logging); else ins.bindNull(17);
+    if (pa.bufferPool) ins.bind(18, *pa.bufferPool); else ins.bindNull(18);
+    ins.bind(19, partId);
+    ins.run();
+}
+
 } // namespace
 
 PhysicalAttributes parsePhysical(const std::string &text)
@@ -350,41 +406,89 @@ void storePhysical(sqlite3 *db, int64_t objectId, bool isIndex, const PhysicalAt
         }
         for (size_t i = 0; i < a.partitions.size(); ++i) {
             const PhysicalAttributes::Partition &p = a.partitions[i];
-            const PhysicalAttributes pa = parsePhysical(p.attributes);
-            // A partition is an object of its own, numbered from the same counter.
-            int64_t partId = 0;
-            {
-                Stmt next(db, "UPDATE vx_config SET value = CAST(value AS INTEGER) + 1 WHERE name='object_id' "
-                              "RETURNING value");
-                if (!next.step())
-                    throw OraError(600, "internal error code, arguments: [catalog counter object_id]");
-                partId = next.i64(0);
-                next.run();
-            }
-            Stmt ins(db, "INSERT INTO vx_partition(object_id, position, name, high_value, tablespace, pct_free, "
-                         "pct_used, ini_trans, max_trans, initial_extent, next_extent, min_extents, max_extents, "
-                         "pct_increase, freelists, freelist_groups, logging, buffer_pool, part_id) SELECT ?1, ?2, ?3, ?4, "
-                         "coalesce(?5, t.tablespace), coalesce(?6, t.pct_free), coalesce(?7, t.pct_used), "
-                         "coalesce(?8, t.ini_trans), coalesce(?9, t.max_trans), coalesce(?10, t.initial_extent), "
-                         "coalesce(?11, t.next_extent), coalesce(?12, t.min_extents), coalesce(?13, t.max_extents), "
-                         "coalesce(?14, t.pct_increase), coalesce(?15, t.freelists), coalesce(?16, t.freelist_groups), "
-                         "coalesce(?17, t.logging), coalesce(?18, t.buffer_pool), ?19 FROM vx_table t WHERE t.object_id = ?1");
-            ins.bind(1, objectId).bind(2, int64_t(i + 1)).bind(3, p.name);
-            if (p.highValue.empty()) ins.bindNull(4); else ins.bind(4, p.highValue);
-            if (p.tablespace.empty()) ins.bindNull(5); else ins.bind(5, p.tablespace);
-            int at = 6;
-            for (const std::optional<int64_t> *v : {&pa.pctFree, &pa.pctUsed, &pa.iniTrans, &pa.maxTrans, &pa.initial,
-                                                    &pa.next, &pa.minExtents, &pa.maxExtents, &pa.pctIncrease,
-                                                    &pa.freelists, &pa.freelistGroups}) {
-                if (*v) ins.bind(at, **v); else ins.bindNull(at);
-                ++at;
-            }
-            if (pa.logging) ins.bind(17, *pa.logging); else ins.bindNull(17);
-            if (pa.bufferPool) ins.bind(18, *pa.bufferPool); else ins.bindNull(18);
-            ins.bind(19, partId);
-            ins.run();
+            insertPartition(db, objectId, false, int64_t(i + 1), p.name, p.highValue, p.tablespace,
+                            parsePhysical(p.attributes));
         }
     }
+}
+
+void storeIndexPartitions(sqlite3 *db, int64_t indexId, int64_t tableId, bool unique,
+                          const std::vector<std::string> &indexColumns, const std::string &tablespace,
+                          const PhysicalAttributes &a)
+{
+    if (a.locality.empty())
+        return;
+    std::vector<std::string> keys = a.partitionKeys;
+    std::string partitioning = a.partitioning;
+    std::vector<PhysicalAttributes::Partition> parts = a.partitions;
+    if (a.locality == "LOCAL") {
+        // Equipartitioned with the table: its keys, bounds and, unless named, its
+        // partitions' names and tablespaces.
+        {
+            Stmt t(db, "SELECT partitioning FROM vx_table WHERE object_id=?1");
+            t.bind(1, tableId);
+            if (!t.step() || t.isNull(0))
+                throw oraError(14016);
+            partitioning = t.str(0);
+        }
+        keys.clear();
+        Stmt k(db, "SELECT column_name FROM vx_part_key WHERE object_id=?1 ORDER BY position");
+        k.bind(1, tableId);
+        while (k.step())
+            keys.push_back(k.str(0));
+        std::vector<PhysicalAttributes::Partition> tableParts;
+        Stmt tp(db, "SELECT name, coalesce(high_value, ''), coalesce(tablespace, '') FROM vx_partition "
+                    "WHERE object_id=?1 ORDER BY position");
+        tp.bind(1, tableId);
+        while (tp.step())
+            tableParts.push_back({tp.str(0), tp.str(1), tp.str(2), {}});
+        if (!parts.empty() && parts.size() != tableParts.size())
+            throw oraError(14024);
+        std::vector<PhysicalAttributes::Partition> local;
+        for (size_t i = 0; i < tableParts.size(); ++i) {
+            PhysicalAttributes::Partition p = parts.empty() ? tableParts[i] : parts[i];
+            p.highValue = tableParts[i].highValue;
+            if (parts.empty())
+                p.tablespace.clear();
+            if (p.tablespace.empty())
+                p.tablespace = tablespace.empty() ? tableParts[i].tablespace : tablespace;
+            local.push_back(std::move(p));
+        }
+        parts = std::move(local);
+        if (unique)
+            for (const std::string &key : keys)
+                if (std::find(indexColumns.begin(), indexColumns.end(), key) == indexColumns.end())
+                    throw oraError(14039);
+    } else {
+        // A global index is partitioned on its own leading columns, and its last
+        // range takes every key left.
+        if (keys.size() > indexColumns.size() || !std::equal(keys.begin(), keys.end(), indexColumns.begin()))
+            throw oraError(14038);
+        if (partitioning == "RANGE" && !parts.empty()) {
+            const std::vector<sql::Token> bound = sql::tokenize(parts.back().highValue);
+            size_t maxValues = 0;
+            for (const sql::Token &t : bound)
+                maxValues += t.kw("MAXVALUE") ? 1 : 0;
+            if (maxValues != keys.size())
+                throw oraError(14021);
+        }
+    }
+    size_t position = 0;
+    for (const std::string &key : keys) {
+        Stmt k(db, "INSERT INTO vx_part_key(object_id, position, column_name) VALUES(?1, ?2, ?3)");
+        k.bind(1, indexId).bind(2, int64_t(++position)).bind(3, key);
+        k.run();
+    }
+    for (size_t i = 0; i < parts.size(); ++i)
+        insertPartition(db, indexId, true, int64_t(i + 1), parts[i].name, parts[i].highValue, parts[i].tablespace,
+                        parsePhysical(parts[i].attributes));
+    // Prefixed: the index leads with the partitioning columns.
+    const bool prefixed =
+        keys.size() <= indexColumns.size() && std::equal(keys.begin(), keys.end(), indexColumns.begin());
+    Stmt pi(db, "INSERT INTO vx_part_index(object_id, partitioning, locality, alignment) VALUES(?1, ?2, ?3, ?4)");
+    pi.bind(1, indexId).bind(2, partitioning).bind(3, a.locality)
+        .bind(4, std::string(prefixed ? "PREFIXED" : "NON_PREFIXED"));
+    pi.run();
 }
 
 } // namespace vxsim

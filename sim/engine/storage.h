@@ -32,6 +32,7 @@ struct PhysicalAttributes
         std::string attributes; // physical clauses of the partition, as written
     };
     std::string partitioning; // RANGE LIST HASH, empty when not partitioned
+    std::string locality;     // an index's LOCAL or GLOBAL, empty when not partitioned
     std::vector<std::string> partitionKeys;
     std::vector<Partition> partitions;
 };
@@ -43,5 +44,13 @@ PhysicalAttributes parsePhysical(const std::string &text);
 // Writes the attributes given into vx_table (isIndex false) or vx_index, and a
 // table's partitions into vx_partition.
 void storePhysical(sqlite3 *db, int64_t objectId, bool isIndex, const PhysicalAttributes &a);
+
+// A new index's LOCAL or GLOBAL partitions (a.locality) into vx_partition, its keys
+// into vx_part_key and its kind into vx_part_index. A LOCAL index follows the
+// table's partitions; tablespace is the one the statement named, if any.
+// Throws ORA-14016, 14024, 14038, 14039, 14021.
+void storeIndexPartitions(sqlite3 *db, int64_t indexId, int64_t tableId, bool unique,
+                          const std::vector<std::string> &indexColumns, const std::string &tablespace,
+                          const PhysicalAttributes &a);
 
 } // namespace vxsim

@@ -5,6 +5,8 @@
 #include "tokenizer.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <functional>
@@ -89,6 +91,7 @@ struct Source
     bool isTable = false;
     std::vector<SrcCol> cols;
     bool outer = false; // outer-joined through (+)
+    const DictionaryView *dictionary = nullptr;
 };
 
 struct Scope
@@ -130,6 +133,9 @@ public:
     Scope *m_priorScope = nullptr;
     // SYS_CONNECT_BY_PATH calls of hierarchical queries: the walked path's column.
     std::map<const Expr *, std::string> m_pathCols;
+    // Nested group functions: the inner ones, computed per group in a subquery,
+    // by that subquery's column.
+    std::map<const Expr *, std::pair<std::string, OType>> m_groupCols;
 
 private:
     QueryOut core(const SelectCore &c, Scope *parent, bool hiddenAllowed, const Query *orderOwner);
@@ -137,6 +143,8 @@ private:
     Source sourceFor(const TableRef &t, Scope &scope);
     std::string column(const Expr &e, Scope &s, OType *type);
     std::string func(const Expr &e, Scope &s, OType *type);
+    std::string plainFunc(const Expr &e, Scope &s, OType *type);
+    std::string analytic(const Expr &e, Scope &s, OType *type);
     std::string compare(const std::string &op, const Expr &a, const Expr &b, Scope &s);
     std::string compareSql(const std::string &op, std::string as, OType at, std::string bs, OType bt);
     std::string arith(const Expr &e, Scope &s, OType *type);
@@ -145,7 +153,7 @@ private:
 
 bool isAggregate(const Expr &e)
 {
-    if (e.kind != ExprKind::Func || e.name.parts.size() != 1)
+    if (e.kind != ExprKind::Func || e.name.parts.size() != 1 || e.over)
         return false;
     const std::string &n = e.name.parts[0];
     return n == "COUNT" || n == "SUM" || n == "AVG" || n == "MIN" || n == "MAX";
@@ -162,6 +170,36 @@ bool hasAggregate(const Expr &e)
     return false;
 }
 
+// True when e contains an analytic function outside nested queries.
+bool hasAnalytic(const Expr &e)
+{
+    if (e.kind == ExprKind::Func && e.over)
+        return true;
+    for (const ExprPtr &a : e.args)
+        if (a && hasAnalytic(*a))
+            return true;
+    return false;
+}
+
+// The group functions that sit inside another group function's argument (MAX of
+// COUNT(*)); a third level is refused.
+void nestedAggregates(const Expr &e, bool insideAggregate, std::vector<const Expr *> &out)
+{
+    if (isAggregate(e)) {
+        if (insideAggregate) {
+            for (const ExprPtr &a : e.args)
+                if (a && hasAggregate(*a))
+                    throw errAt(935, a->offset);
+            out.push_back(&e);
+            return;
+        }
+        insideAggregate = true;
+    }
+    for (const ExprPtr &a : e.args)
+        if (a)
+            nestedAggregates(*a, insideAggregate, out);
+}
+
 // Oracle refuses plain columns next to aggregates unless they are grouped.
 void Translator::checkGrouping(const SelectCore &c, Scope &scope)
 {
@@ -169,6 +207,8 @@ void Translator::checkGrouping(const SelectCore &c, Scope &scope)
         std::function<void(const Expr &)> noAgg = [&](const Expr &e) {
             if (isAggregate(e))
                 throw errAt(934, e.offset);
+            if (e.kind == ExprKind::Func && e.over)
+                throw errAt(30483, e.offset);
             for (const ExprPtr &a : e.args)
                 if (a)
                     noAgg(*a);
@@ -247,9 +287,13 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
         return src;
     }
     if (o.dictionary) {
+        src.dictionary = o.dictionary;
         src.fromSql = "(" + dictionarySql(*o.dictionary, m_ctx) + ") AS " + src.sqlAlias;
-        for (const ColumnMeta &c : o.columns)
-            src.cols.push_back({c.name, src.sqlAlias + "." + quoteIdent(c.name), typeOfColumn(c), c.id});
+        for (const ColumnMeta &c : o.columns) {
+            OType t = typeOfColumn(c);
+            t.decimal = t.isNum() && o.dictionary->decimalColumns.count(c.name) > 0;
+            src.cols.push_back({c.name, src.sqlAlias + "." + quoteIdent(c.name), t, c.id});
+        }
         return src;
     }
     // A view is expanded in place as an inline view over its stored text.
@@ -429,6 +473,75 @@ void sourcesOf(const Expr &e, const Scope &scope, std::set<size_t> &out)
     for (const ExprPtr &a : e.args)
         if (a)
             sourcesOf(*a, scope, out);
+}
+
+// The source and column that a qualified column reference names, when exactly one
+// source of the scope goes by that qualifier.
+bool qualifiedColumn(const Expr &e, const Scope &scope, size_t &source, std::string &column)
+{
+    if (e.kind != ExprKind::Column || e.name.parts.size() < 2)
+        return false;
+    const std::string &qualifier = e.name.parts[e.name.parts.size() - 2];
+    int found = 0;
+    for (size_t k = 0; k < scope.sources.size(); ++k)
+        if (scope.sources[k].alias == qualifier) {
+            source = k;
+            ++found;
+        }
+    column = e.name.last();
+    return found == 1;
+}
+
+// Dictionary views joined in WHERE on an object's owner and name (the browser's
+// object list with its comments) also meet on the object's number, so that SQLite
+// reaches the second view's row by its key instead of searching the name index.
+// Only where that adds nothing: the second view holds one row per namespace-1
+// object, and the first view's row is one too (or a table's partition, which
+// carries its table's number) by its view or by an equality on its object type.
+std::vector<std::string> objectKeyJoins(const std::vector<const Expr *> &where, const Scope &scope)
+{
+    std::map<std::pair<size_t, size_t>, std::set<std::pair<std::string, std::string>>> equal;
+    std::map<size_t, std::string> pinnedType;
+    auto keyOf = [&](size_t k) -> const ObjectKey * {
+        const DictionaryView *d = scope.sources[k].dictionary;
+        return d && d->key ? &*d->key : nullptr;
+    };
+    for (const Expr *w : where) {
+        const bool isEqual = w->kind == ExprKind::Binary && w->op == "=" && w->args.size() == 2;
+        const bool isLike = w->kind == ExprKind::Like && !w->negated && w->args.size() == 2;
+        if (!isEqual && !isLike)
+            continue;
+        size_t a = 0, b = 0;
+        std::string ca, cb;
+        if (!qualifiedColumn(*w->args[0], scope, a, ca) || !keyOf(a))
+            continue;
+        if (isEqual && qualifiedColumn(*w->args[1], scope, b, cb) && a != b && keyOf(b)) {
+            equal[{a, b}].insert({ca, cb});
+            equal[{b, a}].insert({cb, ca});
+            continue;
+        }
+        const Expr &lit = *w->args[1];
+        if (lit.kind == ExprKind::String && ca == keyOf(a)->typeColumn &&
+            (isEqual || lit.text.find_first_of("%_") == std::string::npos))
+            pinnedType[a] = lit.text;
+    }
+    static const std::set<std::string> namespaceOne = {"TABLE", "VIEW", "SEQUENCE", "SYNONYM", "TABLE PARTITION"};
+    std::set<std::pair<size_t, size_t>> done;
+    std::vector<std::string> out;
+    for (const auto &[pair, cols] : equal) {
+        const auto [x, y] = pair;
+        const ObjectKey &kx = *keyOf(x), &ky = *keyOf(y);
+        if (!ky.namespaceOne || done.count({std::min(x, y), std::max(x, y)}))
+            continue;
+        if (!kx.namespaceOne && !(pinnedType.count(x) && namespaceOne.count(pinnedType.at(x))))
+            continue;
+        if (!cols.count({kx.ownerColumn, ky.ownerColumn}) || !cols.count({kx.nameColumn, ky.nameColumn}))
+            continue;
+        done.insert({std::min(x, y), std::max(x, y)});
+        out.push_back(scope.sources[y].sqlAlias + "." + quoteIdent(kObjectIdColumn) + " = " +
+                      scope.sources[x].sqlAlias + "." + quoteIdent(kObjectIdColumn));
+    }
+    return out;
 }
 
 void outerMarks(const Expr &e, std::vector<const Expr *> &out)
@@ -752,8 +865,61 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
     for (const SelectItem &it : c.items)
         if (it.expr && hasAggregate(*it.expr))
             groupedCore = true;
-    if (!limits.empty() && groupedCore)
+    // With grouping, DISTINCT or analytic functions, ROWNUM numbers the rows before
+    // they are grouped or windowed: the numbered rows become the query's one source.
+    bool windowed = false;
+    for (const SelectItem &it : c.items)
+        if (it.expr && hasAnalytic(*it.expr))
+            windowed = true;
+    const bool limitBeforeGrouping = !limits.empty() && (groupedCore || windowed);
+    if (limitBeforeGrouping &&
+        (scope.sources.size() != 1 || pieces.size() != 1 || c.connectBy || !outerConds.empty()))
         throw errAt(3001, c.offset);
+
+    // Nested group functions: the inner ones per group in a subquery, the outer
+    // ones over its rows, which then are the query's one source.
+    std::vector<const Expr *> nested;
+    for (const SelectItem &it : c.items)
+        if (it.expr)
+            nestedAggregates(*it.expr, false, nested);
+    std::string nestedSql;
+    // A query of its own inside this one keeps this one's columns when it is done.
+    struct RestoreGroupCols
+    {
+        std::map<const Expr *, std::pair<std::string, OType>> &cols;
+        std::map<const Expr *, std::pair<std::string, OType>> saved;
+        ~RestoreGroupCols() { cols = std::move(saved); }
+    } restoreGroupCols{m_groupCols, m_groupCols};
+    if (!nested.empty()) {
+        if (c.groupBy.empty())
+            throw errAt(978, nested.front()->offset);
+        if (!limits.empty() || c.connectBy)
+            throw errAt(3001, c.offset);
+        for (const SelectItem &it : c.items)
+            if (it.expr && !hasAggregate(*it.expr)) {
+                std::set<size_t> used;
+                sourcesOf(*it.expr, scope, used);
+                if (!used.empty())
+                    throw errAt(937, it.expr->offset);
+            }
+        const std::string alias = "g" + std::to_string(++m_aliasCounter);
+        std::string inner;
+        for (size_t i = 0; i < nested.size(); ++i) {
+            OType t;
+            const std::string col = "G" + std::to_string(i + 1);
+            inner += (i ? ", " : "") + expr(*nested[i], scope, &t) + " AS " + col;
+            m_groupCols[nested[i]] = {alias + "." + col, t};
+        }
+        std::string cond;
+        for (const Expr *w : plainWhere)
+            cond += (cond.empty() ? "" : " AND ") + std::string("(") + expr(*w, scope) + ")";
+        inner = "SELECT " + inner + " FROM " + fromSql + (cond.empty() ? "" : " WHERE " + cond) + " GROUP BY ";
+        for (size_t i = 0; i < c.groupBy.size(); ++i)
+            inner += (i ? ", " : "") + expr(*c.groupBy[i], scope);
+        if (c.having)
+            inner += " HAVING " + expr(*c.having, scope);
+        nestedSql = "(" + inner + ") AS " + alias;
+    }
 
     QueryOut out;
     std::string items;
@@ -855,18 +1021,32 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
     std::string sql = withPrefix + "SELECT ";
     if (c.distinct)
         sql += "DISTINCT ";
-    sql += items + " FROM " + fromSql;
     std::string cond;
     for (const Expr *w : plainWhere)
         cond += (cond.empty() ? "" : " AND ") + std::string("(") + expr(*w, scope) + ")";
-    if (!cond.empty())
-        sql += " WHERE " + cond;
-    if (!c.groupBy.empty()) {
+    if (scope.sources.size() > 1)
+        for (const std::string &k : objectKeyJoins(plainWhere, scope))
+            cond += " AND " + k;
+    if (!nestedSql.empty()) {
+        sql += items + " FROM " + nestedSql;
+    } else if (limitBeforeGrouping) {
+        std::string first;
+        for (const std::string &l : limits)
+            first = first.empty() ? l : "min(" + first + ", " + l + ")";
+        sql += items + " FROM (SELECT * FROM " + fromSql + (cond.empty() ? "" : " WHERE " + cond) + " LIMIT " +
+               first + ") AS " + scope.sources[0].sqlAlias;
+        limits.clear();
+    } else {
+        sql += items + " FROM " + fromSql;
+        if (!cond.empty())
+            sql += " WHERE " + cond;
+    }
+    if (!c.groupBy.empty() && nestedSql.empty()) {
         sql += " GROUP BY ";
         for (size_t i = 0; i < c.groupBy.size(); ++i)
             sql += (i ? ", " : "") + expr(*c.groupBy[i], scope);
     }
-    if (c.having)
+    if (c.having && nestedSql.empty())
         sql += " HAVING " + expr(*c.having, scope);
     std::string limit;
     for (const std::string &l : limits)
@@ -1062,6 +1242,8 @@ std::string Translator::compareSql(const std::string &op, std::string as, OType 
         return rid + " = vx_ridnum(" + bs + ", " + obj + ")";
     if (op == "=" && bt.code == kRowid && at.code != kRowid && rowidSide(bs, obj, rid))
         return rid + " = vx_ridnum(" + as + ", " + obj + ")";
+    if ((at.isDate() && bt.isNum()) || (at.isNum() && bt.isDate()))
+        throw oraError(932, {at.isDate() ? "DATE" : "NUMBER", bt.isDate() ? "DATE" : "NUMBER"});
     // Exact decimal text orders by value only through ora_num_cmp. Equality stays
     // native (and can use keys): every number has one canonical representation.
     const bool equality = op == "=" || op == "<>" || op == "!=";
@@ -1247,6 +1429,114 @@ std::string Translator::column(const Expr &e, Scope &s, OType *type)
 
 std::string Translator::func(const Expr &e, Scope &s, OType *type)
 {
+    return e.over ? analytic(e, s, type) : plainFunc(e, s, type);
+}
+
+// Analytic functions become SQLite's window functions over the same window, with
+// Oracle's ordering of NULLs and of exact decimals.
+std::string Translator::analytic(const Expr &e, Scope &s, OType *type)
+{
+    const WindowSpec &w = *e.over;
+    const std::string name = e.name.parts.back();
+    if (e.name.parts.size() > 1 || e.quoted)
+        throw errAt(904, e.offset, {quotedName(e.name)});
+    std::string window;
+    for (size_t i = 0; i < w.partitionBy.size(); ++i)
+        window += (i ? ", " : "PARTITION BY ") + expr(*w.partitionBy[i], s);
+    for (size_t i = 0; i < w.orderBy.size(); ++i) {
+        const OrderItem &o = w.orderBy[i];
+        OType ot;
+        std::string term = expr(*o.expr, s, &ot);
+        if (ot.decimal && ot.isNum())
+            term = "ora_num_key(" + term + ")";
+        const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
+        window += std::string(i ? ", " : (window.empty() ? "ORDER BY " : " ORDER BY ")) + term +
+                  (o.desc ? " DESC" : " ASC") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+    }
+    if (!w.frame.empty())
+        window += " " + w.frame;
+    const bool ordered = !w.orderBy.empty();
+    auto lower = [](std::string n) {
+        for (char &ch : n)
+            ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        return n;
+    };
+    auto args = [&](size_t lo, size_t hi, std::vector<OType> *types) {
+        if (e.args.size() < lo || e.args.size() > hi)
+            throw errAt(909, e.offset);
+        std::string out;
+        for (size_t i = 0; i < e.args.size(); ++i) {
+            OType t;
+            out += (i ? ", " : "") + expr(*e.args[i], s, &t);
+            types->push_back(t);
+        }
+        return out;
+    };
+    std::vector<OType> t;
+    std::string call;
+    if (name == "ROW_NUMBER" || name == "RANK" || name == "DENSE_RANK") {
+        args(0, 0, &t);
+        if (!ordered)
+            throw errAt(30485, e.offset);
+        *type = numType();
+        type->nullable = false;
+        call = lower(name) + "()";
+    } else if (name == "NTILE") {
+        const std::string n = args(1, 1, &t);
+        if (!ordered)
+            throw errAt(30485, e.offset);
+        *type = numType();
+        call = "ntile(" + convert(n, t[0], numType()) + ")";
+    } else if (name == "LAG" || name == "LEAD") {
+        if (e.args.empty() || e.args.size() > 3)
+            throw errAt(909, e.offset);
+        if (!ordered)
+            throw errAt(30485, e.offset);
+        OType vt;
+        call = lower(name) + "(" + expr(*e.args[0], s, &vt);
+        if (e.args.size() > 1) {
+            OType nt;
+            call += ", " + convert(expr(*e.args[1], s, &nt), nt, numType());
+        }
+        if (e.args.size() > 2) {
+            OType dt;
+            call += ", " + convert(expr(*e.args[2], s, &dt), dt, vt);
+        }
+        call += ")";
+        *type = vt;
+        type->nullable = true;
+    } else if (name == "FIRST_VALUE" || name == "LAST_VALUE") {
+        call = lower(name) + "(" + args(1, 1, &t) + ")";
+        *type = t[0];
+        type->nullable = true;
+    } else if (name == "COUNT" || name == "SUM" || name == "AVG" || name == "MIN" || name == "MAX") {
+        if (e.distinct && ordered)
+            throw errAt(30487, e.offset);
+        if (e.distinct && name == "COUNT" && e.args.size() == 1) {
+            // SQLite's windows take no DISTINCT: the distinct values of the partition
+            // are its dense ranks counted from both ends, less one, less NULL's rank.
+            OType xt;
+            std::string x = expr(*e.args[0], s, &xt);
+            if (xt.decimal && xt.isNum())
+                x = "ora_num_key(" + x + ")";
+            const std::string part = window.empty() ? std::string() : window + " ";
+            *type = numType();
+            type->nullable = false;
+            return "(dense_rank() OVER (" + part + "ORDER BY " + x + " ASC) + dense_rank() OVER (" + part +
+                   "ORDER BY " + x + " DESC) - 1 - max(CASE WHEN " + x + " IS NULL THEN 1 ELSE 0 END) OVER (" +
+                   window + "))";
+        }
+        if (e.distinct && (name == "SUM" || name == "AVG"))
+            throw errAt(3001, e.offset);
+        call = plainFunc(e, s, type);
+    } else {
+        throw errAt(923, e.offset);
+    }
+    return call + " OVER (" + window + ")";
+}
+
+std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
+{
     const std::string name = e.name.parts.back();
     if (e.name.parts.size() > 1 || e.quoted)
         throw errAt(904, e.offset, {quotedName(e.name)});
@@ -1291,7 +1581,8 @@ std::string Translator::func(const Expr &e, Scope &s, OType *type)
             *type = t[0];
         }
         type->nullable = true;
-        const std::string distinct = e.distinct ? "DISTINCT " : "";
+        // MIN and MAX over a window: DISTINCT changes nothing (and SQLite takes none).
+        const std::string distinct = e.distinct && !e.over ? "DISTINCT " : "";
         if (name == "SUM" || name == "AVG") {
             type->decimal = true;
             return (name == "SUM" ? "ora_sum(" : "ora_avg(") + distinct + x + ")";
@@ -1299,7 +1590,7 @@ std::string Translator::func(const Expr &e, Scope &s, OType *type)
         // Exact decimal text needs the value order, not SQLite's type order.
         std::string fn = name == "MIN" ? "min" : "max";
         if (t[0].decimal && t[0].isNum())
-            fn = "ora_" + fn;
+            fn = "ora_" + fn + (e.over ? "_over" : "");
         return fn + "(" + distinct + x + ")";
     }
     if (name == "EMPTY_CLOB" || name == "EMPTY_BLOB") {
@@ -1383,6 +1674,22 @@ std::string Translator::func(const Expr &e, Scope &s, OType *type)
     }
     auto textArg = [&](size_t i) { return convert(a[i], t[i], strType(4000)); };
     auto numArg = [&](size_t i) { return convert(a[i], t[i], numType()); };
+    if (name == "TRIM" && !e.op.empty()) {
+        *type = strType(std::max(textWidth(t[1]), 1));
+        return "ora_trim_ex(" + sqlQuote(e.op) + ", " + textArg(0) + ", " + textArg(1) + ")";
+    }
+    if (name == "EXTRACT") {
+        if (e.op.empty())
+            throw errAt(905, e.offset);
+        argc(1, 1);
+        *type = numType();
+        return "ora_extract(" + sqlQuote(e.op) + ", " + a[0] + ")";
+    }
+    if (name == "CONCAT") {
+        argc(2, 2);
+        *type = strType(std::min(4000, textWidth(t[0]) + textWidth(t[1])));
+        return "ora_concat(" + textArg(0) + ", " + textArg(1) + ")";
+    }
     static const std::set<std::string> textFns = {"UPPER", "LOWER", "INITCAP", "LTRIM", "RTRIM", "TRIM",
                                                   "REPLACE", "TRANSLATE", "SUBSTR", "LPAD", "RPAD"};
     if (textFns.count(name)) {
@@ -1412,9 +1719,9 @@ std::string Translator::func(const Expr &e, Scope &s, OType *type)
         *type = strType(std::max(width, 1));
         return out;
     }
-    if (name == "LENGTH" || name == "INSTR") {
-        argc(name == "LENGTH" ? 1 : 2, name == "LENGTH" ? 1 : 4);
-        std::string out = name == "LENGTH" ? "ora_length(" : "ora_instr(";
+    if (name == "LENGTH" || name == "LENGTHB" || name == "INSTR") {
+        argc(name == "INSTR" ? 2 : 1, name == "INSTR" ? 4 : 1);
+        std::string out = name == "LENGTH" ? "ora_length(" : name == "LENGTHB" ? "ora_lengthb(" : "ora_instr(";
         for (size_t i = 0; i < a.size(); ++i)
             out += (i ? ", " : "") + (i < 2 ? textArg(i) : numArg(i));
         *type = numType();
@@ -1476,11 +1783,21 @@ std::string Translator::func(const Expr &e, Scope &s, OType *type)
         std::string lower;
         for (char ch : name)
             lower += char(std::tolower(static_cast<unsigned char>(ch)));
-        const bool ours = name == "MOD" || name == "POWER" || name == "SIGN";
-        std::string out = (ours ? "ora_" : "") + lower + "(" + numArg(0);
+        // Ours keep exact decimals (SQLite's would turn them into doubles).
+        std::string out = "ora_" + lower + "(" + numArg(0);
         if (a.size() > 1)
             out += ", " + numArg(1);
         return out + ")";
+    }
+    if (name == "USERENV" || name == "SYS_CONTEXT") {
+        argc(name == "USERENV" ? 1 : 2, name == "USERENV" ? 1 : 2);
+        // USERENV gives numbers for the session's numbers, text otherwise.
+        static const std::set<std::string> numeric = {"SESSIONID", "SID", "ENTRYID"};
+        const bool number = name == "USERENV" && e.args[0]->kind == ExprKind::String &&
+                            numeric.count(upperAscii(e.args[0]->text));
+        *type = number ? numType() : strType(256);
+        return name == "USERENV" ? "ora_userenv(" + textArg(0) + ")"
+                                 : "ora_sys_context(" + textArg(0) + ", " + textArg(1) + ")";
     }
     if (name == "CHR") {
         argc(1, 1);
@@ -1587,6 +1904,13 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
 {
     OType local;
     OType &type = typeOut ? *typeOut : local;
+    if (!m_groupCols.empty()) {
+        const auto it = m_groupCols.find(&e);
+        if (it != m_groupCols.end()) {
+            type = it->second.second;
+            return it->second.first;
+        }
+    }
     switch (e.kind) {
     case ExprKind::Null:
         type = strType(0);
@@ -1765,7 +2089,9 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
         type.scale = q.cols[0].info.scale;
         type.decimal = q.cols[0].decimal;
         type.nullable = true;
-        return "(" + q.sql + ")";
+        // A second row is an error, not a value to drop.
+        return "(SELECT CASE WHEN count(*) > 1 THEN ora_raise(1427) ELSE C1 END FROM (SELECT C1 FROM (" + q.sql +
+               ") LIMIT 2))";
     }
     case ExprKind::Exists: {
         QueryOut q = query(*e.query, &s, false);
@@ -1870,6 +2196,9 @@ OType typeOfColumn(const ColumnMeta &c)
     if (c.type == "NUMBER") {
         t.code = kNumber;
         t.size = 22;
+        // Beyond 15 digits a value is kept as exact decimal text, which SQLite
+        // would order after every number.
+        t.decimal = c.precision < 0 || c.precision > 15;
         if (c.precision < 0 && c.scale == 0) {
             t.precision = 38;
             t.scale = 0;
@@ -2032,8 +2361,11 @@ std::string returningSql(Translator &tr, const ObjectMeta &o, const sql::Stateme
         return {};
     Scope scope;
     Source src = tr.tableSource(o, s.targetAlias, s.offset);
-    for (SrcCol &c : src.cols)
-        c.sql = "C" + std::to_string(c.columnId);
+    for (SrcCol &c : src.cols) {
+        char name[16];
+        std::snprintf(name, sizeof name, "C%d", c.columnId);
+        c.sql = name;
+    }
     src.sqlAlias = "";
     scope.sources.push_back(src);
     std::string out;

@@ -436,6 +436,11 @@ void TfrmObject::buildControls()
             openObject(m_list->listModel()->text(index.row(), 1), m_list->listModel()->text(index.row(), 0),
                        m_list->listModel()->text(index.row(), 2));
     });
+    // Selection counts reach the status bar, but not while the list is being filled.
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_filling)
+            updateObjectCount();
+    });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         updateObjectMenu();
         m_mnuObject->popup(m_list->viewport()->mapToGlobal(pos));

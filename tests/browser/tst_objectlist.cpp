@@ -513,7 +513,6 @@ TEST_F(ObjectListTest, SelectionCountAndColumnWidthsAreKept)
     b->list()->selectionModel()->select(b->list()->listModel()->index(2, 0),
                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(b->selectedObjectCount(), 2);
-    main->showObjectCount();
     EXPECT_EQ(status(), "4個中 2個のオブジェクトを選択中。");
 
     b->list()->header()->resizeSection(1, 123);

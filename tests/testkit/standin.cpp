@@ -46,6 +46,7 @@ const OciApi &oci()
         a.journalEntry = reinterpret_cast<decltype(a.journalEntry)>(sym("vxsimctl_journal_entry"));
         a.injectFault = reinterpret_cast<decltype(a.injectFault)>(sym("vxsimctl_inject_fault"));
         a.breakSessions = reinterpret_cast<decltype(a.breakSessions)>(sym("vxsimctl_break_sessions"));
+        a.setBanner = reinterpret_cast<decltype(a.setBanner)>(sym("vxsimctl_set_banner"));
         return a;
     }();
     return api;
@@ -118,6 +119,16 @@ FreshDatabase::~FreshDatabase()
 
 QString FreshDatabase::dataDir() const { return m_dir.path() + "/oradata"; }
 QString FreshDatabase::folder() const { return dataDir() + "/" + m_alias; }
+
+void FreshDatabase::setBanner(const std::string &banner)
+{
+    if (!oci().setBanner) {
+        ADD_FAILURE() << "the client library exports no vxsimctl_set_banner";
+        return;
+    }
+    if (oci().setBanner(dataDir().toLocal8Bit().constData(), m_alias.toLocal8Bit().constData(), banner.c_str()) != 0)
+        ADD_FAILURE() << "cannot set the banner of " << m_alias.toStdString();
+}
 
 sword OciSession::logon(const std::string &alias, const std::string &user,
                         const std::string &password, ub4 mode)

@@ -29,6 +29,7 @@ struct OciApi
     const char *(*journalEntry)(int) = nullptr;
     void (*injectFault)(const char *, int) = nullptr;
     void (*breakSessions)(const char *) = nullptr;
+    int (*setBanner)(const char *, const char *, const char *) = nullptr;
     std::vector<std::string> missing; // entry points the library lacks
 };
 
@@ -48,6 +49,9 @@ public:
     QString alias() const { return m_alias; }
     QString dataDir() const;
     QString folder() const; // the database's own folder
+    // Makes the database answer as another server release, e.g.
+    // "Oracle8i Enterprise Edition Release 8.1.7.0.0 - Production".
+    void setBanner(const std::string &banner);
 
 private:
     QTemporaryDir m_dir;

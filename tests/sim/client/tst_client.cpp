@@ -56,6 +56,10 @@ protected:
 TEST(ClientLibrary, ExportsEveryEntryPointTheLoaderBinds)
 {
     EXPECT_TRUE(oci().missing.empty()) << "missing: " << oci().missing.front();
+    // The control interface the test kit drives.
+    EXPECT_TRUE(oci().createDatabase && oci().copyDatabase && oci().journalEnable && oci().journalClear &&
+                oci().journalCount && oci().journalEntry && oci().injectFault && oci().breakSessions &&
+                oci().setBanner);
 }
 
 TEST(ClientLibrary, ReportsConfiguredClientVersion)
@@ -184,6 +188,35 @@ TEST_F(ClientTest, ServerVersionBanner)
                                      sizeof buf, OCI_HTYPE_SVCCTX),
               OCI_SUCCESS);
     EXPECT_NE(std::string(buf).find("Release 9.2.0.1.0"), std::string::npos) << buf;
+}
+
+// Older servers, as a test sets them up: the banner and the version the logon
+// probe reads both follow.
+TEST(ClientLibrary, FreshDatabaseTakesAnotherBanner)
+{
+    struct Case
+    {
+        const char *banner;
+        const char *version;
+    };
+    const Case cases[] = {{"Oracle8 Enterprise Edition Release 8.0.6.0.0 - Production", "8.0.6.0.0"},
+                          {"Oracle8i Enterprise Edition Release 8.1.7.0.0 - Production", "8.1.7.0.0"}};
+    for (const Case &c : cases) {
+        testkit::FreshDatabase db;
+        db.setBanner(c.banner);
+        OciSession s;
+        ASSERT_EQ(s.logon("TESTDB", "SCOTT", "TIGER"), OCI_SUCCESS) << s.errorText();
+        char buf[1024] = {0};
+        ASSERT_EQ(oci().OCIServerVersion(s.svc, s.err, reinterpret_cast<OraText *>(buf), sizeof buf,
+                                         OCI_HTYPE_SVCCTX),
+                  OCI_SUCCESS);
+        EXPECT_EQ(std::string(buf).substr(0, std::strlen(c.banner)), c.banner);
+        EXPECT_EQ(s.query("SELECT MAX(VERSION) FROM PRODUCT_COMPONENT_VERSION WHERE UPPER(PRODUCT) LIKE '%ORACLE%'"),
+                  (std::vector<std::vector<std::string>>{{c.version}}));
+    }
+    // A database that does not exist is refused, not created.
+    EXPECT_NE(oci().setBanner("/nonexistent", "NODB", "x"), 0);
+    EXPECT_NE(oci().setBanner(nullptr, "NODB", "x"), 0);
 }
 
 TEST_F(ClientTest, ArrayFetchDeliversShortLastBatch)

@@ -146,6 +146,40 @@ TEST_F(DialectTest, NumbersStayExactDecimals)
                     {"FORD", "428.571428571428571428571428571428571429"}}));
 }
 
+// A NUMBER column without precision keeps long decimals exactly; comparisons,
+// sorts and MIN/MAX over it go by value, whatever form each value is stored in.
+TEST_F(DialectTest, StoredLongDecimalsCompareByValue)
+{
+    auto s = logon("scott", "tiger");
+    using Rows = std::vector<std::vector<std::string>>;
+    exec(*s, "CREATE TABLE nd (n NUMBER, label VARCHAR2(10), p NUMBER(30))");
+    exec(*s, "INSERT INTO nd SELECT 123456789012345678901234567890.5, 'big', 123456789012345678901234567890 FROM dual "
+             "UNION ALL SELECT 99, 'small', 99 FROM dual UNION ALL SELECT 1/3, 'third', 0 FROM dual "
+             "UNION ALL SELECT -123456789012345678901, 'negbig', -123456789012345678901 FROM dual "
+             "UNION ALL SELECT 1e21, 'e21', 1e21 FROM dual UNION ALL SELECT 5.5, 'five', 6 FROM dual "
+             "UNION ALL SELECT NULL, 'none', NULL FROM dual");
+    EXPECT_EQ(rows(*s, "SELECT label FROM nd ORDER BY n"),
+              (Rows{{"negbig"}, {"third"}, {"five"}, {"small"}, {"e21"}, {"big"}, {"none"}}));
+    EXPECT_EQ(rows(*s, "SELECT label FROM nd ORDER BY p DESC, label"),
+              (Rows{{"none"}, {"big"}, {"e21"}, {"small"}, {"five"}, {"third"}, {"negbig"}}));
+    const Case cases[] = {
+        {"SELECT COUNT(*) FROM nd WHERE n > 100", "2"},
+        {"SELECT COUNT(*) FROM nd WHERE n < 0", "1"},
+        {"SELECT COUNT(*) FROM nd WHERE n BETWEEN 1 AND 1e22", "3"},
+        {"SELECT COUNT(*) FROM nd WHERE n <= -123456789012345678901", "1"},
+        {"SELECT COUNT(*) FROM nd WHERE n = 123456789012345678901234567890.5", "1"},
+        {"SELECT COUNT(*) FROM nd WHERE p >= 1e21", "2"},
+        {"SELECT COUNT(*) FROM nd a, nd b WHERE a.n > b.n AND b.label = 'e21'", "1"},
+        {"SELECT COUNT(*) FROM nd a, nd b WHERE a.n > b.p AND b.label = 'negbig'", "5"},
+        {"SELECT MAX(n) FROM nd", "123456789012345678901234567890.5"},
+        {"SELECT MIN(n) FROM nd", "-123456789012345678901"},
+        {"SELECT MAX(p) FROM nd WHERE p < 1e25", "1000000000000000000000"},
+        {"SELECT label FROM nd WHERE n = (SELECT MAX(n) FROM nd WHERE n < 1e25)", "e21"},
+        {"SELECT COUNT(DISTINCT n) FROM nd", "6"},
+    };
+    check(*s, cases);
+}
+
 TEST_F(DialectTest, HierarchicalQueries)
 {
     auto s = logon("scott", "tiger");
@@ -204,4 +238,282 @@ TEST_F(DialectTest, HierarchicalQueries)
     EXPECT_EQ(rows(*s, "SELECT id, LEVEL FROM loopy START WITH id = 1 CONNECT BY NOCYCLE PRIOR id = parent "
                        "ORDER SIBLINGS BY id DESC"),
               (Rows{{"1", "1"}, {"2", "2"}, {"4", "3"}, {"3", "3"}}));
+}
+
+// The analytic functions of 8i: ranking with ties, running and partition totals,
+// neighbours, over SCOTT's EMP.
+TEST_F(DialectTest, AnalyticFunctions)
+{
+    auto s = logon("scott", "tiger");
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(rows(*s, "SELECT ename, sal, RANK() OVER (ORDER BY sal DESC) r, DENSE_RANK() OVER (ORDER BY sal DESC) d, "
+                       "ROW_NUMBER() OVER (ORDER BY sal DESC, ename) n FROM emp WHERE deptno = 20 ORDER BY n"),
+              (Rows{{"FORD", "3000", "1", "1", "1"},
+                    {"SCOTT", "3000", "1", "1", "2"},
+                    {"JONES", "2975", "3", "2", "3"},
+                    {"ADAMS", "1100", "4", "3", "4"},
+                    {"SMITH", "800", "5", "4", "5"}}));
+    EXPECT_EQ(rows(*s, "SELECT deptno, ename, SUM(sal) OVER (PARTITION BY deptno) s, COUNT(*) OVER (PARTITION BY "
+                       "deptno) c, MAX(sal) OVER (PARTITION BY deptno) m FROM emp WHERE deptno IN (10, 30) AND sal > "
+                       "1500 ORDER BY deptno, ename"),
+              (Rows{{"10", "CLARK", "7450", "2", "5000"},
+                    {"10", "KING", "7450", "2", "5000"},
+                    {"30", "ALLEN", "4450", "2", "2850"},
+                    {"30", "BLAKE", "4450", "2", "2850"}}));
+    // With ORDER BY the window runs from the partition's start to the current row and
+    // its peers; NULLs sort last ascending, as in a query's ORDER BY.
+    EXPECT_EQ(rows(*s, "SELECT ename, SUM(sal) OVER (ORDER BY sal) run, COUNT(comm) OVER (ORDER BY comm) cc FROM emp "
+                       "WHERE deptno = 30 ORDER BY sal, ename"),
+              (Rows{{"JAMES", "950", "4"},
+                    {"MARTIN", "3450", "4"},
+                    {"WARD", "3450", "3"},
+                    {"TURNER", "4950", "1"},
+                    {"ALLEN", "6550", "2"},
+                    {"BLAKE", "9400", "4"}}));
+    EXPECT_EQ(rows(*s, "SELECT ename, SUM(sal) OVER (ORDER BY sal ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM emp "
+                       "WHERE deptno = 10 ORDER BY sal"),
+              (Rows{{"MILLER", "1300"}, {"CLARK", "3750"}, {"KING", "7450"}}));
+    EXPECT_EQ(rows(*s, "SELECT ename, LAG(sal) OVER (ORDER BY sal), LEAD(ename, 1, '-') OVER (ORDER BY sal), "
+                       "FIRST_VALUE(ename) OVER (ORDER BY sal DESC) FROM emp WHERE deptno = 10 ORDER BY sal"),
+              (Rows{{"MILLER", "<null>", "CLARK", "KING"},
+                    {"CLARK", "1300", "KING", "KING"},
+                    {"KING", "2450", "-", "KING"}}));
+    // Over the groups of a grouped query.
+    EXPECT_EQ(rows(*s, "SELECT deptno, total, rnk FROM (SELECT deptno, SUM(sal) total, RANK() OVER (ORDER BY SUM(sal) "
+                       "DESC) rnk FROM emp GROUP BY deptno) ORDER BY rnk"),
+              (Rows{{"20", "10875", "1"}, {"30", "9400", "2"}, {"10", "8750", "3"}}));
+    // WHERE picks the rows before the window sees them.
+    EXPECT_EQ(rows(*s, "SELECT ename, AVG(sal) OVER (PARTITION BY deptno) FROM emp WHERE deptno = 10 AND "
+                       "ename = 'KING'"),
+              (Rows{{"KING", "5000"}}));
+    EXPECT_EQ(rows(*s, "SELECT * FROM (SELECT ename, AVG(sal) OVER (PARTITION BY deptno) a FROM emp WHERE deptno = 10) "
+                       "WHERE ename = 'KING'"),
+              (Rows{{"KING", "2916.666666666666666666666666666666666667"}}));
+    const Case cases[] = {
+        // Ties share the first rank: two salesmen and two analysts.
+        {"SELECT COUNT(*) FROM (SELECT ename, RANK() OVER (PARTITION BY job ORDER BY sal) r FROM emp) WHERE r = 1",
+         "7"},
+        {"SELECT ename FROM emp WHERE ROW_NUMBER() OVER (ORDER BY sal) = 1",
+         "ORA-30483: window  functions are not allowed here"},
+        {"SELECT RANK() OVER (PARTITION BY deptno) FROM emp",
+         "ORA-30485: missing ORDER BY expression in the window specification"},
+        {"SELECT COUNT(DISTINCT job) OVER (ORDER BY sal) FROM emp", "ORA-30487: ORDER BY not allowed here"},
+        // Distinct values per partition, NULL not counted.
+        {"SELECT c FROM (SELECT ename, COUNT(DISTINCT job) OVER (PARTITION BY deptno) c FROM emp) WHERE "
+         "ename = 'KING'", "3"},
+        {"SELECT MAX(c) FROM (SELECT COUNT(DISTINCT comm) OVER () c FROM emp)", "4"},
+        {"SELECT m FROM (SELECT ename, MAX(DISTINCT sal) OVER (PARTITION BY deptno) m FROM emp) WHERE "
+         "ename = 'SMITH'", "3000"},
+        {"SELECT SUM(sal) OVER (ORDER BY sal ROWS x) FROM emp", "ORA-00905: missing keyword"},
+        {"SELECT SUM(sal) OVER (ORDER BY sal ROWS BETWEEN) FROM emp", "ORA-00905: missing keyword"},
+        {"SELECT SUM(sal) OVER (ORDER BY sal ROWS UNBOUNDED PRECEDING) FROM emp WHERE ename = 'KING'", "5000"},
+        // ROWNUM picks the rows before the window sees them.
+        {"SELECT COUNT(*) OVER () FROM emp WHERE ROWNUM < 3", "2"},
+    };
+    check(*s, cases);
+}
+
+// The single-row functions, each with its NULL handling and edge cases as Oracle
+// documents them.
+TEST_F(DialectTest, FunctionsFollowOracleSemantics)
+{
+    auto s = logon("scott", "tiger");
+    const std::string d = "TO_DATE('2003-02-05 14:07:09', 'YYYY-MM-DD HH24:MI:SS')";
+    auto day = [](const char *iso) { return std::string("TO_DATE('") + iso + "', 'YYYY-MM-DD')"; };
+    const Case cases[] = {
+        // NULLs and choices.
+        {"SELECT NVL(NULL, 'x') FROM dual", "x"},
+        {"SELECT NVL2(comm, 'y', 'n') FROM emp WHERE ename = 'KING'", "n"},
+        {"SELECT NVL2(comm, 'y', 'n') FROM emp WHERE ename = 'ALLEN'", "y"},
+        {"SELECT DECODE(NULL, NULL, 'null matches', 'no') FROM dual", "null matches"},
+        {"SELECT DECODE(3, 1, 'one') FROM dual", "<null>"},
+        {"SELECT GREATEST('apple', 'banana', 'cherry') FROM dual", "cherry"},
+        {"SELECT LEAST(3, 1, 2) FROM dual", "1"},
+        {"SELECT GREATEST(1, NULL) FROM dual", "<null>"},
+        {"SELECT COALESCE(NULL, NULL, 3) FROM dual", "3"},
+        {"SELECT NULLIF(1, 1) FROM dual", "<null>"},
+        {"SELECT NULLIF(1, 2) FROM dual", "1"},
+        {"SELECT CASE 2 WHEN 1 THEN 'a' WHEN 2 THEN 'b' END FROM dual", "b"},
+        {"SELECT CASE 3 WHEN 1 THEN 'a' END FROM dual", "<null>"},
+        {"SELECT CASE WHEN 1 > 2 THEN 'x' ELSE 'y' END FROM dual", "y"},
+        // Dates to text and back.
+        {"SELECT TO_CHAR(" + d + ", 'DD MON YYYY HH:MI:SS AM') FROM dual", "05 FEB 2003 02:07:09 PM"},
+        {"SELECT TO_CHAR(" + d + ", 'FMMonth DD, YYYY') FROM dual", "February 5, 2003"},
+        {"SELECT TO_CHAR(" + d + ", 'Month') FROM dual", "February "},
+        {"SELECT TO_CHAR(" + d + ", 'DY Day') FROM dual", "WED Wednesday"},
+        {"SELECT TO_CHAR(" + d + ", '\"Year\" YYYY, HH24:MI') FROM dual", "Year 2003, 14:07"},
+        {"SELECT TO_CHAR(TO_DATE('05-FEB-49', 'DD-MON-RR'), 'YYYY') FROM dual", "2049"},
+        {"SELECT TO_CHAR(TO_DATE('05-FEB-50', 'DD-MON-RR'), 'YYYY') FROM dual", "1950"},
+        {"SELECT TO_CHAR(TO_DATE('05-FEB-99', 'DD-MON-RRRR'), 'YYYY') FROM dual", "1999"},
+        {"SELECT TO_CHAR(TO_DATE('05-FEB-2099', 'DD-MON-RRRR'), 'YYYY') FROM dual", "2099"},
+        {"SELECT TO_CHAR(TO_DATE('05-FEB-03', 'DD-MON-YY'), 'YYYY') FROM dual", "2003"},
+        {"SELECT TO_DATE('2003-02-29', 'YYYY-MM-DD') FROM dual", "ORA-01839: date not valid for month specified"},
+        {"SELECT TO_DATE('2003-13-01', 'YYYY-MM-DD') FROM dual", "ORA-01843: not a valid month"},
+        {"SELECT TO_DATE('2003-01-32', 'YYYY-MM-DD') FROM dual",
+         "ORA-01847: day of month must be between 1 and last day of month"},
+        {"SELECT TO_DATE('abc', 'DD-MON-YY') FROM dual",
+         "ORA-01858: a non-numeric character was found where a numeric was expected"},
+        {"SELECT TO_DATE('2003-01-01 10', 'YYYY-MM-DD') FROM dual",
+         "ORA-01830: date format picture ends before converting entire input string"},
+        // Numbers to text and back.
+        {"SELECT TO_NUMBER('1,234.5', '9,999.9') FROM dual", "1234.5"},
+        {"SELECT TO_NUMBER('abc') FROM dual", "ORA-01722: invalid number"},
+        {"SELECT TO_CHAR(1234.5, '9,999.99') FROM dual", " 1,234.50"},
+        {"SELECT TO_CHAR(-5, '999') FROM dual", "  -5"},
+        {"SELECT TO_CHAR(0.5, '0.99') FROM dual", " 0.50"},
+        {"SELECT TO_CHAR(0.5, '9.99') FROM dual", "  .50"},
+        {"SELECT TO_CHAR(12, 'FM999') FROM dual", "12"},
+        {"SELECT TO_CHAR(1234, '$9,999') FROM dual", " $1,234"},
+        {"SELECT TO_CHAR(-12, '99S') FROM dual", "12-"},
+        {"SELECT TO_CHAR(-12, '99MI') FROM dual", "12-"},
+        {"SELECT TO_CHAR(12, 'S99') FROM dual", "+12"},
+        {"SELECT TO_CHAR(1234.5, '9G999D9') FROM dual", " 1,234.5"},
+        {"SELECT TO_CHAR(12345, '999') FROM dual", "####"},
+        {"SELECT TO_CHAR(0.5) FROM dual", ".5"},
+        {"SELECT -1.25 FROM dual", "-1.25"},
+        {"SELECT 1.50 FROM dual", "1.5"},
+        // Text.
+        {"SELECT SUBSTR('ABCDEFG', -3, 2) FROM dual", "EF"},
+        {"SELECT SUBSTR('ABC', 0, 2) FROM dual", "AB"},
+        {"SELECT SUBSTR('ABC', 5) FROM dual", "<null>"},
+        {"SELECT INSTR('CORPORATE FLOOR', 'OR', 3, 2) FROM dual", "14"},
+        {"SELECT INSTR('CORPORATE FLOOR', 'OR', -3, 2) FROM dual", "2"},
+        {"SELECT INSTR('ABC', 'X') FROM dual", "0"},
+        {"SELECT LENGTH('日本') FROM dual", "2"},
+        {"SELECT LENGTHB('日本') FROM dual", "6"},
+        {"SELECT LENGTH('') FROM dual", "<null>"},
+        {"SELECT LPAD('abc', 6, '*') FROM dual", "***abc"},
+        {"SELECT LPAD('abc', 5) FROM dual", "  abc"},
+        {"SELECT RPAD('abc', 2) FROM dual", "ab"},
+        {"SELECT LTRIM('xxabcxx', 'x') FROM dual", "abcxx"},
+        {"SELECT RTRIM('abc  ') || '|' FROM dual", "abc|"},
+        {"SELECT TRIM(BOTH 'x' FROM 'xxaxx') FROM dual", "a"},
+        {"SELECT TRIM('  a  ') || '|' FROM dual", "a|"},
+        {"SELECT TRIM(LEADING '0' FROM '0012') FROM dual", "12"},
+        {"SELECT INITCAP('hello wORLD') FROM dual", "Hello World"},
+        {"SELECT REPLACE('JACK and JUE', 'J', 'BL') FROM dual", "BLACK and BLUE"},
+        {"SELECT REPLACE('abc', 'b') FROM dual", "ac"},
+        {"SELECT TRANSLATE('SQL*Plus', '*', '_') FROM dual", "SQL_Plus"},
+        {"SELECT TRANSLATE('abc', 'ab', 'x') FROM dual", "xc"},
+        {"SELECT CHR(65) || ASCII('a') FROM dual", "A97"},
+        {"SELECT CONCAT('a', NULL) FROM dual", "a"},
+        {"SELECT NVL(NULL || NULL, 'null') FROM dual", "null"},
+        // Numbers.
+        {"SELECT ROUND(15.193, 1) FROM dual", "15.2"},
+        {"SELECT ROUND(15.193, -1) FROM dual", "20"},
+        {"SELECT TRUNC(15.79, 1) FROM dual", "15.7"},
+        {"SELECT ROUND(-2.5) FROM dual", "-3"},
+        {"SELECT TRUNC(-2.5) FROM dual", "-2"},
+        {"SELECT MOD(11, 4) FROM dual", "3"},
+        {"SELECT MOD(-11, 4) FROM dual", "-3"},
+        {"SELECT MOD(11, 0) FROM dual", "11"},
+        {"SELECT ABS(-5) + SIGN(-3) FROM dual", "4"},
+        {"SELECT POWER(2, 10) FROM dual", "1024"},
+        {"SELECT SQRT(16) FROM dual", "4"},
+        {"SELECT SQRT(2) FROM dual", "1.41421356237309504880168872420969807857"},
+        {"SELECT ABS(-123456789012345678901234567890.5) FROM dual", "123456789012345678901234567890.5"},
+        {"SELECT FLOOR(123456789012345678901234567890.5) FROM dual", "123456789012345678901234567890"},
+        {"SELECT SQRT(-1) FROM dual", "ORA-01428: argument '-1' is out of range"},
+        {"SELECT CEIL(1.2) FROM dual", "2"},
+        {"SELECT FLOOR(-1.2) FROM dual", "-2"},
+        // Date arithmetic and calendar functions.
+        {"SELECT TO_CHAR(ROUND(" + day("2003-07-01") + ", 'YYYY'), 'YYYY-MM-DD') FROM dual", "2004-01-01"},
+        {"SELECT TO_CHAR(ROUND(" + day("2003-06-30") + ", 'YYYY'), 'YYYY-MM-DD') FROM dual", "2003-01-01"},
+        {"SELECT TO_CHAR(TRUNC(" + day("2003-07-17") + ", 'MM'), 'YYYY-MM-DD') FROM dual", "2003-07-01"},
+        {"SELECT TO_CHAR(ROUND(" + day("2003-07-16") + ", 'MM'), 'YYYY-MM-DD') FROM dual", "2003-08-01"},
+        {"SELECT TO_CHAR(TRUNC(" + d + "), 'YYYY-MM-DD HH24:MI') FROM dual", "2003-02-05 00:00"},
+        {"SELECT TO_CHAR(ADD_MONTHS(" + day("2003-01-31") + ", 1), 'YYYY-MM-DD') FROM dual", "2003-02-28"},
+        {"SELECT TO_CHAR(ADD_MONTHS(" + day("2003-02-28") + ", 1), 'YYYY-MM-DD') FROM dual", "2003-03-31"},
+        {"SELECT TO_CHAR(ADD_MONTHS(" + day("2003-03-15") + ", -2), 'YYYY-MM-DD') FROM dual", "2003-01-15"},
+        {"SELECT MONTHS_BETWEEN(" + day("2003-03-31") + ", " + day("2003-02-28") + ") FROM dual", "1"},
+        {"SELECT MONTHS_BETWEEN(" + day("2003-01-15") + ", " + day("2003-03-15") + ") FROM dual", "-2"},
+        {"SELECT TO_CHAR(LAST_DAY(" + day("2004-02-10") + "), 'YYYY-MM-DD') FROM dual", "2004-02-29"},
+        {"SELECT TO_CHAR(NEXT_DAY(" + day("2003-02-05") + ", 'FRIDAY'), 'YYYY-MM-DD') FROM dual", "2003-02-07"},
+        {"SELECT TO_CHAR(NEXT_DAY(" + day("2003-02-05") + ", 'WEDNESDAY'), 'YYYY-MM-DD') FROM dual", "2003-02-12"},
+        {"SELECT EXTRACT(YEAR FROM " + d + ") * 100 + EXTRACT(MONTH FROM " + d + ") FROM dual", "200302"},
+        {"SELECT EXTRACT(DAY FROM " + d + ") FROM dual", "5"},
+        {"SELECT TO_CHAR(" + day("2003-02-05") + " + 1.5, 'YYYY-MM-DD HH24:MI') FROM dual", "2003-02-06 12:00"},
+        {"SELECT TO_CHAR(" + day("2003-02-05") + " + 1/24, 'HH24:MI') FROM dual", "01:00"},
+        {"SELECT " + day("2003-03-01") + " - " + day("2003-02-01") + " FROM dual", "28"},
+        {"SELECT (" + d + " - " + day("2003-02-05") + ") * 24 * 60 * 60 FROM dual", "50829"},
+        // The session.
+        {"SELECT USERENV('LANGUAGE') FROM dual", "AMERICAN_AMERICA.AL32UTF8"},
+        {"SELECT SIGN(USERENV('SESSIONID')) FROM dual", "1"},
+        {"SELECT SYS_CONTEXT('USERENV', 'SESSION_USER') FROM dual", "SCOTT"},
+        {"SELECT USERENV('NOPE') FROM dual", "ORA-02003: invalid USERENV parameter"},
+        // Aggregates with DISTINCT.
+        {"SELECT COUNT(DISTINCT deptno) FROM emp", "3"},
+        {"SELECT SUM(DISTINCT sal) FROM emp", "24775"},
+        {"SELECT COUNT(comm) FROM emp", "4"},
+    };
+    check(*s, cases);
+}
+
+// Joins, set operators, subqueries and three-valued logic over SCOTT's tables.
+TEST_F(DialectTest, JoinsSetsAndSubqueries)
+{
+    auto s = logon("scott", "tiger");
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(rows(*s, "SELECT d.dname, COUNT(e.empno) FROM dept d, emp e WHERE d.deptno = e.deptno(+) "
+                       "GROUP BY d.dname ORDER BY 1"),
+              (Rows{{"ACCOUNTING", "3"}, {"OPERATIONS", "0"}, {"RESEARCH", "5"}, {"SALES", "6"}}));
+    EXPECT_EQ(rows(*s, "SELECT d.dname, COUNT(e.empno) FROM dept d, emp e WHERE d.deptno = e.deptno(+) AND "
+                       "e.job(+) = 'CLERK' GROUP BY d.dname ORDER BY 1"),
+              (Rows{{"ACCOUNTING", "1"}, {"OPERATIONS", "0"}, {"RESEARCH", "2"}, {"SALES", "1"}}));
+    EXPECT_EQ(rows(*s, "SELECT d.dname, e.ename FROM dept d LEFT OUTER JOIN emp e ON d.deptno = e.deptno AND "
+                       "e.sal > 2900 ORDER BY 1, 2"),
+              (Rows{{"ACCOUNTING", "KING"}, {"OPERATIONS", "<null>"}, {"RESEARCH", "FORD"}, {"RESEARCH", "JONES"},
+                    {"RESEARCH", "SCOTT"}, {"SALES", "<null>"}}));
+    EXPECT_EQ(rows(*s, "SELECT deptno FROM dept MINUS SELECT deptno FROM emp"), (Rows{{"40"}}));
+    EXPECT_EQ(rows(*s, "SELECT deptno FROM emp INTERSECT SELECT deptno FROM dept"), (Rows{{"10"}, {"20"}, {"30"}}));
+    EXPECT_EQ(rows(*s, "SELECT job FROM emp WHERE deptno = 10 UNION SELECT job FROM emp WHERE deptno = 20"),
+              (Rows{{"ANALYST"}, {"CLERK"}, {"MANAGER"}, {"PRESIDENT"}}));
+    EXPECT_EQ(rows(*s, "SELECT ROWNUM, ename FROM (SELECT ename FROM emp ORDER BY ename) WHERE ROWNUM < 3"),
+              (Rows{{"1", "ADAMS"}, {"2", "ALLEN"}}));
+    EXPECT_EQ(rows(*s, "SELECT comm FROM emp WHERE deptno = 30 ORDER BY comm"),
+              (Rows{{"0"}, {"300"}, {"500"}, {"1400"}, {"<null>"}, {"<null>"}}));
+    EXPECT_EQ(rows(*s, "SELECT comm FROM emp WHERE deptno = 30 ORDER BY comm NULLS FIRST"),
+              (Rows{{"<null>"}, {"<null>"}, {"0"}, {"300"}, {"500"}, {"1400"}}));
+    EXPECT_EQ(rows(*s, "SELECT comm FROM emp WHERE deptno = 30 ORDER BY comm DESC NULLS LAST"),
+              (Rows{{"1400"}, {"500"}, {"300"}, {"0"}, {"<null>"}, {"<null>"}}));
+    const Case cases[] = {
+        {"SELECT COUNT(*) FROM dept d LEFT JOIN emp e ON d.deptno = e.deptno", "15"},
+        // NOT IN over a list holding NULL selects nothing; IN ignores the NULL.
+        {"SELECT COUNT(*) FROM emp WHERE empno NOT IN (SELECT mgr FROM emp)", "0"},
+        {"SELECT COUNT(*) FROM emp WHERE empno IN (SELECT mgr FROM emp)", "6"},
+        {"SELECT COUNT(*) FROM emp WHERE empno NOT IN (SELECT mgr FROM emp WHERE mgr IS NOT NULL)", "8"},
+        {"SELECT COUNT(*) FROM emp WHERE comm NOT IN (300, NULL)", "0"},
+        {"SELECT COUNT(*) FROM emp WHERE sal > ALL (SELECT sal FROM emp WHERE deptno = 30)", "4"},
+        {"SELECT COUNT(*) FROM emp WHERE sal = ANY (800, 950)", "2"},
+        {"SELECT COUNT(*) FROM emp WHERE sal > ALL (SELECT sal FROM emp WHERE deptno = 99)", "14"},
+        {"SELECT COUNT(*) FROM dept d WHERE NOT EXISTS (SELECT 1 FROM emp e WHERE e.deptno = d.deptno)", "1"},
+        {"SELECT (SELECT dname FROM dept WHERE deptno = e.deptno) FROM emp e WHERE ename = 'KING'", "ACCOUNTING"},
+        {"SELECT (SELECT ename FROM emp) FROM dual", "ORA-01427: single-row subquery returns more than one row"},
+        {"SELECT COUNT(*) FROM emp WHERE sal = (SELECT sal FROM emp WHERE deptno = 10)",
+         "ORA-01427: single-row subquery returns more than one row"},
+        {"SELECT COUNT(*) FROM emp WHERE ROWNUM > 1", "0"},
+        {"SELECT COUNT(*) FROM emp WHERE ROWNUM <= 5 AND deptno = 30", "5"},
+        {"SELECT SUM(sal) FROM emp WHERE ROWNUM < 3 AND deptno = 10", "7450"},
+        {"SELECT COUNT(*) FROM (SELECT DISTINCT deptno FROM emp WHERE ROWNUM <= 1)", "1"},
+        {"SELECT TO_CHAR((SELECT hiredate FROM emp WHERE ename = 'KING'), 'YYYY') FROM dual", "1981"},
+        {"SELECT 'x' || (SELECT hiredate FROM emp WHERE ename = 'KING') FROM dual", "x17-NOV-81"},
+        {"SELECT COUNT(*) FROM emp WHERE hiredate = (SELECT MAX(hiredate) FROM emp)", "1"},
+        // Group functions of group functions: over the groups.
+        {"SELECT MAX(COUNT(*)) FROM emp GROUP BY job", "4"},
+        {"SELECT MAX(COUNT(*)) * 10 + (SELECT MAX(COUNT(*)) FROM emp GROUP BY deptno) FROM emp GROUP BY job", "46"},
+        {"SELECT SUM(MAX(sal)) + 1 FROM emp GROUP BY deptno", "10851"},
+        {"SELECT AVG(SUM(sal)) FROM emp WHERE deptno <> 10 GROUP BY deptno", "10137.5"},
+        {"SELECT COUNT(*) FROM (SELECT job FROM emp GROUP BY job HAVING COUNT(*) = (SELECT MAX(COUNT(*)) FROM emp "
+         "GROUP BY job))", "2"},
+        {"SELECT MAX(COUNT(*)) FROM emp GROUP BY job HAVING COUNT(*) < 4", "3"},
+        {"SELECT MAX(COUNT(*)) FROM emp", "ORA-00978: nested group function without GROUP BY"},
+        {"SELECT job, MAX(COUNT(*)) FROM emp GROUP BY job", "ORA-00937: not a single-group group function"},
+        {"SELECT MAX(MAX(COUNT(*))) FROM emp GROUP BY job", "ORA-00935: group function is nested too deeply"},
+        {"SELECT COUNT(*) FROM dual WHERE '' IS NULL", "1"},
+        {"SELECT COUNT(*) FROM dual WHERE 'a ' = 'a'", "1"},
+        {"SELECT COUNT(*) FROM dual WHERE NULL = NULL", "0"},
+        {"SELECT COUNT(*) FROM dual WHERE NOT (NULL = 1)", "0"},
+        {"SELECT 1 FROM dual WHERE SYSDATE = 1", "ORA-00932: inconsistent datatypes: expected DATE got NUMBER"},
+    };
+    check(*s, cases);
 }

@@ -165,6 +165,18 @@ TEST_F(DictionaryTest, ProgramQueriesReturnTheCatalog)
          {{"SCOTT", "DICT_SYN", "SYNONYM"}, {"SCOTT", "DICT_V", "VIEW"}}},
         {"SELECT TABLESPACE_NAME FROM USER_TABLESPACES ORDER BY 1", {},
          {{"INDX"}, {"RBS"}, {"SYSTEM"}, {"TEMP"}, {"TOOLS"}, {"USERS"}}},
+        // The schema browser's lists of server objects.
+        {"SELECT ROLE FROM DBA_ROLES ORDER BY 1", {},
+         {{"AQ_ADMINISTRATOR_ROLE"}, {"AQ_USER_ROLE"}, {"CONNECT"}, {"DBA"}, {"DELETE_CATALOG_ROLE"},
+          {"EXECUTE_CATALOG_ROLE"}, {"EXP_FULL_DATABASE"}, {"IMP_FULL_DATABASE"}, {"RECOVERY_CATALOG_OWNER"},
+          {"RESOURCE"}, {"SELECT_CATALOG_ROLE"}},
+         true},
+        {"SELECT DISTINCT PROFILE FROM DBA_PROFILES ORDER BY 1", {}, {{"DEFAULT"}}, true},
+        {"SELECT SEGMENT_NAME FROM DBA_ROLLBACK_SEGS ORDER BY 1", {},
+         {{"RBS0"}, {"RBS1"}, {"RBS2"}, {"RBS3"}, {"SYSTEM"}}, true},
+        {"SELECT DIRECTORY_NAME FROM ALL_DIRECTORIES ORDER BY 1", {}, {}},
+        {"SELECT OWNER, TYPE_NAME FROM ALL_TYPES WHERE PREDEFINED='NO'", {}, {}},
+        {"SELECT DB_LINK FROM DBA_DB_LINKS ORDER BY 1", {}, {}, true},
         {"SELECT TABLESPACE_NAME FROM DBA_TABLESPACES ORDER BY 1", {},
          {{"INDX"}, {"RBS"}, {"SYSTEM"}, {"TEMP"}, {"TOOLS"}, {"USERS"}}, true},
         {"SELECT PARTITION_NAME, HIGH_VALUE, PCT_FREE, PCT_USED, INI_TRANS, MAX_TRANS, TABLESPACE_NAME, "
@@ -201,6 +213,102 @@ TEST_F(DictionaryTest, LogonProbesAndDbaFlag)
     EXPECT_EQ(scalar(*scott, "SELECT MAX(SID) FROM V$MYSTAT"), std::to_string(scott->sid()));
     EXPECT_EQ(query(*system, "SELECT VALUE FROM V$PARAMETER WHERE NAME = 'db_domain'"), (Rows{{"<null>"}}));
     EXPECT_EQ(query(*scott, "SELECT VALUE FROM V$PARAMETER WHERE NAME = 'db_domain'"), kNoTable);
+}
+
+// Roles, profiles, rollback segments and directories as a DBA manages them, and
+// who sees which directory.
+TEST_F(DictionaryTest, ServerObjectsOfTheBrowserLists)
+{
+    exec(*system, "CREATE ROLE APP_ROLE IDENTIFIED BY secret");
+    EXPECT_EQ(query(*system, "SELECT ROLE, PASSWORD_REQUIRED FROM DBA_ROLES WHERE ROLE IN ('APP_ROLE', 'CONNECT', "
+                             "'PUBLIC') ORDER BY 1"),
+              (Rows{{"APP_ROLE", "YES"}, {"CONNECT", "NO"}}));
+    EXPECT_EQ(query(*scott, "SELECT PASSWORD_REQUIRED from DBA_ROLES"), kNoTable);
+
+    EXPECT_EQ(query(*system, "SELECT PROFILE, MAX(DECODE(RESOURCE_NAME, 'SESSIONS_PER_USER', LIMIT, '')), "
+                             "MAX(DECODE(RESOURCE_NAME, 'PASSWORD_VERIFY_FUNCTION', LIMIT, '')), COUNT(*), "
+                             "SUM(DECODE(RESOURCE_TYPE, 'KERNEL', 1, 0)) FROM DBA_PROFILES GROUP BY PROFILE"),
+              (Rows{{"DEFAULT", "UNLIMITED", "NULL", "16", "9"}}));
+
+    EXPECT_EQ(query(*system, "SELECT SEGMENT_NAME, OWNER, TABLESPACE_NAME, STATUS, SEGMENT_ID, FILE_ID, "
+                             "PCT_INCREASE FROM DBA_ROLLBACK_SEGS WHERE SEGMENT_ID < 2 ORDER BY SEGMENT_ID"),
+              (Rows{{"SYSTEM", "SYS", "SYSTEM", "ONLINE", "0", "1", "0"},
+                    {"RBS0", "PUBLIC", "RBS", "ONLINE", "1", "2", "0"}}));
+    // Every segment lies in a tablespace the catalog knows.
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM DBA_ROLLBACK_SEGS R, DBA_TABLESPACES T WHERE "
+                              "R.TABLESPACE_NAME = T.TABLESPACE_NAME"),
+              "5");
+
+    // Directories: created, replaced, granted, dropped.
+    const std::string dirs = "SELECT OWNER, DIRECTORY_NAME, DIRECTORY_PATH FROM ALL_DIRECTORIES ORDER BY 2";
+    exec(*system, "CREATE DIRECTORY DIR1 AS 'C:\\DATA'");
+    exec(*system, "CREATE OR REPLACE DIRECTORY DIR1 AS 'D:\\DATA'");
+    exec(*system, "CREATE DIRECTORY DIR2 AS '/tmp'");
+    EXPECT_EQ(query(*system, dirs), (Rows{{"SYS", "DIR1", "D:\\DATA"}, {"SYS", "DIR2", "/tmp"}}));
+    EXPECT_EQ(query(*system, "SELECT OWNER, OBJECT_TYPE FROM DBA_OBJECTS WHERE OBJECT_NAME = 'DIR1'"),
+              (Rows{{"SYS", "DIRECTORY"}}));
+    EXPECT_EQ(error(*system, "CREATE DIRECTORY DIR1 AS '/x'"), "ORA-00955: name is already used by an existing object");
+    EXPECT_EQ(error(*system, "CREATE DIRECTORY DIR3 AS DIR1"), "ORA-01780: string literal required");
+    EXPECT_EQ(query(*scott, dirs), Rows{});
+    EXPECT_EQ(error(*scott, "CREATE DIRECTORY DIR3 AS '/x'"), "ORA-01031: insufficient privileges");
+    exec(*system, "GRANT READ ON DIRECTORY DIR1 TO SCOTT");
+    EXPECT_EQ(query(*scott, dirs), (Rows{{"SYS", "DIR1", "D:\\DATA"}}));
+    EXPECT_EQ(query(*scott, "SELECT TABLE_SCHEMA, TABLE_NAME, PRIVILEGE FROM ALL_TAB_PRIVS WHERE TABLE_NAME = 'DIR1'"),
+              (Rows{{"SYS", "DIR1", "READ"}}));
+    EXPECT_EQ(error(*scott, "DROP DIRECTORY DIR1"), "ORA-01031: insufficient privileges");
+    exec(*system, "DROP DIRECTORY DIR1");
+    EXPECT_EQ(query(*scott, dirs), Rows{});
+    EXPECT_EQ(query(*system, "SELECT DIRECTORY_NAME FROM DBA_DIRECTORIES"), (Rows{{"DIR2"}}));
+    EXPECT_EQ(error(*system, "DROP DIRECTORY DIR1"), "ORA-04043: object DIR1 does not exist");
+    // A user with the system privilege reads and writes what it creates.
+    exec(*system, "GRANT CREATE ANY DIRECTORY TO SCOTT");
+    auto scott2 = logon("scott", "tiger");
+    exec(*scott2, "CREATE DIRECTORY SCOTT_DIR AS '/home/scott'");
+    EXPECT_EQ(query(*scott2, dirs), (Rows{{"SYS", "SCOTT_DIR", "/home/scott"}}));
+}
+
+// The browser's object list joins ALL_OBJECTS to ALL_TAB_COMMENTS on owner and
+// name: every object of that name meets the comment, an index named like its table
+// and a table's partitions included.
+TEST_F(DictionaryTest, ObjectListJoinsCommentsByName)
+{
+    exec(*scott, "CREATE TABLE KJ (X NUMBER) PARTITION BY HASH (X) PARTITIONS 2");
+    exec(*scott, "CREATE INDEX KJ ON KJ (X)");
+    exec(*scott, "COMMENT ON TABLE KJ IS 'kj'");
+    exec(*scott, "CREATE SEQUENCE KJ_S");
+    const std::string list =
+        "SELECT B.OBJECT_TYPE, B.OBJECT_NAME || DECODE(B.SUBOBJECT_NAME , NULL, NULL, '.' || B.SUBOBJECT_NAME) "
+        "OBJECT_NAME, B.OWNER, DECODE(B.STATUS, 'INVALID', '*', ' ') STATUS, C.COMMENTS FROM ALL_OBJECTS B, "
+        "ALL_TAB_COMMENTS C WHERE B.OWNER = C.OWNER AND B.OBJECT_NAME = C.TABLE_NAME AND B.OWNER LIKE 'SCOTT' AND "
+        "B.OBJECT_TYPE LIKE :TYPE AND B.OBJECT_NAME LIKE 'KJ%' ORDER BY 1, 2";
+    struct Case
+    {
+        const char *type;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {"%",
+         {{"INDEX", "KJ", "SCOTT", " ", "kj"}, {"TABLE", "KJ", "SCOTT", " ", "kj"},
+          {"TABLE PARTITION", "KJ.SYS_P1", "SCOTT", " ", "kj"}, {"TABLE PARTITION", "KJ.SYS_P2", "SCOTT", " ", "kj"}}},
+        {"TABLE", {{"TABLE", "KJ", "SCOTT", " ", "kj"}}},
+        {"INDEX", {{"INDEX", "KJ", "SCOTT", " ", "kj"}}},
+        {"TABLE PARTITION",
+         {{"TABLE PARTITION", "KJ.SYS_P1", "SCOTT", " ", "kj"}, {"TABLE PARTITION", "KJ.SYS_P2", "SCOTT", " ", "kj"}}},
+        {"SEQUENCE", {}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(query(*scott, list, {{"TYPE", c.type}}), c.expected) << c.type;
+        // The literal form of the type, as the browser sends it.
+        std::string literal = list;
+        literal.replace(literal.find(":TYPE"), 5, "'" + std::string(c.type) + "'");
+        EXPECT_EQ(query(*scott, literal), c.expected) << c.type;
+        EXPECT_EQ(query(*system, literal), c.expected) << c.type;
+    }
+    // The same join between ALL_TABLES and ALL_TAB_COMMENTS, either way round.
+    EXPECT_EQ(query(*scott, "SELECT A.TABLE_NAME, B.COMMENTS FROM ALL_TAB_COMMENTS B, ALL_TABLES A WHERE "
+                            "A.OWNER = B.OWNER AND B.TABLE_NAME = A.TABLE_NAME AND A.OWNER = 'SCOTT' AND "
+                            "A.TABLE_NAME LIKE 'KJ%'"),
+              (Rows{{"KJ", "kj"}}));
 }
 
 // A second, privileged session reads the counters of the first as they grow with
@@ -309,7 +417,8 @@ TEST_F(DictionaryTest, EveryViewRuns)
                              "ALL_OBJECT_TABLES", "ALL_TYPES", "USER_TABLES", "USER_INDEXES", "USER_IND_COLUMNS",
                              "USER_CONSTRAINTS", "USER_CONS_COLUMNS", "USER_SEQUENCES", "USER_VIEWS",
                              "USER_SYNONYMS", "USER_TAB_PRIVS", "USER_DEPENDENCIES", "SYS.OBJ$", "SYS.USER$",
-                             "SYS.DEPENDENCY$", "ALL_PART_TABLES", "V$STATNAME", "USER_PART_KEY_COLUMNS"}) {
+                             "SYS.DEPENDENCY$", "ALL_PART_TABLES", "V$STATNAME", "USER_PART_KEY_COLUMNS", "DBA_ROLES",
+                             "DBA_PROFILES", "DBA_ROLLBACK_SEGS", "ALL_DIRECTORIES", "DBA_DIRECTORIES"}) {
         const std::string sql = std::string("SELECT * FROM ") + name;
         const Rows r = query(*system, sql);
         if (!r.empty()) {
@@ -579,4 +688,100 @@ TEST_F(DictionaryTest, PartitionsReadBack)
     EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_TAB_PARTITIONS WHERE TABLE_NAME = 'SALES'"), "0");
     EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_PART_KEY_COLUMNS WHERE NAME = 'SALES'"), "0");
     EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_OBJECTS WHERE OBJECT_NAME = 'SALES'"), "0");
+}
+
+// LOCAL indexes follow their table's partitions, GLOBAL ones keep their own ranges;
+// both read back as partitions and as INDEX PARTITION objects, and go with the index.
+TEST_F(DictionaryTest, IndexPartitionsReadBack)
+{
+    exec(*scott, "CREATE TABLE SCOTT.SALES (ID NUMBER, SALE_DATE DATE)\nTABLESPACE USERS\n"
+                 "PARTITION BY RANGE(SALE_DATE)\n(\n"
+                 "    PARTITION P1 VALUES LESS THAN (TO_DATE('2003-01-01','YYYY-MM-DD')) TABLESPACE TOOLS,\n"
+                 "    PARTITION P9 VALUES LESS THAN (MAXVALUE)\n)");
+    exec(*scott, "CREATE INDEX SCOTT.SALES_LX ON SCOTT.SALES (SALE_DATE, ID) LOCAL");
+    exec(*scott, "CREATE INDEX SCOTT.SALES_LN ON SCOTT.SALES (ID)\nPCTFREE 20\nLOCAL\n(\n"
+                 "    PARTITION LN1 TABLESPACE INDX PCTFREE 5 STORAGE(INITIAL 128K),\n    PARTITION LN9\n)");
+    exec(*scott, "CREATE INDEX SCOTT.SALES_G ON SCOTT.SALES (ID, SALE_DATE) TABLESPACE INDX\n"
+                 "GLOBAL PARTITION BY RANGE (ID)\n(\n"
+                 "    PARTITION G1 VALUES LESS THAN (100) TABLESPACE TOOLS,\n"
+                 "    PARTITION G2 VALUES LESS THAN (MAXVALUE)\n)");
+    const std::string parts =
+        "SELECT PARTITION_NAME, HIGH_VALUE, PARTITION_POSITION, PCT_FREE, INI_TRANS, MAX_TRANS, TABLESPACE_NAME, "
+        "INITIAL_EXTENT / 1024, MIN_EXTENT, MAX_EXTENT, FREELISTS, BUFFER_POOL FROM ALL_IND_PARTITIONS "
+        "WHERE INDEX_OWNER = :OWNER AND INDEX_NAME = :NAME ORDER BY PARTITION_POSITION";
+    auto partsOf = [&](const char *index) { return query(*scott, parts, {{"OWNER", "SCOTT"}, {"NAME", index}}); };
+    EXPECT_EQ(partsOf("SALES_LX"),
+              (Rows{{"P1", "TO_DATE('2003-01-01','YYYY-MM-DD')", "1", "10", "2", "255", "TOOLS", "64", "1",
+                     "2147483645", "1", "DEFAULT"},
+                    {"P9", "MAXVALUE", "2", "10", "2", "255", "USERS", "64", "1", "2147483645", "1", "DEFAULT"}}));
+    EXPECT_EQ(partsOf("SALES_LN"),
+              (Rows{{"LN1", "TO_DATE('2003-01-01','YYYY-MM-DD')", "1", "5", "2", "255", "INDX", "128", "1",
+                     "2147483645", "1", "DEFAULT"},
+                    {"LN9", "MAXVALUE", "2", "20", "2", "255", "USERS", "64", "1", "2147483645", "1", "DEFAULT"}}));
+    EXPECT_EQ(partsOf("SALES_G"),
+              (Rows{{"G1", "100", "1", "10", "2", "255", "TOOLS", "64", "1", "2147483645", "1", "DEFAULT"},
+                    {"G2", "MAXVALUE", "2", "10", "2", "255", "INDX", "64", "1", "2147483645", "1", "DEFAULT"}}));
+    EXPECT_EQ(query(*scott, "SELECT INDEX_NAME, TABLE_NAME, PARTITIONING_TYPE, PARTITION_COUNT, "
+                            "PARTITIONING_KEY_COUNT, LOCALITY, ALIGNMENT FROM ALL_PART_INDEXES WHERE OWNER = 'SCOTT' "
+                            "ORDER BY 1"),
+              (Rows{{"SALES_G", "SALES", "RANGE", "2", "1", "GLOBAL", "PREFIXED"},
+                    {"SALES_LN", "SALES", "RANGE", "2", "1", "LOCAL", "NON_PREFIXED"},
+                    {"SALES_LX", "SALES", "RANGE", "2", "1", "LOCAL", "PREFIXED"}}));
+    EXPECT_EQ(query(*scott, "SELECT OWNER, INDEX_NAME, LOCALITY FROM ALL_PART_INDEXES WHERE OWNER = 'SCOTT' AND "
+                            "INDEX_NAME = 'SALES_G'"),
+              (Rows{{"SCOTT", "SALES_G", "GLOBAL"}}));
+    EXPECT_EQ(query(*scott, "SELECT OBJECT_TYPE, COLUMN_NAME FROM ALL_PART_KEY_COLUMNS WHERE OWNER = 'SCOTT' AND "
+                            "NAME = 'SALES_G'"),
+              (Rows{{"INDEX", "ID"}}));
+    EXPECT_EQ(query(*scott, "SELECT INDEX_NAME, PARTITIONED FROM USER_INDEXES WHERE TABLE_NAME = 'SALES' ORDER BY 1"),
+              (Rows{{"SALES_G", "YES"}, {"SALES_LN", "YES"}, {"SALES_LX", "YES"}}));
+    // Partitions of an index are objects under the index's name, seen where the table is.
+    const std::string objects = "SELECT OBJECT_TYPE, SUBOBJECT_NAME FROM USER_OBJECTS WHERE OBJECT_NAME = 'SALES_G' "
+                                "ORDER BY 1, 2";
+    EXPECT_EQ(query(*scott, objects),
+              (Rows{{"INDEX", "<null>"}, {"INDEX PARTITION", "G1"}, {"INDEX PARTITION", "G2"}}));
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM DBA_OBJECTS WHERE OWNER = 'SCOTT' AND OBJECT_TYPE = "
+                              "'INDEX PARTITION'"),
+              "6");
+    EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM ALL_TAB_PARTITIONS WHERE TABLE_NAME = 'SALES'"), "2");
+    auto hr = logon("hr", "hr");
+    EXPECT_EQ(scalar(*hr, "SELECT COUNT(*) FROM ALL_IND_PARTITIONS WHERE INDEX_OWNER = 'SCOTT'"), "0");
+    exec(*scott, "GRANT SELECT ON SALES TO HR");
+    EXPECT_EQ(scalar(*hr, "SELECT COUNT(*) FROM ALL_IND_PARTITIONS WHERE INDEX_OWNER = 'SCOTT'"), "6");
+
+    // Dropped with the index, and with the table.
+    exec(*scott, "DROP INDEX SALES_LN");
+    EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_IND_PARTITIONS"), "4");
+    EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_PART_INDEXES"), "2");
+
+    // What the server refuses (on columns no other index has).
+    struct Case
+    {
+        const char *sql;
+        const char *error;
+    };
+    const Case refused[] = {
+        {"CREATE INDEX X1 ON DEPT (DNAME) LOCAL",
+         "ORA-14016: underlying table of a LOCAL partitioned index must be partitioned"},
+        {"CREATE INDEX X1 ON SALES (ID) LOCAL (PARTITION A)",
+         "ORA-14024: number of partitions of LOCAL index must equal that of the underlying table"},
+        {"CREATE INDEX X1 ON SALES (ID) GLOBAL PARTITION BY RANGE (SALE_DATE) (PARTITION A VALUES LESS THAN "
+         "(MAXVALUE))",
+         "ORA-14038: GLOBAL partitioned index must be prefixed"},
+        {"CREATE INDEX X1 ON SALES (SALE_DATE) GLOBAL PARTITION BY RANGE (SALE_DATE) (PARTITION A VALUES LESS THAN "
+         "(SYSDATE))",
+         "ORA-14021: MAXVALUE must be specified for all columns"},
+        {"CREATE UNIQUE INDEX X1 ON SALES (ID) LOCAL",
+         "ORA-14039: partitioning columns must form a subset of key columns of a UNIQUE index"},
+    };
+    for (const Case &c : refused) {
+        EXPECT_EQ(error(*scott, c.sql), c.error) << c.sql;
+        EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_OBJECTS WHERE OBJECT_NAME = 'X1'"), "0") << c.sql;
+    }
+
+    exec(*scott, "DROP TABLE SALES");
+    for (const char *q : {"SELECT COUNT(*) FROM USER_IND_PARTITIONS", "SELECT COUNT(*) FROM USER_PART_INDEXES",
+                          "SELECT COUNT(*) FROM USER_PART_KEY_COLUMNS",
+                          "SELECT COUNT(*) FROM USER_OBJECTS WHERE OBJECT_TYPE LIKE '%PARTITION'"})
+        EXPECT_EQ(scalar(*scott, q), "0") << q;
 }

@@ -667,6 +667,35 @@ TEST_F(EngineTest, CorpusHrScriptsRun)
                            Count{"departments", "27"}, Count{"jobs", "19"}, Count{"employees", "107"},
                            Count{"job_history", "10"}})
         EXPECT_EQ(scalar(*s, std::string("SELECT COUNT(*) FROM ") + c.table), c.rows) << c.table;
+
+    // Queries over the sample's data: ranking with ties, top earners per department,
+    // NOT IN over a list with a NULL, the outer join keeping the employee without a
+    // department, the management tree.
+    EXPECT_EQ(rows(*s, "SELECT * FROM (SELECT last_name, salary, RANK() OVER (ORDER BY salary DESC) r, "
+                       "DENSE_RANK() OVER (ORDER BY salary DESC) d FROM employees ORDER BY salary DESC, last_name) "
+                       "WHERE ROWNUM <= 8"),
+              (Rows{{"King", "24000", "1", "1"}, {"Garcia", "17000", "2", "2"}, {"Yang", "17000", "2", "2"},
+                    {"Singh", "14000", "4", "3"}, {"Partners", "13500", "5", "4"}, {"Martinez", "13000", "6", "5"},
+                    {"Gruenberg", "12008", "7", "6"}, {"Higgins", "12008", "7", "6"}}));
+    EXPECT_EQ(rows(*s, "SELECT department_id, last_name, salary FROM (SELECT department_id, last_name, salary, "
+                       "RANK() OVER (PARTITION BY department_id ORDER BY salary DESC) r FROM employees) WHERE r = 1 "
+                       "AND department_id IN (60, 90, 100) ORDER BY 1"),
+              (Rows{{"60", "James", "9000"}, {"90", "King", "24000"}, {"100", "Gruenberg", "12008"}}));
+    const Count scalars[] = {
+        {"SELECT COUNT(*) FROM employees WHERE employee_id NOT IN (SELECT manager_id FROM employees)", "0"},
+        {"SELECT COUNT(*) FROM employees WHERE employee_id IN (SELECT manager_id FROM employees)", "18"},
+        {"SELECT COUNT(*) FROM employees e, departments d WHERE e.department_id = d.department_id(+)", "107"},
+        {"SELECT COUNT(*) FROM employees e, departments d WHERE e.department_id = d.department_id", "106"},
+        {"SELECT last_name FROM employees WHERE department_id IS NULL", "Grant"},
+        {"SELECT COUNT(*) FROM employees START WITH manager_id IS NULL CONNECT BY PRIOR employee_id = manager_id",
+         "107"},
+        {"SELECT MAX(LEVEL) FROM employees START WITH manager_id IS NULL CONNECT BY PRIOR employee_id = manager_id",
+         "4"},
+        {"SELECT COUNT(*) FROM employees WHERE LEVEL = 2 START WITH manager_id IS NULL CONNECT BY PRIOR "
+         "employee_id = manager_id", "14"},
+    };
+    for (const Count &c : scalars)
+        EXPECT_EQ(scalar(*s, c.table), c.rows) << c.table;
 }
 
 TEST_F(EngineTest, StatementsRunAgainWithNewBindsAndLongTexts)
