@@ -475,6 +475,30 @@ ExprPtr Parser::primary()
                 expectKw("END");
                 break;
             }
+            if ((t.text == "DATE" || t.text == "TIMESTAMP") && peek(1).type == Tok::String) {
+                // ANSI datetime literals: DATE 'YYYY-MM-DD', TIMESTAMP 'YYYY-MM-DD HH24:MI:SS[.ff]'.
+                // Timestamps are kept as dates here, so fractions of a second go.
+                const bool date = t.text == "DATE";
+                next();
+                std::string value = next().text;
+                if (!date) {
+                    const size_t dot = value.find('.');
+                    if (dot != std::string::npos)
+                        value.erase(dot);
+                }
+                e->kind = ExprKind::Func;
+                e->name.parts = {"TO_DATE"};
+                e->name.offsets = {e->offset};
+                for (const std::string &arg : {value, std::string(date ? "YYYY-MM-DD" : "YYYY-MM-DD HH24:MI:SS")}) {
+                    auto lit = std::make_unique<Expr>();
+                    lit->kind = ExprKind::String;
+                    lit->text = arg;
+                    lit->offset = e->offset;
+                    lit->endOffset = prevEnd();
+                    e->args.push_back(std::move(lit));
+                }
+                break;
+            }
             if (reserved().count(t.text) && t.text != "PRIOR")
                 fail(936);
         }

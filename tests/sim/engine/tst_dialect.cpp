@@ -517,3 +517,19 @@ TEST_F(DialectTest, JoinsSetsAndSubqueries)
     };
     check(*s, cases);
 }
+
+TEST_F(DialectTest, AnsiDatetimeLiterals)
+{
+    auto s = logon("scott", "tiger");
+    const Case cases[] = {
+        {"SELECT DATE '1982-01-31' FROM dual", "1982-01-31 00:00:00"},
+        {"SELECT ADD_MONTHS(DATE '2000-01-31', 1) FROM dual", "2000-02-29 00:00:00"},
+        {"SELECT MONTHS_BETWEEN(DATE '1982-01-31', hiredate) FROM emp WHERE ename = 'KING'",
+         "2.4516129032258064516129032258064516129"},
+        {"SELECT COUNT(*) FROM emp WHERE hiredate < DATE '1981-04-01'", "3"},
+        {"SELECT TO_CHAR(TIMESTAMP '2000-01-01 10:20:30.25', 'YYYY-MM-DD HH24:MI:SS') FROM dual",
+         "2000-01-01 10:20:30"},
+        {"SELECT DATE '2000-13-01' FROM dual", "ORA-01843: not a valid month"},
+    };
+    check(*s, cases);
+}

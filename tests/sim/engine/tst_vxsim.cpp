@@ -106,3 +106,18 @@ TEST_F(EngineTest, VxsimRunsTheHrScriptsAndDumpsTheSchema)
                            "NULLABLE, COLUMN_ID FROM DBA_TAB_COLUMNS WHERE OWNER = 'HR2')"),
               "0");
 }
+
+TEST_F(EngineTest, VxsimPrintsNumbersAndDatesAsOraclesDefaultConversion)
+{
+    std::ofstream(m_dir + "/values.sql")
+        << "SELECT 0.5, -1.25, 10/4, 1e3, 2/3, -0.001, sal * 1.5, hiredate FROM emp WHERE ename = 'KING';\n"
+           "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY-MM-DD HH24:MI';\n"
+           "SELECT hiredate + 1.5 FROM emp WHERE ename = 'KING';\n";
+    int status = -1;
+    const std::string out = runTool("sql TESTDB scott/tiger " + m_dir + "/values.sql", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("\n.5\t-1.25\t2.5\t1000\t.6666666666666666666666666666666666666667\t-.001\t7500\t17-NOV-81\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n1981-11-18 12:00\n"), std::string::npos) << out;
+}
