@@ -1064,8 +1064,13 @@ void TfrmObject::ReloadList()
             model->addItem(std::move(item));
             m_qryObject->Next();
             // Escape and the repaint are looked at now and then: per row they would
-            // cost more than reading the row.
-            if ((++rows & 63) == 0 && clock.elapsed() >= 100) {
+            // cost more than reading the row. A press already noted stops at once;
+            // pending input is looked at every tenth of a second.
+            if ((++rows & 63) != 0)
+                continue;
+            if (TvxEscFilter::instance()->pressed())
+                break;
+            if (clock.elapsed() >= 100) {
                 clock.restart();
                 if (progress) {
                     model->endUpdate();

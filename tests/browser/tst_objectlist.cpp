@@ -9,6 +9,7 @@
 #include "browser/objectlist.h"
 #include "ociquery.h"
 #include "standin.h"
+#include "ui/escfilter.h"
 #include "ui/msgbox.h"
 #include "ui/statusbar.h"
 #include "ui/vxlist.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -157,6 +159,11 @@ TEST_F(ObjectListTest, TreeInBothOrdersWithPublicWhereItBelongs)
     TfrmObject *b = logon("scott/tiger");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->windowTitle(), "オブジェクトリスト - SCOTT @ DEMO");
+    // The browser's menu joins the main menu while the browser is active.
+    QStringList menus;
+    for (QAction *a : main->menuBar()->actions())
+        menus << a->text();
+    EXPECT_TRUE(menus.contains("オブジェクトリスト(&O)")) << menus.join('|').toStdString();
     EXPECT_EQ(roots(b), QStringList{"DEMO"});
     EXPECT_EQ(children(node(b, {"DEMO"})), (QStringList{"HR", "SCOTT", "SYS", "SYSTEM", "PUBLIC"}));
     // The connected user: own icon, selected and expanded the first time.
@@ -681,6 +688,39 @@ TEST_F(ObjectListTest, DbaLookupsAndDbaViews)
     EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('|').toStdString();
     EXPECT_TRUE(show(b, {"DEMO", "SYSTEM", "DATABASE LINK"}).contains("FROM DBA_DB_LINKS"));
     EXPECT_TRUE(show(b, {"DEMO", "SYSTEM", "SNAPSHOT LOG"}).contains("FROM DBA_SNAPSHOT_LOGS"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ObjectListTest, EscapeStopsALongListWithTheRowsReadSoFar)
+{
+    {
+        testkit::OciSession s;
+        ASSERT_EQ(s.logon("DEMO", "SCOTT", "TIGER"), OCI_SUCCESS);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(s.exec("CREATE TABLE T" + std::to_string(1000 + i) + " (X NUMBER)"), OCI_SUCCESS);
+    }
+    TfrmObject *b = logon("scott/tiger");
+    ASSERT_NE(b, nullptr);
+    show(b, {"DEMO", "SCOTT", "TABLE"});
+    EXPECT_EQ(b->objectCount(), 204);
+    // Escape pressed while the list is being read: what was read stays, sorted.
+    installEscFilter();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(b->list(), &escape);
+    b->ReloadList();
+    const QStringList partial = captions(b);
+    EXPECT_GT(partial.size(), 0);
+    EXPECT_LT(partial.size(), 204);
+    QStringList sorted = partial;
+    sorted.sort();
+    EXPECT_EQ(partial, sorted);
+    EXPECT_EQ(status(), QString::number(partial.size()) + "個のオブジェクトがあります。");
+    EscReset();
+    b->ReloadList();
+    EXPECT_EQ(b->objectCount(), 204);
 }
 
 } // namespace
