@@ -724,3 +724,29 @@ TEST_F(ObjectListTest, EscapeStopsALongListWithTheRowsReadSoFar)
 }
 
 } // namespace
+
+namespace {
+
+// Every list statement of every node the tree offers is one the server answers.
+TEST_F(ObjectListTest, EveryNodeStatementRunsForUsersAndDbas)
+{
+    for (const char *user : {"scott/tiger", "system/manager"}) {
+        TfrmObject *b = logon(user);
+        ASSERT_NE(b, nullptr) << user;
+        for (bool treeData : {false, true}) {
+            Settings::instance().TreeData = treeData;
+            for (const QString &type : kAllTypes) {
+                const QString sent = show(b, {"DEMO", "SCOTT", type});
+                EXPECT_FALSE(sent.isEmpty()) << user << " " << type.toStdString();
+            }
+            for (const QStringList &path : {QStringList{"DEMO"}, QStringList{"DEMO", "PUBLIC"},
+                                            QStringList{"DEMO", "PUBLIC", "SYNONYM"},
+                                            QStringList{"DEMO", "PUBLIC", "DATABASE LINK"}})
+                EXPECT_FALSE(show(b, path).isEmpty()) << user << " " << path.join('/').toStdString();
+        }
+        EXPECT_TRUE(script.messages().isEmpty()) << user << ": " << script.messages().join('\n').toStdString();
+        ASSERT_TRUE(b->logoff());
+    }
+}
+
+} // namespace
