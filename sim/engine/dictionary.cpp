@@ -33,6 +33,31 @@ struct Def
     bool restricted = false;
 };
 
+std::vector<Col> joinCols(std::vector<Col> a, const std::vector<Col> &b, const std::vector<Col> &c)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    a.insert(a.end(), c.begin(), c.end());
+    return a;
+}
+
+// The physical attributes of a table or index partition (alias p, tablespace ts).
+const std::vector<Col> &partitionStorage()
+{
+    static const std::vector<Col> cols = {
+        {"INI_TRANS", "N", "p.ini_trans"},
+        {"MAX_TRANS", "N", "p.max_trans"},
+        {"INITIAL_EXTENT", "N", "coalesce(p.initial_extent, ts.initial_extent)"},
+        {"NEXT_EXTENT", "N", "coalesce(p.next_extent, ts.next_extent)"},
+        {"MIN_EXTENT", "N", "p.min_extents"},
+        {"MAX_EXTENT", "N", "p.max_extents"},
+        {"PCT_INCREASE", "N", "p.pct_increase"},
+        {"FREELISTS", "N", "p.freelists"},
+        {"FREELIST_GROUPS", "N", "p.freelist_groups"},
+        {"LOGGING", "V7", "p.logging"},
+    };
+    return cols;
+}
+
 // $VIS(x): the object with alias x is visible to the session (owned, public, or
 // granted); $USER: the session user as a literal; $GRANTEES: the user, PUBLIC and
 // the user's roles as a list of literals.
@@ -567,7 +592,7 @@ const std::vector<Def> &definitions()
          nullptr},
         {"JAVASNM", {{"SHORT", "V30"}, {"LONGNAME", "V4000"}}, nullptr},
         {"ALL_TAB_PARTITIONS",
-         {{"TABLE_OWNER", "V30", "o.owner"},
+         joinCols({{"TABLE_OWNER", "V30", "o.owner"},
           {"TABLE_NAME", "V30", "o.name"},
           {"COMPOSITE", "V3", "'NO'"},
           {"PARTITION_NAME", "V30", "p.name"},
@@ -577,26 +602,15 @@ const std::vector<Def> &definitions()
           {"PARTITION_POSITION", "N", "p.position"},
           {"TABLESPACE_NAME", "V30", "p.tablespace"},
           {"PCT_FREE", "N", "p.pct_free"},
-          {"PCT_USED", "N", "p.pct_used"},
-          {"INI_TRANS", "N", "p.ini_trans"},
-          {"MAX_TRANS", "N", "p.max_trans"},
-          {"INITIAL_EXTENT", "N", "coalesce(p.initial_extent, ts.initial_extent)"},
-          {"NEXT_EXTENT", "N", "coalesce(p.next_extent, ts.next_extent)"},
-          {"MIN_EXTENT", "N", "p.min_extents"},
-          {"MAX_EXTENT", "N", "p.max_extents"},
-          {"PCT_INCREASE", "N", "p.pct_increase"},
-          {"FREELISTS", "N", "p.freelists"},
-          {"FREELIST_GROUPS", "N", "p.freelist_groups"},
-          {"LOGGING", "V7", "p.logging"},
-          {"NUM_ROWS", "N", "p.num_rows"},
-          {"BLOCKS", "N", "NULL"},
-          {"BUFFER_POOL", "V7", "p.buffer_pool"}},
+          {"PCT_USED", "N", "p.pct_used"}},
+                   partitionStorage(),
+                   {{"NUM_ROWS", "N", "p.num_rows"}, {"BLOCKS", "N", "NULL"}, {"BUFFER_POOL", "V7", "p.buffer_pool"}}),
          "FROM vx_partition p JOIN vx_object o ON o.object_id = p.object_id "
          "LEFT JOIN vx_tablespace ts ON ts.name = p.tablespace WHERE o.namespace = 1 AND $VIS(o)",
          Derive::DbaAndUser, "TABLE_OWNER"},
         // An index is seen with its table.
         {"ALL_IND_PARTITIONS",
-         {{"INDEX_OWNER", "V30", "io.owner"},
+         joinCols({{"INDEX_OWNER", "V30", "io.owner"},
           {"INDEX_NAME", "V30", "io.name"},
           {"COMPOSITE", "V3", "'NO'"},
           {"PARTITION_NAME", "V30", "p.name"},
@@ -606,18 +620,8 @@ const std::vector<Def> &definitions()
           {"PARTITION_POSITION", "N", "p.position"},
           {"STATUS", "V8", "'USABLE'"},
           {"TABLESPACE_NAME", "V30", "p.tablespace"},
-          {"PCT_FREE", "N", "p.pct_free"},
-          {"INI_TRANS", "N", "p.ini_trans"},
-          {"MAX_TRANS", "N", "p.max_trans"},
-          {"INITIAL_EXTENT", "N", "coalesce(p.initial_extent, ts.initial_extent)"},
-          {"NEXT_EXTENT", "N", "coalesce(p.next_extent, ts.next_extent)"},
-          {"MIN_EXTENT", "N", "p.min_extents"},
-          {"MAX_EXTENT", "N", "p.max_extents"},
-          {"PCT_INCREASE", "N", "p.pct_increase"},
-          {"FREELISTS", "N", "p.freelists"},
-          {"FREELIST_GROUPS", "N", "p.freelist_groups"},
-          {"LOGGING", "V7", "p.logging"},
-          {"BUFFER_POOL", "V7", "p.buffer_pool"}},
+          {"PCT_FREE", "N", "p.pct_free"}},
+                   partitionStorage(), {{"BUFFER_POOL", "V7", "p.buffer_pool"}}),
          "FROM vx_partition p JOIN vx_index i ON i.object_id = p.object_id "
          "JOIN vx_object io ON io.object_id = i.object_id JOIN vx_object o ON o.object_id = i.table_id "
          "LEFT JOIN vx_tablespace ts ON ts.name = p.tablespace WHERE $VIS(o)",

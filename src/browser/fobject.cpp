@@ -1238,14 +1238,19 @@ struct WaitCursor
 
 } // namespace
 
+void TfrmObject::prepareExec(const QString &sql, bool paramCheck)
+{
+    m_qryExec->Close();
+    m_qryExec->SetDatabaseName(mainAlias());
+    m_qryExec->ParamCheck = paramCheck;
+    m_qryExec->Params().Clear();
+    m_qryExec->SetSQL(sql);
+}
+
 void TfrmObject::ExecStatement(const QString &sql)
 {
     WaitCursor wait;
-    m_qryExec->Close();
-    m_qryExec->SetDatabaseName(mainAlias());
-    m_qryExec->ParamCheck = false;
-    m_qryExec->Params().Clear();
-    m_qryExec->SetSQL(sql);
+    prepareExec(sql, false);
     m_qryExec->ExecSQL();
 }
 
@@ -1276,11 +1281,7 @@ void TfrmObject::ExecScript(const QStringList &lines, bool ignoreErrors)
 TvxOraQuery *TfrmObject::OpenQuery(const QString &sql)
 {
     WaitCursor wait;
-    m_qryExec->Close();
-    m_qryExec->SetDatabaseName(mainAlias());
-    m_qryExec->ParamCheck = false;
-    m_qryExec->Params().Clear();
-    m_qryExec->SetSQL(sql);
+    prepareExec(sql, false);
     m_qryExec->Open();
     return m_qryExec.get();
 }
@@ -1288,10 +1289,7 @@ TvxOraQuery *TfrmObject::OpenQuery(const QString &sql)
 TvxOraQuery *TfrmObject::OpenQueryParams(const QString &sql, const QStringList &values)
 {
     WaitCursor wait;
-    m_qryExec->Close();
-    m_qryExec->SetDatabaseName(mainAlias());
-    m_qryExec->ParamCheck = true;
-    m_qryExec->SetSQL(sql);
+    prepareExec(sql, true);
     for (int i = 0; i < m_qryExec->Params().Count() && i < values.size(); ++i)
         m_qryExec->Params()[i]->SetAsString(values[i]);
     m_qryExec->Open();

@@ -138,6 +138,8 @@ private:
     void buildControls();
     void buildMenus();
     void initialiseAfterConnect();
+    // qryExec closed, bound to the main connection and given the text.
+    void prepareExec(const QString &sql, bool paramCheck);
     void fillList(QStringList &list, const QString &sql);
     void applyColumnSet(const QString &name);
     void saveColumnWidths();

@@ -29,15 +29,6 @@
 
 namespace {
 
-QStringList journalTexts()
-{
-    QStringList out;
-    const auto &api = testkit::oci();
-    for (int i = 0; i < api.journalCount(); ++i)
-        out.append(QString::fromUtf8(api.journalEntry(i)).section(QLatin1Char('\t'), 2));
-    return out;
-}
-
 class ObjectListTest : public ::testing::Test
 {
 protected:
@@ -126,7 +117,7 @@ protected:
         testkit::oci().journalClear();
         b->ReloadList();
         testkit::oci().journalEnable(0);
-        for (const QString &text : journalTexts())
+        for (const QString &text : testkit::journalTexts())
             if (text == b->listStatementText())
                 return text;
         return {};
@@ -488,7 +479,7 @@ TEST_F(ObjectListTest, RenameInPlace)
     testkit::oci().journalClear();
     model->setData(model->index(bonus, 0), "bonus_2024", Qt::EditRole);
     testkit::oci().journalEnable(0);
-    EXPECT_TRUE(journalTexts().contains("RENAME BONUS TO BONUS_2024"));
+    EXPECT_TRUE(testkit::journalTexts().contains("RENAME BONUS TO BONUS_2024"));
     EXPECT_EQ(model->text(bonus, 0), "BONUS_2024");
     EXPECT_EQ(column("SCOTT", "TIGER", "SELECT TABLE_NAME FROM USER_TABLES WHERE TABLE_NAME LIKE 'BONUS%'"),
               QStringList{"BONUS_2024"});

@@ -19,15 +19,6 @@ template <typename E = EOCIErrorBase> QString errorOf(const std::function<void()
     return QStringLiteral("<nothing raised>");
 }
 
-QStringList journalTexts()
-{
-    QStringList out;
-    const auto &api = testkit::oci();
-    for (int i = 0; i < api.journalCount(); ++i)
-        out.append(QString::fromUtf8(api.journalEntry(i)).section(QLatin1Char('\t'), 2));
-    return out;
-}
-
 } // namespace
 
 TEST(QueryText, TvxOraQueryRule)
@@ -269,7 +260,7 @@ TEST_F(QueryTest, ExactCountRunsACountQueryWithoutTheOrder)
     testkit::oci().journalClear();
     EXPECT_EQ(q->RecordCount(), 6);
     EXPECT_EQ(q->RecordCount(), 6); // counted once per open
-    const QStringList sent = journalTexts();
+    const QStringList sent = testkit::journalTexts();
     testkit::oci().journalEnable(0);
     ASSERT_EQ(sent.size(), 1);
     EXPECT_TRUE(

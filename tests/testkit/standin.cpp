@@ -247,4 +247,13 @@ std::vector<std::vector<std::string>> OciSession::query(const std::string &sql)
     return rows;
 }
 
+QStringList journalTexts()
+{
+    QStringList out;
+    const OciApi &api = oci();
+    for (int i = 0; i < api.journalCount(); ++i)
+        out.append(QString::fromUtf8(api.journalEntry(i)).section(QLatin1Char('\t'), 2));
+    return out;
+}
+
 } // namespace testkit

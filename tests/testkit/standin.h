@@ -6,6 +6,7 @@
 #include "ocidecl.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <array>
@@ -35,6 +36,8 @@ struct OciApi
 
 // Loads the stand-in's client library; aborts the test run when it cannot.
 const OciApi &oci();
+// The statements of the stand-in's journal, in order, without their session columns.
+QStringList journalTexts();
 // Path of the client library of the current ORACLE_HOME.
 QString clientLibraryPath();
 
