@@ -148,6 +148,7 @@ vxsim::Value valueFromBuffer(const char *p, size_t len, ub2 dty, Stmt *)
         }
         return v;
     }
+    case SQLT_RSET: return vxsim::Value::null(); // a statement handle: an OUT value only
     default: return vxsim::Value::text(std::string(p, len));
     }
 }

@@ -135,7 +135,8 @@ struct Stmt : Handle
     vxsim::StatementShape shape;
     SvcCtx *svc = nullptr; // session the engine statement belongs to
     std::shared_ptr<vxsim::Session> owner; // declared first: outlives `engine`
-    std::unique_ptr<vxsim::Statement> engine;
+    // Shared: a REF CURSOR is held by the block's OUT value until a handle adopts it.
+    std::shared_ptr<vxsim::Statement> engine;
     std::vector<Variable *> binds;
     std::vector<Variable *> defines; // index = position - 1
     std::vector<std::unique_ptr<Param>> params;

@@ -61,6 +61,10 @@ void destroyHandle(Handle *h)
 
 Stmt::~Stmt()
 {
+    // A REF CURSOR's query may outlive the handle in its block's OUT values: close it
+    // now, so that it holds no snapshot of the database.
+    if (engine && open)
+        engine->cancel();
     for (Variable *v : binds)
         destroyHandle(v);
     for (Variable *v : defines)

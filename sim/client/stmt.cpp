@@ -95,19 +95,80 @@ void bindInputs(Stmt *st, ub4 it)
     }
 }
 
-// Writes OUT bind values (RETURNING INTO, PL/SQL OUT parameters) back.
+// Type names for a REF CURSOR meeting a scalar bind, or the other way round.
+std::string typeName(const vxsim::Value &v)
+{
+    switch (v.kind) {
+    case vxsim::Value::Integer: case vxsim::Value::Real: case vxsim::Value::Decimal: return "NUMBER";
+    case vxsim::Value::Date: return "DATE";
+    case vxsim::Value::Bytes: return "BINARY";
+    case vxsim::Value::Lob: return "LOB";
+    case vxsim::Value::Cursor: return "REF CURSOR";
+    default: return "CHAR";
+    }
+}
+
+// Makes the caller's statement handle the opened cursor of a block: described and
+// ready to fetch, as an executed query (the caller does not execute it).
+void adoptCursor(Stmt *block, Stmt *target, std::shared_ptr<vxsim::Statement> cursor)
+{
+    for (Variable *v : target->binds)
+        destroyHandle(v);
+    for (Variable *v : target->defines)
+        destroyHandle(v);
+    target->binds.clear();
+    target->defines.clear();
+    target->params.clear();
+    target->engine = std::move(cursor);
+    target->owner = block->owner;
+    target->svc = block->svc;
+    target->text = target->engine->text();
+    target->shape.kind = vxsim::StmtKind::Select;
+    target->shape.binds.clear();
+    target->described = false;
+    target->open = true;
+    target->exhausted = false;
+    target->rowCount = 0;
+    target->rowsFetched = 0;
+    target->execIters = 0;
+    target->phase = Stmt::Phase::Idle;
+    target->pieceOutstanding = false;
+    target->pendingActive = false;
+    target->parseErrorOffset = 0;
+    loadParams(target);
+}
+
+// Writes OUT bind values (RETURNING INTO, values a block assigned) back.
 void writeOutputs(Stmt *st, ub4 it)
 {
+    // A block numbers its placeholders by distinct name, so a position names one.
+    const bool block = st->shape.kind == vxsim::StmtKind::Begin || st->shape.kind == vxsim::StmtKind::Declare;
     for (Variable *v : st->binds) {
-        if (v->piecewise() || v->position)
+        if (v->piecewise() || (v->position && (!block || v->position > st->shape.binds.size())))
             continue;
-        const auto out = st->engine->outValue(v->name, v->quoted);
+        const vxsim::BindInfo *named =
+            v->position ? &st->shape.binds[v->position - 1] : nullptr;
+        const auto out = named ? st->engine->outValue(named->name, named->quoted)
+                               : st->engine->outValue(v->name, v->quoted);
         if (!out)
             continue;
         char *p = at<char>(v->value, v->valueSkip ? v->valueSkip : ub4(v->valueSize), it);
         sb2 *ind = at<sb2>(v->ind, v->indSkip, it);
         ub2 *alen = at<ub2>(v->alen, v->lenSkip, it);
         ub2 *rcode = at<ub2>(v->rcode, v->rcodeSkip, it);
+        if ((v->dty == SQLT_RSET) != (out->kind == vxsim::Value::Cursor))
+            throw vxsim::oraError(932, {v->dty == SQLT_RSET ? "REF CURSOR" : "CHAR", typeName(*out)});
+        if (v->dty == SQLT_RSET) {
+            Stmt *target = p ? checked<Stmt>(*reinterpret_cast<void **>(p), OCI_HTYPE_STMT) : nullptr;
+            if (!target || target == st)
+                throw vxsim::OraError(24337, "statement handle not prepared");
+            adoptCursor(st, target, out->cursor);
+            if (ind)
+                *ind = 0;
+            if (rcode)
+                *rcode = 0;
+            continue;
+        }
         storeValue(*out, p, v->valueSize, v->dty, ind, alen, rcode, st);
     }
 }

@@ -229,7 +229,9 @@ enum class StmtType {
     Truncate,
     Analyze,
     ExplainPlan, // body[0] is the statement explained
-    Block, // anonymous block of plain SQL statements
+    Block, // anonymous block: SQL statements and the few PL/SQL ones below
+    SelectInto, // in a block: SELECT ... INTO :b, ... and :b := expression (as SELECT expr FROM DUAL)
+    OpenCursor, // in a block: OPEN :c FOR query
     Noop,  // accepted and ignored (physical settings)
 };
 
@@ -256,7 +258,9 @@ struct Statement
     std::vector<Assignment> sets;
     ExprPtr where;
     std::vector<ExprPtr> returning;
-    std::vector<ExprPtr> into; // binds
+    std::vector<ExprPtr> into; // binds: RETURNING / SELECT INTO targets, the cursor of OPEN FOR
+    // OPEN FOR: where the query's text starts and ends in the block's text
+    int queryBegin = 0, queryEnd = 0;
 
     // CREATE TABLE
     Name object;

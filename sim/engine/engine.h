@@ -84,8 +84,11 @@ struct LobRef
     std::string data;       // for temporary LOBs
 };
 
+class Statement;
+
 // A value crossing the engine boundary. Dates travel as text "YYYY-MM-DD HH:MI:SS"
-// (year may be negative), numbers as int64, double or exact decimal text.
+// (year may be negative), numbers as int64, double or exact decimal text; a REF
+// CURSOR (OPEN :c FOR in a block) as the opened query's statement.
 struct Value
 {
     enum Kind { Null, Integer, Real, Decimal, Text, Bytes, Date, Lob, Cursor };
@@ -94,6 +97,7 @@ struct Value
     double d = 0;
     std::string s; // Decimal, Text, Bytes, Date
     std::shared_ptr<LobRef> lob;
+    std::shared_ptr<Statement> cursor;
 
     static Value null() { return {}; }
     static Value integer(int64_t v) { Value x; x.kind = Integer; x.i = v; return x; }

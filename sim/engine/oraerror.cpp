@@ -34,6 +34,7 @@ const std::map<int, const char *> &texts()
         {920, "invalid relational operator"},
         {921, "unexpected end of SQL command"},
         {923, "FROM keyword not found where expected"},
+        {928, "missing SELECT keyword"},
         {933, "SQL command not properly ended"},
         {959, "tablespace '%s' does not exist"},
         {972, "identifier is too long"},

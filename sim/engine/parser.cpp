@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace vxsim::sql {
 
@@ -53,6 +54,8 @@ private:
     std::vector<Token> m_toks;
     size_t m_pos = 0;
     int m_depth = 0;
+    // Where the next select list's INTO targets go (SELECT INTO in a block), else null.
+    std::vector<ExprPtr> *m_into = nullptr;
 
     // Bounds the recursion of nested expressions and queries, so that no text can
     // exhaust the stack.
@@ -194,6 +197,7 @@ private:
     StatementPtr explainPlan();
     StatementPtr comment();
     StatementPtr block();
+    StatementPtr blockStatement();
     void returning(Statement &s);
     TypeSpec typeSpec();
     ConstraintDef constraint(bool columnLevel);
@@ -605,6 +609,8 @@ QueryPtr Parser::query()
     Depth guard(*this);
     std::vector<WithItem> with;
     if (acceptKw("WITH")) {
+        // INTO belongs to the main query, not to a WITH item's.
+        std::vector<ExprPtr> *into = std::exchange(m_into, nullptr);
         do {
             WithItem w;
             w.name = identifier();
@@ -618,6 +624,7 @@ QueryPtr Parser::query()
             expectOp(")");
             with.push_back(std::move(w));
         } while (acceptOp(","));
+        m_into = into;
     }
     QueryPtr left = with.empty() ? queryTerm() : query();
     if (!with.empty()) {
@@ -762,6 +769,8 @@ std::unique_ptr<SelectCore> Parser::selectCore()
 {
     auto c = std::make_unique<SelectCore>();
     c->offset = peek().offset;
+    // Taken before the select list, whose scalar subqueries have no INTO.
+    std::vector<ExprPtr> *into = std::exchange(m_into, nullptr);
     expectKw("SELECT");
     if (acceptKw("DISTINCT") || acceptKw("UNIQUE"))
         c->distinct = true;
@@ -797,6 +806,13 @@ std::unique_ptr<SelectCore> Parser::selectCore()
         }
         c->items.push_back(std::move(item));
     } while (acceptOp(","));
+    if (into && acceptKw("INTO")) {
+        do {
+            if (peek().type != Tok::Bind)
+                fail(peek().type == Tok::End ? 921 : 936);
+            into->push_back(primary());
+        } while (acceptOp(","));
+    }
     if (!peek().kw("FROM")) {
         fail(923);
     }
@@ -1932,8 +1948,8 @@ StatementPtr Parser::comment()
 
 StatementPtr Parser::block()
 {
-    // Anonymous blocks of plain SQL statements; the PL/SQL language proper comes
-    // with its interpreter.
+    // DECLARE-less blocks: SQL statements, NULL;, assignments to binds, SELECT INTO
+    // binds and OPEN :c FOR query. The PL/SQL language proper comes with its interpreter.
     auto s = std::make_unique<Statement>();
     s->type = StmtType::Block;
     s->offset = next().offset;
@@ -1944,7 +1960,7 @@ StatementPtr Parser::block()
             expectOp(";");
             continue;
         }
-        s->body.push_back(statementBody());
+        s->body.push_back(blockStatement());
         if (!peek().is(";"))
             fail(933);
         next();
@@ -1952,6 +1968,61 @@ StatementPtr Parser::block()
     next();
     acceptOp(";");
     return s;
+}
+
+StatementPtr Parser::blockStatement()
+{
+    const Token &t = peek();
+    if (t.type == Tok::Bind && peek(1).is(":=")) {
+        // :b := expression runs as SELECT expression INTO :b FROM DUAL.
+        auto s = std::make_unique<Statement>();
+        s->type = StmtType::SelectInto;
+        s->offset = t.offset;
+        s->into.push_back(primary());
+        next();
+        auto core = std::make_unique<SelectCore>();
+        core->offset = peek().offset;
+        SelectItem item;
+        const int start = peek().offset;
+        item.expr = valueExpr();
+        item.sourceText = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
+        core->items.push_back(std::move(item));
+        auto dual = std::make_unique<TableRef>();
+        dual->name.parts = {"DUAL"};
+        dual->name.offsets = {start};
+        dual->offset = start;
+        core->from.push_back(std::move(dual));
+        s->query = std::make_unique<Query>();
+        s->query->offset = start;
+        s->query->core = std::move(core);
+        return s;
+    }
+    if (t.kw("OPEN") && peek(1).type == Tok::Bind && peek(2).kw("FOR")) {
+        auto s = std::make_unique<Statement>();
+        s->type = StmtType::OpenCursor;
+        s->offset = next().offset;
+        s->into.push_back(primary());
+        next();
+        if (!startsQuery())
+            fail(peek().type == Tok::End ? 921 : 928);
+        s->queryBegin = peek().offset;
+        s->query = query();
+        s->queryEnd = peek().offset;
+        return s;
+    }
+    if (t.is("(") || t.kw("SELECT") || t.kw("WITH")) {
+        std::vector<ExprPtr> into;
+        m_into = &into;
+        StatementPtr s = select();
+        m_into = nullptr;
+        // A SELECT without INTO stays a plain Select, which a block refuses.
+        if (!into.empty()) {
+            s->type = StmtType::SelectInto;
+            s->into = std::move(into);
+        }
+        return s;
+    }
+    return statementBody();
 }
 
 } // namespace

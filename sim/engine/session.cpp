@@ -705,7 +705,21 @@ void SessionImpl::runOther(StatementImpl &st, const sql::Statement &s)
         explainPlan(st, s);
         break;
     case T::Block: {
-        // The block is one call: an error undoes all of it.
+        // A block that only reads into binds and opens cursors takes no write lock,
+        // like a query; one that writes is one call: an error undoes all of it.
+        const bool writes = std::any_of(s.body.begin(), s.body.end(), [](const sql::StatementPtr &inner) {
+            return !(inner->type == T::SelectInto || inner->type == T::OpenCursor) || inner->query->forUpdate;
+        });
+        if (!writes) {
+            try {
+                runBlock(st, s);
+            } catch (...) {
+                st.m_out.clear();
+                throw;
+            }
+            st.m_rowCount = 1;
+            break;
+        }
         const bool startsTxn = !m_inTxn;
         beginWrite(false);
         execSql(m_conn, "SAVEPOINT vx_block");
@@ -715,6 +729,7 @@ void SessionImpl::runOther(StatementImpl &st, const sql::Statement &s)
             if (m_inTxn)
                 sqlite3_exec(m_conn, "RELEASE vx_block", nullptr, nullptr, nullptr);
         } catch (...) {
+            st.m_out.clear();
             if (m_inTxn) {
                 sqlite3_exec(m_conn, "ROLLBACK TO vx_block", nullptr, nullptr, nullptr);
                 sqlite3_exec(m_conn, "RELEASE vx_block", nullptr, nullptr, nullptr);
@@ -738,20 +753,128 @@ void SessionImpl::runOther(StatementImpl &st, const sql::Statement &s)
 void SessionImpl::runBlock(StatementImpl &st, const sql::Statement &s)
 {
     using T = sql::StmtType;
-    {
-        for (const sql::StatementPtr &inner : s.body) {
-            if (inner->type == T::Insert || inner->type == T::Update || inner->type == T::Delete) {
-                Translation tr;
-                runDml(st, *inner, tr);
-            } else if (isDdl(inner->type) || inner->type == T::Select || inner->type == T::Block) {
-                // PL/SQL allows neither DDL nor a bare SELECT without INTO.
-                throw errAt(6550, inner->offset,
-                            {"line 1, column " + std::to_string(inner->offset + 1) + ":\nPLS-00103: Encountered a statement the stand-in does not run in a block"});
-            } else {
-                runOther(st, *inner);
+    for (const sql::StatementPtr &inner : s.body) {
+        if (inner->type == T::Insert || inner->type == T::Update || inner->type == T::Delete) {
+            Translation tr;
+            runDml(st, *inner, tr);
+        } else if (inner->type == T::SelectInto) {
+            selectInto(st, *inner);
+        } else if (inner->type == T::OpenCursor) {
+            openCursor(st, *inner);
+        } else if (isDdl(inner->type) || inner->type == T::Select || inner->type == T::Block) {
+            // PL/SQL allows neither DDL nor a bare SELECT without INTO.
+            throw errAt(6550, inner->offset,
+                        {"line 1, column " + std::to_string(inner->offset + 1) + ":\nPLS-00103: Encountered a statement the stand-in does not run in a block"});
+        } else {
+            runOther(st, *inner);
+        }
+    }
+}
+
+namespace {
+
+// Index of the placeholder a bind expression names.
+size_t bindIndex(const std::vector<BindInfo> &binds, const sql::Expr &b)
+{
+    for (size_t k = 0; k < binds.size(); ++k)
+        if (binds[k].name == b.text && binds[k].quoted == b.quoted)
+            return k;
+    throw errAt(1036, b.offset);
+}
+
+// A result column as a value of its Oracle type.
+Value columnValue(sqlite3_stmt *q, int col, int oraType)
+{
+    switch (sqlite3_column_type(q, col)) {
+    case SQLITE_INTEGER: return Value::integer(sqlite3_column_int64(q, col));
+    case SQLITE_FLOAT: return Value::real(sqlite3_column_double(q, col));
+    case SQLITE_TEXT: {
+        std::string t(reinterpret_cast<const char *>(sqlite3_column_text(q, col)),
+                      size_t(sqlite3_column_bytes(q, col)));
+        if (oraType == kDate)
+            return Value::date(std::move(t));
+        Value v = Value::text(std::move(t));
+        if (oraType == kNumber)
+            v.kind = Value::Decimal;
+        return v;
+    }
+    case SQLITE_BLOB:
+        return Value::bytes(std::string(static_cast<const char *>(sqlite3_column_blob(q, col)),
+                                        size_t(sqlite3_column_bytes(q, col))));
+    default: return Value::null();
+    }
+}
+
+} // namespace
+
+void SessionImpl::selectInto(StatementImpl &st, const sql::Statement &s)
+{
+    if (s.query->forUpdate)
+        beginWrite(s.query->nowait);
+    TranslateContext &ctx = context();
+    ctx.binds = &st.m_binds;
+    std::set<int64_t> segments;
+    ctx.segments = &segments;
+    Translation tr;
+    try {
+        tr = translateQuery(ctx, *s.query);
+    } catch (...) {
+        ctx.segments = nullptr;
+        throw;
+    }
+    ctx.segments = nullptr;
+    ensureSegments(segments);
+    if (s.into.size() < tr.columns.size())
+        throw errAt(947, s.into.back()->offset);
+    if (s.into.size() > tr.columns.size())
+        throw errAt(913, s.into[tr.columns.size()]->offset);
+    Stmt q(queryConnection(), tr.sql);
+    st.bindAll(q.get());
+    if (!q.step())
+        throw oraError(1403);
+    std::vector<Value> row;
+    for (size_t i = 0; i < s.into.size(); ++i)
+        row.push_back(columnValue(q.get(), int(i), tr.columns[i].info.type));
+    if (q.step())
+        throw oraError(1422);
+    addStat(Stat::ConsistentGets, 1);
+    addStat(Stat::RowsProcessed, 1);
+    // The block's later statements read the new values too.
+    for (size_t i = 0; i < s.into.size(); ++i) {
+        const size_t k = bindIndex(st.m_binds, *s.into[i]);
+        st.m_out[k] = row[i];
+        st.m_values[k] = row[i];
+    }
+}
+
+void SessionImpl::openCursor(StatementImpl &st, const sql::Statement &s)
+{
+    const size_t target = bindIndex(st.m_binds, *s.into[0]);
+    if (s.query->forUpdate)
+        beginWrite(s.query->nowait);
+    auto cursor = std::make_shared<StatementImpl>(
+        this, std::string_view(st.m_text).substr(size_t(s.queryBegin), size_t(s.queryEnd - s.queryBegin)));
+    // The query's binds take the block's values of the same names.
+    for (size_t i = 0; i < cursor->m_binds.size(); ++i) {
+        const BindInfo &b = cursor->m_binds[i];
+        for (size_t k = 0; k < st.m_binds.size(); ++k) {
+            if (st.m_binds[k].name == b.name && st.m_binds[k].quoted == b.quoted) {
+                cursor->m_values[i] = st.m_values[k];
+                cursor->m_bound[i] = true;
             }
         }
     }
+    try {
+        cursor->openAsCursor();
+    } catch (OraError &e) {
+        // Offsets point into the block, as the client sent it.
+        e.parseOffset += s.queryBegin;
+        throw;
+    }
+    Value v;
+    v.kind = Value::Cursor;
+    v.cursor = std::move(cursor);
+    st.m_out[target] = std::move(v);
 }
 
 // ---- StatementImpl -------------------------------------------------------------------
@@ -972,6 +1095,20 @@ void StatementImpl::accountQuery()
 }
 
 void StatementImpl::cancel() { closeCursor(); }
+
+void StatementImpl::openAsCursor()
+{
+    m_session->checkAlive();
+    closeCursor();
+    m_out.clear();
+    m_rowCount = 0;
+    m_accountedRows = 0;
+    parse();
+    prepareQuery();
+    sqlite3_reset(m_st);
+    bindAll(m_st);
+    m_open = true;
+}
 
 void StatementImpl::execute()
 {

@@ -99,6 +99,8 @@ private:
 
     void parse();
     void prepareQuery();
+    // Opens the query as a REF CURSOR of a block (OPEN :c FOR): no call of its own.
+    void openAsCursor();
     void bindAll(sqlite3_stmt *st);
     void closeCursor();
     // Books a finished or abandoned query's reads into the session statistics.
@@ -142,6 +144,8 @@ public:
     void runDdl(const sql::Statement &s);
     void runOther(StatementImpl &st, const sql::Statement &s);
     void runBlock(StatementImpl &st, const sql::Statement &s);
+    void selectInto(StatementImpl &st, const sql::Statement &s);
+    void openCursor(StatementImpl &st, const sql::Statement &s);
     void explainPlan(StatementImpl &st, const sql::Statement &s);
     // Tables get their SQLite table (with its indexes and the triggers of their
     // foreign keys) when first used, not at CREATE TABLE: a schema of thousands of

@@ -454,9 +454,6 @@ TEST_F(QueryTest, CachedUpdatesWaitForApply)
 
 TEST_F(QueryTest, AnonymousBlockOutBindsAndRefCursor)
 {
-    GTEST_SKIP()
-        << "stand-in: anonymous blocks run plain SQL only; OUT binds through PL/SQL and REF "
-           "CURSOR results wait for its PL/SQL support";
     auto block =
         query("BEGIN :R := 6 * 7; OPEN :C FOR SELECT DNAME FROM DEPT ORDER BY DEPTNO; END;");
     block->ParamByName("R")->OParamType = odOut;

@@ -552,6 +552,174 @@ TEST_F(ClientTest, ReturningIntoAndRowidWriteBack)
     oci().OCIHandleFree(st, OCI_HTYPE_STMT);
 }
 
+TEST_F(ClientTest, BlockWritesOutBindsBack)
+{
+    // Assignments to a NUMBER and a VARCHAR2 bind, each also read (IN OUT).
+    OCIStmt *st = prepare(scott, "BEGIN :N := :N * 6 + 2; NULL; :S := 'x' || UPPER(:S); END;");
+    int n = 5;
+    char text[12] = "ab";
+    ub2 textLen = 2;
+    sb2 textInd = 0;
+    OCIBind *bn = nullptr, *bs = nullptr;
+    ASSERT_EQ(oci().OCIBindByName(st, &bn, scott.err, reinterpret_cast<const OraText *>(":N"), 2, &n,
+                                  sizeof n, SQLT_INT, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+              OCI_SUCCESS);
+    ASSERT_EQ(oci().OCIBindByName(st, &bs, scott.err, reinterpret_cast<const OraText *>(":S"), 2, text,
+                                  sizeof text, SQLT_CHR, &textInd, &textLen, nullptr, 0, nullptr, OCI_DEFAULT),
+              OCI_SUCCESS);
+    ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
+    EXPECT_EQ(n, 32);
+    EXPECT_EQ(std::string(text, textLen), "xAB");
+    ub2 type = 0;
+    oci().OCIAttrGet(st, OCI_HTYPE_STMT, &type, nullptr, OCI_ATTR_STMT_TYPE, scott.err);
+    EXPECT_EQ(type, OCI_STMT_BEGIN);
+    // The written values go in again on the next execute.
+    ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
+    EXPECT_EQ(n, 194);
+    EXPECT_EQ(std::string(text, textLen), "xXAB");
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+
+    // SELECT INTO two binds, after a change the same block made; by position a
+    // block counts distinct names, and a later statement sees an earlier assignment.
+    st = prepare(scott, "BEGIN UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = :ID; "
+                        "SELECT ENAME, SAL INTO :E, :SAL FROM EMP WHERE EMPNO = :ID; :ID := :SAL * 2; END;");
+    int id = 7839;
+    char ename[11] = {0};
+    ub2 enameLen = 0;
+    double sal = 0;
+    OCIBind *b[3] = {};
+    ASSERT_EQ(oci().OCIBindByPos(st, &b[0], scott.err, 1, &id, sizeof id, SQLT_INT, nullptr, nullptr,
+                                 nullptr, 0, nullptr, OCI_DEFAULT),
+              OCI_SUCCESS);
+    ASSERT_EQ(oci().OCIBindByPos(st, &b[1], scott.err, 2, ename, sizeof ename, SQLT_CHR, nullptr, &enameLen,
+                                 nullptr, 0, nullptr, OCI_DEFAULT),
+              OCI_SUCCESS);
+    ASSERT_EQ(oci().OCIBindByPos(st, &b[2], scott.err, 3, &sal, sizeof sal, SQLT_FLT, nullptr, nullptr,
+                                 nullptr, 0, nullptr, OCI_DEFAULT),
+              OCI_SUCCESS);
+    ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
+    EXPECT_EQ(std::string(ename, enameLen), "KING");
+    EXPECT_EQ(sal, 5001.0);
+    EXPECT_EQ(id, 10002);
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
+TEST_F(ClientTest, BlockErrorsUndoTheBlockAndLeaveBindsAlone)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"BEGIN UPDATE DEPT SET LOC = 'GONE'; SELECT DNAME INTO :V FROM DEPT WHERE DEPTNO = 99; END;",
+         "ORA-01403: no data found"},
+        {"BEGIN UPDATE DEPT SET LOC = 'GONE'; SELECT DNAME INTO :V FROM DEPT; END;",
+         "ORA-01422: exact fetch returns more than requested number of rows"},
+        {"BEGIN SELECT DNAME, LOC INTO :V FROM DEPT WHERE DEPTNO = 10; END;", "ORA-00947: not enough values"},
+        {"BEGIN SELECT DNAME INTO :V, :W FROM DEPT WHERE DEPTNO = 10; END;", "ORA-00913: too many values"},
+        {"BEGIN :V := NOSUCH; END;", "ORA-00904: \"NOSUCH\": invalid identifier"},
+        {"BEGIN OPEN :V FOR UPDATE DEPT SET LOC = 'X'; END;", "ORA-00928: missing SELECT keyword"},
+    };
+    for (const auto &[sql, error] : cases) {
+        OCIStmt *st = prepare(scott, sql);
+        char v[20] = "unchanged", w[20] = "";
+        ub2 vLen = 9, wLen = 0;
+        bindText(st, ":V", v, sizeof v, &vLen);
+        if (std::strstr(sql, ":W"))
+            bindText(st, ":W", w, sizeof w, &wLen);
+        EXPECT_EQ(execute(scott, st, 1), OCI_ERROR) << sql;
+        EXPECT_EQ(scott.errorText(), error) << sql;
+        EXPECT_EQ(std::string(v, vLen), "unchanged") << sql;
+        oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+    }
+    EXPECT_EQ(scott.query("SELECT COUNT(*) FROM DEPT WHERE LOC = 'GONE'")[0][0], "0");
+}
+
+TEST_F(ClientTest, RefCursorBindIsFetchedInArrays)
+{
+    OCIStmt *block = prepare(scott, "BEGIN OPEN :C FOR SELECT EMPNO, ENAME FROM EMP WHERE DEPTNO = :D "
+                                    "ORDER BY EMPNO; END;");
+    OCIStmt *cursor = nullptr;
+    ASSERT_EQ(oci().OCIHandleAlloc(scott.env, reinterpret_cast<void **>(&cursor), OCI_HTYPE_STMT, 0, nullptr),
+              OCI_SUCCESS);
+    int dept = 30;
+    OCIBind *bc = nullptr, *bd = nullptr;
+    ASSERT_EQ(oci().OCIBindByName(block, &bc, scott.err, reinterpret_cast<const OraText *>(":C"), 2, &cursor,
+                                  0, SQLT_RSET, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+              OCI_SUCCESS)
+        << scott.errorText();
+    ASSERT_EQ(oci().OCIBindByName(block, &bd, scott.err, reinterpret_cast<const OraText *>(":D"), 2, &dept,
+                                  sizeof dept, SQLT_INT, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+              OCI_SUCCESS);
+
+    // The same handle takes the cursor of each execute: department 30 has 6 rows, 10 has 3.
+    for (const auto &[d, expected] : {std::pair<int, std::vector<int>>{30, {7499, 7521, 7654, 7698, 7844, 7900}},
+                                      std::pair<int, std::vector<int>>{10, {7782, 7839, 7934}}}) {
+        dept = d;
+        ASSERT_EQ(execute(scott, block, 1), OCI_SUCCESS) << scott.errorText();
+        ub2 type = 0;
+        ub4 count = 0;
+        oci().OCIAttrGet(cursor, OCI_HTYPE_STMT, &type, nullptr, OCI_ATTR_STMT_TYPE, scott.err);
+        oci().OCIAttrGet(cursor, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_PARAM_COUNT, scott.err);
+        EXPECT_EQ(type, OCI_STMT_SELECT);
+        ASSERT_EQ(count, 2u);
+        OCIParam *param = nullptr;
+        ASSERT_EQ(oci().OCIParamGet(cursor, OCI_HTYPE_STMT, scott.err, reinterpret_cast<void **>(&param), 2),
+                  OCI_SUCCESS);
+        OraText *name = nullptr;
+        ub4 nameLen = 0;
+        ub2 dataType = 0;
+        oci().OCIAttrGet(param, OCI_DTYPE_PARAM, &name, &nameLen, OCI_ATTR_NAME, scott.err);
+        oci().OCIAttrGet(param, OCI_DTYPE_PARAM, &dataType, nullptr, OCI_ATTR_DATA_TYPE, scott.err);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(name), nameLen), "ENAME");
+        EXPECT_EQ(dataType, SQLT_CHR);
+
+        int empno[4];
+        char ename[4][11];
+        ub2 len[4];
+        OCIDefine *d1 = nullptr, *d2 = nullptr;
+        oci().OCIDefineByPos(cursor, &d1, scott.err, 1, empno, sizeof(int), SQLT_INT, nullptr, nullptr, nullptr,
+                             OCI_DEFAULT);
+        oci().OCIDefineByPos(cursor, &d2, scott.err, 2, ename, 11, SQLT_CHR, nullptr, len, nullptr, OCI_DEFAULT);
+        std::vector<int> got;
+        sword rc = OCI_SUCCESS;
+        while (rc == OCI_SUCCESS) {
+            rc = oci().OCIStmtFetch(cursor, scott.err, 4, OCI_FETCH_NEXT, OCI_DEFAULT);
+            ASSERT_TRUE(rc == OCI_SUCCESS || rc == OCI_NO_DATA) << scott.errorText();
+            ub4 fetched = 0;
+            oci().OCIAttrGet(cursor, OCI_HTYPE_STMT, &fetched, nullptr, OCI_ATTR_ROWS_FETCHED, scott.err);
+            got.insert(got.end(), empno, empno + fetched);
+            if (d == 10 && fetched > 1) {
+                EXPECT_EQ(std::string(ename[1], len[1]), "KING");
+            }
+        }
+        EXPECT_EQ(got, expected);
+        oci().OCIAttrGet(cursor, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_ROW_COUNT, scott.err);
+        EXPECT_EQ(count, expected.size());
+    }
+
+    // A block that only opens a cursor holds no lock: another session writes meanwhile.
+    ASSERT_EQ(execute(scott, block, 1), OCI_SUCCESS) << scott.errorText();
+    OciSession other;
+    ASSERT_EQ(other.logon("TESTDB", "SCOTT", "TIGER"), OCI_SUCCESS) << other.errorText();
+    EXPECT_EQ(other.exec("UPDATE DEPT SET LOC = 'X' WHERE DEPTNO = 40"), OCI_SUCCESS) << other.errorText();
+    other.exec("ROLLBACK");
+
+    // A scalar into a cursor bind, and a cursor into a scalar bind, are refused.
+    OCIStmt *wrong = prepare(scott, "BEGIN :C := 1; END;");
+    ASSERT_EQ(oci().OCIBindByName(wrong, &bc, scott.err, reinterpret_cast<const OraText *>(":C"), 2, &cursor,
+                                  0, SQLT_RSET, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+              OCI_SUCCESS);
+    EXPECT_EQ(execute(scott, wrong, 1), OCI_ERROR);
+    EXPECT_EQ(scott.errorText(), "ORA-00932: inconsistent datatypes: expected REF CURSOR got NUMBER");
+    oci().OCIHandleFree(wrong, OCI_HTYPE_STMT);
+    wrong = prepare(scott, "BEGIN OPEN :C FOR SELECT * FROM DUAL; END;");
+    char text[8];
+    bindText(wrong, ":C", text, sizeof text);
+    EXPECT_EQ(execute(scott, wrong, 1), OCI_ERROR);
+    EXPECT_EQ(scott.errorText(), "ORA-00932: inconsistent datatypes: expected CHAR got REF CURSOR");
+    oci().OCIHandleFree(wrong, OCI_HTYPE_STMT);
+
+    oci().OCIHandleFree(cursor, OCI_HTYPE_STMT);
+    oci().OCIHandleFree(block, OCI_HTYPE_STMT);
+}
+
 TEST_F(ClientTest, ClobLocatorReadsAndWrites)
 {
     ASSERT_EQ(scott.exec("CREATE TABLE DOCS (ID NUMBER, C CLOB)"), OCI_SUCCESS) << scott.errorText();

@@ -625,6 +625,79 @@ TEST_F(EngineTest, AnonymousBlockOfPlainStatements)
     EXPECT_EQ(scalar(*other, "SELECT COUNT(*) FROM dept"), "4");
 }
 
+// What PL/SQL a block takes: SELECT INTO binds in every query form, assignments,
+// OPEN FOR; values come back as OUT values of the binds.
+TEST_F(EngineTest, BlockReadsIntoBindsAndOpensCursors)
+{
+    auto s = logon("scott", "tiger");
+    auto text = [&](const std::optional<Value> &v) {
+        if (!v)
+            return std::string("<none>");
+        CellView c;
+        c.kind = v->kind;
+        c.i = v->i;
+        c.d = v->d;
+        c.p = v->s.data();
+        c.n = v->s.size();
+        return v->kind == Value::Date ? v->s : cellToText(c, "DD-MON-RR");
+    };
+    const std::pair<const char *, const char *> cases[] = {
+        {"BEGIN WITH w AS (SELECT dname FROM dept WHERE deptno = 10) SELECT dname INTO :v FROM w; END;", "ACCOUNTING"},
+        {"BEGIN SELECT (SELECT MAX(sal) FROM emp) INTO :v FROM dual; END;", "5000"},
+        {"BEGIN SELECT dname INTO :v FROM dept WHERE deptno = 20 UNION SELECT dname FROM dept WHERE deptno = 99; END;",
+         "RESEARCH"},
+        {"BEGIN SELECT hiredate INTO :v FROM emp WHERE empno = 7839; END;", "1981-11-17 00:00:00"},
+        {"BEGIN SELECT comm INTO :v FROM emp WHERE empno = 7839; END;", "<null>"},
+        {"BEGIN :v := NVL(:v, 'none') || '/' || (SELECT COUNT(*) FROM emp); END;", "none/14"},
+        {"BEGIN\n  NULL;\n  :v := 7 / 2;\nEND;", "3.5"},
+    };
+    for (const auto &[sql, expected] : cases) {
+        auto st = s->prepare(sql);
+        EXPECT_EQ(st->kind(), StmtKind::Begin);
+        st->bind("V", false, Value::null());
+        ASSERT_NO_THROW(st->execute()) << sql;
+        const std::optional<Value> v = st->outValue("v", false);
+        EXPECT_EQ(v && v->isNull() ? "<null>" : text(v), expected) << sql;
+    }
+
+    // A cursor opened with the block's binds, then fetched as a query.
+    auto st = s->prepare("BEGIN :n := 20; OPEN :c FOR SELECT ename FROM emp WHERE deptno = :n AND ROWNUM <= 2 "
+                         "ORDER BY ename; END;");
+    st->bind("N", false, Value::null());
+    st->bind("C", false, Value::null());
+    st->execute();
+    const std::optional<Value> c = st->outValue("C", false);
+    ASSERT_TRUE(c && c->kind == Value::Cursor && c->cursor);
+    EXPECT_EQ(c->cursor->kind(), StmtKind::Select);
+    ASSERT_EQ(c->cursor->describe().size(), 1u);
+    EXPECT_EQ(c->cursor->describe()[0].name, "ENAME");
+    int fetched = 0;
+    while (c->cursor->fetch())
+        ++fetched;
+    EXPECT_EQ(fetched, 2);
+
+    // Errors of the cursor's query point into the block.
+    st = s->prepare("BEGIN OPEN :c FOR SELECT * FROM nosuch; END;");
+    st->bind("C", false, Value::null());
+    try {
+        st->execute();
+        ADD_FAILURE() << "no error";
+    } catch (const OraError &e) {
+        EXPECT_EQ(e.message(), "ORA-00942: table or view does not exist");
+        EXPECT_EQ(e.parseOffset, 32);
+    }
+
+    // SELECT INTO ... FOR UPDATE locks like the query it is.
+    st = s->prepare("BEGIN SELECT sal INTO :v FROM emp WHERE empno = 7839 FOR UPDATE; END;");
+    st->bind("V", false, Value::null());
+    st->execute();
+    auto other = logon("scott", "tiger");
+    EXPECT_EQ(error(*other, "SELECT sal FROM emp WHERE empno = 7839 FOR UPDATE NOWAIT"),
+              "ORA-00054: resource busy and acquire with NOWAIT specified");
+    s->rollback();
+    EXPECT_EQ(error(*other, "SELECT sal FROM emp WHERE empno = 7839 FOR UPDATE NOWAIT"), "");
+}
+
 // The sample HR scripts of the corpus, minus their SQL*Plus commands, run as they are.
 TEST_F(EngineTest, CorpusHrScriptsRun)
 {
@@ -774,6 +847,8 @@ TEST_F(EngineTest, TruncatedAndGarbageStatementsFailCleanly)
         "CREATE OR REPLACE VIEW zv (a, b) AS SELECT empno, CASE WHEN sal > 1000 THEN 'x' ELSE 'y' END FROM emp",
         "SELECT COUNT(DISTINCT job), deptno FROM emp GROUP BY deptno HAVING COUNT(*) > (SELECT 1 FROM dual) "
         "UNION SELECT 1, 2 FROM dual ORDER BY 1",
+        "BEGIN :a := :a + 1; SELECT ename, sal INTO :e, :s FROM emp WHERE empno = 7839; NULL; "
+        "OPEN :c FOR WITH w AS (SELECT 1 x FROM dual) SELECT x FROM w WHERE x = :a; END;",
     };
     int failures = 0;
     for (const std::string &full : statements) {
