@@ -217,6 +217,26 @@ TEST_F(EngineTest, DescribeGivesOracleTypesForColumnsAndExpressions)
             EXPECT_EQ(cols[i].scale, want[i].scale) << i;
         }
     }
+    // Expressions: date arithmetic stays a date, a difference of dates is a number,
+    // character functions keep their argument's length.
+    auto e = s->prepare("SELECT d + 1, d - d, SYSDATE, UPPER(v), NVL(n, 0), TO_CHAR(n), ADD_MONTHS(d, 1), "
+                        "LENGTH(v), TRUNC(d) FROM t");
+    const auto &ec = e->describe();
+    const Want exprs[] = {
+        {"D+1", kDate, 7, 0, 0},           {"D-D", kNumber, 22, 0, -127},   {"SYSDATE", kDate, 7, 0, 0},
+        {"UPPER(V)", kVarchar2, 30, 0, 0}, {"NVL(N,0)", kNumber, 22, 0, -127}, {"TO_CHAR(N)", kVarchar2, 0, 0, 0},
+        {"ADD_MONTHS(D,1)", kDate, 7, 0, 0}, {"LENGTH(V)", kNumber, 22, 0, -127}, {"TRUNC(D)", kDate, 7, 0, 0},
+    };
+    ASSERT_EQ(ec.size(), std::size(exprs));
+    for (size_t i = 0; i < ec.size(); ++i) {
+        EXPECT_EQ(ec[i].name, exprs[i].name) << i;
+        EXPECT_EQ(ec[i].type, exprs[i].type) << exprs[i].name;
+        // The width of a number's text is wide enough for its 40 digits, sign and point.
+        if (exprs[i].size)
+            EXPECT_EQ(ec[i].size, exprs[i].size) << exprs[i].name;
+        else
+            EXPECT_GE(ec[i].size, 42) << exprs[i].name;
+    }
     auto cnt = s->prepare("SELECT COUNT(*) FROM emp");
     EXPECT_EQ(cnt->describe()[0].name, "COUNT(*)");
     EXPECT_EQ(cnt->describe()[0].type, kNumber);
