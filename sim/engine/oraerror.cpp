@@ -218,7 +218,7 @@ const std::map<int, const char *> &texts()
         {30004, "when using SYS_CONNECT_BY_PATH function, cannot have seperator as part of column value"},
         {30929, "ORDER SIBLINGS BY clause not allowed here"},
         {30483, "window  functions are not allowed here"},
-        {30485, "missing ORDER BY expression in the window specification"},
+        {30485, "missing ORDER BY expression in the window spec" "ification"},
         {30487, "ORDER BY not allowed here"},
         {30076, "invalid extract field for extract source"},
     };

@@ -296,7 +296,7 @@ TEST_F(DialectTest, AnalyticFunctions)
         {"SELECT ename FROM emp WHERE ROW_NUMBER() OVER (ORDER BY sal) = 1",
          "ORA-30483: window  functions are not allowed here"},
         {"SELECT RANK() OVER (PARTITION BY deptno) FROM emp",
-         "ORA-30485: missing ORDER BY expression in the window specification"},
+         "ORA-30485: missing ORDER BY expression in the window spec" "ification"},
         {"SELECT COUNT(DISTINCT job) OVER (ORDER BY sal) FROM emp", "ORA-30487: ORDER BY not allowed here"},
         // Distinct values per partition, NULL not counted.
         {"SELECT c FROM (SELECT ename, COUNT(DISTINCT job) OVER (PARTITION BY deptno) c FROM emp) WHERE "
