@@ -40,6 +40,28 @@ std::vector<Col> joinCols(std::vector<Col> a, const std::vector<Col> &b, const s
     return a;
 }
 
+// A tablespace (alias ts) as both tablespace views show it, up to their differences.
+const std::vector<Col> &tablespaceColumns()
+{
+    static const std::vector<Col> cols = {
+        {"TABLESPACE_NAME", "V30", "ts.name"},
+        {"BLOCK_SIZE", "N", "ts.block_size"},
+        {"INITIAL_EXTENT", "N", "ts.initial_extent"},
+        {"NEXT_EXTENT", "N", "ts.next_extent"},
+        {"MIN_EXTENTS", "N", "ts.min_extents"},
+        {"MAX_EXTENTS", "N", "ts.max_extents"},
+        {"PCT_INCREASE", "N", "ts.pct_increase"},
+        {"MIN_EXTLEN", "N", "ts.initial_extent"},
+        {"STATUS", "V9", "ts.status"},
+        {"CONTENTS", "V9", "ts.contents"},
+        {"LOGGING", "V9", "ts.logging"},
+        {"FORCE_LOGGING", "V3", "'NO'"},
+        {"EXTENT_MANAGEMENT", "V10", "ts.extent_management"},
+        {"ALLOCATION_TYPE", "V9", "CASE WHEN ts.next_extent IS NULL THEN 'SYSTEM' ELSE 'UNIFORM' END"},
+    };
+    return cols;
+}
+
 // The physical attributes of a table or index partition (alias p, tablespace ts).
 const std::vector<Col> &partitionStorage()
 {
@@ -444,39 +466,11 @@ const std::vector<Def> &definitions()
          "compatible with this software version') x",
          Derive::None, "OWNER", false, true},
         {"DBA_TABLESPACES",
-         {{"TABLESPACE_NAME", "V30", "ts.name"},
-          {"BLOCK_SIZE", "N", "ts.block_size"},
-          {"INITIAL_EXTENT", "N", "ts.initial_extent"},
-          {"NEXT_EXTENT", "N", "ts.next_extent"},
-          {"MIN_EXTENTS", "N", "ts.min_extents"},
-          {"MAX_EXTENTS", "N", "ts.max_extents"},
-          {"PCT_INCREASE", "N", "ts.pct_increase"},
-          {"MIN_EXTLEN", "N", "ts.initial_extent"},
-          {"STATUS", "V9", "ts.status"},
-          {"CONTENTS", "V9", "ts.contents"},
-          {"LOGGING", "V9", "ts.logging"},
-          {"FORCE_LOGGING", "V3", "'NO'"},
-          {"EXTENT_MANAGEMENT", "V10", "ts.extent_management"},
-          {"ALLOCATION_TYPE", "V9", "CASE WHEN ts.next_extent IS NULL THEN 'SYSTEM' ELSE 'UNIFORM' END"},
-          {"PLUGGED_IN", "V3", "'NO'"},
-          {"SEGMENT_SPACE_MANAGEMENT", "V6", "'MANUAL'"}},
+         joinCols(tablespaceColumns(), {{"PLUGGED_IN", "V3", "'NO'"}},
+                  {{"SEGMENT_SPACE_MANAGEMENT", "V6", "'MANUAL'"}}),
          "FROM vx_tablespace ts", Derive::None, "OWNER", false, true},
         {"USER_TABLESPACES",
-         {{"TABLESPACE_NAME", "V30", "ts.name"},
-          {"BLOCK_SIZE", "N", "ts.block_size"},
-          {"INITIAL_EXTENT", "N", "ts.initial_extent"},
-          {"NEXT_EXTENT", "N", "ts.next_extent"},
-          {"MIN_EXTENTS", "N", "ts.min_extents"},
-          {"MAX_EXTENTS", "N", "ts.max_extents"},
-          {"PCT_INCREASE", "N", "ts.pct_increase"},
-          {"MIN_EXTLEN", "N", "ts.initial_extent"},
-          {"STATUS", "V9", "ts.status"},
-          {"CONTENTS", "V9", "ts.contents"},
-          {"LOGGING", "V9", "ts.logging"},
-          {"FORCE_LOGGING", "V3", "'NO'"},
-          {"EXTENT_MANAGEMENT", "V10", "ts.extent_management"},
-          {"ALLOCATION_TYPE", "V9", "CASE WHEN ts.next_extent IS NULL THEN 'SYSTEM' ELSE 'UNIFORM' END"},
-          {"SEGMENT_SPACE_MANAGEMENT", "V6", "'MANUAL'"}},
+         joinCols(tablespaceColumns(), {}, {{"SEGMENT_SPACE_MANAGEMENT", "V6", "'MANUAL'"}}),
          "FROM vx_tablespace ts"},
         // Roles, profiles, rollback segments and directories for the browser's lists.
         // PUBLIC is a user group, not a role one could grant or drop.
