@@ -201,6 +201,7 @@ private:
     void returning(Statement &s);
     TypeSpec typeSpec();
     ConstraintDef constraint(bool columnLevel);
+    void columnClauses(ColumnDef &col, bool modify);
     std::vector<std::string> identList(std::vector<int> *offsets = nullptr);
     void skipPhysical(Statement &s);
 };
@@ -1332,26 +1333,7 @@ StatementPtr Parser::createTable(StatementPtr s)
                 col.hasType = false; // only valid for CREATE TABLE ... AS SELECT
             } else {
                 col.type = typeSpec();
-                for (;;) {
-                    if (acceptKw("DEFAULT")) {
-                        const int start = peek().offset;
-                        col.defaultExpr = expr();
-                        col.defaultText = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
-                        continue;
-                    }
-                    if (peek().kw("CONSTRAINT") || peek().kw("NOT") || peek().kw("NULL") ||
-                        peek().kw("PRIMARY") || peek().kw("UNIQUE") || peek().kw("REFERENCES") ||
-                        peek().kw("CHECK")) {
-                        ConstraintDef c = constraint(true);
-                        if (c.type != '0') {
-                            c.columns = {col.name};
-                            c.columnOffsets = {col.offset};
-                            col.constraints.push_back(std::move(c));
-                        }
-                        continue;
-                    }
-                    break;
-                }
+                columnClauses(col, false);
             }
             s->columns.push_back(std::move(col));
         } while (acceptOp(","));
@@ -1654,25 +1636,7 @@ StatementPtr Parser::alter()
                     ColumnDef col;
                     col.name = identifier(&col.offset);
                     col.type = typeSpec();
-                    for (;;) {
-                        if (acceptKw("DEFAULT")) {
-                            const int start = peek().offset;
-                            col.defaultExpr = expr();
-                            col.defaultText = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
-                            continue;
-                        }
-                        if (peek().kw("CONSTRAINT") || peek().kw("NOT") || peek().kw("NULL") ||
-                            peek().kw("PRIMARY") || peek().kw("UNIQUE") || peek().kw("REFERENCES") ||
-                            peek().kw("CHECK")) {
-                            ConstraintDef c = constraint(true);
-                            if (c.type != '0') {
-                                c.columns = {col.name};
-                                col.constraints.push_back(std::move(c));
-                            }
-                            continue;
-                        }
-                        break;
-                    }
+                    columnClauses(col, false);
                     s->columns.push_back(std::move(col));
                 } while (paren && acceptOp(","));
             }
@@ -1737,30 +1701,7 @@ StatementPtr Parser::alter()
                     col.type = typeSpec();
                     col.hasType = true;
                 }
-                for (;;) {
-                    if (acceptKw("DEFAULT")) {
-                        const int start = peek().offset;
-                        col.defaultExpr = expr();
-                        col.defaultText = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
-                        continue;
-                    }
-                    if (peek().kw("CONSTRAINT") || peek().kw("NOT") || peek().kw("NULL") ||
-                        peek().kw("PRIMARY") || peek().kw("UNIQUE") || peek().kw("REFERENCES") ||
-                        peek().kw("CHECK")) {
-                        ConstraintDef c = constraint(true);
-                        if (c.type == '0') {
-                            col.nullChange = 1;
-                        } else {
-                            if (c.type == 'N')
-                                col.nullChange = 2;
-                            c.columns = {col.name};
-                            c.columnOffsets = {col.offset};
-                            col.constraints.push_back(std::move(c));
-                        }
-                        continue;
-                    }
-                    break;
-                }
+                columnClauses(col, true);
                 s->columns.push_back(std::move(col));
             } while (paren && acceptOp(","));
             if (paren)
@@ -1944,6 +1885,36 @@ StatementPtr Parser::comment()
         fail(1780);
     s->commentText = next().text;
     return s;
+}
+
+// DEFAULT and the inline constraints after a column's type. In MODIFY, NULL and
+// NOT NULL change the column's nullability.
+void Parser::columnClauses(ColumnDef &col, bool modify)
+{
+    for (;;) {
+        if (acceptKw("DEFAULT")) {
+            const int start = peek().offset;
+            col.defaultExpr = expr();
+            col.defaultText = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
+            continue;
+        }
+        if (peek().kw("CONSTRAINT") || peek().kw("NOT") || peek().kw("NULL") || peek().kw("PRIMARY") ||
+            peek().kw("UNIQUE") || peek().kw("REFERENCES") || peek().kw("CHECK")) {
+            ConstraintDef c = constraint(true);
+            if (c.type == '0') {
+                if (modify)
+                    col.nullChange = 1;
+            } else {
+                if (modify && c.type == 'N')
+                    col.nullChange = 2;
+                c.columns = {col.name};
+                c.columnOffsets = {col.offset};
+                col.constraints.push_back(std::move(c));
+            }
+            continue;
+        }
+        break;
+    }
 }
 
 StatementPtr Parser::block()
