@@ -401,8 +401,7 @@ void TfrmObject::buildControls()
     m_list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);
-    m_list->listModel()->setCaptionEditing([this](int row) { return canEditCaption(row); },
-                                           [this](int row, const QString &text) { renameCaption(row, text); });
+    m_list->listModel()->setCaptionEdited([this](int row, const QString &text) { renameCaption(row, text); });
     rightLayout->addWidget(m_list);
     m_split->setStretchFactor(1, 1);
 
@@ -1061,6 +1060,7 @@ void TfrmObject::ReloadList()
             item.texts.reserve(fields - 1);
             for (int i = 1; i < fields; ++i)
                 item.texts.append(m_qryObject->Fields(i)->AsString());
+            item.captionEditable = renamable(item.image, item.texts.value(1));
             model->addItem(std::move(item));
             m_qryObject->Next();
             // Escape and the repaint are looked at now and then: per row they would
@@ -1123,18 +1123,17 @@ int TfrmObject::selectedObjectCount() const { return m_list ? int(m_list->select
 
 int TfrmObject::findObject(const QString &name) const { return m_list->listModel()->findCaption(name); }
 
-bool TfrmObject::canEditCaption(int row) const
+// Tables, views, sequences and synonyms of the connected user are renamed in place.
+bool TfrmObject::renamable(int typeCode, const QString &owner) const
 {
-    const TvxListModel *model = m_list->listModel();
-    const int code = model->item(row).image;
-    const bool renamable = code == VxType::Table || code == VxType::View || code == VxType::Sequence ||
-                           code == VxType::Synonym;
-    return renamable && model->text(row, 1) == m_user;
+    return (typeCode == VxType::Table || typeCode == VxType::View || typeCode == VxType::Sequence ||
+            typeCode == VxType::Synonym) &&
+           owner == m_user;
 }
 
 bool TfrmObject::editCaption(int row)
 {
-    if (row < 0 || row >= m_list->listModel()->count() || !canEditCaption(row))
+    if (row < 0 || row >= m_list->listModel()->count() || !m_list->listModel()->item(row).captionEditable)
         return false;
     const QModelIndex index = m_list->listModel()->index(row, 0);
     m_list->setCurrentIndex(index);

@@ -144,7 +144,7 @@ private:
     void applyColumnSet(const QString &name);
     void saveColumnWidths();
     void renameCaption(int row, const QString &text);
-    bool canEditCaption(int row) const;
+    bool renamable(int typeCode, const QString &owner) const;
     void updateObjectCount();
     void updateObjectMenu();
     void showError(const std::exception &error);

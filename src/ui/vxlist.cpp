@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
 
 namespace VxSort {
 
@@ -272,19 +273,44 @@ void TvxListModel::applySort()
         });
     } else {
         // Case-folded once, so that the comparisons are plain ordinal ones; the same
-        // order as compareTexts.
+        // order as compareTexts. Texts whose folded form is Latin-1 (names nearly
+        // always are) are compared as bytes: short ones need no allocation at all.
         std::vector<QString> keys(n);
-        std::vector<QString> folded(n);
-        for (int i = 0; i < n; ++i) {
+        std::vector<std::string> bytes(n);
+        bool latin1 = true;
+        for (int i = 0; i < n && latin1; ++i) {
             keys[i] = m_items.at(i).texts.value(column);
-            folded[i] = keys[i].toCaseFolded();
+            std::string &b = bytes[i];
+            b.reserve(size_t(keys[i].size()));
+            for (QChar ch : std::as_const(keys[i])) {
+                const char32_t f = QChar::toCaseFolded(char32_t(ch.unicode()));
+                if (f > 0xFF) {
+                    latin1 = false;
+                    break;
+                }
+                b.push_back(char(f));
+            }
         }
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            int c = QString::compare(folded[a], folded[b], Qt::CaseSensitive);
-            if (c == 0)
-                c = QString::compare(keys[a], keys[b], Qt::CaseSensitive);
-            return descending ? c > 0 : c < 0;
-        });
+        if (latin1) {
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                int c = bytes[a].compare(bytes[b]);
+                if (c == 0)
+                    c = QString::compare(keys[a], keys[b], Qt::CaseSensitive);
+                return descending ? c > 0 : c < 0;
+            });
+        } else {
+            std::vector<QString> folded(n);
+            for (int i = 0; i < n; ++i) {
+                keys[i] = m_items.at(i).texts.value(column);
+                folded[i] = keys[i].toCaseFolded();
+            }
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                int c = QString::compare(folded[a], folded[b], Qt::CaseSensitive);
+                if (c == 0)
+                    c = QString::compare(keys[a], keys[b], Qt::CaseSensitive);
+                return descending ? c > 0 : c < 0;
+            });
+        }
     }
     bool unchanged = true;
     for (int i = 0; i < n && unchanged; ++i)
@@ -403,8 +429,8 @@ Qt::ItemFlags TvxListModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() == 0 && m_canEditCaption && index.row() < m_items.size() &&
-        m_canEditCaption(index.row()))
+    if (index.column() == 0 && m_captionEdited && index.row() < m_items.size() &&
+        m_items.at(index.row()).captionEditable)
         f |= Qt::ItemIsEditable;
     auto it = m_checkColumns.constFind(index.column());
     if (it != m_checkColumns.constEnd()) {

@@ -18,6 +18,7 @@ struct TvxListItem
     int stateImage = -1;
     QVariant data;
     QList<Qt::CheckState> checks; // indexed by column; missing entries are unchecked
+    bool captionEditable = false;  // with a caption handler set (setCaptionEdited)
 };
 
 // Comparison rules shared by the list and tree views: right-aligned columns compare as
@@ -65,15 +66,11 @@ public:
     void setCheckState(int row, int column, Qt::CheckState state);
     void setImage(int row, int image);
     void setStateImage(int row, int stateImage);
-    // Captions become editable where the check allows; a finished edit goes to the
-    // handler, which decides what the caption becomes (the model leaves it alone).
-    using CaptionEditCheck = std::function<bool(int row)>;
+    // The captions of items marked captionEditable become editable; a finished edit
+    // goes to the handler, which decides what the caption becomes (the model leaves
+    // it alone). A flag per item keeps flags() cheap: views ask it for every row.
     using CaptionEdited = std::function<void(int row, const QString &text)>;
-    void setCaptionEditing(CaptionEditCheck check, CaptionEdited edited)
-    {
-        m_canEditCaption = std::move(check);
-        m_captionEdited = std::move(edited);
-    }
+    void setCaptionEdited(CaptionEdited edited) { m_captionEdited = std::move(edited); }
 
     // First row whose caption equals the text, or -1.
     int findCaption(const QString &caption) const;
@@ -107,7 +104,6 @@ private:
     QList<TvxListItem> m_items;
     QList<TvxListItem> m_pending;
     int m_updateDepth = 0;
-    CaptionEditCheck m_canEditCaption;
     CaptionEdited m_captionEdited;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
