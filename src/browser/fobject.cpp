@@ -743,6 +743,7 @@ void TfrmObject::BuildTree()
     m_filling = true;
     m_tree->setUpdatesEnabled(false);
     m_treeTimer->stop();
+    m_popupNode = nullptr; // the popup's node goes with the old tree
     m_tree->clear();
 
     QStringList users;
