@@ -287,7 +287,6 @@ void TfrmObject::closeEvent(QCloseEvent *event)
 
 namespace {
 
-enum NodeKind { DatabaseNode, ProjectNode, UserNode, TypeNode };
 // Past the roles the tree view keeps its images in.
 constexpr int KindRole = Qt::UserRole + 16;
 
@@ -660,18 +659,21 @@ void TfrmObject::rebuildToolMenus()
     copy(m_mnuReport, main->reportMenu(), main->reports());
 }
 
+int TfrmObject::singleNewTypeCode(QTreeWidgetItem *node) const
+{
+    const int level = node ? levelOf(node) : -1;
+    if (!((m_treeOrder == 0 && level == 2) || (m_treeOrder == 1 && level > 0)))
+        return 0;
+    QTreeWidgetItem *typeNode = m_treeOrder == 0 || level == 1 ? node : node->parent();
+    return TypeCodeOf(typeNode->text(0));
+}
+
 void TfrmObject::updateObjectMenu()
 {
     const bool selection = selectedObjectCount() > 0;
-    QTreeWidgetItem *node = m_tree->currentItem();
-    const int level = node ? levelOf(node) : -1;
     // The single new-object entry stands where the tree popup would offer one.
-    const bool single = node && ((m_treeOrder == 0 && level == 2) || (m_treeOrder == 1 && level > 0));
-    int code = 0;
-    if (single) {
-        QTreeWidgetItem *typeNode = m_treeOrder == 0 ? node : (level == 1 ? node : node->parent());
-        code = TypeCodeOf(typeNode->text(0));
-    }
+    const int code = singleNewTypeCode(m_tree->currentItem());
+    const bool single = code != 0;
     QAction *newSingle = m_actions.value(QStringLiteral("actNew"));
     newSingle->setVisible(single);
     newSingle->setData(single ? QVariant(code) : QVariant());
@@ -746,64 +748,33 @@ void TfrmObject::BuildTree()
     m_popupNode = nullptr; // the popup's node goes with the old tree
     m_tree->clear();
 
-    QStringList users;
+    ObjectList::TreeInput input;
+    input.connectString = m_database;
+    input.connectedUser = m_user;
+    input.userFirst = s.UserFirst;
+    input.userOrder = m_treeOrder == 0;
     try {
-        GetUserList(users, false);
+        GetUserList(input.users, false);
     } catch (const std::exception &e) {
         showError(e);
     }
-    users.sort();
-    if (s.UserFirst && users.removeOne(m_user))
-        users.prepend(m_user);
-
-    QList<int> types;
     for (int code = VxType::FirstBrowserType; code <= VxType::LastBrowserType; ++code)
         if (isTypeShown(code, s) && isTypeOffered(code, m_version))
-            types << code;
-    const bool synonyms = types.contains(VxType::Synonym), links = types.contains(VxType::DatabaseLink);
+            input.types << code;
+    for (const QString &project : Projects::names(m_database))
+        input.projects.append({project, Projects::schemas(m_database, project)});
 
-    auto userIcon = [this](const QString &user) { return user == m_user ? VxType::OwnUser : VxType::User; };
-    auto addNode = [this](QTreeWidgetItem *parent, const QString &text, int icon, int kind) {
-        TvxTreeItem *item = m_tree->addItem(parent, {text}, icon);
-        item->setData(0, KindRole, kind);
-        return item;
-    };
-    auto fillRoot = [&](QTreeWidgetItem *root, const QStringList &rootUsers, bool withPublic) {
-        if (m_treeOrder == 0) {
-            for (const QString &user : rootUsers) {
-                QTreeWidgetItem *userNode = addNode(root, user, userIcon(user), UserNode);
-                for (int code : types)
-                    addNode(userNode, TypeNameOf(code), code, TypeNode);
-            }
-            if (withPublic) {
-                QTreeWidgetItem *pub = addNode(root, QStringLiteral("PUBLIC"), VxType::User, UserNode);
-                if (synonyms)
-                    addNode(pub, TypeNameOf(VxType::Synonym), VxType::Synonym, TypeNode);
-                if (links)
-                    addNode(pub, TypeNameOf(VxType::DatabaseLink), VxType::DatabaseLink, TypeNode);
-            }
-        } else {
-            for (int code : types) {
-                QTreeWidgetItem *typeNode = addNode(root, TypeNameOf(code), code, TypeNode);
-                for (const QString &user : rootUsers)
-                    addNode(typeNode, user, userIcon(user), UserNode);
-                if (withPublic && (code == VxType::Synonym || code == VxType::DatabaseLink))
-                    addNode(typeNode, QStringLiteral("PUBLIC"), VxType::User, UserNode);
-            }
-        }
-    };
-
-    for (const QString &project : Projects::names(m_database)) {
-        QTreeWidgetItem *root = addNode(nullptr, project, VxType::Project, ProjectNode);
-        const QStringList members = Projects::schemas(m_database, project);
-        QStringList rootUsers;
-        for (const QString &user : users)
-            if (members.contains(user))
-                rootUsers << user;
-        fillRoot(root, rootUsers, members.contains(QStringLiteral("PUBLIC")));
-    }
-    QTreeWidgetItem *database = addNode(nullptr, m_database, VxType::Database, DatabaseNode);
-    fillRoot(database, users, true);
+    std::function<QTreeWidgetItem *(QTreeWidgetItem *, const ObjectList::TreeNode &)> render =
+        [&](QTreeWidgetItem *parent, const ObjectList::TreeNode &node) {
+            TvxTreeItem *item = m_tree->addItem(parent, {node.text}, node.icon);
+            item->setData(0, KindRole, int(node.kind));
+            for (const ObjectList::TreeNode &child : node.children)
+                render(item, child);
+            return item;
+        };
+    QTreeWidgetItem *database = nullptr;
+    for (const ObjectList::TreeNode &root : ObjectList::treeLayout(input))
+        database = render(nullptr, root); // the database root comes last
 
     QTreeWidgetItem *select = database;
     if (m_treeOrder == 0 && !m_treeBuiltOnce) {
@@ -836,10 +807,7 @@ QMenu *TfrmObject::treePopup(QTreeWidgetItem *node)
         m_popTree->addAction(m_actions.value(QStringLiteral("actLogon")));
         m_popTree->addSeparator();
     }
-    const bool single = (m_treeOrder == 0 && level == 2) || (m_treeOrder == 1 && level > 0);
-    if (single) {
-        QTreeWidgetItem *typeNode = m_treeOrder == 0 ? node : (level == 1 ? node : node->parent());
-        const int code = TypeCodeOf(typeNode->text(0));
+    if (const int code = singleNewTypeCode(node)) {
         QAction *newSingle = m_actions.value(QStringLiteral("actNew"));
         newSingle->setVisible(true);
         newSingle->setData(code);
@@ -858,7 +826,7 @@ QMenu *TfrmObject::treePopup(QTreeWidgetItem *node)
     if (level == 0) {
         m_popTree->addSeparator();
         m_popTree->addAction(m_actions.value(QStringLiteral("actProjectNew")));
-        if (node->data(0, KindRole).toInt() == ProjectNode) {
+        if (node->data(0, KindRole).toInt() == int(ObjectList::NodeKind::Project)) {
             m_popTree->addAction(m_actions.value(QStringLiteral("actProjectOpen")));
             m_popTree->addAction(m_actions.value(QStringLiteral("actProjectDelete")));
         }
@@ -1004,7 +972,7 @@ void TfrmObject::ReloadList()
         return;
     }
     QTreeWidgetItem *root = rootOf(node);
-    const QStringList projectSchemas = root->data(0, KindRole).toInt() == ProjectNode
+    const QStringList projectSchemas = root->data(0, KindRole).toInt() == int(ObjectList::NodeKind::Project)
                                            ? Projects::schemas(m_database, root->text(0))
                                            : QStringList();
     const QString ownerCond = ObjectList::ownerCondition(filter.owner, projectSchemas);

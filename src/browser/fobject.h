@@ -147,6 +147,9 @@ private:
     bool renamable(int typeCode, const QString &owner) const;
     void updateObjectCount();
     void updateObjectMenu();
+    // The type of the single new-object entry a node offers (a type node, or a user
+    // node below one in object order); 0 where the node offers the submenu instead.
+    int singleNewTypeCode(QTreeWidgetItem *node) const;
     void showError(const std::exception &error);
     void activated(bool active);
     void runTreePopup(const QPoint &pos);

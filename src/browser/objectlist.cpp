@@ -1,5 +1,6 @@
 #include "browser/objectlist.h"
 
+#include "app/vxconst.h"
 #include "app/vxsub.h"
 
 #include <QHash>
@@ -275,6 +276,63 @@ Statement listStatement(const QString &typeFilter, const QString &ownerCond,
                                "FROM ALL_REFRESH WHERE ROWNER ") +
                     own + QStringLiteral(" AND RNAME LIKE") + name;
     return st;
+}
+
+QList<TreeNode> treeLayout(const TreeInput &input)
+{
+    QStringList users = input.users;
+    users.sort();
+    if (input.userFirst && users.removeOne(input.connectedUser))
+        users.prepend(input.connectedUser);
+    const QString publicName = QStringLiteral("PUBLIC");
+    auto userNode = [&](const QString &user) {
+        return TreeNode{user, user == input.connectedUser ? int(VxType::OwnUser) : int(VxType::User),
+                        NodeKind::User, {}};
+    };
+    auto typeNode = [](int code) { return TreeNode{TypeNameOf(code), code, NodeKind::Type, {}}; };
+    auto hasPublicObjects = [](int code) { return code == VxType::Synonym || code == VxType::DatabaseLink; };
+
+    auto fill = [&](TreeNode &root, const QStringList &rootUsers, bool withPublic) {
+        if (input.userOrder) {
+            for (const QString &user : rootUsers) {
+                TreeNode u = userNode(user);
+                for (int code : input.types)
+                    u.children << typeNode(code);
+                root.children << u;
+            }
+            if (withPublic) {
+                TreeNode pub{publicName, VxType::User, NodeKind::User, {}};
+                for (int code : input.types)
+                    if (hasPublicObjects(code))
+                        pub.children << typeNode(code);
+                root.children << pub;
+            }
+        } else {
+            for (int code : input.types) {
+                TreeNode t = typeNode(code);
+                for (const QString &user : rootUsers)
+                    t.children << userNode(user);
+                if (withPublic && hasPublicObjects(code))
+                    t.children << TreeNode{publicName, VxType::User, NodeKind::User, {}};
+                root.children << t;
+            }
+        }
+    };
+
+    QList<TreeNode> roots;
+    for (const auto &[name, members] : input.projects) {
+        TreeNode root{name, VxType::Project, NodeKind::Project, {}};
+        QStringList rootUsers;
+        for (const QString &user : users)
+            if (members.contains(user))
+                rootUsers << user;
+        fill(root, rootUsers, members.contains(publicName));
+        roots << root;
+    }
+    TreeNode database{input.connectString, VxType::Database, NodeKind::Database, {}};
+    fill(database, users, true);
+    roots << database;
+    return roots;
 }
 
 } // namespace ObjectList

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace ObjectList {
 
 // One column of a column set: caption and default width.
@@ -62,5 +64,28 @@ struct Statement
 // ownerCond from ownerCondition, nameFilterText unquoted (it is quoted here).
 Statement listStatement(const QString &typeFilter, const QString &ownerCond,
                         const QString &nameFilterText, const ListOptions &options);
+
+// The tree of a connection, independent of any view.
+enum class NodeKind { Database, Project, User, Type };
+struct TreeNode
+{
+    QString text;
+    int icon = 0;
+    NodeKind kind = NodeKind::Database;
+    QList<TreeNode> children;
+};
+struct TreeInput
+{
+    QString connectString;
+    QString connectedUser;
+    QStringList users;  // as the dictionary lists them
+    bool userFirst = false;
+    QList<int> types;   // the shown type codes, in catalogue order
+    bool userOrder = true; // user -> object order, else object -> user
+    QList<std::pair<QString, QStringList>> projects; // name and its "Schema" lines
+};
+// Project roots first, then the database root; users sorted (the connected user first
+// with userFirst); PUBLIC where synonyms and database links of PUBLIC belong.
+QList<TreeNode> treeLayout(const TreeInput &input);
 
 } // namespace ObjectList
