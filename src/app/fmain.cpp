@@ -98,12 +98,15 @@ TfrmMain::TfrmMain(QWidget *parent)
     rebuildReportMenu();
     refreshConnectionActions();
     updateEditActions();
+    // Windows registered later enable their actions then.
+    TvxWindowFactories::instance().setChangedListener([this] { updateConnectionActions(); });
 }
 
 TfrmMain::~TfrmMain()
 {
     // Focus moves while the children go; nothing of this window may answer then.
     disconnect(qApp, nullptr, this, nullptr);
+    TvxWindowFactories::instance().setChangedListener({});
     disconnect(QApplication::clipboard(), nullptr, this, nullptr);
     disconnect(m_keyMacro, nullptr, this, nullptr);
     if (m_watchedEditor)
@@ -695,6 +698,7 @@ void TfrmMain::updateConnectionActions()
     context.currentConnection = current != nullptr;
     context.serverVersion = current ? current->serverVersion() : 0;
     for (const MainActionInfo &info : mainActionTable()) {
+        const bool available = actionAvailable(info);
         switch (info.rule) {
         case ActionRule::Connection:
         case ActionRule::Current:
@@ -702,16 +706,49 @@ void TfrmMain::updateConnectionActions()
         case ActionRule::Version80000:
         case ActionRule::Version80100: {
             const ActionState state = actionState(info.rule, context);
-            act(info.name)->setEnabled(state.enabled);
+            act(info.name)->setEnabled(state.enabled && available);
             act(info.name)->setVisible(state.visible);
             break;
         }
         default:
+            if (!available)
+                act(info.name)->setEnabled(false);
+            else if (info.typeCode || !windowKindOfAction(QLatin1String(info.name)).isEmpty())
+                act(info.name)->setEnabled(true);
             break;
         }
     }
     for (QAction *style : m_listStyle->actions())
         style->setEnabled(context.anyConnection);
+    // User commands and reports run through their openers.
+    for (QMenu *menu : {m_userCommandMenu, m_reportMenu}) {
+        if (!menu)
+            continue;
+        for (QAction *entry : menu->actions()) {
+            const QString name = entry->objectName();
+            if (name.startsWith(QLatin1String("USERCMD")))
+                entry->setEnabled(m_openers.value(QStringLiteral("USERCMD")) != nullptr);
+            else if (name.startsWith(QLatin1String("XLSDEF")))
+                entry->setEnabled(m_openers.value(QStringLiteral("XLSDEF")) != nullptr);
+        }
+    }
+}
+
+bool TfrmMain::actionAvailable(const MainActionInfo &info) const
+{
+    const QString name = QLatin1String(info.name);
+    if (m_openers.value(name))
+        return true;
+    if (info.typeCode)
+        return TvxWindowFactories::instance().hasWindowForType(info.typeCode);
+    const QString kind = windowKindOfAction(name);
+    return kind.isEmpty() || TvxWindowFactories::instance().hasFactory(kind);
+}
+
+void TfrmMain::setOpener(const QString &action, Opener opener)
+{
+    m_openers[action] = std::move(opener);
+    updateConnectionActions();
 }
 
 void TfrmMain::logon(const MainLogonRequest &request)
@@ -929,6 +966,8 @@ void TfrmMain::rebuildToolSubmenu(QMenu *menu, QAction *setup, const QList<UserM
         action->setObjectName(kind + QString::number(number++));
         action->setData(entry.tag);
         action->setShortcut(shortcutToKeySequence(quint16(entry.shortcut)));
+        // Nothing runs an entry until its opener exists.
+        action->setEnabled(m_openers.value(kind) != nullptr);
         menu->insertAction(separator, action);
         const QString name = entry.name;
         const int tag = entry.tag;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/cmdline.h"
+#include "app/mainactions.h"
 #include "app/usermenu.h"
 #include "app/vxconnection.h"
 #include "app/vxhost.h"
@@ -83,8 +84,12 @@ public:
     // The connection selector's change handler: enabling by connection and version,
     // then the current browser comes to the front.
     void refreshConnectionActions();
-    // The enabling part of it alone.
+    // The enabling part of it alone: the Part's rules for connection and version, and
+    // an action whose window does not exist yet stays disabled.
     void updateConnectionActions();
+    // The window (or opener) behind the action exists; true for actions of the main
+    // window's own.
+    bool actionAvailable(const MainActionInfo &info) const;
 
     // ---- Child windows ---------------------------------------------------------------
     QMdiSubWindow *addChildWindow(QWidget *window) override;
@@ -130,7 +135,7 @@ public:
     // kind windowKindOfAction names; nothing happens while a kind has no factory. User
     // commands ("USERCMD") and reports ("XLSDEF") run through openers set here, and an
     // opener set for an action takes precedence over its factory.
-    void setOpener(const QString &action, Opener opener) { m_openers[action] = std::move(opener); }
+    void setOpener(const QString &action, Opener opener);
     static QString windowKindOfAction(const QString &action);
     // The first paint reads the command line and starts the logon: automatic with the
     // upper-cased database and user when "/U=" named a user, else the empty dialog.

@@ -375,7 +375,8 @@ void TfrmObject::buildMenus()
         QAction *a = newMenu->addAction(typeIcon(type.code), type.japaneseName);
         a->setObjectName(QStringLiteral("actObjectNew%1").arg(type.code));
         a->setData(type.code);
-        a->setEnabled(isTypeOffered(type.code, serverVersion()));
+        a->setEnabled(isTypeOffered(type.code, serverVersion()) &&
+                      TvxWindowFactories::instance().hasWindowForType(type.code));
         connect(a, &QAction::triggered, this, [this, code = type.code] {
             OpenObject(code, userName(), QString(), false, 0);
         });
@@ -578,12 +579,23 @@ void TfrmObject::updateObjectMenu()
     newSingle->setVisible(single);
     newSingle->setData(single ? QVariant(code) : QVariant());
     newSingle->setIcon(single ? typeIcon(code) : QIcon());
-    for (QAction *a : m_mnuObject->actions())
-        if (a->menu() && a->menu()->objectName() == QLatin1String("mnuObjectNew"))
-            a->setVisible(!single);
-    const bool hasOpener = TvxWindowFactories::instance().kinds().size() > 0;
+    const TvxWindowFactories &factories = TvxWindowFactories::instance();
+    newSingle->setEnabled(single && isTypeOffered(code, serverVersion()) &&
+                          factories.hasWindowForType(code));
+    for (QAction *a : m_mnuObject->actions()) {
+        if (!a->menu() || a->menu()->objectName() != QLatin1String("mnuObjectNew"))
+            continue;
+        a->setVisible(!single);
+        for (QAction *entry : a->menu()->actions())
+            entry->setEnabled(isTypeOffered(entry->data().toInt(), serverVersion()) &&
+                              factories.hasWindowForType(entry->data().toInt()));
+    }
+    // Open works when a selected object has a window to open in.
+    bool openable = false;
+    for (int row : m_list->selectedRows())
+        openable = openable || factories.hasWindowForType(m_list->listModel()->item(row).image);
     for (const char *name : {"actOpen", "actOpenDefine", "actOpenSource", "actOpenData"})
-        m_actions.value(QString::fromLatin1(name))->setEnabled(selection && hasOpener);
+        m_actions.value(QString::fromLatin1(name))->setEnabled(openable);
     // The operations on the selection arrive with their own work.
     for (const char *name : {"actExec", "actCompile", "actScript", "actPrint", "actSynonym", "actCross",
                              "actMatrix", "actGrant", "actAnalyze", "actDelete", "actExport", "actLoad"})
@@ -712,7 +724,8 @@ QMenu *TfrmObject::treePopup(QTreeWidgetItem *node)
         newSingle->setVisible(true);
         newSingle->setData(code);
         newSingle->setIcon(typeIcon(code));
-        newSingle->setEnabled(isTypeOffered(code, serverVersion()));
+        newSingle->setEnabled(isTypeOffered(code, serverVersion()) &&
+                              TvxWindowFactories::instance().hasWindowForType(code));
         m_popTree->addAction(newSingle);
     }
     if (icon == VxType::Database && main) {
@@ -1044,6 +1057,8 @@ void TfrmObject::openObject(const QString &owner, const QString &name, const QSt
 {
     OpenObject(TypeCodeOf(typeName), owner, name, false, Settings::instance().OpenMode);
 }
+
+void TfrmObject::newObject(int typeCode) { OpenObject(typeCode, userName(), QString(), false, 0); }
 
 void TfrmObject::OpenObject(int typeCode, const QString &owner, const QString &name, bool openTarget, int openMode)
 {

@@ -78,6 +78,8 @@ public:
     int selectedObjectCount() const override;
     void rebuildToolMenus() override;
     void openObject(const QString &owner, const QString &name, const QString &typeName) override;
+    // A new object of the type in the connected user's schema.
+    void newObject(int typeCode) override;
 
     bool CloseQuery() override;
     void Reload(QObject *sender) override;
