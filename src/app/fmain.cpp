@@ -36,6 +36,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSaveFile>
+#include <QSet>
 #include <QToolBar>
 
 #include <exception>
@@ -1142,8 +1143,23 @@ void TfrmMain::showHelpForActiveWindow()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    // Every child is asked first; one refusal keeps everything open.
-    for (VxChildWindow *child : childWindows()) {
+    // Every child is asked once; one refusal keeps everything open. A browser asks the
+    // windows of its connection itself, so those are not asked again.
+    const QList<VxChildWindow *> children = childWindows();
+    QSet<VxConnection *> askedByBrowser;
+    for (VxChildWindow *child : children) {
+        auto *browser = dynamic_cast<VxBrowserView *>(child);
+        if (!browser)
+            continue;
+        if (!child->CloseQuery()) {
+            event->ignore();
+            return;
+        }
+        askedByBrowser.insert(browser);
+    }
+    for (VxChildWindow *child : children) {
+        if (dynamic_cast<VxBrowserView *>(child) || askedByBrowser.contains(child->childConnection()))
+            continue;
         if (!child->CloseQuery()) {
             event->ignore();
             return;
