@@ -899,10 +899,10 @@ TEST(FaultRules, StatementsFailAsTheRulesSay)
          "UPDATE EMP=1722@3",
          {},
          {{"BEGIN UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = 7369; "
-           "UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = 7499; END;",
+           "UPDATE EMP SET JOB = 'A;B' WHERE EMPNO = 7499; END;",
            "execute " + invalid},
           {"UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = 7369", "ok"}},
-         {"FAULT ORA-01722 for: UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = 7499"}},
+         {"FAULT ORA-01722 for: UPDATE EMP SET JOB = 'A;B' WHERE EMPNO = 7499"}},
     };
     oci().journalEnable(1);
     for (const Case &c : cases) {
@@ -927,6 +927,46 @@ TEST(FaultRules, StatementsFailAsTheRulesSay)
         oci().setFaults("");
     }
     oci().journalEnable(0);
+}
+
+TEST_F(ClientTest, FetchRulesReachSelectIntoAndOpenedCursors)
+{
+    ASSERT_EQ(oci().setFaults("FROM DEPT=1013!fetch;;FROM EMP=1722!fetch"), 0);
+    struct ClearFaults
+    {
+        ~ClearFaults() { oci().setFaults(""); }
+    } clearFaults;
+    oci().journalEnable(1);
+    oci().journalClear();
+
+    // SELECT INTO fetches within the block's call.
+    OCIStmt *into = prepare(scott, "BEGIN SELECT DNAME INTO :V FROM DEPT WHERE DEPTNO = 10; END;");
+    char v[20] = "";
+    ub2 vLen = 0;
+    bindText(into, ":V", v, sizeof v, &vLen);
+    EXPECT_EQ(execute(scott, into, 1), OCI_ERROR);
+    EXPECT_EQ(scott.errorText(), "ORA-01013: user requested cancel of current operation");
+    oci().OCIHandleFree(into, OCI_HTYPE_STMT);
+
+    // An opened cursor fails at its first fetch, not when the block opens it.
+    OCIStmt *block = prepare(scott, "BEGIN OPEN :C FOR SELECT EMPNO FROM EMP; END;");
+    OCIStmt *cursor = nullptr;
+    oci().OCIHandleAlloc(scott.env, reinterpret_cast<void **>(&cursor), OCI_HTYPE_STMT, 0, nullptr);
+    OCIBind *bc = nullptr;
+    ASSERT_EQ(oci().OCIBindByName(block, &bc, scott.err, reinterpret_cast<const OraText *>(":C"), 2,
+                                  &cursor, 0, SQLT_RSET, nullptr, nullptr, nullptr, 0, nullptr,
+                                  OCI_DEFAULT),
+              OCI_SUCCESS);
+    ASSERT_EQ(execute(scott, block, 1), OCI_SUCCESS) << scott.errorText();
+    EXPECT_EQ(oci().OCIStmtFetch(cursor, scott.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_ERROR);
+    EXPECT_EQ(scott.errorText(), "ORA-01722: invalid number");
+    oci().OCIHandleFree(cursor, OCI_HTYPE_STMT);
+    oci().OCIHandleFree(block, OCI_HTYPE_STMT);
+    oci().journalEnable(0);
+    EXPECT_EQ(journalFaults(),
+              (std::vector<std::string>{
+                  "FAULT ORA-01013 for: SELECT DNAME INTO :V FROM DEPT WHERE DEPTNO = 10",
+                  "FAULT ORA-01722 for: SELECT EMPNO FROM EMP"}));
 }
 
 TEST(FaultRules, ClearedByEmptyRules)
