@@ -1,5 +1,5 @@
 // Databases on disk, connect identifiers, logon, and the control interface used by
-// tools and tests (creation, copies, journal, fault injection).
+// tools and tests (creation, copies, journal).
 #include "session.h"
 
 #include "tokenizer.h"
