@@ -1,5 +1,7 @@
 #include "app/fmain.h"
 
+#include "app/vxerror.h"
+
 #include "app/cmdline.h"
 #include "app/connlist.h"
 #include "app/editdispatch.h"
@@ -41,15 +43,6 @@
 namespace {
 
 QPointer<TfrmMain> g_mainWindow;
-
-// Server errors and friends reach the user as a message box with the error text.
-void showError(const std::exception &error)
-{
-    if (auto *oci = dynamic_cast<const EOCIErrorBase *>(&error))
-        MsgBox(oci->message(), VxMb::IconError);
-    else
-        MsgBox(QString::fromUtf8(error.what()), VxMb::IconError);
-}
 
 VxConnection *connectionOfWindow(QWidget *widget)
 {
@@ -432,7 +425,7 @@ void TfrmMain::connectActions()
     on("actViewReload", [this] { reloadActiveChild(); });
     connect(m_listStyle, &QActionGroup::triggered, this, [this](QAction *chosen) {
         const bool details = chosen->objectName() == QLatin1String("actViewDetails");
-        for (VxConnection *connection : connections())
+        for (VxBrowserView *connection : connections())
             connection->setDetailsView(details);
     });
     connect(m_statusBarAction, &QAction::toggled, m_status, &QWidget::setVisible);
@@ -488,7 +481,7 @@ void TfrmMain::connectActions()
             continue;
         const int code = info.typeCode;
         on(info.name, [this, code] {
-            VxConnection *connection = currentConnection();
+            VxBrowserView *connection = currentConnection();
             if (!connection)
                 return;
             try {
@@ -593,7 +586,7 @@ void TfrmMain::prepareEditor(TvxEditor *editor)
 void TfrmMain::editOpen()
 {
     TvxEditor *editor = EditDispatch::editorOf(focusedControl());
-    VxConnection *connection = currentConnection();
+    VxBrowserView *connection = currentConnection();
     if (!editor || !connection || !editor->hasSelectedText())
         return;
     QString owner, name;
@@ -620,7 +613,7 @@ void TfrmMain::editOpen()
 
 void TfrmMain::viewField()
 {
-    VxConnection *connection = currentConnection();
+    VxBrowserView *connection = currentConnection();
     if (!connection)
         return;
     MainOpenRequest request;
@@ -641,17 +634,21 @@ void TfrmMain::viewField()
 // ---------------------------------------------------------------------------------
 // Connections
 
-VxConnection *TfrmMain::currentConnection() const
+VxBrowserView *TfrmMain::currentConnection() const
 {
-    return m_connections->current();
+    // Only browsers are listed.
+    return static_cast<VxBrowserView *>(m_connections->current());
 }
 
-QList<VxConnection *> TfrmMain::connections() const
+QList<VxBrowserView *> TfrmMain::connections() const
 {
-    return m_connections->all();
+    QList<VxBrowserView *> list;
+    for (VxConnection *c : m_connections->all())
+        list.append(static_cast<VxBrowserView *>(c));
+    return list;
 }
 
-void TfrmMain::addConnection(VxConnection *connection)
+void TfrmMain::addConnection(VxBrowserView *connection)
 {
     if (!m_connections->add(connection))
         return;
@@ -659,7 +656,7 @@ void TfrmMain::addConnection(VxConnection *connection)
     broadcastDBChange();
 }
 
-void TfrmMain::removeConnection(VxConnection *connection)
+void TfrmMain::removeConnection(VxBrowserView *connection)
 {
     if (!m_connections->remove(connection))
         return;
@@ -679,7 +676,7 @@ void TfrmMain::refreshConnectionActions()
     updateConnectionActions();
     if (!m_mdiArea)
         return;
-    if (VxConnection *current = currentConnection()) {
+    if (VxBrowserView *current = currentConnection()) {
         if (QWidget *window = current->connectionWindow()) {
             auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
             if (sub && m_mdiArea->activeSubWindow() != sub)
@@ -692,7 +689,7 @@ void TfrmMain::refreshConnectionActions()
 
 void TfrmMain::updateConnectionActions()
 {
-    VxConnection *current = currentConnection();
+    VxBrowserView *current = currentConnection();
     ActionContext context;
     context.anyConnection = m_connections->count() > 0;
     context.currentConnection = current != nullptr;
@@ -742,7 +739,7 @@ void TfrmMain::startLogon(const TCommandLine &commandLine)
 
 void TfrmMain::commitOrRollback(bool commit)
 {
-    VxConnection *connection = currentConnection();
+    VxBrowserView *connection = currentConnection();
     if (!connection)
         return;
     const QString name = connection->displayName();
@@ -751,7 +748,7 @@ void TfrmMain::commitOrRollback(bool commit)
         commit ? connection->commit() : connection->rollback();
     } catch (const std::exception &error) {
         QApplication::restoreOverrideCursor();
-        showError(error);
+        ShowException(error);
         return;
     }
     QApplication::restoreOverrideCursor();
@@ -762,7 +759,7 @@ void TfrmMain::commitOrRollback(bool commit)
 
 void TfrmMain::logoff()
 {
-    VxConnection *connection = currentConnection();
+    VxBrowserView *connection = currentConnection();
     if (!connection)
         return;
     try {
@@ -886,7 +883,7 @@ void TfrmMain::showStatus(const QString &text)
 
 void TfrmMain::showObjectCount()
 {
-    VxConnection *connection = currentConnection();
+    VxBrowserView *connection = currentConnection();
     if (!connection)
         return;
     const int count = connection->objectCount();
@@ -974,7 +971,7 @@ void TfrmMain::rebuildReportMenu()
 
 void TfrmMain::notifyBrowsersMenusChanged()
 {
-    for (VxConnection *connection : connections())
+    for (VxBrowserView *connection : connections())
         connection->rebuildToolMenus();
 }
 
@@ -1026,7 +1023,7 @@ bool TfrmMain::open(const QString &actionName, MainOpenRequest request)
         if (window && !window->parentWidget())
             addChildWindow(window)->show();
     } catch (const EOCIErrorBase &error) {
-        showError(error);
+        ShowException(error);
     } catch (...) {
         // the silent abort: already open and brought to the front, or already reported
     }

@@ -1,4 +1,4 @@
-#include "ocistmt.h"
+#include "oracle/ocistmt.h"
 
 
 #include <charconv>

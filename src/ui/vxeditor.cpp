@@ -1,5 +1,7 @@
 #include "ui/vxeditor.h"
 
+#include "ui/textfile.h"
+
 #include <Qsci/qscimacro.h>
 
 #include <QApplication>
@@ -598,20 +600,7 @@ void TvxEditor::appendLine(const QString &line)
 
 QString TvxEditor::decodeFileText(const QByteArray &bytes)
 {
-    QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF"))
-        view = view.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(view);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder sjis("CP932");
-    if (sjis.isValid()) {
-        text = sjis.decode(view);
-        if (!sjis.hasError())
-            return text;
-    }
-    return QString::fromUtf8(view); // unreadable either way: keep what UTF-8 gives
+    return decodeTextBytes(bytes);
 }
 
 bool TvxEditor::loadFromFile(const QString &path, QString *error)

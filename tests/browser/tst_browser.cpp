@@ -4,8 +4,9 @@
 #include "app/logonstore.h"
 #include "app/registry.h"
 #include "app/settings.h"
+#include "app/flogon.h"
 #include "browser/fobject.h"
-#include "ocidb.h"
+#include "oracle/ocidb.h"
 #include "standin.h"
 #include "ui/msgbox.h"
 #include "ui/vxlist.h"
@@ -206,7 +207,7 @@ TEST_F(BrowserTest, CommitAndRollbackGoToTheCurrentBrowsersConnection)
     EXPECT_EQ(count(other, "SELECT COUNT(*) FROM DEPT WHERE DEPTNO = 50"), "1");
 
     // Logging off both browsers empties the selector.
-    while (VxConnection *c = main->currentConnection())
+    while (VxBrowserView *c = main->currentConnection())
         ASSERT_TRUE(c->logoff());
     QApplication::processEvents();
     EXPECT_TRUE(connectionItems().isEmpty());

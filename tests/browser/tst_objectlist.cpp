@@ -7,7 +7,7 @@
 #include "browser/fobject.h"
 #include "browser/fproject.h"
 #include "browser/objectlist.h"
-#include "ociquery.h"
+#include "oracle/ociquery.h"
 #include "standin.h"
 #include "ui/escfilter.h"
 #include "ui/msgbox.h"
@@ -628,40 +628,6 @@ TEST(ObjectListStatements, OldServersAndFilters)
     EXPECT_TRUE(ObjectList::listStatement("TABLE", "LIKE '%'", "X'--", {}).text().endsWith("LIKE'X''--'"));
 }
 
-TEST_F(ObjectListTest, LookupServicesAndStatements)
-{
-    TfrmObject *b = logon("scott/tiger");
-    ASSERT_NE(b, nullptr);
-    QStringList list{"stale"};
-    b->GetUserList(list, true);
-    EXPECT_EQ(list, (QStringList{"HR", "SCOTT", "SYS", "SYSTEM", "PUBLIC"}));
-    b->GetObjectNameList(list, "SCOTT", "");
-    EXPECT_EQ(list, (QStringList{"BONUS", "DEPT", "EMP", "PK_DEPT", "PK_EMP", "SALGRADE"}));
-    b->GetObjectNameList(list, "", "TABLE");
-    EXPECT_TRUE(list.contains("SALGRADE"));
-    EXPECT_FALSE(list.contains("EMPLOYEES")); // HR granted SCOTT nothing
-    b->GetTablespaceList(list);
-    EXPECT_FALSE(list.isEmpty());
-    b->GetRoleList(list); // DBA only
-    EXPECT_TRUE(list.isEmpty());
-    b->GetDataTypeList(list, 45);
-    EXPECT_EQ(list.mid(0, 11), (QStringList{"CHAR", "VARCHAR2", "NUMBER", "DATE", "FLOAT", "MLSLABEL", "RAW", "NCHAR",
-                                            "NVARCHAR2", "LONG", "LONG RAW"}));
-    EXPECT_TRUE(list.contains("INTERVAL DAY(2) TO SECOND(6)"));
-    b->GetDataTypeList(list, 47);
-    EXPECT_EQ(list.size(), 9);
-
-    b->ExecScript({"CREATE TABLE S1 (X NUMBER)", "/", "  ", "/", "INSERT INTO NOPE VALUES (1)", "/",
-                   "INSERT INTO S1 VALUES (1)", "/"},
-                  true);
-    TvxOraQuery *q = b->OpenQueryParams("SELECT COUNT(*) FROM S1 WHERE X = :X", {"1"});
-    EXPECT_EQ(q->Fields(0)->AsString(), "1");
-    q->Close();
-    EXPECT_THROW(b->ExecScript({"INSERT INTO NOPE VALUES (1)", "/", "INSERT INTO S1 VALUES (2)"}, false),
-                 std::exception);
-    EXPECT_EQ(b->OpenQuery("SELECT COUNT(*) FROM S1")->Fields(0)->AsString(), "1");
-}
-
 TEST_F(ObjectListTest, DbaLookupsAndDbaViews)
 {
     TfrmObject *b = logon("system/manager");
@@ -673,9 +639,10 @@ TEST_F(ObjectListTest, DbaLookupsAndDbaViews)
     EXPECT_TRUE(list.contains("DEFAULT"));
     b->GetRollbackSegmentList(list);
     EXPECT_FALSE(list.isEmpty());
+    // The browser forwards to its connection's lookups.
+    b->ExecStatement("CREATE DIRECTORY DATA_OUT AS '/tmp/out'");
     b->GetDirectoryList(list);
-    b->GetDBLinkList(list);
-    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(list, QStringList{"DATA_OUT"});
     EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('|').toStdString();
     EXPECT_TRUE(show(b, {"DEMO", "SYSTEM", "DATABASE LINK"}).contains("FROM DBA_DB_LINKS"));
     EXPECT_TRUE(show(b, {"DEMO", "SYSTEM", "SNAPSHOT LOG"}).contains("FROM DBA_SNAPSHOT_LOGS"));

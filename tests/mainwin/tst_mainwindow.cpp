@@ -32,7 +32,7 @@
 namespace {
 
 // A browser stand-in: owns nothing, records what the main window asks of it.
-class FakeBrowser : public QWidget, public VxConnection, public VxChildWindow
+class FakeBrowser : public QWidget, public VxBrowserView, public VxChildWindow
 {
     Q_OBJECT
 public:
@@ -66,6 +66,7 @@ public:
     int serverVersion() const override { return m_version; }
     bool isDba() const override { return false; }
     QWidget *connectionWindow() override { return this; }
+    DbConnection *services() override { return nullptr; }
     void newObject(int typeCode) override { calls << QStringLiteral("NEW %1").arg(typeCode); }
     void setDetailsView(bool details) override
     {

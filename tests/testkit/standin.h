@@ -3,7 +3,7 @@
 // fresh database per test.
 #pragma once
 
-#include "ocidecl.h"
+#include "oracle/ocidecl.h"
 
 #include <QString>
 #include <QStringList>
