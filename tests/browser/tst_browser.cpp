@@ -9,6 +9,7 @@
 #include "oracle/ocidb.h"
 #include "standin.h"
 #include "ui/msgbox.h"
+#include "ui/vxlist.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -142,6 +143,48 @@ TEST_F(BrowserTest, ExpiredPasswordIsReplacedWhileLoggingOnAndStored)
     EXPECT_EQ(entries[0].password, "LION");
     testkit::OciSession again;
     EXPECT_EQ(again.logon("DEMO", "SCOTT", "LION"), OCI_SUCCESS) << again.errorText();
+}
+
+TEST_F(BrowserTest, ConnectionLostWhileListingUsersIsReportedAndANewLogonWorks)
+{
+    ASSERT_EQ(testkit::oci().setFaults("SELECT USERNAME FROM ALL_USERS=3113"), 0);
+    struct ClearFaults
+    {
+        ~ClearFaults() { testkit::oci().setFaults(""); }
+    } clearFaults;
+    main->startLogon(TCommandLine::parse({"/U=scott/tiger@demo"}));
+    ASSERT_FALSE(script.messages().isEmpty());
+    EXPECT_TRUE(
+        script.messages().value(0).contains("ORA-03113: end-of-file on communication channel"))
+        << script.messages().join("|").toStdString();
+    TfrmObject *lost = current();
+    ASSERT_NE(lost, nullptr);
+    ASSERT_EQ(connectionItems(), QStringList{"SCOTT @ DEMO"});
+    // The dead connection answers every later call with ORA-03114 and lists nothing.
+    const qsizetype before = script.messages().size();
+    lost->ReloadList();
+    ASSERT_GT(script.messages().size(), before);
+    EXPECT_TRUE(script.messages().last().contains("ORA-03114: not connected to ORACLE"))
+        << script.messages().last().toStdString();
+    EXPECT_EQ(lost->list()->listModel()->count(), 0);
+
+    main->startLogon(TCommandLine::parse({"/U=scott/tiger@demo"}));
+    ASSERT_EQ(connectionItems(), (QStringList{"SCOTT @ DEMO", "SCOTT @ DEMO"}));
+    TfrmObject *fresh = current();
+    ASSERT_NE(fresh, lost);
+    QStringList users;
+    for (int i = 0; i < fresh->tree()->topLevelItemCount(); ++i)
+        for (int j = 0; j < fresh->tree()->topLevelItem(i)->childCount(); ++j)
+            users << fresh->tree()->topLevelItem(i)->child(j)->text(0);
+    EXPECT_TRUE(users.contains("SCOTT")) << users.join(',').toStdString();
+    fresh->ReloadList();
+    EXPECT_GT(fresh->list()->listModel()->count(), 0);
+
+    // The lost one logs off cleanly, leaving the new one.
+    EXPECT_TRUE(lost->logoff());
+    QApplication::processEvents();
+    EXPECT_EQ(connectionItems(), QStringList{"SCOTT @ DEMO"});
+    EXPECT_EQ(current(), fresh);
 }
 
 TEST_F(BrowserTest, CommitAndRollbackGoToTheCurrentBrowsersConnection)

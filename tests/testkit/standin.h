@@ -29,6 +29,7 @@ struct OciApi
     int (*journalCount)() = nullptr;
     const char *(*journalEntry)(int) = nullptr;
     void (*injectFault)(const char *, int) = nullptr;
+    int (*setFaults)(const char *) = nullptr;
     void (*breakSessions)(const char *) = nullptr;
     int (*setBanner)(const char *, const char *, const char *) = nullptr;
     std::vector<std::string> missing; // entry points the library lacks
