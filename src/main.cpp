@@ -2,6 +2,7 @@
 #include "app/fmain.h"
 #include "app/vxerror.h"
 #include "browser/fobject.h"
+#include "sql/sqlwindows.h"
 
 int main(int argc, char *argv[])
 {
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
         else
             QApplication::restoreOverrideCursor();
     });
+    registerSqlWindows();
     TfrmMain w;
     // A logon creates a schema browser, which owns the new connection.
     w.setLogonHook([&w](const MainLogonRequest &r) {

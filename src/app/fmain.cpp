@@ -13,6 +13,7 @@
 #include "app/mainplacement.h"
 #include "app/mdiarrange.h"
 #include "app/settings.h"
+#include "app/sqllog.h"
 #include "app/toolbarlayout.h"
 #include "app/vxchild.h"
 #include "app/vxconnection.h"
@@ -29,13 +30,10 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QSet>
 #include <QToolBar>
 
@@ -93,7 +91,10 @@ TfrmMain::TfrmMain(QWidget *parent)
     applyProcessFormats(Settings::instance());
     applyShortcuts();
     m_editorProperties = editorPropertiesFromSettings(Settings::instance());
-    loadSqlLogIndex();
+    // Every later change of the SQL log reaches its folder when it is made, so the exit
+    // has nothing of it to save.
+    SqlLog::program().setFolder(SqlLog::workFolder());
+    SqlLog::program().load();
     loadPlacement();
     rebuildUserCommandMenu();
     rebuildReportMenu();
@@ -1073,34 +1074,6 @@ bool TfrmMain::open(const QString &actionName, MainOpenRequest request)
 // ---------------------------------------------------------------------------------
 // Start, placement, exit
 
-void TfrmMain::loadSqlLogIndex()
-{
-    m_sqlLogIndex.clear();
-    m_sqlLogLoaded = false;
-    QFile file(normalizeFolder(Settings::instance().TempDir) + QStringLiteral("SQLLOG.IDX"));
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QString text = TvxEditor::decodeFileText(file.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    m_sqlLogIndex = text.split(u'\n');
-    if (!m_sqlLogIndex.isEmpty() && m_sqlLogIndex.last().isEmpty())
-        m_sqlLogIndex.removeLast();
-    m_sqlLogLoaded = true;
-}
-
-void TfrmMain::saveSqlLogIndex() const
-{
-    const QString folder = normalizeFolder(Settings::instance().TempDir);
-    if (folder.isEmpty())
-        return;
-    QSaveFile file(folder + QStringLiteral("SQLLOG.IDX"));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    for (const QString &line : m_sqlLogIndex)
-        file.write((line + QStringLiteral("\r\n")).toUtf8());
-    file.commit();
-}
-
 void TfrmMain::loadPlacement()
 {
     const std::optional<MainPlacement> placement = MainPlacement::load();
@@ -1167,7 +1140,6 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     }
     savePlacement();
     Settings::instance().save();
-    saveSqlLogIndex();
     m_findReplace->findDialog()->close();
     m_findReplace->replaceDialog()->close();
     event->accept();

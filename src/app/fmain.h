@@ -141,8 +141,6 @@ public:
     // upper-cased database and user when "/U=" named a user, else the empty dialog.
     void startLogon();
     void startLogon(const TCommandLine &commandLine);
-    bool sqlLogIndexLoaded() const { return m_sqlLogLoaded; }
-    QStringList &sqlLogIndex() { return m_sqlLogIndex; }
 
     // ---- Placement ---------------------------------------------------------------------
     void loadPlacement();
@@ -172,8 +170,6 @@ private:
     void rebuildToolSubmenu(QMenu *menu, QAction *setup, const QList<UserMenuEntry> &entries,
                             const QString &kind);
     void notifyBrowsersMenusChanged();
-    void loadSqlLogIndex();
-    void saveSqlLogIndex() const;
     void showHelpForActiveWindow();
 
     QMdiArea *m_mdiArea;
@@ -201,6 +197,4 @@ private:
     LogonHook m_logonHook;
     QHash<QString, Opener> m_openers;
     bool m_firstPaintDone = false;
-    bool m_sqlLogLoaded = false;
-    QStringList m_sqlLogIndex;
 };

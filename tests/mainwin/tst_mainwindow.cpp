@@ -3,6 +3,7 @@
 #include "app/findreplace.h"
 #include "app/fmain.h"
 #include "app/mainplacement.h"
+#include "app/sqllog.h"
 #include "app/toolbarlayout.h"
 #include "app/vxchild.h"
 #include "app/vxconnection.h"
@@ -517,18 +518,21 @@ TEST_F(MainWindowTest, oneRefusalKeepsEverythingOpenAndNothingIsSaved)
     (void)a;
 }
 
-TEST_F(MainWindowTest, sqlLogIndexIsReadAtStartAndWrittenAtExit)
+TEST_F(MainWindowTest, sqlLogIndexIsReadAtStartAndLeftAsOthersWroteItAtExit)
 {
     const QString index = paths.dataDir + "SQLLOG.IDX";
     writeFile(index, "first\r\n二番目\r\n");
     TfrmMain &w = shown();
-    ASSERT_TRUE(w.sqlLogIndexLoaded());
-    EXPECT_EQ(w.sqlLogIndex(), QStringList({"first", "二番目"}));
-    w.sqlLogIndex().append("third");
+    const SqlLog &log = SqlLog::program();
+    ASSERT_TRUE(log.loaded());
+    EXPECT_EQ(log.folder(), paths.dataDir);
+    EXPECT_EQ(log.index(), QStringList({"first", "二番目"}));
+    // Another running instance records meanwhile: this one's exit must not undo it.
+    writeFile(index, "SQLLOG1.SQL\r\nfirst\r\n二番目\r\n");
     ASSERT_TRUE(w.close());
     QFile file(index);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()), "first\r\n二番目\r\nthird\r\n");
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), "SQLLOG1.SQL\r\nfirst\r\n二番目\r\n");
 }
 
 TEST_F(MainWindowTest, f1OpensTheHelpPageOfTheActiveWindow)
