@@ -777,7 +777,7 @@ bool TfrmObject::editProject(const QString &name)
 
 void TfrmObject::deleteProject(const QString &name)
 {
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), 292) != VxMb::IdYes)
+    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), VxMb::DestructiveQuestion) != VxMb::IdYes)
         return;
     Projects::remove(connectString(), name);
     BuildTree();
