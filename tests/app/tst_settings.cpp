@@ -339,7 +339,7 @@ QString swapCase(const char *name)
     return s;
 }
 
-class SettingsTest : public SettingsSandbox
+class SettingsTest : public testkit::SettingsSandbox
 {
 protected:
     QVariant expectedDefault(const Row &row) const

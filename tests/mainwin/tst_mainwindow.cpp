@@ -11,7 +11,7 @@
 #include "ui/statusbar.h"
 #include "ui/vxgrid.h"
 
-#include "../app/settingssandbox.h"
+#include "settingssandbox.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -128,7 +128,7 @@ private:
 
 } // namespace
 
-class MainWindowTest : public SettingsSandbox
+class MainWindowTest : public testkit::SettingsSandbox
 {
 protected:
     void SetUp() override
