@@ -428,7 +428,8 @@ struct RegistryStore::Data
 
     bool sync()
     {
-        ready();
+        if (!loaded)
+            load();
         if (pending.empty())
             return true;
         const QFileInfo info(path);
