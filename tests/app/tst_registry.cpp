@@ -8,10 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSysInfo>
 
 #include <array>
 #include <functional>
 
+#include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -339,6 +342,26 @@ TEST_F(RegistryTest, HandWrittenFileWithoutChecksumIsAccepted)
     EXPECT_EQ(s.TreeSort, 1);
     EXPECT_EQ(s.FontGrid, QStringLiteral("Noto Sans"));
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(RegistryTest, LockLeftByACrashedCopyDoesNotBlockSaving)
+{
+    // A process id that no process has: the copy that held the lock is gone.
+    const qint64 gone = 4194303;
+    if (::kill(pid_t(gone), 0) == 0 || errno != ESRCH)
+        GTEST_SKIP() << "process " << gone << " exists";
+    const QString lock = iniPath() + QStringLiteral(".lock");
+    writeAll(lock,
+             QByteArray::number(gone) + "\nvexilo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    Registry reg;
+    reg.openKey(QStringLiteral("\\S"), true);
+    reg.writeInteger(QStringLiteral("A"), 1);
+    EXPECT_TRUE(reg.flush());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(QFileInfo::exists(lock));
+    restart();
+    ASSERT_TRUE(reg.openKey(QStringLiteral("\\S"), false));
+    EXPECT_EQ(reg.readInteger(QStringLiteral("A"), 0), 1);
 }
 
 TEST_F(RegistryTest, EnvironmentNamesTheDefaultFile)
