@@ -304,12 +304,18 @@ QString setAside(const QString &path)
     return QFile::rename(path, target) ? target : QString();
 }
 
-// Tells the user that the file could not be used and where it went.
-void reportSetAside(const QString &path, const QString &aside, LoadProblem problem)
+// Tells the user that the file could not be used and where it went: at start the
+// defaults take its place, at a save what this copy holds.
+enum class SetAsideWhen { AtStart, AtSave };
+
+void reportSetAside(const QString &path, const QString &aside, LoadProblem problem,
+                    SetAsideWhen when)
 {
     QString text = problem == LoadProblem::Damaged
-                       ? QStringLiteral("設定ファイルが壊れているため、初期設定で起動します。")
-                       : QStringLiteral("設定ファイルを読み込めないため、初期設定で起動します。");
+                       ? QStringLiteral("設定ファイルが壊れているため、")
+                       : QStringLiteral("設定ファイルを読み込めないため、");
+    text += when == SetAsideWhen::AtStart ? QStringLiteral("初期設定で起動します。")
+                                          : QStringLiteral("現在の設定で保存し直します。");
     text += u'\n' + QDir::toNativeSeparators(path);
     if (!aside.isEmpty())
         text += QStringLiteral("\n元のファイルは次の名前で保存しました。\n") +
@@ -398,7 +404,7 @@ struct RegistryStore::Data
         // next save must not destroy it silently.
         aside = setAside(path);
         stamp = FileStamp::of(path);
-        reportSetAside(path, aside, problem);
+        reportSetAside(path, aside, problem, SetAsideWhen::AtStart);
     }
 
     // The tree as it should be seen now: loaded on first use, read again when another
@@ -454,7 +460,7 @@ struct RegistryStore::Data
         } else {
             // What is on disk now cannot be merged into: keep it aside, write ours.
             const QString movedTo = setAside(path);
-            reportSetAside(path, movedTo, problem);
+            reportSetAside(path, movedTo, problem, SetAsideWhen::AtSave);
             if (movedTo.isEmpty())
                 return false;
             aside = movedTo;

@@ -344,6 +344,36 @@ TEST_F(RegistryTest, HandWrittenFileWithoutChecksumIsAccepted)
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(RegistryTest, FileDamagedWhileRunningIsKeptAsideAtTheNextSave)
+{
+    {
+        Registry reg;
+        reg.openKey(QStringLiteral("\\S"), true);
+        reg.writeInteger(QStringLiteral("A"), 1);
+    }
+    const QByteArray damaged("\0\x01garbage", 9);
+    writeAll(iniPath(), damaged);
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\S"), false));
+        EXPECT_EQ(reg.readInteger(QStringLiteral("A"), 0), 1); // this copy still has it
+        reg.writeInteger(QStringLiteral("B"), 2);
+        EXPECT_TRUE(reg.flush());
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].first.startsWith(
+        QStringLiteral("設定ファイルが壊れているため、現在の設定で保存し直します。")));
+    const QString aside = Registry::setAsidePath();
+    ASSERT_FALSE(aside.isEmpty());
+    EXPECT_EQ(readAll(aside), damaged);
+    restart();
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(QStringLiteral("\\S"), false));
+    EXPECT_EQ(reg.readInteger(QStringLiteral("A"), 0), 1);
+    EXPECT_EQ(reg.readInteger(QStringLiteral("B"), 0), 2);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
 TEST_F(RegistryTest, LockLeftByACrashedCopyDoesNotBlockSaving)
 {
     // A process id that no process has: the copy that held the lock is gone.
