@@ -20,7 +20,7 @@ set(NO_WIDGETS
     oracle/*
     ui/textfile.*
     app/vxtext.* app/dbconnection.* app/vxconnection.h app/vxabort.h app/logonstore.*
-    app/settings.h app/registry.h app/vxconst.h app/usermenu.h app/cmdline.*
+    app/settings.* app/registry.* app/settingsmessage.h ui/reservedwords.* app/vxconst.h app/usermenu.h app/cmdline.*
     app/sqlsplit.* app/sqllog.*
     browser/objectlist.*)
 

@@ -7,6 +7,7 @@
 #include "app/flogon.h"
 #include "browser/fobject.h"
 #include "oracle/ocidb.h"
+#include "settingssandbox.h"
 #include "standin.h"
 #include "ui/msgbox.h"
 #include "ui/vxlist.h"
@@ -15,23 +16,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
-class BrowserTest : public ::testing::Test
+class BrowserTest : public testkit::SettingsSandbox
 {
 protected:
     testkit::FreshDatabase db{QStringLiteral("DEMO")};
-    QTemporaryDir dir;
     TvxDialogScript script;
     std::unique_ptr<TfrmMain> main;
 
     void SetUp() override
     {
-        Registry::setFilePath(dir.filePath("vexilo.ini"));
+        SettingsSandbox::SetUp();
         main = std::make_unique<TfrmMain>();
         main->setLogonHook([this](const MainLogonRequest &r) {
             BrowserLogon(main.get(), {r.database, r.user, r.password, r.mode, r.automatic});
@@ -40,7 +39,7 @@ protected:
     void TearDown() override
     {
         main.reset();
-        Registry::setFilePath(dir.filePath("unused.ini"));
+        SettingsSandbox::TearDown();
     }
 
     QStringList connectionItems() const
@@ -76,15 +75,18 @@ TEST_F(BrowserTest, AutomaticLogonFromTheCommandLineRunsTheProbes)
     EXPECT_EQ(browser->serverVersion(), 90200);
     EXPECT_GT(browser->sessionId(), 0);
     EXPECT_EQ(browser->mainDatabase()->Password(), "tiger"); // as written
-    EXPECT_EQ(browser->mainDatabase()->DatabaseName(), "DB" + QString::number(TfrmObject::nextAliasNumber() - 1));
-    EXPECT_EQ(browser->backgroundDatabase()->DatabaseName(), browser->mainDatabase()->DatabaseName() + "BG");
+    EXPECT_EQ(browser->mainDatabase()->DatabaseName(),
+              "DB" + QString::number(TfrmObject::nextAliasNumber() - 1));
+    EXPECT_EQ(browser->backgroundDatabase()->DatabaseName(),
+              browser->mainDatabase()->DatabaseName() + "BG");
     QStringList texts;
     for (int i = 0; i < testkit::oci().journalCount(); ++i)
         texts << QString::fromUtf8(testkit::oci().journalEntry(i));
     const QString all = texts.join('\n');
-    for (const char *probe : {"SELECT MAX(VERSION) FROM PRODUCT_COMPONENT_VERSION WHERE UPPER(PRODUCT) LIKE '%ORACLE%'",
-                              "SELECT COUNT(*) FROM USER_ROLE_PRIVS WHERE GRANTED_ROLE = 'DBA'",
-                              "SELECT MAX(SID) FROM V$MYSTAT"})
+    for (const char *probe :
+         {"SELECT MAX(VERSION) FROM PRODUCT_COMPONENT_VERSION WHERE UPPER(PRODUCT) LIKE '%ORACLE%'",
+          "SELECT COUNT(*) FROM USER_ROLE_PRIVS WHERE GRANTED_ROLE = 'DBA'",
+          "SELECT MAX(SID) FROM V$MYSTAT"})
         EXPECT_TRUE(all.contains(probe)) << probe;
 }
 
@@ -106,7 +108,8 @@ TEST_F(BrowserTest, WrongPasswordShowsTheServerMessageAndReopensTheDialog)
     QTimer::singleShot(0, onDialog);
     main->startLogon(TCommandLine::parse({"/U=scott/lion@demo"}));
     EXPECT_EQ(script.messages().size(), 1);
-    EXPECT_TRUE(script.messages().value(0).contains("ORA-01017: invalid username/password; logon denied"))
+    EXPECT_TRUE(
+        script.messages().value(0).contains("ORA-01017: invalid username/password; logon denied"))
         << script.messages().value(0).toStdString();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(userSeen, "SCOTT");
@@ -118,7 +121,8 @@ TEST_F(BrowserTest, ExpiredPasswordIsReplacedWhileLoggingOnAndStored)
     {
         testkit::OciSession system;
         ASSERT_EQ(system.logon("DEMO", "SYSTEM", "MANAGER"), OCI_SUCCESS);
-        ASSERT_EQ(system.exec("ALTER USER SCOTT PASSWORD EXPIRE"), OCI_SUCCESS) << system.errorText();
+        ASSERT_EQ(system.exec("ALTER USER SCOTT PASSWORD EXPIRE"), OCI_SUCCESS)
+            << system.errorText();
     }
     QString askedFor;
     TfrmObject::setNewPasswordPrompt([&](const QString &user) {

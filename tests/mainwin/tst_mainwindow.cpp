@@ -14,7 +14,7 @@
 #include "ui/statusbar.h"
 #include "ui/vxgrid.h"
 
-#include "../app/settingssandbox.h"
+#include "settingssandbox.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -132,7 +132,7 @@ private:
 
 } // namespace
 
-class MainWindowTest : public SettingsSandbox
+class MainWindowTest : public testkit::SettingsSandbox
 {
 protected:
     void SetUp() override

@@ -13,7 +13,7 @@
 #include "ui/vxeditor.h"
 #include "ui/vxgrid.h"
 
-#include "../app/settingssandbox.h"
+#include "settingssandbox.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -158,7 +158,7 @@ protected:
 
 } // namespace
 
-class VxFormTest : public SettingsSandbox
+class VxFormTest : public testkit::SettingsSandbox
 {
 protected:
     void SetUp() override
