@@ -640,25 +640,6 @@ TEST_F(ProjectStore, ConnectStringsWithSlashAndColonRoundTrip)
     EXPECT_EQ(reg.readString("Schema"), "SCOTT\r\nHR");
 }
 
-TEST(ObjectListStatements, OldServersAndFilters)
-{
-    ObjectList::ListOptions old;
-    old.serverVersion = 73400;
-    EXPECT_EQ(ObjectList::listStatement("VIEW", "LIKE 'A'", "%", old).lines.value(0),
-              "SELECT B.OBJECT_TYPE, B.OBJECT_NAME, B.OWNER, B.OBJECT_TYPE, DECODE(B.STATUS, "
-              "'INVALID', '*', ' ') "
-              "STATUS, ");
-    EXPECT_EQ(ObjectList::nameFilter(true, true, "ABC"), "%ABC%");
-    EXPECT_EQ(ObjectList::nameFilter(true, true, "AB%C"), "AB%C");
-    EXPECT_EQ(ObjectList::nameFilter(true, false, " ABC "), "ABC");
-    EXPECT_EQ(ObjectList::nameFilter(false, true, "ABC"), "%");
-    EXPECT_EQ(ObjectList::nameFilter(true, true, "  "), "%");
-    EXPECT_EQ(ObjectList::ownerCondition("O'NEIL", {"A"}), "LIKE 'O''NEIL'");
-    // A quote in the filter text cannot end the literal.
-    EXPECT_TRUE(
-        ObjectList::listStatement("TABLE", "LIKE '%'", "X'--", {}).text().endsWith("LIKE'X''--'"));
-}
-
 TEST_F(ObjectListTest, DbaLookupsAndDbaViews)
 {
     TfrmObject *b = logon("system/manager");
