@@ -1,15 +1,12 @@
 #include "standin.h"
 
+#include "templatedb.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -38,70 +35,50 @@ const OciApi &oci()
         VX_OCI_FUNCTIONS(VX_TESTKIT_RESOLVE)
 #undef VX_TESTKIT_RESOLVE
         auto sym = [&](const char *n) { return dlsym(lib, n); };
-        a.createDatabase = reinterpret_cast<decltype(a.createDatabase)>(sym("vxsimctl_create_database"));
+        a.createDatabase =
+            reinterpret_cast<decltype(a.createDatabase)>(sym("vxsimctl_create_database"));
         a.copyDatabase = reinterpret_cast<decltype(a.copyDatabase)>(sym("vxsimctl_copy_database"));
-        a.journalEnable = reinterpret_cast<decltype(a.journalEnable)>(sym("vxsimctl_journal_enable"));
+        a.journalEnable =
+            reinterpret_cast<decltype(a.journalEnable)>(sym("vxsimctl_journal_enable"));
         a.journalClear = reinterpret_cast<decltype(a.journalClear)>(sym("vxsimctl_journal_clear"));
         a.journalCount = reinterpret_cast<decltype(a.journalCount)>(sym("vxsimctl_journal_count"));
         a.journalEntry = reinterpret_cast<decltype(a.journalEntry)>(sym("vxsimctl_journal_entry"));
         a.injectFault = reinterpret_cast<decltype(a.injectFault)>(sym("vxsimctl_inject_fault"));
         a.setFaults = reinterpret_cast<decltype(a.setFaults)>(sym("vxsimctl_set_faults"));
-        a.breakSessions = reinterpret_cast<decltype(a.breakSessions)>(sym("vxsimctl_break_sessions"));
+        a.breakSessions =
+            reinterpret_cast<decltype(a.breakSessions)>(sym("vxsimctl_break_sessions"));
         a.setBanner = reinterpret_cast<decltype(a.setBanner)>(sym("vxsimctl_set_banner"));
         return a;
     }();
     return api;
 }
 
-namespace {
-
-// The template is keyed by the library's build so that a changed engine or demo
-// script gives a new one; a file lock serialises the parallel test processes.
-QString templateDir(bool demo)
-{
-    const QFileInfo lib(clientLibraryPath());
-    const QString key = QString::number(lib.lastModified().toMSecsSinceEpoch()) + "-" +
-                        QString::number(lib.size()) + (demo ? "-demo" : "-empty");
-    const QString root = QDir::tempPath() + "/vexilo-templates-" + QString::number(getuid());
-    QDir().mkpath(root);
-    const QString dir = root + "/" + key;
-    const QByteArray lockPath = (root + "/lock").toLocal8Bit();
-    const int fd = ::open(lockPath.constData(), O_CREAT | O_RDWR, 0600);
-    ::flock(fd, LOCK_EX);
-    if (!QFileInfo::exists(dir + "/TEMPLATE")) {
-        const QString building = dir + ".tmp";
-        QDir(building).removeRecursively();
-        QDir().mkpath(building);
-        char errbuf[1024] = {0};
-        if (oci().createDatabase(building.toLocal8Bit().constData(), "TEMPLATE", demo ? 1 : 0,
-                                 errbuf, sizeof errbuf) != 0) {
-            ::flock(fd, LOCK_UN);
-            ::close(fd);
-            std::fprintf(stderr, "cannot create the template database: %s\n", errbuf);
-            std::abort();
-        }
-        QDir(dir).removeRecursively();
-        QDir().rename(building, dir);
-    }
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
-    return dir + "/TEMPLATE";
-}
-
-} // namespace
-
 FreshDatabase::FreshDatabase(const QString &alias, bool demo) : m_alias(alias.toUpper())
 {
-    const QString tpl = templateDir(demo);
     QDir().mkpath(dataDir());
     QDir().mkpath(m_dir.path() + "/tns");
-    char errbuf[1024] = {0};
-    if (oci().copyDatabase(tpl.toLocal8Bit().constData(), folder().toLocal8Bit().constData(), errbuf,
-                           sizeof errbuf) != 0)
-        ADD_FAILURE() << "copy of the template database failed: " << errbuf;
+    // Written by the client library, so a rebuilt engine or demo script gives a new one.
+    TemplateRecipe recipe;
+    recipe.flavour = demo ? "demo" : "empty";
+    recipe.builtBy = clientLibraryPath().toStdString();
+    recipe.create = [demo](const std::string &dataDir, std::string &error) {
+        char errbuf[1024] = {0};
+        if (oci().createDatabase(dataDir.c_str(), "TEMPLATE", demo ? 1 : 0, errbuf,
+                                 sizeof errbuf) == 0)
+            return true;
+        error = errbuf;
+        return false;
+    };
+    withTemplate(recipe, [this](const std::string &tpl) {
+        char errbuf[1024] = {0};
+        if (oci().copyDatabase(tpl.c_str(), folder().toLocal8Bit().constData(), errbuf,
+                               sizeof errbuf) != 0)
+            ADD_FAILURE() << "copy of the template database failed: " << errbuf;
+    });
     QFile tns(m_dir.path() + "/tns/tnsnames.ora");
     if (tns.open(QIODevice::WriteOnly)) {
-        tns.write(QString("%1 =\n  (DESCRIPTION =\n    (ADDRESS = (PROTOCOL = TCP)(HOST = localhost)(PORT = 1521))\n"
+        tns.write(QString("%1 =\n  (DESCRIPTION =\n    (ADDRESS = (PROTOCOL = TCP)(HOST = "
+                          "localhost)(PORT = 1521))\n"
                           "    (CONNECT_DATA = (SERVICE_NAME = %1))\n  )\n")
                       .arg(m_alias)
                       .toUtf8());
@@ -118,8 +95,14 @@ FreshDatabase::~FreshDatabase()
     qputenv("TNS_ADMIN", m_oldTns);
 }
 
-QString FreshDatabase::dataDir() const { return m_dir.path() + "/oradata"; }
-QString FreshDatabase::folder() const { return dataDir() + "/" + m_alias; }
+QString FreshDatabase::dataDir() const
+{
+    return m_dir.path() + "/oradata";
+}
+QString FreshDatabase::folder() const
+{
+    return dataDir() + "/" + m_alias;
+}
 
 void FreshDatabase::setBanner(const std::string &banner)
 {
@@ -127,7 +110,8 @@ void FreshDatabase::setBanner(const std::string &banner)
         ADD_FAILURE() << "the client library exports no vxsimctl_set_banner";
         return;
     }
-    if (oci().setBanner(dataDir().toLocal8Bit().constData(), m_alias.toLocal8Bit().constData(), banner.c_str()) != 0)
+    if (oci().setBanner(dataDir().toLocal8Bit().constData(), m_alias.toLocal8Bit().constData(),
+                        banner.c_str()) != 0)
         ADD_FAILURE() << "cannot set the banner of " << m_alias.toStdString();
 }
 
@@ -169,7 +153,10 @@ void OciSession::logoff()
     env = nullptr;
 }
 
-OciSession::~OciSession() { logoff(); }
+OciSession::~OciSession()
+{
+    logoff();
+}
 
 std::string OciSession::errorText() const
 {

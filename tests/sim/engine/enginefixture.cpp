@@ -1,13 +1,10 @@
 #include "enginefixture.h"
 
 #include "oravalue.h"
+#include "templatedb.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,44 +19,10 @@ std::string tmpRoot()
     return t && *t ? t : "/tmp";
 }
 
-// The template is keyed by the binary's modification time so that a rebuilt
-// engine never reuses a database made by an older one.
-std::string templateDir()
-{
-    static std::string dir;
-    if (!dir.empty())
-        return dir;
-    struct stat st {};
-    ::stat("/proc/self/exe", &st);
-    const std::string root = tmpRoot() + "/vxsim-engine-template-" + std::to_string(st.st_mtime);
-    const std::string lockPath = tmpRoot() + "/vxsim-engine-template.lock";
-    const int fd = ::open(lockPath.c_str(), O_CREAT | O_RDWR, 0644);
-    ::flock(fd, LOCK_EX);
-    if (!fs::exists(root + "/ready")) {
-        std::error_code ec;
-        // Templates of older builds are of no further use; a day's grace keeps those
-        // that another work tree's tests may be copying right now.
-        const auto dayAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
-        for (const auto &e : fs::directory_iterator(tmpRoot(), ec))
-            if (e.path().filename().string().rfind("vxsim-engine-template-", 0) == 0 &&
-                fs::last_write_time(e.path(), ec) < dayAgo)
-                fs::remove_all(e.path(), ec);
-        fs::remove_all(root, ec);
-        fs::create_directories(root);
-        vxsim::createDatabase(root, "TEMPLATE", true);
-        std::ofstream(root + "/ready") << "ok\n";
-    }
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
-    dir = root;
-    return dir;
-}
-
 } // namespace
 
 void EngineTest::SetUp()
 {
-    const std::string tmpl = templateDir();
     std::string pattern = tmpRoot() + "/vxsim-engine-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
@@ -68,9 +31,25 @@ void EngineTest::SetUp()
     m_dataDir = m_dir + "/data";
     fs::create_directories(m_dataDir);
     fs::create_directories(m_dir + "/tns");
-    vxsim::copyDatabase(tmpl + "/TEMPLATE", m_dataDir + "/TESTDB");
+    // Written by the engine linked into this binary, so each rebuild gets its own.
+    testkit::TemplateRecipe recipe;
+    recipe.flavour = "engine-demo";
+    recipe.builtBy = "/proc/self/exe";
+    recipe.create = [](const std::string &dataDir, std::string &error) {
+        try {
+            vxsim::createDatabase(dataDir, "TEMPLATE", true);
+            return true;
+        } catch (const std::exception &e) {
+            error = e.what();
+            return false;
+        }
+    };
+    testkit::withTemplate(recipe, [this](const std::string &tpl) {
+        vxsim::copyDatabase(tpl, m_dataDir + "/TESTDB");
+    });
     std::ofstream(m_dir + "/tns/tnsnames.ora")
-        << "# test database\nTESTDB, TESTALIAS =\n  (DESCRIPTION =\n    (ADDRESS = (PROTOCOL = TCP)(HOST = localhost)(PORT = 1521))\n"
+        << "# test database\nTESTDB, TESTALIAS =\n  (DESCRIPTION =\n    (ADDRESS = (PROTOCOL = "
+           "TCP)(HOST = localhost)(PORT = 1521))\n"
            "    (CONNECT_DATA = (SERVICE_NAME = TESTDB))\n  )\n";
     ::setenv("VXSIM_DATA", m_dataDir.c_str(), 1);
     ::setenv("TNS_ADMIN", (m_dir + "/tns").c_str(), 1);
@@ -82,7 +61,8 @@ void EngineTest::TearDown()
     fs::remove_all(m_dir, ec);
 }
 
-std::unique_ptr<vxsim::Session> EngineTest::logon(const std::string &user, const std::string &password)
+std::unique_ptr<vxsim::Session> EngineTest::logon(const std::string &user,
+                                                  const std::string &password)
 {
     auto db = vxsim::attach("TESTDB");
     return db->logon(user, password, vxsim::LogonMode::Normal, nullptr);
@@ -99,12 +79,18 @@ std::string cellText(const vxsim::CellView &c)
 {
     using vxsim::Value;
     switch (c.kind) {
-    case Value::Null: return "<null>";
-    case Value::Integer: return vxsim::ora::formatNumber(static_cast<int64_t>(c.i));
-    case Value::Real: return vxsim::ora::formatNumber(c.d);
-    case Value::Decimal: return vxsim::ora::formatDecimal(std::string_view(c.p, c.n));
-    case Value::Lob: return c.lob->temporary ? c.lob->data : "<lob>";
-    default: return std::string(c.p, c.n);
+    case Value::Null:
+        return "<null>";
+    case Value::Integer:
+        return vxsim::ora::formatNumber(static_cast<int64_t>(c.i));
+    case Value::Real:
+        return vxsim::ora::formatNumber(c.d);
+    case Value::Decimal:
+        return vxsim::ora::formatDecimal(std::string_view(c.p, c.n));
+    case Value::Lob:
+        return c.lob->temporary ? c.lob->data : "<lob>";
+    default:
+        return std::string(c.p, c.n);
     }
 }
 

@@ -1,5 +1,5 @@
 // A fresh stand-in database per test, copied from a template that is built once
-// per test binary (shared by parallel test processes through a file lock).
+// per build of the test binary (shared by parallel test processes, tests/testkit).
 #pragma once
 
 #include "engine.h"
