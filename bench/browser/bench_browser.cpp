@@ -1,9 +1,12 @@
 // The schema browser's object list at scale: a schema of 20,000 tables and a second
 // of 100,000 objects of mixed types (tables, indexes, views, sequences, synonyms).
 // Timed: selecting the node to the filled list (the browser's reload), against the
-// same list statement fetched alone through TvxOraQuery, every field read as text,
-// in the same run. Targets: the fill within 1.5 times the bare query, and under 1 s
-// for the 20,000 tables (medians of 5 runs).
+// same list statement fetched alone through TvxOraQuery, every field read as text.
+// Targets: the fill within 1.5 times the bare query, and under 1 s for the 20,000
+// tables.
+// Each case runs a warm-up pair first, then 11 pairs in alternating order (fill first,
+// then bare query first), so that load from elsewhere on the machine and warm caches
+// fall on both sides alike; the ratio is the median of the ratios of the pairs.
 // Usage: bench_browser [TABLES] [MIXED]
 #include "app/fmain.h"
 #include "app/registry.h"
@@ -19,6 +22,7 @@
 #include <QApplication>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,14 +40,16 @@ void createSchemas(const Workspace &ws, int tables, int mixed)
     auto db = vxsim::attach("BENCH");
     auto sys = db->logon("SYSTEM", "MANAGER", vxsim::LogonMode::Normal, nullptr);
     for (const char *sql : {"CREATE USER APP IDENTIFIED BY APP DEFAULT TABLESPACE USERS",
-                            "GRANT CONNECT, RESOURCE TO APP", "CREATE USER MIX IDENTIFIED BY MIX DEFAULT TABLESPACE USERS",
+                            "GRANT CONNECT, RESOURCE TO APP",
+                            "CREATE USER MIX IDENTIFIED BY MIX DEFAULT TABLESPACE USERS",
                             "GRANT CONNECT, RESOURCE, CREATE VIEW, CREATE SYNONYM TO MIX"})
         sys->prepare(sql)->execute();
     sys->close();
     const auto start = std::chrono::steady_clock::now();
     auto app = db->logon("APP", "APP", vxsim::LogonMode::Normal, nullptr);
     for (int i = 1; i <= tables; ++i)
-        app->prepare("CREATE TABLE TAB" + std::to_string(i) + " (ID NUMBER(10), NAME VARCHAR2(30))")->execute();
+        app->prepare("CREATE TABLE TAB" + std::to_string(i) + " (ID NUMBER(10), NAME VARCHAR2(30))")
+            ->execute();
     app->close();
     auto mix = db->logon("MIX", "MIX", vxsim::LogonMode::Normal, nullptr);
     for (int i = 1; i <= mixed / 5; ++i) {
@@ -55,7 +61,8 @@ void createSchemas(const Workspace &ws, int tables, int mixed)
         mix->prepare("CREATE SYNONYM Y" + n + " FOR T" + n)->execute();
     }
     mix->close();
-    std::printf("schemas created in %.1f s (%d tables; %d mixed objects)\n", seconds(start), tables, mixed);
+    std::printf("setup_tables: %d\nsetup_mixed_objects: %d\nsetup: %.1f s\n", tables, mixed,
+                seconds(start));
 }
 
 QTreeWidgetItem *findNode(TfrmObject *b, const QStringList &path)
@@ -91,35 +98,71 @@ double bareQuery(const QString &alias, const QString &sql, int &rows)
     return chars > 0 ? seconds(start) : 0;
 }
 
-void measure(TfrmMain &main, const char *label, const QString &userPassword, const QStringList &path, bool progress)
+struct Result
 {
+    const char *key;
+    double fill, bare, ratio;
+};
+
+double fillOnce(TfrmObject *b, QTreeWidgetItem *node, int &items)
+{
+    b->tree()->setCurrentItem(nullptr);
+    b->ReloadList();
+    QApplication::processEvents();
+    const auto start = std::chrono::steady_clock::now();
+    b->tree()->setCurrentItem(node);
+    b->ReloadList();
+    QApplication::processEvents(); // the repaint of the filled list
+    const double s = seconds(start);
+    items = b->list()->listModel()->count();
+    return s;
+}
+
+Result measure(TfrmMain &main, const char *key, const char *label, const QString &userPassword,
+               const QStringList &path, bool progress)
+{
+    constexpr int kRuns = 11;
     Settings::instance().Progress = progress;
-    main.startLogon(TCommandLine::parse({QStringLiteral("/U=") + userPassword + QStringLiteral("@BENCH")}));
+    main.startLogon(
+        TCommandLine::parse({QStringLiteral("/U=") + userPassword + QStringLiteral("@BENCH")}));
     auto *b = dynamic_cast<TfrmObject *>(main.currentConnection());
     if (!b)
         die("logon failed");
     QTreeWidgetItem *node = findNode(b, path);
     if (!node)
         die("no tree node " + path.join('/').toStdString());
-    std::vector<double> fills, bares;
     int items = 0, rows = 0;
-    for (int run = 0; run < 5; ++run) {
-        b->tree()->setCurrentItem(nullptr);
-        b->ReloadList();
-        QApplication::processEvents();
-        const auto start = std::chrono::steady_clock::now();
-        b->tree()->setCurrentItem(node);
-        b->ReloadList();
-        QApplication::processEvents(); // the repaint of the filled list
-        fills.push_back(seconds(start));
-        items = b->list()->listModel()->count();
-        bares.push_back(bareQuery(b->mainAlias(), b->listStatementText(), rows));
+    // The first pass reads the schema into the caches and builds what the list
+    // builds once; neither is what a user waits for on the next selection.
+    fillOnce(b, node, items);
+    bareQuery(b->mainAlias(), b->listStatementText(), rows);
+    std::vector<double> fills, bares, ratios;
+    for (int run = 0; run < kRuns; ++run) {
+        double fill = 0, bare = 0;
+        if (run % 2 == 0) {
+            fill = fillOnce(b, node, items);
+            bare = bareQuery(b->mainAlias(), b->listStatementText(), rows);
+        } else {
+            bare = bareQuery(b->mainAlias(), b->listStatementText(), rows);
+            fill = fillOnce(b, node, items);
+        }
+        if (items != rows || bare <= 0)
+            die(std::string(label) + ": the list holds " + std::to_string(items) +
+                " items, the query " + std::to_string(rows) + " rows");
+        fills.push_back(fill);
+        bares.push_back(bare);
+        ratios.push_back(fill / bare);
     }
-    const double fill = median(fills), bare = median(bares);
-    std::printf("%-34s items %6d (rows %6d)  fill %.3f s  bare query %.3f s  ratio %.2f\n", label, items, rows,
-                fill, bare, bare > 0 ? fill / bare : 0.0);
+    const Result r{key, median(fills), median(bares), median(ratios)};
+    std::printf("%s_items: %d\n", key, items);
+    std::printf("%s_fill: %.3f s\n", key, r.fill);
+    std::printf("%s_bare_query: %.3f s\n", key, r.bare);
+    std::printf("%s_ratio: %.2f\n", key, r.ratio);
+    std::printf("%s_ratio_min: %.2f\n", key, *std::min_element(ratios.begin(), ratios.end()));
+    std::printf("%s_ratio_max: %.2f\n", key, *std::max_element(ratios.begin(), ratios.end()));
     b->logoff();
     QApplication::processEvents();
+    return r;
 }
 
 } // namespace
@@ -132,6 +175,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Workspace ws("browser");
     createSchemas(ws, tables, mixed);
+    const auto settleStart = std::chrono::steady_clock::now();
+    settle(ws);
+    std::printf("setup_written_to_disk: %.1f s\n", seconds(settleStart));
 
     QApplication app(argc, argv);
     // No box may wait for a user here: every message is printed and answered.
@@ -155,12 +201,25 @@ int main(int argc, char **argv)
     while (seconds(shown) < 0.3)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     ready = true;
-    measure(main, "20,000 tables: TABLE node", QStringLiteral("app/app"), {"BENCH", "APP", "TABLE"}, true);
-    measure(main, "20,000 tables: TABLE node, no prog.", QStringLiteral("app/app"), {"BENCH", "APP", "TABLE"}, false);
+    std::vector<Result> results;
+    results.push_back(measure(main, "tables", "20,000 tables: TABLE node",
+                              QStringLiteral("app/app"), {"BENCH", "APP", "TABLE"}, true));
+    results.push_back(measure(main, "tables_no_progress", "20,000 tables: TABLE node, no progress",
+                              QStringLiteral("app/app"), {"BENCH", "APP", "TABLE"}, false));
     Settings::instance().TreeData = true;
-    measure(main, "20,000 tables: TABLE node, details", QStringLiteral("app/app"), {"BENCH", "APP", "TABLE"}, true);
+    results.push_back(measure(main, "tables_details", "20,000 tables: TABLE node, details",
+                              QStringLiteral("app/app"), {"BENCH", "APP", "TABLE"}, true));
     Settings::instance().TreeData = false;
-    measure(main, "100,000 mixed: user node (all)", QStringLiteral("mix/mix"), {"BENCH", "MIX"}, true);
-    measure(main, "100,000 mixed: TABLE node", QStringLiteral("mix/mix"), {"BENCH", "MIX", "TABLE"}, true);
+    results.push_back(measure(main, "mixed_all", "100,000 mixed: user node (all)",
+                              QStringLiteral("mix/mix"), {"BENCH", "MIX"}, true));
+    results.push_back(measure(main, "mixed_table", "100,000 mixed: TABLE node",
+                              QStringLiteral("mix/mix"), {"BENCH", "MIX", "TABLE"}, true));
+    for (const Result &r : results)
+        std::printf("target browser_%s_ratio: %.2f <= 1.50 %s\n", r.key, r.ratio,
+                    r.ratio <= 1.5 ? "ok" : "MISSED");
+    for (const Result &r : results)
+        if (std::string(r.key).rfind("tables", 0) == 0)
+            std::printf("target browser_%s_fill: %.3f s <= 1.000 s %s\n", r.key, r.fill,
+                        r.fill <= 1.0 ? "ok" : "MISSED");
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <fstream>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -79,6 +80,35 @@ std::string databaseFile(const fs::path &folder)
 
 } // namespace
 
+void settle(const Workspace &workspace)
+{
+    std::error_code ec;
+    for (const auto &e : fs::recursive_directory_iterator(workspace.dataDir(), ec)) {
+        const std::string n = e.path().filename().string();
+        if (!e.is_regular_file() || n.find("-wal") != std::string::npos ||
+            n.find("-shm") != std::string::npos || n.find("-journal") != std::string::npos)
+            continue;
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(e.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    for (const auto &e : fs::recursive_directory_iterator(workspace.dataDir(), ec)) {
+        if (!e.is_regular_file())
+            continue;
+        const int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    const int dir = ::open(workspace.dataDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::syncfs(dir);
+        ::close(dir);
+    }
+}
+
 FetchData prepareFetchData(const Workspace &workspace)
 {
     vxsim::createDatabase(workspace.dataDir().string(), "BENCH", false);
@@ -101,8 +131,9 @@ FetchData prepareFetchData(const Workspace &workspace)
     if (sqlite3_open(data.file.c_str(), &db) != SQLITE_OK)
         die("cannot open " + data.file);
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT object_id FROM vx_object WHERE owner = 'SYSTEM' AND name = 'FETCHME'",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        db, "SELECT object_id FROM vx_object WHERE owner = 'SYSTEM' AND name = 'FETCHME'", -1, &st,
+        nullptr);
     if (sqlite3_step(st) != SQLITE_ROW)
         die("table FETCHME not in the catalog");
     data.tableId = sqlite3_column_int64(st, 0);
@@ -180,11 +211,16 @@ double runOciFetch(const OciApi &o, int64_t &rows, long &rssGrowthKb)
     static sb2 ind[5][kBatch];
     static ub2 len[5][kBatch];
     OCIDefine *def[5] = {};
-    o.OCIDefineByPos(st, &def[0], err, 1, n, sizeof n[0], SQLT_INT, ind[0], len[0], nullptr, OCI_DEFAULT);
-    o.OCIDefineByPos(st, &def[1], err, 2, s, sizeof s[0], SQLT_CHR, ind[1], len[1], nullptr, OCI_DEFAULT);
-    o.OCIDefineByPos(st, &def[2], err, 3, d, sizeof d[0], SQLT_DAT, ind[2], len[2], nullptr, OCI_DEFAULT);
-    o.OCIDefineByPos(st, &def[3], err, 4, a, sizeof a[0], SQLT_FLT, ind[3], len[3], nullptr, OCI_DEFAULT);
-    o.OCIDefineByPos(st, &def[4], err, 5, c, sizeof c[0], SQLT_AFC, ind[4], len[4], nullptr, OCI_DEFAULT);
+    o.OCIDefineByPos(st, &def[0], err, 1, n, sizeof n[0], SQLT_INT, ind[0], len[0], nullptr,
+                     OCI_DEFAULT);
+    o.OCIDefineByPos(st, &def[1], err, 2, s, sizeof s[0], SQLT_CHR, ind[1], len[1], nullptr,
+                     OCI_DEFAULT);
+    o.OCIDefineByPos(st, &def[2], err, 3, d, sizeof d[0], SQLT_DAT, ind[2], len[2], nullptr,
+                     OCI_DEFAULT);
+    o.OCIDefineByPos(st, &def[3], err, 4, a, sizeof a[0], SQLT_FLT, ind[3], len[3], nullptr,
+                     OCI_DEFAULT);
+    o.OCIDefineByPos(st, &def[4], err, 5, c, sizeof c[0], SQLT_AFC, ind[4], len[4], nullptr,
+                     OCI_DEFAULT);
     check(o.OCIStmtExecute(svc, st, err, 0, 0, nullptr, nullptr, OCI_DEFAULT), "execute");
     rows = 0;
     long rssAtTenth = 0;

@@ -40,6 +40,11 @@ private:
     std::filesystem::path m_root;
 };
 
+// Writes everything the setup left in the page cache and the write-ahead logs of the
+// workspace's databases to disk, so that the kernel's delayed write-back of a freshly
+// created schema does not fall into the timed runs.
+void settle(const Workspace &workspace);
+
 struct FetchData
 {
     std::string file;    // the database file
