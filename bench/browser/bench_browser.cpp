@@ -4,7 +4,7 @@
 // same list statement fetched alone through TvxOraQuery, every field read as text.
 // Targets: the fill within 1.5 times the bare query, and under 1 s for the 20,000
 // tables.
-// Each case runs a warm-up pair first, then 11 pairs in alternating order (fill first,
+// Each case runs a warm-up pair first, then 15 pairs in alternating order (fill first,
 // then bare query first), so that load from elsewhere on the machine and warm caches
 // fall on both sides alike; the ratio is the median of the ratios of the pairs.
 // Usage: bench_browser [TABLES] [MIXED]
@@ -121,7 +121,7 @@ double fillOnce(TfrmObject *b, QTreeWidgetItem *node, int &items)
 Result measure(TfrmMain &main, const char *key, const char *label, const QString &userPassword,
                const QStringList &path, bool progress)
 {
-    constexpr int kRuns = 11;
+    constexpr int kRuns = 15;
     Settings::instance().Progress = progress;
     main.startLogon(
         TCommandLine::parse({QStringLiteral("/U=") + userPassword + QStringLiteral("@BENCH")}));
@@ -134,8 +134,8 @@ Result measure(TfrmMain &main, const char *key, const char *label, const QString
     int items = 0, rows = 0;
     // The first pass reads the schema into the caches and builds what the list
     // builds once; neither is what a user waits for on the next selection.
-    fillOnce(b, node, items);
-    bareQuery(b->mainAlias(), b->listStatementText(), rows);
+    const double firstFill = fillOnce(b, node, items);
+    const double firstRatio = firstFill / bareQuery(b->mainAlias(), b->listStatementText(), rows);
     std::vector<double> fills, bares, ratios;
     for (int run = 0; run < kRuns; ++run) {
         double fill = 0, bare = 0;
@@ -160,6 +160,7 @@ Result measure(TfrmMain &main, const char *key, const char *label, const QString
     std::printf("%s_ratio: %.2f\n", key, r.ratio);
     std::printf("%s_ratio_min: %.2f\n", key, *std::min_element(ratios.begin(), ratios.end()));
     std::printf("%s_ratio_max: %.2f\n", key, *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("%s_first_ratio: %.2f\n", key, firstRatio);
     b->logoff();
     QApplication::processEvents();
     return r;
