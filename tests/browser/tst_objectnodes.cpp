@@ -55,6 +55,9 @@ QList<int> shownTypes(const Settings &settings, int serverVersion)
 
 using Projects = QList<std::pair<QString, QStringList>>;
 
+// The tree's order, and whether the connected user comes first.
+enum Order { ByUser, ByUserOwnFirst, ByType, ByTypeOwnFirst };
+
 TEST(ObjectTree, LayoutForOrdersProjectsAndPublic)
 {
     const QList<int> tableSynonym = {VxType::Table, VxType::Synonym};
@@ -63,7 +66,7 @@ TEST(ObjectTree, LayoutForOrdersProjectsAndPublic)
         const char *what;
         QStringList users;
         QString connected;
-        bool userFirst, userOrder;
+        Order order;
         QList<int> types;
         Projects projects;
         const char *tree;
@@ -71,57 +74,56 @@ TEST(ObjectTree, LayoutForOrdersProjectsAndPublic)
         {"user order, users sorted again",
          {"SYS", "SCOTT", "HR"},
          "SCOTT",
-         false,
-         true,
+         ByUser,
          tableSynonym,
          {},
          "DEMO@(HR(TABLE,SYNONYM),SCOTT*(TABLE,SYNONYM),SYS(TABLE,SYNONYM),PUBLIC(SYNONYM))"},
         {"user order, connected user first",
          {"HR", "SCOTT", "SYS"},
          "SCOTT",
-         true,
-         true,
+         ByUserOwnFirst,
          tableSynonym,
          {},
          "DEMO@(SCOTT*(TABLE,SYNONYM),HR(TABLE,SYNONYM),SYS(TABLE,SYNONYM),PUBLIC(SYNONYM))"},
         {"connected user first, but not among the users",
          {"HR", "SYS"},
          "SCOTT",
-         true,
-         true,
+         ByUserOwnFirst,
          {VxType::Table},
          {},
          "DEMO@(HR(TABLE),SYS(TABLE),PUBLIC)"},
         {"object order",
          {"SYS", "HR", "SCOTT"},
          "SCOTT",
-         false,
-         false,
+         ByType,
          tableSynonym,
          {},
          "DEMO@(TABLE(HR,SCOTT*,SYS),SYNONYM(HR,SCOTT*,SYS,PUBLIC))"},
         {"object order, connected user first",
          {"HR", "SCOTT", "SYS"},
          "SCOTT",
-         true,
-         false,
+         ByTypeOwnFirst,
          {VxType::DatabaseLink},
          {},
          "DEMO@(DATABASE LINK(SCOTT*,HR,SYS,PUBLIC))"},
         {"object order, no type with public objects",
          {"HR", "SCOTT"},
          "HR",
-         false,
-         false,
+         ByType,
          {VxType::Index, VxType::View},
          {},
          "DEMO@(INDEX(HR*,SCOTT),VIEW(HR*,SCOTT))"},
-        {"no users readable", {}, "SCOTT", true, true, tableSynonym, {}, "DEMO@(PUBLIC(SYNONYM))"},
+        {"no users readable",
+         {},
+         "SCOTT",
+         ByUserOwnFirst,
+         tableSynonym,
+         {},
+         "DEMO@(PUBLIC(SYNONYM))"},
         {"projects first, only their users that exist, PUBLIC when listed",
          {"HR", "SCOTT", "SYS"},
          "SCOTT",
-         false,
-         true,
+         ByUser,
          tableSynonym,
          {{"P1", {"SCOTT", "HR"}}, {"P2", {"GONE", "PUBLIC", "HR"}}},
          "P1#(HR(TABLE,SYNONYM),SCOTT*(TABLE,SYNONYM)) P2#(HR(TABLE,SYNONYM),PUBLIC(SYNONYM)) "
@@ -129,8 +131,7 @@ TEST(ObjectTree, LayoutForOrdersProjectsAndPublic)
         {"projects in object order, connected user first",
          {"HR", "SCOTT", "SYS"},
          "SCOTT",
-         true,
-         false,
+         ByTypeOwnFirst,
          tableSynonym,
          {{"P1", {"HR", "SCOTT"}}, {"P2", {"PUBLIC", "HR"}}},
          "P1#(TABLE(SCOTT*,HR),SYNONYM(SCOTT*,HR)) P2#(TABLE(HR),SYNONYM(HR,PUBLIC)) "
@@ -138,8 +139,7 @@ TEST(ObjectTree, LayoutForOrdersProjectsAndPublic)
         {"a project of no existing user",
          {"HR"},
          "HR",
-         false,
-         true,
+         ByUser,
          {VxType::Table},
          {{"OLD", {"GONE"}}},
          "OLD# DEMO@(HR*(TABLE),PUBLIC)"},
@@ -149,8 +149,8 @@ TEST(ObjectTree, LayoutForOrdersProjectsAndPublic)
         in.connectString = "DEMO";
         in.connectedUser = c.connected;
         in.users = c.users;
-        in.userFirst = c.userFirst;
-        in.userOrder = c.userOrder;
+        in.userFirst = c.order == ByUserOwnFirst || c.order == ByTypeOwnFirst;
+        in.userOrder = c.order == ByUser || c.order == ByUserOwnFirst;
         in.types = c.types;
         in.projects = c.projects;
         EXPECT_EQ(outline(ObjectList::treeLayout(in)).toStdString(), c.tree) << c.what;
@@ -249,46 +249,47 @@ TEST(ObjectTree, EachNodeListsItsOwnersAndTypes)
     const Projects projects = {{"P1", {"SCOTT", "O'NEIL"}}};
     const struct
     {
-        bool userOrder;
+        Order order;
         const char *path;
-        bool level0, level1;
+        bool level0, level1; // the settings that let roots and second levels list
         bool lists;
         const char *owner, *type; // owner condition, type filter
     } cases[] = {
-        {true, "DEMO", true, false, true, "LIKE '%'", "%"},
-        {true, "DEMO", false, true, false, "", ""},
-        {true, "P1", true, false, true, "IN ('SCOTT','O''NEIL')", "%"},
-        {true, "DEMO/SCOTT", false, true, true, "LIKE 'SCOTT'", "%"},
-        {true, "DEMO/SCOTT", true, false, false, "", ""},
-        {true, "DEMO/PUBLIC", false, true, true, "LIKE 'PUBLIC'", "%"},
-        {true, "DEMO/SCOTT/TABLE", false, false, true, "LIKE 'SCOTT'", "TABLE"},
-        {true, "DEMO/PUBLIC/SYNONYM", false, false, true, "LIKE 'PUBLIC'", "SYNONYM"},
+        {ByUser, "DEMO", true, false, true, "LIKE '%'", "%"},
+        {ByUser, "DEMO", false, true, false, "", ""},
+        {ByUser, "P1", true, false, true, "IN ('SCOTT','O''NEIL')", "%"},
+        {ByUser, "DEMO/SCOTT", false, true, true, "LIKE 'SCOTT'", "%"},
+        {ByUser, "DEMO/SCOTT", true, false, false, "", ""},
+        {ByUser, "DEMO/PUBLIC", false, true, true, "LIKE 'PUBLIC'", "%"},
+        {ByUser, "DEMO/SCOTT/TABLE", false, false, true, "LIKE 'SCOTT'", "TABLE"},
+        {ByUser, "DEMO/PUBLIC/SYNONYM", false, false, true, "LIKE 'PUBLIC'", "SYNONYM"},
         // A user node below a project names its owner: the project's list is not used.
-        {true, "P1/O'NEIL/TABLE", false, false, true, "LIKE 'O''NEIL'", "TABLE"},
-        {true, "P1/O'NEIL", false, true, true, "LIKE 'O''NEIL'", "%"},
-        {false, "DEMO", true, true, true, "LIKE '%'", "%"},
-        {false, "DEMO/SYNONYM", false, true, true, "LIKE '%'", "SYNONYM"},
-        {false, "DEMO/SYNONYM", true, false, false, "", ""},
-        {false, "P1/TABLE", false, true, true, "IN ('SCOTT','O''NEIL')", "TABLE"},
-        {false, "DEMO/TABLE/SCOTT", false, false, true, "LIKE 'SCOTT'", "TABLE"},
-        {false, "DEMO/SYNONYM/PUBLIC", false, false, true, "LIKE 'PUBLIC'", "SYNONYM"},
-        {false, "P1/TABLE/O'NEIL", false, false, true, "LIKE 'O''NEIL'", "TABLE"},
+        {ByUser, "P1/O'NEIL/TABLE", false, false, true, "LIKE 'O''NEIL'", "TABLE"},
+        {ByUser, "P1/O'NEIL", false, true, true, "LIKE 'O''NEIL'", "%"},
+        {ByType, "DEMO", true, true, true, "LIKE '%'", "%"},
+        {ByType, "DEMO/SYNONYM", false, true, true, "LIKE '%'", "SYNONYM"},
+        {ByType, "DEMO/SYNONYM", true, false, false, "", ""},
+        {ByType, "P1/TABLE", false, true, true, "IN ('SCOTT','O''NEIL')", "TABLE"},
+        {ByType, "DEMO/TABLE/SCOTT", false, false, true, "LIKE 'SCOTT'", "TABLE"},
+        {ByType, "DEMO/SYNONYM/PUBLIC", false, false, true, "LIKE 'PUBLIC'", "SYNONYM"},
+        {ByType, "P1/TABLE/O'NEIL", false, false, true, "LIKE 'O''NEIL'", "TABLE"},
     };
     for (const auto &c : cases) {
         TreeInput in;
         in.connectString = "DEMO";
         in.connectedUser = "SCOTT";
         in.users = {"HR", "O'NEIL", "SCOTT"};
-        in.userOrder = c.userOrder;
+        in.userOrder = c.order == ByUser;
         in.types = {VxType::Table, VxType::Synonym};
         in.projects = projects;
         const QList<TreeNode> roots = ObjectList::treeLayout(in);
-        const QString where = QString::fromUtf8(c.path) + (c.userOrder ? " user" : " object");
+        const QString where =
+            QString::fromUtf8(c.path) + (c.order == ByUser ? " by user" : " by type");
         const Found f = nodeAt(roots, QString::fromUtf8(c.path).split('/'));
         ASSERT_NE(f.node, nullptr) << where.toStdString();
         const ObjectList::NodeFilter filter =
             ObjectList::filterForNode(f.level, f.node->text, f.parent ? f.parent->text : QString(),
-                                      c.userOrder, c.level0, c.level1);
+                                      c.order == ByUser, c.level0, c.level1);
         EXPECT_EQ(filter.list, c.lists) << where.toStdString();
         if (!c.lists)
             continue;
