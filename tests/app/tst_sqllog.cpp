@@ -2,8 +2,11 @@
 // unreadable entries, encodings, and two logs sharing one folder.
 #include "app/sqllog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -228,4 +231,48 @@ TEST_F(SqlLogTest, TextsInUtf8AndOldShiftJisFiles)
     ASSERT_TRUE(log.load());
     EXPECT_EQ(log.lines(0), QStringList({"-- 部門表", "select 'ソ' from dept"}));
     EXPECT_EQ(log.containsText(0, "ソ' FROM"), true);
+}
+
+// Started by the next test in separate processes: one running instance of the program
+// recording texts while others do the same.
+TEST(SqlLogInstance, RecordsWhenStartedAsAnotherInstance)
+{
+    const QString folder = qEnvironmentVariable("VX_SQLLOG_INSTANCE_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as a helper process";
+    const QString tag = qEnvironmentVariable("VX_SQLLOG_INSTANCE_TAG");
+    SqlLog log(folder, 1000);
+    log.load();
+    for (int i = 0; i < 25; ++i)
+        log.Record({tag + QString::number(i)});
+}
+
+TEST_F(SqlLogTest, InstancesRecordingAtTheSameTimeKeepEveryEntry)
+{
+    QList<QProcess *> instances;
+    for (const char *tag : {"a", "b", "c"}) {
+        auto *p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VX_SQLLOG_INSTANCE_FOLDER", folder());
+        env.insert("VX_SQLLOG_INSTANCE_TAG", tag);
+        p->setProcessEnvironment(env);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_filter=SqlLogInstance.RecordsWhenStartedAsAnotherInstance"});
+        instances << p;
+    }
+    for (QProcess *p : instances) {
+        EXPECT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+        delete p;
+    }
+    SqlLog log(folder(), 1000);
+    ASSERT_TRUE(log.load());
+    EXPECT_EQ(log.count(), 75);
+    QSet<QString> texts;
+    for (int i = 0; i < log.count(); ++i)
+        texts << log.firstLine(i);
+    for (const char *tag : {"a", "b", "c"})
+        for (int i = 0; i < 25; ++i)
+            EXPECT_TRUE(texts.contains(tag + QString::number(i))) << tag << i;
+    EXPECT_EQ(entryFiles().size(), 75);
 }
