@@ -4,6 +4,7 @@
 #include "app/logonstore.h"
 #include "app/registry.h"
 #include "app/settings.h"
+#include "app/sqlsplit.h"
 #include "app/vxsub.h"
 #include "app/winfactory.h"
 #include "browser/fproject.h"
@@ -1224,26 +1225,17 @@ void TfrmObject::ExecStatement(const QString &sql)
 
 void TfrmObject::ExecScript(const QStringList &lines, bool ignoreErrors)
 {
-    QStringList block;
-    auto flush = [&] {
-        const QString text = block.join(QLatin1Char('\n'));
-        block.clear();
+    for (const VxSql::Statement &statement : VxSql::splitStatements(lines)) {
+        const QString text = statement.lines.join(QLatin1Char('\n'));
         if (text.trimmed().isEmpty())
-            return;
+            continue;
         try {
             ExecStatement(text);
         } catch (const std::exception &) {
             if (!ignoreErrors)
                 throw;
         }
-    };
-    for (const QString &line : lines) {
-        if (line.trimmed() == QLatin1String("/"))
-            flush();
-        else
-            block << line;
     }
-    flush();
 }
 
 TvxOraQuery *TfrmObject::OpenQuery(const QString &sql)
