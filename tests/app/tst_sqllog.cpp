@@ -78,17 +78,22 @@ TEST_F(SqlLogTest, NewestFirstAndTheOldestNumberReused)
 TEST_F(SqlLogTest, DeletingRemovesTheFileAndFreesItsNumber)
 {
     SqlLog log(folder(), 3);
-    for (const char *text : {"a", "b", "alter user scott identified by secret"})
+    for (const char *text : {"a", "alter user scott identified by secret", "c", "d"})
         log.Record({text});
-    ASSERT_EQ(log.fileName(0), "SQLLOG3.SQL");
+    ASSERT_EQ(log.index(), QStringList({"SQLLOG1.SQL", "SQLLOG3.SQL", "SQLLOG2.SQL"}));
+    log.remove({log.positionOf("SQLLOG2.SQL")});
+    EXPECT_EQ(log.index(), QStringList({"SQLLOG1.SQL", "SQLLOG3.SQL"}));
+    EXPECT_EQ(indexOnDisk(), log.index());
+    EXPECT_EQ(entryFiles(), QStringList({"SQLLOG1.SQL", "SQLLOG3.SQL"}));
+    EXPECT_EQ(log.Record({"e"}), "SQLLOG2.SQL");
+    EXPECT_EQ(log.index(), QStringList({"SQLLOG2.SQL", "SQLLOG1.SQL", "SQLLOG3.SQL"}));
+
     log.remove({0, 2});
-    EXPECT_EQ(log.index(), QStringList({"SQLLOG2.SQL"}));
-    EXPECT_EQ(indexOnDisk(), QStringList({"SQLLOG2.SQL"}));
-    EXPECT_EQ(entryFiles(), QStringList({"SQLLOG2.SQL"}));
+    EXPECT_EQ(entryFiles(), QStringList({"SQLLOG1.SQL"}));
     log.remove({0});
     EXPECT_TRUE(entryFiles().isEmpty());
-    EXPECT_EQ(log.Record({"c"}), "SQLLOG1.SQL");
-    EXPECT_EQ(log.Record({"d"}), "SQLLOG2.SQL");
+    EXPECT_EQ(log.Record({"f"}), "SQLLOG1.SQL");
+    EXPECT_EQ(log.Record({"g"}), "SQLLOG2.SQL");
 
     // An index naming something else than an entry file never deletes it.
     write("SQLLOG.IDX", "../victim.txt\r\nnotes.txt\r\n");
