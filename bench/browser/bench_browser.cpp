@@ -11,7 +11,7 @@
 #include "browser/fobject.h"
 #include "engine.h"
 #include "fetchdata.h"
-#include "ociquery.h"
+#include "oracle/ociquery.h"
 #include "session.h"
 #include "ui/msgbox.h"
 #include "ui/vxlist.h"

@@ -3,7 +3,7 @@
 // NUMBER(10,2), CHAR(10)), and the stand-in's raw OCI array fetch of it.
 #pragma once
 
-#include "ocidecl.h"
+#include "oracle/ocidecl.h"
 
 #include <chrono>
 #include <cstdint>

@@ -6,8 +6,8 @@
 // Targets: (b) within 1.5 times (a) and (c) at 100 rows per block within 2 times
 // (b), medians of 5 runs; memory of (b) and (c) must not grow with the row count.
 #include "fetchdata.h"
-#include "ocicursor.h"
-#include "ociintf.h"
+#include "oracle/ocicursor.h"
+#include "oracle/ociintf.h"
 
 #include <sqlite3.h>
 

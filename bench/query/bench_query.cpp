@@ -7,8 +7,8 @@
 // Targets: (d) at RowsetSize 100 within 3 times (b), medians of 3 runs; memory of
 // (d) flat; the first screen under 50 ms of CPU.
 #include "fetchdata.h"
-#include "ocimodel.h"
-#include "ociquery.h"
+#include "oracle/ocimodel.h"
+#include "oracle/ociquery.h"
 
 #include <QCoreApplication>
 

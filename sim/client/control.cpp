@@ -2,6 +2,7 @@
 
 #include "engine.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -59,6 +60,18 @@ VXSIMCTL const char *vxsimctl_journal_entry(int i)
 }
 
 VXSIMCTL void vxsimctl_inject_fault(const char *pattern, int code) { vxsim::injectFault(pattern, code); }
+VXSIMCTL int vxsimctl_set_faults(const char *rules)
+{
+    return int(vxsim::setFaultRules(rules ? rules : "").size());
+}
+
+// Faults for a whole process, so that checks running the real program can reach them.
+__attribute__((constructor)) static void loadFaultRules()
+{
+    if (const char *rules = std::getenv("VXSIM_FAULTS"))
+        vxsim::setFaultRules(rules);
+}
+
 VXSIMCTL void vxsimctl_break_sessions(const char *user) { vxsim::breakSessions(user ? user : ""); }
 
 VXSIMCTL int vxsimctl_set_banner(const char *dataDir, const char *name, const char *banner)

@@ -14,6 +14,10 @@ typedef int (*PFN_vxsimctl_journal_count)();
 // Entry i as "sid<TAB>user<TAB>text" followed by one "\n:NAME=value" per bind.
 typedef const char *(*PFN_vxsimctl_journal_entry)(int i);
 typedef void (*PFN_vxsimctl_inject_fault)(const char *pattern, int code);
+// Replaces every fault rule ("PATTERN=CODE[@N][!fetch]", separated by ";;"; empty
+// clears them), as VXSIM_FAULTS sets them when the library is loaded. Returns the
+// number of malformed rules, each ignored and reported on standard error.
+typedef int (*PFN_vxsimctl_set_faults)(const char *rules);
 typedef void (*PFN_vxsimctl_break_sessions)(const char *user);
 // Gives the database another server banner (and with it the version it reports);
 // 0 on success.

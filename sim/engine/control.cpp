@@ -1,5 +1,5 @@
 // Databases on disk, connect identifiers, logon, and the control interface used by
-// tools and tests (creation, copies, journal, fault injection).
+// tools and tests (creation, copies, journal).
 #include "session.h"
 
 #include "tokenizer.h"
@@ -28,11 +28,10 @@ std::string env(const char *name)
 std::mutex g_dbMutex;
 std::map<std::string, std::weak_ptr<DbShared>> g_dbs;
 
-// ---- journal and faults
+// ---- journal
 std::mutex g_journalMutex;
 bool g_journalOn = false;
 std::vector<JournalEntry> g_journal;
-std::vector<std::pair<std::string, int>> g_faults;
 
 sqlite3 *openFile(const std::string &path, bool create)
 {
@@ -613,7 +612,7 @@ void copyDatabase(const std::string &fromDir, const std::string &toDir)
     }
 }
 
-// ---- journal and faults -------------------------------------------------------------
+// ---- journal -------------------------------------------------------------
 
 std::string valueText(const Value &v)
 {
@@ -683,27 +682,6 @@ void journalStatement(const SessionImpl &s, const std::string &text, const std::
     }
     if (g_journalOn)
         g_journal.push_back(std::move(e));
-}
-
-void injectFault(const std::string &pattern, int code)
-{
-    std::lock_guard<std::mutex> lock(g_journalMutex);
-    g_faults.push_back({sql::upperAscii(pattern), code});
-}
-
-void checkFault(const std::string &text)
-{
-    std::lock_guard<std::mutex> lock(g_journalMutex);
-    if (g_faults.empty())
-        return;
-    const std::string upper = sql::upperAscii(text);
-    for (auto it = g_faults.begin(); it != g_faults.end(); ++it) {
-        if (upper.find(it->first) != std::string::npos) {
-            const int code = it->second;
-            g_faults.erase(it);
-            throw oraError(code);
-        }
-    }
 }
 
 void breakSessions(const std::string &user) { breakSessionsImpl(sql::upperAscii(user)); }

@@ -272,6 +272,14 @@ void clearJournal();
 // Fault injection: the next statement whose text contains `pattern`
 // (case-insensitive) fails with ORA-`code`.
 void injectFault(const std::string &pattern, int code);
+// Replaces every fault rule with those of `rules` (empty: none). Rules are separated
+// by ";;", each "PATTERN=CODE[@N][!fetch]" split at its last "=": the N-th statement
+// (default the first) whose text contains PATTERN fails with ORA-CODE at execute, or
+// with "!fetch" the N-th such query at its first fetch. N counts the statements of the
+// whole process, those inside blocks included; a rule fires once. ORA-03113 also
+// breaks the session as a lost connection does. Returns the malformed rules, which are
+// ignored and reported on standard error.
+std::vector<std::string> setFaultRules(std::string_view rules);
 // Breaks every session of `user` (empty: all sessions): further calls give ORA-03113
 // once and ORA-03114 afterwards.
 void breakSessions(const std::string &user);

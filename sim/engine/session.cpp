@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace vxsim {
 
@@ -754,6 +755,13 @@ void SessionImpl::runBlock(StatementImpl &st, const sql::Statement &s)
 {
     using T = sql::StmtType;
     for (const sql::StatementPtr &inner : s.body) {
+        // An opened cursor counts as its query does, when it opens.
+        if (inner->type != T::OpenCursor) {
+            const std::string_view text = blockStatementText(st.m_text, inner->offset);
+            // SELECT INTO fetches within the block's call.
+            if (const int code = faultPoint(text, inner->type == T::SelectInto))
+                raiseFault(code, text);
+        }
         if (inner->type == T::Insert || inner->type == T::Update || inner->type == T::Delete) {
             Translation tr;
             runDml(st, *inner, tr);
@@ -1103,6 +1111,7 @@ void StatementImpl::openAsCursor()
     m_out.clear();
     m_rowCount = 0;
     m_accountedRows = 0;
+    m_fetchFault = m_session->faultPoint(m_text, true);
     parse();
     prepareQuery();
     sqlite3_reset(m_st);
@@ -1119,7 +1128,7 @@ void StatementImpl::execute()
     m_accountedRows = 0;
     m_session->addStat(Stat::ExecuteCount, 1);
     journalStatement(*m_session, m_text, m_binds, m_values);
-    checkFault(m_text);
+    m_fetchFault = m_session->faultPoint(m_text, m_kind == StmtKind::Select);
     parse();
     // A plan is made without the values of the explained statement's binds.
     for (size_t i = 0; i < m_bound.size(); ++i)
@@ -1153,6 +1162,10 @@ bool StatementImpl::fetch()
     m_session->checkAlive();
     if (!m_open)
         return false;
+    if (const int code = std::exchange(m_fetchFault, 0)) {
+        closeCursor();
+        m_session->raiseFault(code, m_text);
+    }
     const int rc = sqlite3_step(m_st);
     if (rc == SQLITE_ROW) {
         ++m_rowCount;

@@ -93,6 +93,7 @@ private:
     sqlite3_stmt *m_st = nullptr;
     sqlite3 *m_stConn = nullptr; // connection m_st was prepared on
     bool m_open = false;
+    int m_fetchFault = 0; // injected error of the next fetch
     int64_t m_rowCount = 0;
     std::map<size_t, Value> m_out; // by bind index
     mutable std::vector<LobRef> m_lobs;
@@ -135,6 +136,12 @@ public:
     // ---- used by statements and the UDFs
     void checkAlive();
     void markBroken() { m_broken = 1; }
+    // Every statement the session runs passes here before it runs, a call's own and
+    // those of its blocks alike, so that fault rules count them all. Throws the error
+    // of a rule that fails the statement now; returns the code of one that fails the
+    // query at its first fetch (0: none).
+    int faultPoint(std::string_view text, bool query);
+    [[noreturn]] void raiseFault(int code, std::string_view text);
     TranslateContext &context();
     sqlite3 *conn() const { return m_conn; }
     sqlite3 *queryConnection() const { return m_inTxn ? m_conn : m_readConn; }
@@ -235,10 +242,12 @@ private:
 // Registers the vx_* storage and conversion functions on a session's connection.
 void registerEngineFunctions(sqlite3 *db, SessionImpl *session);
 
-// Journal and fault hooks (control interface).
-void journalStatement(const SessionImpl &s, const std::string &text, const std::vector<BindInfo> &binds,
-                      const std::vector<Value> &values);
-void checkFault(const std::string &text);
+// The text of the block's statement that starts at `offset`, up to its ";".
+std::string_view blockStatementText(std::string_view block, int offset);
+
+// Journal (control interface).
+void journalStatement(const SessionImpl &s, const std::string &text,
+                      const std::vector<BindInfo> &binds, const std::vector<Value> &values);
 
 std::string valueText(const Value &v);
 bool userConnected(const std::string &user, const void *except);

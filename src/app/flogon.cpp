@@ -1,5 +1,7 @@
 #include "app/flogon.h"
 
+#include "app/vxerror.h"
+
 #include "app/vxabort.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
@@ -56,6 +58,8 @@ TfrmLogon::TfrmLogon(const QStringList &serviceNames, QWidget *parent)
     m_list->header()->setStretchLastSection(true);
     m_list->installEventFilter(this);
 
+    // Kept as typed: current servers compare passwords exactly.
+    m_password->setForceUpper(false);
     m_password->setEchoMode(QLineEdit::Password);
     m_database->setObjectName(QStringLiteral("cmbDatabase"));
     m_database->setEditable(true);
@@ -256,8 +260,7 @@ bool runLogon(QWidget *parent, LogonRequest request, const QStringList &serviceN
             return false;
         }
         LogonRequest values = dialog.values();
-        // The password field upper-cases what is typed; a password handed over by the
-        // command line travels as written, since newer servers compare it exactly.
+        // A password handed over by the command line travels as written.
         if (request.automatic && !dialog.passwordFromStore())
             values.password = request.password.trimmed();
         try {
@@ -270,7 +273,7 @@ bool runLogon(QWidget *parent, LogonRequest request, const QStringList &serviceN
         } catch (const EAbort &) {
             return false;
         } catch (const std::exception &e) {
-            MsgBox(QString::fromUtf8(e.what()), VxMb::IconError);
+            ShowException(e);
             request = values;
             request.automatic = false;
         }

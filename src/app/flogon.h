@@ -2,6 +2,7 @@
 // dialog's checks, and the retry with the same values after a failed connect.
 #pragma once
 
+#include "app/dbconnection.h"
 #include "app/logonstore.h"
 
 #include <QDialog>
@@ -16,14 +17,6 @@ class TvxComboBox;
 class TvxListView;
 class TvxStrEdit;
 
-struct LogonRequest
-{
-    QString database;
-    QString user;
-    QString password;
-    int mode = 0; // 0 NORMAL, 1 SYSDBA, 2 SYSOPER
-    bool automatic = false;
-};
 
 class TfrmLogon : public QDialog
 {

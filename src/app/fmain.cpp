@@ -1,5 +1,7 @@
 #include "app/fmain.h"
 
+#include "app/vxerror.h"
+
 #include "app/cmdline.h"
 #include "app/connlist.h"
 #include "app/editdispatch.h"
@@ -32,6 +34,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSet>
 #include <QToolBar>
 
 #include <exception>
@@ -39,15 +42,6 @@
 namespace {
 
 QPointer<TfrmMain> g_mainWindow;
-
-// Server errors and friends reach the user as a message box with the error text.
-void showError(const std::exception &error)
-{
-    if (auto *oci = dynamic_cast<const EOCIErrorBase *>(&error))
-        MsgBox(oci->message(), VxMb::IconError);
-    else
-        MsgBox(QString::fromUtf8(error.what()), VxMb::IconError);
-}
 
 VxConnection *connectionOfWindow(QWidget *widget)
 {
@@ -106,12 +100,15 @@ TfrmMain::TfrmMain(QWidget *parent)
     rebuildReportMenu();
     refreshConnectionActions();
     updateEditActions();
+    // Windows registered later enable their actions then.
+    TvxWindowFactories::instance().setChangedListener([this] { updateConnectionActions(); });
 }
 
 TfrmMain::~TfrmMain()
 {
     // Focus moves while the children go; nothing of this window may answer then.
     disconnect(qApp, nullptr, this, nullptr);
+    TvxWindowFactories::instance().setChangedListener({});
     disconnect(QApplication::clipboard(), nullptr, this, nullptr);
     disconnect(m_keyMacro, nullptr, this, nullptr);
     if (m_watchedEditor)
@@ -433,7 +430,7 @@ void TfrmMain::connectActions()
     on("actViewReload", [this] { reloadActiveChild(); });
     connect(m_listStyle, &QActionGroup::triggered, this, [this](QAction *chosen) {
         const bool details = chosen->objectName() == QLatin1String("actViewDetails");
-        for (VxConnection *connection : connections())
+        for (VxBrowserView *connection : connections())
             connection->setDetailsView(details);
     });
     connect(m_statusBarAction, &QAction::toggled, m_status, &QWidget::setVisible);
@@ -489,7 +486,7 @@ void TfrmMain::connectActions()
             continue;
         const int code = info.typeCode;
         on(info.name, [this, code] {
-            VxConnection *connection = currentConnection();
+            VxBrowserView *connection = currentConnection();
             if (!connection)
                 return;
             try {
@@ -594,7 +591,7 @@ void TfrmMain::prepareEditor(TvxEditor *editor)
 void TfrmMain::editOpen()
 {
     TvxEditor *editor = EditDispatch::editorOf(focusedControl());
-    VxConnection *connection = currentConnection();
+    VxBrowserView *connection = currentConnection();
     if (!editor || !connection || !editor->hasSelectedText())
         return;
     QString owner, name;
@@ -621,7 +618,7 @@ void TfrmMain::editOpen()
 
 void TfrmMain::viewField()
 {
-    VxConnection *connection = currentConnection();
+    VxBrowserView *connection = currentConnection();
     if (!connection)
         return;
     MainOpenRequest request;
@@ -642,17 +639,21 @@ void TfrmMain::viewField()
 // ---------------------------------------------------------------------------------
 // Connections
 
-VxConnection *TfrmMain::currentConnection() const
+VxBrowserView *TfrmMain::currentConnection() const
 {
-    return m_connections->current();
+    // Only browsers are listed.
+    return static_cast<VxBrowserView *>(m_connections->current());
 }
 
-QList<VxConnection *> TfrmMain::connections() const
+QList<VxBrowserView *> TfrmMain::connections() const
 {
-    return m_connections->all();
+    QList<VxBrowserView *> list;
+    for (VxConnection *c : m_connections->all())
+        list.append(static_cast<VxBrowserView *>(c));
+    return list;
 }
 
-void TfrmMain::addConnection(VxConnection *connection)
+void TfrmMain::addConnection(VxBrowserView *connection)
 {
     if (!m_connections->add(connection))
         return;
@@ -660,7 +661,7 @@ void TfrmMain::addConnection(VxConnection *connection)
     broadcastDBChange();
 }
 
-void TfrmMain::removeConnection(VxConnection *connection)
+void TfrmMain::removeConnection(VxBrowserView *connection)
 {
     if (!m_connections->remove(connection))
         return;
@@ -680,7 +681,7 @@ void TfrmMain::refreshConnectionActions()
     updateConnectionActions();
     if (!m_mdiArea)
         return;
-    if (VxConnection *current = currentConnection()) {
+    if (VxBrowserView *current = currentConnection()) {
         if (QWidget *window = current->connectionWindow()) {
             auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget());
             if (sub && m_mdiArea->activeSubWindow() != sub)
@@ -693,12 +694,13 @@ void TfrmMain::refreshConnectionActions()
 
 void TfrmMain::updateConnectionActions()
 {
-    VxConnection *current = currentConnection();
+    VxBrowserView *current = currentConnection();
     ActionContext context;
     context.anyConnection = m_connections->count() > 0;
     context.currentConnection = current != nullptr;
     context.serverVersion = current ? current->serverVersion() : 0;
     for (const MainActionInfo &info : mainActionTable()) {
+        const bool available = actionAvailable(info);
         switch (info.rule) {
         case ActionRule::Connection:
         case ActionRule::Current:
@@ -706,16 +708,49 @@ void TfrmMain::updateConnectionActions()
         case ActionRule::Version80000:
         case ActionRule::Version80100: {
             const ActionState state = actionState(info.rule, context);
-            act(info.name)->setEnabled(state.enabled);
+            act(info.name)->setEnabled(state.enabled && available);
             act(info.name)->setVisible(state.visible);
             break;
         }
         default:
+            if (!available)
+                act(info.name)->setEnabled(false);
+            else if (info.typeCode || !windowKindOfAction(QLatin1String(info.name)).isEmpty())
+                act(info.name)->setEnabled(true);
             break;
         }
     }
     for (QAction *style : m_listStyle->actions())
         style->setEnabled(context.anyConnection);
+    // User commands and reports run through their openers.
+    for (QMenu *menu : {m_userCommandMenu, m_reportMenu}) {
+        if (!menu)
+            continue;
+        for (QAction *entry : menu->actions()) {
+            const QString name = entry->objectName();
+            if (name.startsWith(QLatin1String("USERCMD")))
+                entry->setEnabled(m_openers.value(QStringLiteral("USERCMD")) != nullptr);
+            else if (name.startsWith(QLatin1String("XLSDEF")))
+                entry->setEnabled(m_openers.value(QStringLiteral("XLSDEF")) != nullptr);
+        }
+    }
+}
+
+bool TfrmMain::actionAvailable(const MainActionInfo &info) const
+{
+    const QString name = QLatin1String(info.name);
+    if (m_openers.value(name))
+        return true;
+    if (info.typeCode)
+        return TvxWindowFactories::instance().hasWindowForType(info.typeCode);
+    const QString kind = windowKindOfAction(name);
+    return kind.isEmpty() || TvxWindowFactories::instance().hasFactory(kind);
+}
+
+void TfrmMain::setOpener(const QString &action, Opener opener)
+{
+    m_openers[action] = std::move(opener);
+    updateConnectionActions();
 }
 
 void TfrmMain::logon(const MainLogonRequest &request)
@@ -743,7 +778,7 @@ void TfrmMain::startLogon(const TCommandLine &commandLine)
 
 void TfrmMain::commitOrRollback(bool commit)
 {
-    VxConnection *connection = currentConnection();
+    VxBrowserView *connection = currentConnection();
     if (!connection)
         return;
     const QString name = connection->displayName();
@@ -752,7 +787,7 @@ void TfrmMain::commitOrRollback(bool commit)
         commit ? connection->commit() : connection->rollback();
     } catch (const std::exception &error) {
         QApplication::restoreOverrideCursor();
-        showError(error);
+        ShowException(error);
         return;
     }
     QApplication::restoreOverrideCursor();
@@ -763,7 +798,7 @@ void TfrmMain::commitOrRollback(bool commit)
 
 void TfrmMain::logoff()
 {
-    VxConnection *connection = currentConnection();
+    VxBrowserView *connection = currentConnection();
     if (!connection)
         return;
     try {
@@ -887,7 +922,7 @@ void TfrmMain::showStatus(const QString &text)
 
 void TfrmMain::showObjectCount()
 {
-    VxConnection *connection = currentConnection();
+    VxBrowserView *connection = currentConnection();
     if (!connection)
         return;
     const int count = connection->objectCount();
@@ -933,6 +968,8 @@ void TfrmMain::rebuildToolSubmenu(QMenu *menu, QAction *setup, const QList<UserM
         action->setObjectName(kind + QString::number(number++));
         action->setData(entry.tag);
         action->setShortcut(shortcutToKeySequence(quint16(entry.shortcut)));
+        // Nothing runs an entry until its opener exists.
+        action->setEnabled(m_openers.value(kind) != nullptr);
         menu->insertAction(separator, action);
         const QString name = entry.name;
         const int tag = entry.tag;
@@ -975,7 +1012,7 @@ void TfrmMain::rebuildReportMenu()
 
 void TfrmMain::notifyBrowsersMenusChanged()
 {
-    for (VxConnection *connection : connections())
+    for (VxBrowserView *connection : connections())
         connection->rebuildToolMenus();
 }
 
@@ -1027,7 +1064,7 @@ bool TfrmMain::open(const QString &actionName, MainOpenRequest request)
         if (window && !window->parentWidget())
             addChildWindow(window)->show();
     } catch (const EOCIErrorBase &error) {
-        showError(error);
+        ShowException(error);
     } catch (...) {
         // the silent abort: already open and brought to the front, or already reported
     }
@@ -1079,8 +1116,23 @@ void TfrmMain::showHelpForActiveWindow()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    // Every child is asked first; one refusal keeps everything open.
-    for (VxChildWindow *child : childWindows()) {
+    // Every child is asked once; one refusal keeps everything open. A browser asks the
+    // windows of its connection itself, so those are not asked again.
+    const QList<VxChildWindow *> children = childWindows();
+    QSet<VxConnection *> askedByBrowser;
+    for (VxChildWindow *child : children) {
+        auto *browser = dynamic_cast<VxBrowserView *>(child);
+        if (!browser)
+            continue;
+        if (!child->CloseQuery()) {
+            event->ignore();
+            return;
+        }
+        askedByBrowser.insert(browser);
+    }
+    for (VxChildWindow *child : children) {
+        if (dynamic_cast<VxBrowserView *>(child) || askedByBrowser.contains(child->childConnection()))
+            continue;
         if (!child->CloseQuery()) {
             event->ignore();
             return;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/cmdline.h"
+#include "app/mainactions.h"
 #include "app/usermenu.h"
+#include "app/vxconnection.h"
+#include "app/vxhost.h"
 #include "ui/vxeditor.h"
 
 #include <QHash>
@@ -47,7 +50,7 @@ struct MainLogonRequest
 // The main window: one document area holding every child window, the application's
 // actions, menus and toolbars, the list of open connections and the shared editor
 // pieces (property set, popup menu, keyboard macro, find and replace dialogs).
-class TfrmMain : public QMainWindow
+class TfrmMain : public QMainWindow, public VxMainHost
 {
     Q_OBJECT
 public:
@@ -57,60 +60,67 @@ public:
     // The main window of the run (the last one created), for child windows.
     static TfrmMain *instance();
     // Every child window of the document area.
-    QList<VxChildWindow *> childWindows() const;
+    QList<VxChildWindow *> childWindows() const override;
 
-    QMdiArea *mdiArea() const { return m_mdiArea; }
+    QMdiArea *mdiArea() const override { return m_mdiArea; }
+    QWidget *hostWindow() override { return this; }
+    QMenuBar *hostMenuBar() const override { return menuBar(); }
     TvxStatusBar *statusPanel() const { return m_status; }
     QComboBox *connectionSelector() const { return m_cmbDBName; }
-    QAction *action(const QString &name) const { return m_actions.value(name); }
+    QAction *action(const QString &name) const override { return m_actions.value(name); }
     QToolBar *toolBar(const QString &name) const;
-    QMenu *menu(const QString &name) const { return m_menus.value(name); }
+    QMenu *menu(const QString &name) const override { return m_menus.value(name); }
 
     // ---- Connections (the items of cmbDBName, found by identity) -------------------
-    VxConnection *currentConnection() const;
-    QList<VxConnection *> connections() const;
+    VxBrowserView *currentConnection() const override;
+    QList<VxBrowserView *> connections() const override;
     // Appends the connection's item, selects it, refreshes the actions and tells every
     // child that the list changed.
-    void addConnection(VxConnection *connection);
+    void addConnection(VxBrowserView *connection) override;
     // Removes the item; the last remaining item is selected.
-    void removeConnection(VxConnection *connection);
+    void removeConnection(VxBrowserView *connection) override;
     // Selects the item of exactly this connection; none found clears the selection.
-    void selectConnection(VxConnection *connection);
+    void selectConnection(VxConnection *connection) override;
     // The connection selector's change handler: enabling by connection and version,
     // then the current browser comes to the front.
     void refreshConnectionActions();
-    // The enabling part of it alone.
+    // The enabling part of it alone: the Part's rules for connection and version, and
+    // an action whose window does not exist yet stays disabled.
     void updateConnectionActions();
+    // The window (or opener) behind the action exists; true for actions of the main
+    // window's own.
+    bool actionAvailable(const MainActionInfo &info) const;
 
     // ---- Child windows ---------------------------------------------------------------
-    QMdiSubWindow *addChildWindow(QWidget *window);
+    QMdiSubWindow *addChildWindow(QWidget *window) override;
     // Last to first: the first child of the class whose caption is exactly the text.
-    QWidget *findChildForm(const char *className, const QString &caption, bool bringToFront);
+    QWidget *findChildForm(const char *className, const QString &caption,
+                           bool bringToFront) override;
     void broadcastDBChange();
     void reloadActiveChild();
 
     // ---- Status panel 2 --------------------------------------------------------------
-    void showStatus(const QString &text);
-    void showObjectCount();
-    void showProgress(int count, int total);
+    void showStatus(const QString &text) override;
+    void showObjectCount() override;
+    void showProgress(int count, int total) override;
 
     // ---- Tool menu lists ---------------------------------------------------------------
     void rebuildUserCommandMenu();
     void rebuildReportMenu();
-    const QList<UserMenuEntry> &userCommands() const { return m_userCommands; }
-    const QList<UserMenuEntry> &reports() const { return m_reports; }
-    QMenu *userCommandMenu() const { return m_userCommandMenu; }
-    QMenu *reportMenu() const { return m_reportMenu; }
+    const QList<UserMenuEntry> &userCommands() const override { return m_userCommands; }
+    const QList<UserMenuEntry> &reports() const override { return m_reports; }
+    QMenu *userCommandMenu() const override { return m_userCommandMenu; }
+    QMenu *reportMenu() const override { return m_reportMenu; }
 
     // ---- Shared editor pieces ----------------------------------------------------------
     // The property set prpEditor: loaded from the settings at start, edited by the editor
     // options dialog (and written back to the settings record then).
-    TvxEditorProperties &editorProperties() { return m_editorProperties; }
+    TvxEditorProperties &editorProperties() override { return m_editorProperties; }
     QMenu *editorPopupMenu() const { return m_popEditor; }
-    TvxKeyMacro *keyMacro() const { return m_keyMacro; }
+    TvxKeyMacro *keyMacro() const override { return m_keyMacro; }
     TvxFindReplace *findReplace() const { return m_findReplace; }
     // Gives an editor the shared property set, popup menu and keyboard macro.
-    void prepareEditor(TvxEditor *editor);
+    void prepareEditor(TvxEditor *editor) override;
     // The control that has the focus in the main window and its children.
     QWidget *focusedControl() const;
     // Enabling of the edit actions for the focused control, clipboard and macro.
@@ -125,7 +135,7 @@ public:
     // kind windowKindOfAction names; nothing happens while a kind has no factory. User
     // commands ("USERCMD") and reports ("XLSDEF") run through openers set here, and an
     // opener set for an action takes precedence over its factory.
-    void setOpener(const QString &action, Opener opener) { m_openers[action] = std::move(opener); }
+    void setOpener(const QString &action, Opener opener);
     static QString windowKindOfAction(const QString &action);
     // The first paint reads the command line and starts the logon: automatic with the
     // upper-cased database and user when "/U=" named a user, else the empty dialog.

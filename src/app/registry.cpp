@@ -1,13 +1,10 @@
 #include "app/registry.h"
 
-#include "ui/msgbox.h"
-
-#include <QApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMap>
 #include <QMutex>
 #include <QSaveFile>
@@ -17,50 +14,25 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------
-// Message box of the settings store: the shared adapter, or a test hook
-
-namespace {
-SettingsMessageHook &messageHook()
-{
-    static SettingsMessageHook hook;
-    return hook;
-}
-} // namespace
-
-void setSettingsMessageHook(SettingsMessageHook hook)
-{
-    messageHook() = std::move(hook);
-}
-
-void settingsMessageBox(const QString &text, int flags)
-{
-    if (messageHook()) {
-        messageHook()(text, flags);
-        return;
-    }
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        qWarning("%s", qPrintable(text));
-        return;
-    }
-    MsgBox(text, flags);
-}
-
-// ---------------------------------------------------------------------------------------
-// The store
+// The tree
 
 namespace {
 
 // Names the INI layer must never see raw: "/" and "\" are its group separators. The
 // reserved names below start with a bare "%", which escaping never produces.
-const QString kChecksumName = QStringLiteral("%checksum");
 const QString kEmptyKeyMarker = QStringLiteral("%key");
 const QString kEmptyValueName = QStringLiteral("%empty");
+// Older files carry a checksum of their content; it is read past, never written.
+const QString kChecksumName = QStringLiteral("%checksum");
 
 QString fold(const QString &name)
 {
@@ -127,53 +99,24 @@ struct Node
     QString name;
     QMap<QString, Value> values;                       // by folded name
     std::map<QString, std::unique_ptr<Node>> children; // by folded name
+
+    std::unique_ptr<Node> clone() const
+    {
+        auto copy = std::make_unique<Node>();
+        copy->name = name;
+        copy->values = values;
+        for (const auto &[key, child] : children)
+            copy->children[key] = child->clone();
+        return copy;
+    }
 };
 
-struct Store
-{
-    QString path;
-    bool loaded = false;
-    bool dirty = false;
-    QString aside;
-    std::unique_ptr<Node> root = std::make_unique<Node>();
-    QRecursiveMutex mutex;
-};
-
-Store &store()
-{
-    static Store s;
-    return s;
-}
-
-// Text form of a value as it sits in the file, for the checksum and for string reads.
+// Text form of a value as it sits in the file, for string reads.
 QString valueText(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QStringList)
         return v.toStringList().join(QLatin1String(", "));
     return v.toString();
-}
-
-void canonical(const Node &node, const QString &path, QByteArray &out)
-{
-    out += "K" + path.toUtf8() + "\n";
-    for (const Value &v : node.values) {
-        out += "V" + escapeName(v.name).toUtf8() + "=";
-        if (v.data.typeId() == QMetaType::QByteArray)
-            out += "B" + v.data.toByteArray().toHex();
-        else
-            out += "S" + valueText(v.data).toUtf8();
-        out += "\n";
-    }
-    for (const auto &[key, child] : node.children)
-        canonical(*child, path + u'/' + escapeName(child->name), out);
-}
-
-QString checksumOf(const Node &root)
-{
-    QByteArray text;
-    canonical(root, QString(), text);
-    return QString::fromLatin1(
-        QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(32));
 }
 
 Node *childOf(Node *node, const QString &name)
@@ -192,14 +135,22 @@ Node *ensureChild(Node *node, const QString &name)
     return slot.get();
 }
 
-Node *findNode(const QStringList &components)
+Node *findNode(Node *root, const QStringList &components)
 {
-    Node *node = store().root.get();
+    Node *node = root;
     for (const QString &c : components) {
         node = childOf(node, c);
         if (!node)
             return nullptr;
     }
+    return node;
+}
+
+Node *ensureNode(Node *root, const QStringList &components)
+{
+    Node *node = root;
+    for (const QString &c : components)
+        node = ensureChild(node, c);
     return node;
 }
 
@@ -211,8 +162,58 @@ void setValue(Node *node, const QString &name, const QVariant &data)
     v.data = data;
 }
 
-enum class LoadProblem { None, Unreadable, Damaged };
+bool eraseNode(Node *root, QStringList components)
+{
+    if (components.isEmpty())
+        return false;
+    const QString last = components.takeLast();
+    Node *parent = findNode(root, components);
+    return parent && parent->children.erase(fold(last)) > 0;
+}
 
+// One change made by this copy, kept until it reached the file, so that it can be laid
+// over whatever another copy wrote in the meantime.
+struct Change
+{
+    enum Kind { SetValue, DeleteValue, CreateKey, DeleteKey } kind;
+    QStringList key;
+    QString name;
+    QVariant data;
+};
+
+// Lays one change over a tree read from the file. `mine` is this copy's whole tree: a
+// key this copy writes into that the file no longer has (another copy removed it)
+// comes back whole, as this copy has it, not as a fragment of the values written.
+void replay(Node *root, const Change &c, Node *mine)
+{
+    switch (c.kind) {
+    case Change::SetValue: {
+        Node *node = findNode(root, c.key);
+        if (!node) {
+            node = ensureNode(root, c.key);
+            if (const Node *own = findNode(mine, c.key))
+                node->values = own->values;
+        }
+        setValue(node, c.name, c.data);
+        break;
+    }
+    case Change::DeleteValue:
+        if (Node *node = findNode(root, c.key))
+            node->values.remove(fold(c.name));
+        break;
+    case Change::CreateKey:
+        ensureNode(root, c.key);
+        break;
+    case Change::DeleteKey:
+        eraseNode(root, c.key);
+        break;
+    }
+}
+
+enum class LoadProblem { None, Missing, Unreadable, Damaged };
+
+// A file that does not parse as settings is damaged. Whether its values are the ones
+// last written here does not matter: the file is the user's to edit.
 LoadProblem parseFile(const QByteArray &bytes, Node &root)
 {
     if (bytes.contains('\0'))
@@ -237,29 +238,62 @@ LoadProblem parseFile(const QByteArray &bytes, Node &root)
     if (ini.status() != QSettings::NoError)
         return LoadProblem::Damaged;
 
-    QString storedChecksum;
     for (const QString &key : ini.allKeys()) {
         QStringList parts = key.split(u'/');
         const QString last = parts.takeLast();
+        if (parts.isEmpty() && last == kChecksumName)
+            continue;
         Node *node = &root;
         for (const QString &p : parts)
             node = ensureChild(node, unescapeName(p));
-        if (parts.isEmpty() && last == kChecksumName) {
-            storedChecksum = ini.value(key).toString();
-            continue;
-        }
         if (last == kEmptyKeyMarker)
             continue;
         const QVariant v = ini.value(key);
         setValue(node, unescapeName(last),
                  v.typeId() == QMetaType::QByteArray ? v : QVariant(valueText(v)));
     }
-    // Files written here carry a checksum: a truncated or altered file no longer
-    // matches it. A file without one was written by hand and is taken as it is.
-    if (!storedChecksum.isEmpty() && storedChecksum != checksumOf(root))
-        return LoadProblem::Damaged;
     return LoadProblem::None;
 }
+
+LoadProblem readFile(const QString &path, Node &root)
+{
+    if (!QFileInfo::exists(path))
+        return LoadProblem::Missing;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadProblem::Unreadable;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return LoadProblem::Unreadable;
+    return parseFile(bytes, root);
+}
+
+// Identifies one version of the file: every save renames a new file over the old one.
+struct FileStamp
+{
+    bool exists = false;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+    qint64 ctimeNs = 0;
+
+    static FileStamp of(const QString &path)
+    {
+        FileStamp s;
+        struct stat st
+        {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return s;
+        s.exists = true;
+        s.inode = st.st_ino;
+        s.size = st.st_size;
+        s.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        s.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        return s;
+    }
+    bool operator==(const FileStamp &) const = default;
+};
 
 QString setAside(const QString &path)
 {
@@ -270,59 +304,25 @@ QString setAside(const QString &path)
     return QFile::rename(path, target) ? target : QString();
 }
 
-void loadStore(Store &s)
+// Tells the user that the file could not be used and where it went: at start the
+// defaults take its place, at a save what this copy holds.
+enum class SetAsideWhen { AtStart, AtSave };
+
+void reportSetAside(const QString &path, const QString &aside, LoadProblem problem,
+                    SetAsideWhen when)
 {
-    s.root = std::make_unique<Node>();
-    s.dirty = false;
-    s.aside.clear();
-    s.loaded = true;
-    if (s.path.isEmpty())
-        s.path = Registry::defaultFilePath();
-
-    const QFileInfo info(s.path);
-    if (!info.exists())
-        return;
-    LoadProblem problem = LoadProblem::None;
-    QFile file(s.path);
-    QByteArray bytes;
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem = LoadProblem::Unreadable;
-    } else {
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            problem = LoadProblem::Unreadable;
-        file.close();
-    }
-    if (problem == LoadProblem::None) {
-        auto parsed = std::make_unique<Node>();
-        problem = parseFile(bytes, *parsed);
-        if (problem == LoadProblem::None) {
-            s.root = std::move(parsed);
-            return;
-        }
-    }
-
-    // Start from defaults, but keep the old file where the user can find it: the next
-    // save must not destroy it silently.
-    s.aside = setAside(s.path);
     QString text = problem == LoadProblem::Damaged
-                       ? QStringLiteral("設定ファイルが壊れているため、初期設定で起動します。")
-                       : QStringLiteral("設定ファイルを読み込めないため、初期設定で起動します。");
-    text += u'\n' + QDir::toNativeSeparators(s.path);
-    if (!s.aside.isEmpty())
+                       ? QStringLiteral("設定ファイルが壊れているため、")
+                       : QStringLiteral("設定ファイルを読み込めないため、");
+    text += when == SetAsideWhen::AtStart ? QStringLiteral("初期設定で起動します。")
+                                          : QStringLiteral("現在の設定で保存し直します。");
+    text += u'\n' + QDir::toNativeSeparators(path);
+    if (!aside.isEmpty())
         text += QStringLiteral("\n元のファイルは次の名前で保存しました。\n") +
-                QDir::toNativeSeparators(s.aside);
+                QDir::toNativeSeparators(aside);
     else
         text += QStringLiteral("\n元のファイルを退避できませんでした。");
     settingsMessageBox(text, SettingsMsgWarning);
-}
-
-Store &loadedStore()
-{
-    Store &s = store();
-    if (!s.loaded)
-        loadStore(s);
-    return s;
 }
 
 void writeNode(QSettings &ini, const Node &node, const QString &prefix)
@@ -342,7 +342,227 @@ void reportWriteError(const QString &path, const QString &reason)
                        SettingsMsgError);
 }
 
+// The INI text of a tree, rendered by QSettings in a private folder.
+std::optional<QByteArray> render(const Node &root, QString *error)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        *error = dir.errorString();
+        return std::nullopt;
+    }
+    const QString staging = dir.filePath(QStringLiteral("write.ini"));
+    {
+        QSettings ini(staging, QSettings::IniFormat);
+        writeNode(ini, root, QString());
+        ini.sync();
+        if (ini.status() != QSettings::NoError) {
+            *error = QStringLiteral("一時ファイルに書き込めませんでした。");
+            return std::nullopt;
+        }
+    }
+    QFile rendered(staging);
+    if (!rendered.exists())
+        return QByteArray(); // an empty tree
+    if (!rendered.open(QIODevice::ReadOnly)) {
+        *error = rendered.errorString();
+        return std::nullopt;
+    }
+    return rendered.readAll();
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// RegistryStore
+
+struct RegistryStore::Data
+{
+    QString path;
+    bool loaded = false;
+    QString aside;
+    std::unique_ptr<Node> root = std::make_unique<Node>(); // the file + pending changes
+    std::vector<Change> pending;
+    FileStamp stamp; // the version of the file `root` was built from
+    QRecursiveMutex mutex;
+
+    void load()
+    {
+        root = std::make_unique<Node>();
+        pending.clear();
+        aside.clear();
+        loaded = true;
+        if (path.isEmpty())
+            path = Registry::defaultFilePath();
+        stamp = FileStamp::of(path);
+        auto parsed = std::make_unique<Node>();
+        const LoadProblem problem = readFile(path, *parsed);
+        if (problem == LoadProblem::None)
+            root = std::move(parsed);
+        if (problem == LoadProblem::None || problem == LoadProblem::Missing)
+            return;
+        // Start from defaults, but keep the old file where the user can find it: the
+        // next save must not destroy it silently.
+        aside = setAside(path);
+        stamp = FileStamp::of(path);
+        reportSetAside(path, aside, problem, SetAsideWhen::AtStart);
+    }
+
+    // The tree as it should be seen now: loaded on first use, read again when another
+    // copy has replaced the file, with this copy's pending changes laid over it.
+    Node *ready()
+    {
+        if (!loaded) {
+            load();
+            return root.get();
+        }
+        const FileStamp now = FileStamp::of(path);
+        if (now == stamp)
+            return root.get();
+        auto fresh = std::make_unique<Node>();
+        const LoadProblem problem = readFile(path, *fresh);
+        // A file being damaged meanwhile is dealt with when this copy writes.
+        if (problem == LoadProblem::None || problem == LoadProblem::Missing) {
+            for (const Change &c : pending)
+                replay(fresh.get(), c, root.get());
+            root = std::move(fresh);
+        }
+        stamp = now;
+        return root.get();
+    }
+
+    void record(Change change) { pending.push_back(std::move(change)); }
+
+    bool sync()
+    {
+        if (!loaded)
+            load();
+        if (pending.empty())
+            return true;
+        const QFileInfo info(path);
+        if (!info.dir().exists() && !QDir().mkpath(info.absolutePath())) {
+            reportWriteError(path, QStringLiteral("フォルダを作成できませんでした。"));
+            return false;
+        }
+        // Another copy must not rewrite the file between our read and our rename.
+        QLockFile lock(path + QStringLiteral(".lock"));
+        if (!lock.tryLock(10000)) {
+            reportWriteError(path, lock.error() == QLockFile::LockFailedError
+                                       ? QStringLiteral("他のプログラムが使用中です。")
+                                       : QStringLiteral("ロックファイルを作成できませんでした。"));
+            return false;
+        }
+
+        auto merged = std::make_unique<Node>();
+        const LoadProblem problem = readFile(path, *merged);
+        if (problem == LoadProblem::None || problem == LoadProblem::Missing) {
+            for (const Change &c : pending)
+                replay(merged.get(), c, root.get());
+        } else {
+            // What is on disk now cannot be merged into: keep it aside, write ours.
+            const QString movedTo = setAside(path);
+            reportSetAside(path, movedTo, problem, SetAsideWhen::AtSave);
+            if (movedTo.isEmpty())
+                return false;
+            aside = movedTo;
+            merged = root->clone();
+        }
+
+        QString error;
+        const std::optional<QByteArray> bytes = render(*merged, &error);
+        if (!bytes) {
+            reportWriteError(path, error);
+            return false;
+        }
+        // QSaveFile replaces the real file in one rename, so a crash leaves either the
+        // old or the new file.
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly)) {
+            reportWriteError(path, out.errorString());
+            return false;
+        }
+        // Stored passwords are only scrambled: the file is for its owner's eyes.
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (out.write(*bytes) != bytes->size() || !out.commit()) {
+            reportWriteError(path, out.errorString());
+            out.cancelWriting();
+            return false;
+        }
+        root = std::move(merged);
+        pending.clear();
+        stamp = FileStamp::of(path);
+        return true;
+    }
+};
+
+namespace {
+RegistryStore *&currentStore()
+{
+    static RegistryStore *store = nullptr;
+    return store;
+}
+
+RegistryStore &processStore()
+{
+    static RegistryStore store;
+    return store;
+}
+} // namespace
+
+RegistryStore::RegistryStore(const QString &path) : d(std::make_unique<Data>())
+{
+    d->path = path;
+}
+
+RegistryStore::~RegistryStore()
+{
+    if (currentStore() == this)
+        currentStore() = nullptr;
+}
+
+RegistryStore &RegistryStore::current()
+{
+    RegistryStore *store = currentStore();
+    return store ? *store : processStore();
+}
+
+void RegistryStore::setCurrent(RegistryStore *store)
+{
+    currentStore() = store;
+}
+
+QString RegistryStore::path() const
+{
+    QMutexLocker lock(&d->mutex);
+    d->ready();
+    return d->path;
+}
+
+void RegistryStore::setPath(const QString &path)
+{
+    QMutexLocker lock(&d->mutex);
+    d->path = path;
+    d->load();
+}
+
+bool RegistryStore::sync()
+{
+    QMutexLocker lock(&d->mutex);
+    return d->sync();
+}
+
+bool RegistryStore::hasPendingChanges() const
+{
+    QMutexLocker lock(&d->mutex);
+    d->ready();
+    return !d->pending.empty();
+}
+
+QString RegistryStore::setAsidePath() const
+{
+    QMutexLocker lock(&d->mutex);
+    d->ready();
+    return d->aside;
+}
 
 // ---------------------------------------------------------------------------------------
 // Registry: store-wide operations
@@ -358,104 +578,50 @@ QString Registry::defaultFilePath()
 
 QString Registry::filePath()
 {
-    QMutexLocker lock(&store().mutex);
-    return loadedStore().path;
+    return RegistryStore::current().path();
 }
 
 void Registry::setFilePath(const QString &path)
 {
-    Store &s = store();
-    QMutexLocker lock(&s.mutex);
-    s.path = path;
-    loadStore(s);
+    RegistryStore::current().setPath(path);
 }
 
 QString Registry::setAsidePath()
 {
-    QMutexLocker lock(&store().mutex);
-    return loadedStore().aside;
+    return RegistryStore::current().setAsidePath();
 }
 
 bool Registry::hasPendingChanges()
 {
-    QMutexLocker lock(&store().mutex);
-    return loadedStore().dirty;
+    return RegistryStore::current().hasPendingChanges();
 }
 
 bool Registry::sync()
 {
-    Store &s = store();
-    QMutexLocker lock(&s.mutex);
-    loadedStore();
-    if (!s.dirty)
-        return true;
-
-    // QSettings renders the INI text into a private folder; QSaveFile then replaces the
-    // real file in one rename, so a crash leaves either the old or the new file.
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-        reportWriteError(s.path, dir.errorString());
-        return false;
-    }
-    const QString staging = dir.filePath(QStringLiteral("write.ini"));
-    {
-        QSettings ini(staging, QSettings::IniFormat);
-        ini.setValue(kChecksumName, checksumOf(*s.root));
-        writeNode(ini, *s.root, QString());
-        ini.sync();
-        if (ini.status() != QSettings::NoError) {
-            reportWriteError(s.path, QStringLiteral("一時ファイルに書き込めませんでした。"));
-            return false;
-        }
-    }
-    QFile rendered(staging);
-    if (!rendered.open(QIODevice::ReadOnly)) {
-        reportWriteError(s.path, rendered.errorString());
-        return false;
-    }
-    const QByteArray bytes = rendered.readAll();
-
-    const QFileInfo info(s.path);
-    if (!info.dir().exists() && !QDir().mkpath(info.absolutePath())) {
-        reportWriteError(s.path, QStringLiteral("フォルダを作成できませんでした。"));
-        return false;
-    }
-    QSaveFile out(s.path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        reportWriteError(s.path, out.errorString());
-        return false;
-    }
-    // Stored passwords are only scrambled: the file is for its owner's eyes.
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
-        reportWriteError(s.path, out.errorString());
-        out.cancelWriting();
-        return false;
-    }
-    s.dirty = false;
-    return true;
+    return RegistryStore::current().sync();
 }
 
 // ---------------------------------------------------------------------------------------
 // Registry: cursor operations
 
-Registry::Registry() = default;
+Registry::Registry() : m_store(&RegistryStore::current()) {}
+
+Registry::Registry(RegistryStore &store) : m_store(&store) {}
 
 Registry::~Registry()
 {
     if (m_wrote)
-        sync();
+        m_store->sync();
 }
 
 bool Registry::flush()
 {
     m_wrote = false;
-    return sync();
+    return m_store->sync();
 }
 
 void Registry::touched()
 {
-    store().dirty = true;
     m_wrote = true;
 }
 
@@ -469,15 +635,15 @@ QStringList Registry::resolve(const QString &path) const
 
 bool Registry::openKey(const QString &path, bool canCreate)
 {
-    QMutexLocker lock(&store().mutex);
-    loadedStore();
+    RegistryStore::Data &d = *m_store->d;
+    QMutexLocker lock(&d.mutex);
+    Node *root = d.ready();
     const QStringList parts = resolve(path);
-    if (!findNode(parts)) {
+    if (!findNode(root, parts)) {
         if (!canCreate)
             return false;
-        Node *node = store().root.get();
-        for (const QString &p : parts)
-            node = ensureChild(node, p);
+        ensureNode(root, parts);
+        d.record({Change::CreateKey, parts, {}, {}});
         touched();
     }
     m_current = parts;
@@ -503,65 +669,63 @@ bool Registry::hasCurrentKey() const
 
 bool Registry::keyExists(const QString &path) const
 {
-    QMutexLocker lock(&store().mutex);
-    loadedStore();
-    return findNode(resolve(path)) != nullptr;
+    RegistryStore::Data &d = *m_store->d;
+    QMutexLocker lock(&d.mutex);
+    return findNode(d.ready(), resolve(path)) != nullptr;
 }
 
 bool Registry::createKey(const QString &path)
 {
-    QMutexLocker lock(&store().mutex);
-    loadedStore();
+    RegistryStore::Data &d = *m_store->d;
+    QMutexLocker lock(&d.mutex);
+    Node *root = d.ready();
     const QStringList parts = resolve(path);
-    if (findNode(parts))
+    if (findNode(root, parts))
         return true;
-    Node *node = store().root.get();
-    for (const QString &p : parts)
-        node = ensureChild(node, p);
+    ensureNode(root, parts);
+    d.record({Change::CreateKey, parts, {}, {}});
     touched();
     return true;
 }
 
 bool Registry::deleteKey(const QString &path)
 {
-    QMutexLocker lock(&store().mutex);
-    loadedStore();
-    QStringList parts = resolve(path);
-    if (parts.isEmpty())
+    RegistryStore::Data &d = *m_store->d;
+    QMutexLocker lock(&d.mutex);
+    const QStringList parts = resolve(path);
+    if (!eraseNode(d.ready(), parts))
         return false;
-    const QString last = parts.takeLast();
-    Node *parent = findNode(parts);
-    if (!parent || parent->children.erase(fold(last)) == 0)
-        return false;
+    d.record({Change::DeleteKey, parts, {}, {}});
     touched();
     return true;
 }
 
 bool Registry::valueExists(const QString &name) const
 {
-    QMutexLocker lock(&store().mutex);
-    loadedStore();
-    const Node *node = findNode(m_current);
+    RegistryStore::Data &d = *m_store->d;
+    QMutexLocker lock(&d.mutex);
+    const Node *node = findNode(d.ready(), m_current);
     return node && node->values.contains(fold(name));
 }
 
 bool Registry::deleteValue(const QString &name)
 {
-    QMutexLocker lock(&store().mutex);
-    loadedStore();
-    Node *node = findNode(m_current);
+    RegistryStore::Data &d = *m_store->d;
+    QMutexLocker lock(&d.mutex);
+    Node *node = findNode(d.ready(), m_current);
     if (!node || node->values.remove(fold(name)) == 0)
         return false;
+    d.record({Change::DeleteValue, m_current, name, {}});
     touched();
     return true;
 }
 
 QStringList Registry::valueNames() const
 {
-    QMutexLocker lock(&store().mutex);
-    loadedStore();
+    RegistryStore::Data &d = *m_store->d;
+    QMutexLocker lock(&d.mutex);
     QStringList names;
-    if (const Node *node = findNode(m_current)) {
+    if (const Node *node = findNode(d.ready(), m_current)) {
         for (const Value &v : node->values)
             names << v.name;
     }
@@ -570,10 +734,10 @@ QStringList Registry::valueNames() const
 
 QStringList Registry::keyNames() const
 {
-    QMutexLocker lock(&store().mutex);
-    loadedStore();
+    RegistryStore::Data &d = *m_store->d;
+    QMutexLocker lock(&d.mutex);
     QStringList names;
-    if (const Node *node = findNode(m_current)) {
+    if (const Node *node = findNode(d.ready(), m_current)) {
         for (const auto &[key, child] : node->children)
             names << child->name;
     }
@@ -581,17 +745,15 @@ QStringList Registry::keyNames() const
 }
 
 namespace {
-const QVariant *lookup(const QStringList &current, const QString &name)
+const QVariant *lookup(Node *root, const QStringList &current, const QString &name)
 {
-    const Node *node = findNode(current);
+    const Node *node = findNode(root, current);
     if (!node)
         return nullptr;
     const auto it = node->values.constFind(fold(name));
     return it == node->values.cend() ? nullptr : &it->data;
 }
-} // namespace
 
-namespace {
 // Integer reading rule: a 32-bit number, or nothing. Colours such as 0x80000008 come
 // back negative, as they were written.
 std::optional<int> integerOf(const QVariant *v)
@@ -612,24 +774,24 @@ std::optional<int> integerOf(const QVariant *v)
 
 int Registry::readInteger(const QString &name, int defaultValue) const
 {
-    QMutexLocker lock(&store().mutex);
-    loadedStore();
-    return integerOf(lookup(m_current, name)).value_or(defaultValue);
+    RegistryStore::Data &d = *m_store->d;
+    QMutexLocker lock(&d.mutex);
+    return integerOf(lookup(d.ready(), m_current, name)).value_or(defaultValue);
 }
 
 bool Registry::readBool(const QString &name, bool defaultValue) const
 {
-    QMutexLocker lock(&store().mutex);
-    loadedStore();
-    const std::optional<int> n = integerOf(lookup(m_current, name));
+    RegistryStore::Data &d = *m_store->d;
+    QMutexLocker lock(&d.mutex);
+    const std::optional<int> n = integerOf(lookup(d.ready(), m_current, name));
     return n ? *n != 0 : defaultValue;
 }
 
 QString Registry::readString(const QString &name, const QString &defaultValue) const
 {
-    QMutexLocker lock(&store().mutex);
-    loadedStore();
-    const QVariant *v = lookup(m_current, name);
+    RegistryStore::Data &d = *m_store->d;
+    QMutexLocker lock(&d.mutex);
+    const QVariant *v = lookup(d.ready(), m_current, name);
     if (!v || v->typeId() == QMetaType::QByteArray)
         return defaultValue;
     const QString text = valueText(*v);
@@ -638,33 +800,30 @@ QString Registry::readString(const QString &name, const QString &defaultValue) c
 
 QByteArray Registry::readBinary(const QString &name, const QByteArray &defaultValue) const
 {
-    QMutexLocker lock(&store().mutex);
-    loadedStore();
-    const QVariant *v = lookup(m_current, name);
+    RegistryStore::Data &d = *m_store->d;
+    QMutexLocker lock(&d.mutex);
+    const QVariant *v = lookup(d.ready(), m_current, name);
     if (!v || v->typeId() != QMetaType::QByteArray)
         return defaultValue;
     return v->toByteArray();
 }
 
-namespace {
-bool writeVariant(const QStringList &current, const QString &name, const QVariant &data)
+bool Registry::writeVariant(const QString &name, const QVariant &data)
 {
-    Node *node = findNode(current);
+    RegistryStore::Data &d = *m_store->d;
+    QMutexLocker lock(&d.mutex);
+    Node *node = findNode(d.ready(), m_current);
     if (!node)
         return false;
     setValue(node, name, data);
+    d.record({Change::SetValue, m_current, name, data});
+    touched();
     return true;
 }
-} // namespace
 
 bool Registry::writeInteger(const QString &name, int value)
 {
-    QMutexLocker lock(&store().mutex);
-    loadedStore();
-    if (!writeVariant(m_current, name, QVariant(value)))
-        return false;
-    touched();
-    return true;
+    return writeVariant(name, QVariant(value));
 }
 
 bool Registry::writeBool(const QString &name, bool value)
@@ -674,21 +833,10 @@ bool Registry::writeBool(const QString &name, bool value)
 
 bool Registry::writeString(const QString &name, const QString &value)
 {
-    QMutexLocker lock(&store().mutex);
-    loadedStore();
-    const QString text = value.isNull() ? QString(QLatin1String("")) : value;
-    if (!writeVariant(m_current, name, QVariant(text)))
-        return false;
-    touched();
-    return true;
+    return writeVariant(name, QVariant(value.isNull() ? QString(QLatin1String("")) : value));
 }
 
 bool Registry::writeBinary(const QString &name, const QByteArray &value)
 {
-    QMutexLocker lock(&store().mutex);
-    loadedStore();
-    if (!writeVariant(m_current, name, QVariant(value)))
-        return false;
-    touched();
-    return true;
+    return writeVariant(name, QVariant(value));
 }

@@ -1,6 +1,6 @@
 #include "app/settings.h"
 
-#include "ui/vxeditor.h"
+#include "ui/reservedwords.h"
 
 #include "app/registry.h"
 
@@ -581,7 +581,43 @@ struct Settings::Field
     QVariant def; // bool, int, QString (shortcut as text), uint
 };
 
-std::vector<Settings::Field> Settings::fields()
+struct Settings::FieldTable
+{
+    std::vector<Field> fields;
+    QHash<QString, int> index; // "key\\name", folded, to the field's position
+};
+
+Settings::FieldCache::FieldCache() = default;
+Settings::FieldCache::~FieldCache() = default;
+
+Settings::FieldCache &Settings::FieldCache::operator=(const FieldCache &)
+{
+    table.reset();
+    return *this;
+}
+
+namespace {
+QString fieldKey(const QString &key, const QString &name)
+{
+    return (key + u'\\' + name).toCaseFolded();
+}
+} // namespace
+
+const Settings::FieldTable &Settings::fieldTable() const
+{
+    if (!m_fields.table) {
+        auto table = std::make_unique<FieldTable>();
+        table->fields = const_cast<Settings *>(this)->buildFields();
+        for (int i = 0; i < int(table->fields.size()); ++i) {
+            const Field &f = table->fields[i];
+            table->index.insert(fieldKey(f.key, f.name), i);
+        }
+        m_fields.table = std::move(table);
+    }
+    return *m_fields.table;
+}
+
+std::vector<Settings::Field> Settings::buildFields()
 {
     std::vector<Field> f;
     f.reserve(340);
@@ -891,11 +927,12 @@ Settings::Settings(const SettingsPaths &paths) : m_paths(paths)
 void Settings::setPaths(const SettingsPaths &paths)
 {
     m_paths = paths;
+    m_fields.table.reset(); // the defaults follow the folders
 }
 
 void Settings::resetToDefaults()
 {
-    for (const Field &f : fields())
+    for (const Field &f : fieldTable().fields)
         assign(f.ptr, f.type, f.def);
     Reserve = builtinReservedWords();
     OracleTimeFormat = oracleTimeFormat(TimeFormat);
@@ -918,7 +955,7 @@ void Settings::load()
     QString openedKey;
     bool haveKey = false;
     bool first = true;
-    for (const Field &f : fields()) {
+    for (const Field &f : fieldTable().fields) {
         if (first || f.key != openedKey) {
             first = false;
             openedKey = f.key;
@@ -964,21 +1001,38 @@ void Settings::load()
     sortReservedWords(Reserve);
 
     OracleTimeFormat = oracleTimeFormat(TimeFormat);
+    rememberStored();
     emit SettingsEvents::instance()->shortcutsApplied();
+}
+
+void Settings::rememberStored()
+{
+    const FieldTable &table = fieldTable();
+    m_stored.clear();
+    m_stored.reserve(table.fields.size());
+    for (const Field &f : table.fields)
+        m_stored.push_back(current(f.ptr, f.type));
+    m_storedReserve = Reserve;
 }
 
 bool Settings::save()
 {
+    const FieldTable &table = fieldTable();
+    // Without a load or save there is nothing to compare with: everything is written.
+    const bool known = m_stored.size() == table.fields.size();
     Registry reg;
     {
         QString openedKey;
         bool first = true;
-        for (const Field &f : fields()) {
+        for (size_t i = 0; i < table.fields.size(); ++i) {
+            const Field &f = table.fields[i];
             if (first || f.key != openedKey) {
                 openedKey = f.key;
                 first = false;
                 reg.openKey(keyPath(f.key), true);
             }
+            if (known && current(f.ptr, f.type) == m_stored[i] && reg.valueExists(f.saveName))
+                continue;
             switch (f.type) {
             case FieldType::Bool:
                 reg.writeBool(f.saveName, *std::get<bool *>(f.ptr));
@@ -1001,35 +1055,39 @@ bool Settings::save()
             }
         }
         const QString reserveKey = QString::fromLatin1(kMainKey) + QStringLiteral("\\RESERVE");
-        reg.deleteKey(reserveKey);
-        reg.openKey(reserveKey, true);
-        for (const QString &word : Reserve)
-            if (!word.isEmpty())
-                reg.writeString(word, QString());
+        if (!known || Reserve != m_storedReserve || !reg.keyExists(reserveKey)) {
+            reg.deleteKey(reserveKey);
+            reg.openKey(reserveKey, true);
+            for (const QString &word : Reserve)
+                if (!word.isEmpty())
+                    reg.writeString(word, QString());
+        }
     }
-    return reg.flush();
+    if (!reg.flush())
+        return false;
+    rememberStored();
+    return true;
 }
 
 QVariant Settings::value(const QString &key, const QString &name) const
 {
-    auto *self = const_cast<Settings *>(this);
-    for (const Field &f : self->fields())
-        if (f.key.compare(key, Qt::CaseInsensitive) == 0 &&
-            f.name.compare(name, Qt::CaseInsensitive) == 0)
-            return current(f.ptr, f.type);
-    return QVariant();
+    const FieldTable &table = fieldTable();
+    const auto it = table.index.constFind(fieldKey(key, name));
+    if (it == table.index.cend())
+        return QVariant();
+    const Field &f = table.fields[*it];
+    return current(f.ptr, f.type);
 }
 
 bool Settings::setValue(const QString &key, const QString &name, const QVariant &value)
 {
-    for (const Field &f : fields())
-        if (f.key.compare(key, Qt::CaseInsensitive) == 0 &&
-            f.name.compare(name, Qt::CaseInsensitive) == 0) {
-            assign(f.ptr, f.type, value);
-            if (f.type == FieldType::String && f.key.isEmpty() &&
-                f.name == QLatin1String("TimeFormat"))
-                OracleTimeFormat = oracleTimeFormat(TimeFormat);
-            return true;
-        }
-    return false;
+    const FieldTable &table = fieldTable();
+    const auto it = table.index.constFind(fieldKey(key, name));
+    if (it == table.index.cend())
+        return false;
+    const Field &f = table.fields[*it];
+    assign(f.ptr, f.type, value);
+    if (f.ptr == decltype(f.ptr)(&TimeFormat))
+        OracleTimeFormat = oracleTimeFormat(TimeFormat);
+    return true;
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -219,7 +220,8 @@ public:
     // Reads every value from the store (defaults for anything missing), applies the
     // version rule, recomputes the derived time format and announces the shortcuts.
     void load();
-    // Writes every value, key by key, and syncs the store; false if writing failed.
+    // Writes the values changed since the last load or save, and those the store lacks,
+    // key by key, and syncs the store; false if writing failed.
     bool save();
 
     // Generic access by (key, value name), key "" being the main key: booleans as bool,
@@ -292,8 +294,29 @@ public:
 
 private:
     struct Field;
-    std::vector<Field> fields();
+    struct FieldTable;
+    // Every stored value of the record with its key, name and default, in save order,
+    // indexed by name. It points into this record, so it is built on first use and a
+    // copy of the record builds its own.
+    class FieldCache
+    {
+    public:
+        FieldCache();
+        ~FieldCache();
+        FieldCache(const FieldCache &) : FieldCache() {}
+        FieldCache &operator=(const FieldCache &);
+        std::unique_ptr<FieldTable> table;
+    };
+    const FieldTable &fieldTable() const;
+    std::vector<Field> buildFields();
+    void rememberStored();
+
     SettingsPaths m_paths;
+    mutable FieldCache m_fields;
+    // The values as last read from or written to the store: save() writes only what
+    // changed here, so that values another running copy saved meanwhile survive.
+    std::vector<QVariant> m_stored;
+    QStringList m_storedReserve;
 };
 
 // Process-wide date and time formats (the program's own, not the locale's).

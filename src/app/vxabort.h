@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ociabort.h"
+#include "oracle/ociabort.h"
 
 // The silent abort: ends an operation that the user cancelled or whose problem has
 // already been reported (a window that was open already and came to the front, a

@@ -6,12 +6,11 @@
 
 #include <utility>
 
+class DbConnection;
 class QWidget;
 
-// One open connection as the main window sees it. The schema browser that owns the
-// connection implements this; the main window's connection list holds these objects and
-// finds a connection by identity, never by its display text (two logons of the same user
-// to the same database look alike).
+// What a logged-on connection is, as every window sees it: who is connected where,
+// the transaction, and the services (statements, lookups) of the connection.
 class VxConnection
 {
 public:
@@ -20,10 +19,6 @@ public:
     // "COMMIT" / "ROLLBACK" on the main connection; server errors are thrown.
     virtual void commit() = 0;
     virtual void rollback() = 0;
-    // Brings the browser to the front and asks it to close: its windows are asked
-    // first, then the connection is closed and the browser takes itself out of the
-    // main window's list. False when a window refused.
-    virtual bool logoff() = 0;
 
     virtual QString userName() const = 0;
     virtual QString connectString() const = 0;
@@ -35,11 +30,34 @@ public:
     // components of the windows on this connection are bound to.
     virtual QString mainAlias() const { return QString(); }
 
-    // The browser window itself (a child of the main window's document area).
-    virtual QWidget *connectionWindow() = 0;
+    // A read-only query on the main connection with named text binds; the rows as texts.
+    // Server errors are thrown.
+    virtual QList<QStringList> queryRows(const QString &sql,
+                                         const QList<std::pair<QString, QString>> &binds) = 0;
 
-    // Browser services the main window offers through its actions and menus; a browser
-    // that does not support one leaves it as it is.
+    // The statement and lookup services; null for a connection without a server session.
+    virtual DbConnection *services() = 0;
+
+    // The window whose lifetime is the connection's (the schema browser); windows on
+    // the connection watch it to learn that the connection is gone. Null when none.
+    virtual QWidget *connectionWindow() { return nullptr; }
+
+    // user + " @ " + connect string: the text of the connection's list item and of the
+    // connection part of window captions.
+    QString displayName() const { return userName() + QStringLiteral(" @ ") + connectString(); }
+};
+
+// What the schema browser of a connection offers the main window: its list entry, the
+// logoff, and the browser commands of the main window's actions and menus.
+class VxBrowserView : public VxConnection
+{
+public:
+    // Brings the browser to the front and asks it to close: its windows are asked
+    // first, then the connection is closed and the browser takes itself out of the
+    // main window's list. False when a window refused.
+    virtual bool logoff() = 0;
+
+    // A browser that does not support one of these leaves it as it is.
     virtual void newObject(int typeCode) { (void)typeCode; }
     // Opens the definition window of an object (the way the OpenMode setting says).
     virtual void openObject(const QString &owner, const QString &name, const QString &typeName)
@@ -48,22 +66,9 @@ public:
         (void)name;
         (void)typeName;
     }
-    // A read-only query on the main connection with named text binds; the rows as texts.
-    // Server errors are thrown.
-    virtual QList<QStringList> queryRows(const QString &sql,
-                                         const QList<std::pair<QString, QString>> &binds)
-    {
-        (void)sql;
-        (void)binds;
-        return {};
-    }
     virtual void setDetailsView(bool details) { (void)details; }
     virtual int objectCount() const { return 0; }
     virtual int selectedObjectCount() const { return 0; }
     // The user-command and report submenus changed; the browser copies them again.
     virtual void rebuildToolMenus() {}
-
-    // user + " @ " + connect string: the text of the connection's list item and of the
-    // connection part of window captions.
-    QString displayName() const { return userName() + QStringLiteral(" @ ") + connectString(); }
 };

@@ -1,14 +1,14 @@
 #include "app/vxforms.h"
 
-#include "ociquery.h"
-
 #include "app/connlist.h"
-#include "app/fmain.h"
 #include "app/registry.h"
 #include "app/settings.h"
 #include "app/vxconnection.h"
+#include "app/vxerror.h"
+#include "app/vxhost.h"
 #include "app/vxsub.h"
 #include "oracle/ociintf.h"
+#include "oracle/ociquery.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
 
@@ -30,19 +30,6 @@ const QString kWindowState = QStringLiteral("WindowState");
 const QString kWidth = QStringLiteral("Width");
 const QString kHeight = QStringLiteral("Height");
 
-// Exceptions never leave an event handler: errors are shown, the silent abort is not.
-template <class Function> void runReported(Function &&function)
-{
-    try {
-        function();
-    } catch (const EAbort &) {
-    } catch (const EOCIErrorBase &error) {
-        MsgBox(error.message(), VxMb::IconError);
-    } catch (const std::exception &error) {
-        MsgBox(QString::fromUtf8(error.what()), VxMb::IconError);
-    }
-}
-
 } // namespace
 
 TvxForm::TvxForm(QWidget *owner) : m_owner(owner), m_lowerNames(Settings::instance().UserLowerName)
@@ -51,11 +38,12 @@ TvxForm::TvxForm(QWidget *owner) : m_owner(owner), m_lowerNames(Settings::instan
     setAttribute(Qt::WA_DeleteOnClose);
 
     VxConnection *connection = nullptr;
-    auto *main = qobject_cast<TfrmMain *>(owner);
+    VxMainHost *host = VxMainHost::instance();
+    const bool main = host && owner && owner == host->hostWindow();
     if (auto *browser = dynamic_cast<VxConnection *>(owner))
         connection = browser;
     else if (main)
-        connection = main->currentConnection();
+        connection = host->currentConnection();
     else if (auto *form = qobject_cast<TvxForm *>(owner))
         connection = form->connection();
     setConnection(connection);
@@ -106,7 +94,7 @@ void TvxForm::finishCreate()
         return;
     applySettingsToControls();
 
-    TfrmMain *main = TfrmMain::instance();
+    VxMainHost *main = VxMainHost::instance();
     if (!m_textOutput && main && !parentWidget()) {
         m_subWindow = main->addChildWindow(this);
         // The frame's close button must ask this window first (see closeEvent).
@@ -121,7 +109,7 @@ void TvxForm::finishCreate()
         fillSelector();
         // Only the user's choice counts; refilling the list is no change of connection.
         connect(m_selector, &QComboBox::activated, this,
-                [this] { runReported([this] { cmbDBNameChange(); }); });
+                [this] { RunReported([this] { cmbDBNameChange(); }); });
     }
 
     m_created = true;
@@ -189,8 +177,8 @@ void TvxForm::fillSelector()
         const QSignalBlocker blocker(m_selector);
         m_selector->clear();
     }
-    if (TfrmMain *main = TfrmMain::instance())
-        for (VxConnection *listed : main->connections())
+    if (VxMainHost *main = VxMainHost::instance())
+        for (VxBrowserView *listed : main->connections())
             m_selectorList->add(listed);
     m_selectorList->select(connection());
 }
@@ -201,7 +189,7 @@ void TvxForm::cmbDBNameChange()
     setConnection(chosen);
     updateCaption();
     // The active window's connection is the current one of the main window.
-    TfrmMain *main = TfrmMain::instance();
+    VxMainHost *main = VxMainHost::instance();
     if (main && chosen && m_subWindow && main->mdiArea()->activeSubWindow() == m_subWindow)
         main->selectConnection(chosen);
     Reload(m_selector);
@@ -306,7 +294,7 @@ void TvxForm::updateCaption()
 
 void TvxForm::ensureSingleWindow(const char *className, const QString &caption)
 {
-    TfrmMain *main = TfrmMain::instance();
+    VxMainHost *main = VxMainHost::instance();
     if (main && main->findChildForm(className, caption, true))
         Abort();
 }
@@ -335,7 +323,7 @@ bool TvxForm::CloseQuery()
 
 void TvxForm::runCompileForClose()
 {
-    runReported([this] { Compile(this); });
+    RunReported([this] { Compile(this); });
 }
 
 bool TvxForm::closeForm()

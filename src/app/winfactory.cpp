@@ -11,12 +11,21 @@ bool TvxWindowFactories::registerFactory(const QString &kind, TvxWindowFactory f
     if (kind.isEmpty() || !factory)
         return false;
     m_factories.insert(kind, std::move(factory));
+    if (m_changed)
+        m_changed();
     return true;
 }
 
 void TvxWindowFactories::unregisterFactory(const QString &kind)
 {
-    m_factories.remove(kind);
+    if (m_factories.remove(kind) && m_changed)
+        m_changed();
+}
+
+bool TvxWindowFactories::hasWindowForType(int typeCode) const
+{
+    const QString kind = windowKindOf(typeCode);
+    return !kind.isEmpty() && hasFactory(kind);
 }
 
 bool TvxWindowFactories::hasFactory(const QString &kind) const

@@ -63,12 +63,18 @@ public:
     // The registered factory of a kind; an empty function when there is none.
     TvxWindowFactory factory(const QString &kind) const;
     QStringList kinds() const;
+    // A window of the object type can be opened: its kind has a factory.
+    bool hasWindowForType(int typeCode) const;
+    // Called after every registration and removal (the main window enables its actions
+    // by what exists).
+    void setChangedListener(std::function<void()> listener) { m_changed = std::move(listener); }
 
     // The window the kind's factory returns; nullptr when no factory is registered.
     QWidget *create(const QString &kind, const TvxWindowRequest &request) const;
 
 private:
     QHash<QString, TvxWindowFactory> m_factories;
+    std::function<void()> m_changed;
 };
 
 // Opens the definition window of an object through the factory of its type's kind.

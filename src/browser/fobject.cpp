@@ -1,18 +1,19 @@
 #include "browser/fobject.h"
 
-#include "app/fmain.h"
+#include "app/flogon.h"
+#include "app/vxerror.h"
+#include "app/vxhost.h"
 #include "app/logonstore.h"
 #include "app/registry.h"
 #include "app/settings.h"
-#include "app/sqlsplit.h"
 #include "app/vxsub.h"
 #include "app/winfactory.h"
 #include "browser/fproject.h"
 #include "ui/msgbox.h"
 #include "ui/statusbar.h"
 #include "ui/vxlist.h"
-#include "ocidb.h"
-#include "ociquery.h"
+#include "oracle/ocidb.h"
+#include "oracle/ociquery.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,9 +37,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Incremented before each attempt: a failed logon still uses up its number.
-int g_aliasCounter = 0;
 
 // Our own small dialog: the new password typed twice.
 QString askNewPassword(const QString &user)
@@ -83,22 +81,15 @@ TfrmObject::NewPasswordPrompt &newPasswordPrompt()
     return prompt;
 }
 
-TOCIAuthenticationMode authMode(int mode)
-{
-    return mode == 1 ? amSysDba : mode == 2 ? amSysOper : amDefault;
-}
-
 } // namespace
-
-int TfrmObject::nextAliasNumber() { return g_aliasCounter + 1; }
 
 void TfrmObject::setNewPasswordPrompt(NewPasswordPrompt prompt)
 {
     newPasswordPrompt() = prompt ? std::move(prompt) : NewPasswordPrompt(askNewPassword);
 }
 
-TfrmObject::TfrmObject(TfrmMain *main, const LogonRequest &request, int fixedServerVersion)
-    : TvxForm(main)
+TfrmObject::TfrmObject(VxMainHost *main, const LogonRequest &request, int fixedServerVersion)
+    : TvxForm(main ? main->hostWindow() : nullptr)
 {
     setObjectName(QStringLiteral("frmObject"));
     setPlacementKey(QStringLiteral("OBJECT"));
@@ -123,136 +114,46 @@ TfrmObject::TfrmObject(TfrmMain *main, const LogonRequest &request, int fixedSer
 TfrmObject::~TfrmObject()
 {
     m_qryObject.reset();
-    m_qryExec.reset();
     if (m_registered) {
-        if (TfrmMain *main = TfrmMain::instance())
+        if (VxMainHost *main = VxMainHost::instance())
             main->removeConnection(this);
     }
-    try {
-        if (m_dbsBG)
-            m_dbsBG->Close();
-        if (m_dbsMain)
-            m_dbsMain->Close();
-    } catch (...) {
-        // A connection that broke earlier has nothing left to close.
-    }
+    if (m_db)
+        m_db->close();
 }
 
 void TfrmObject::connectSteps(const LogonRequest &request, int fixedServerVersion)
 {
-    TfrmMain *main = TfrmMain::instance();
+    VxMainHost *main = VxMainHost::instance();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (main)
         main->showStatus(QStringLiteral("データベースに接続中です．．．"));
-    struct RestoreCursor
+    struct Restore
     {
-        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restore;
+        VxMainHost *main;
+        // The status text goes whether the logon worked or failed.
+        ~Restore()
+        {
+            QApplication::restoreOverrideCursor();
+            if (main)
+                main->showStatus(QString());
+        }
+    } restore{main};
 
-    m_user = request.user;
-    m_database = request.database;
-    m_mode = request.mode;
     setFormTitle(QStringLiteral("オブジェクトリスト"));
-    setWindowTitle(QStringLiteral("オブジェクトリスト - ") + displayName());
-
-    const QString alias = QStringLiteral("DB") + QString::number(++g_aliasCounter);
-    m_dbsMain = std::make_unique<TvxOraDatabase>();
-    m_dbsMain->SetDatabaseName(alias);
-    m_dbsMain->SetServerName(request.database);
-    m_dbsMain->SetUserName(request.user);
-    m_dbsMain->SetPassword(request.password);
-    m_dbsMain->SetAuthentMode(authMode(request.mode));
-    m_dbsMain->LoginPrompt = false;
-    // Not silent only so that an expired password leads to the change of password
-    // below instead of a dead end; without a prompt a wrong password still fails at once.
-    m_dbsMain->SilentMode = false;
-    m_dbsMain->OnChangePassword = [this](TOCICustomDatabase *, QString &newPassword) {
-        newPassword = newPasswordPrompt()(m_user);
-        m_changedPassword = newPassword;
-    };
-    m_dbsMain->Open();
-    const QString password = m_changedPassword.isEmpty() ? request.password : m_changedPassword;
-
-    // Opened on demand by the debugger and the explain-plan statistics.
-    m_dbsBG = std::make_unique<TvxOraDatabase>();
-    m_dbsBG->SetDatabaseName(alias + QStringLiteral("BG"));
-    m_dbsBG->SetServerName(request.database);
-    m_dbsBG->SetUserName(request.user);
-    m_dbsBG->SetPassword(password);
-    m_dbsBG->SetAuthentMode(authMode(request.mode));
-    m_dbsBG->LoginPrompt = false;
-    m_dbsBG->SilentMode = true;
-
-    if (fixedServerVersion) {
-        m_version = fixedServerVersion;
-    } else {
-        try {
-            m_version = serverVersionFromText(firstValue(QStringLiteral(
-                "SELECT MAX(VERSION) FROM PRODUCT_COMPONENT_VERSION WHERE UPPER(PRODUCT) LIKE '%ORACLE%'")));
-        } catch (const std::exception &) {
-            m_version = 0;
-        }
-    }
-    try {
-        m_dba = firstValue(QStringLiteral(
-                    "SELECT COUNT(*) FROM USER_ROLE_PRIVS WHERE GRANTED_ROLE = 'DBA'")) >= QStringLiteral("1");
-    } catch (const std::exception &) {
-        m_dba = false;
-    }
-    try {
-        m_sid = firstValue(QStringLiteral("SELECT MAX(SID) FROM V$MYSTAT")).toInt();
-    } catch (const std::exception &) {
-        m_sid = 0;
-    }
-    const Settings &s = Settings::instance();
-    const QString alter = sessionDateFormatStatement(s.DefaultDateFormat, s.DateFormat, s.TimeFormat);
-    if (!alter.isEmpty()) {
-        try {
-            m_dbsMain->ExecSQL(alter);
-        } catch (const std::exception &) {
-            // The session keeps the server's format.
-        }
-    }
-    if (main)
-        main->showStatus(QString());
+    setWindowTitle(QStringLiteral("オブジェクトリスト - ") + request.user + QStringLiteral(" @ ") +
+                   request.database);
+    m_db = std::make_unique<DbConnection>();
+    m_db->open(request, fixedServerVersion, [](const QString &user) { return newPasswordPrompt()(user); });
 }
 
-QString TfrmObject::firstValue(const QString &sql)
-{
-    const QList<QStringList> rows = queryRows(sql, {});
-    return rows.isEmpty() ? QString() : rows.first().value(0);
-}
-
-QList<QStringList> TfrmObject::queryRows(const QString &sql,
-                                         const QList<std::pair<QString, QString>> &binds)
-{
-    TvxOraQuery q;
-    q.SetDatabaseName(m_dbsMain->DatabaseName());
-    q.SetSQL(sql);
-    for (const auto &[name, value] : binds)
-        q.ParamByName(name)->SetAsString(value);
-    q.Open();
-    QList<QStringList> rows;
-    while (!q.Eof()) {
-        QStringList row;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            row.append(q.Fields(i)->AsString());
-        rows.append(row);
-        q.Next();
-    }
-    q.Close();
-    return rows;
-}
-
-QString TfrmObject::mainAlias() const { return m_dbsMain ? m_dbsMain->DatabaseName() : QString(); }
-
-void TfrmObject::commit() { m_dbsMain->ExecSQL(QStringLiteral("COMMIT")); }
-void TfrmObject::rollback() { m_dbsMain->ExecSQL(QStringLiteral("ROLLBACK")); }
+void TfrmObject::commit() { m_db->commit(); }
+void TfrmObject::rollback() { m_db->rollback(); }
 
 bool TfrmObject::CloseQuery()
 {
     // Every window working on this connection is asked first; one refusal keeps it.
-    if (TfrmMain *main = TfrmMain::instance()) {
+    if (VxMainHost *main = VxMainHost::instance()) {
         for (VxChildWindow *child : main->childWindows()) {
             auto *form = dynamic_cast<TvxForm *>(child);
             if (form && form != this && form->connection() == this && !form->CloseQuery())
@@ -270,7 +171,7 @@ void TfrmObject::closeEvent(QCloseEvent *event)
     if (!event->isAccepted())
         return;
     // The windows of this connection go with it.
-    if (TfrmMain *main = TfrmMain::instance()) {
+    if (VxMainHost *main = VxMainHost::instance()) {
         for (VxChildWindow *child : main->childWindows()) {
             auto *form = dynamic_cast<TvxForm *>(child);
             if (form && form != this && form->connection() == this)
@@ -449,8 +350,6 @@ void TfrmObject::buildControls()
     connect(SettingsEvents::instance(), &SettingsEvents::shortcutsApplied, this, &TfrmObject::applyShortcuts);
 
     m_qryObject = std::make_unique<TvxOraQuery>();
-    m_qryExec = std::make_unique<TvxOraQuery>();
-    m_qryExec->ParamCheck = false;
 }
 
 void TfrmObject::buildMenus()
@@ -463,7 +362,7 @@ void TfrmObject::buildMenus()
             menu->addAction(a);
         return a;
     };
-    TfrmMain *main = TfrmMain::instance();
+    VxMainHost *main = VxMainHost::instance();
 
     m_mnuObject = new QMenu(QStringLiteral("オブジェクトリスト(&O)"), this);
     m_mnuObject->setObjectName(QStringLiteral("mnuObject"));
@@ -476,15 +375,16 @@ void TfrmObject::buildMenus()
         QAction *a = newMenu->addAction(typeIcon(type.code), type.japaneseName);
         a->setObjectName(QStringLiteral("actObjectNew%1").arg(type.code));
         a->setData(type.code);
-        a->setEnabled(isTypeOffered(type.code, m_version));
+        a->setEnabled(isTypeOffered(type.code, serverVersion()) &&
+                      TvxWindowFactories::instance().hasWindowForType(type.code));
         connect(a, &QAction::triggered, this, [this, code = type.code] {
-            OpenObject(code, m_user, QString(), false, 0);
+            OpenObject(code, userName(), QString(), false, 0);
         });
     }
     QAction *newSingle = action("actNew", QStringLiteral("新規作成(&N)"), m_mnuObject);
     connect(newSingle, &QAction::triggered, this, [this, newSingle] {
         if (newSingle->data().isValid())
-            OpenObject(newSingle->data().toInt(), m_user, QString(), false, 0);
+            OpenObject(newSingle->data().toInt(), userName(), QString(), false, 0);
     });
     m_mnuObject->addSeparator();
     action("actOpen", QStringLiteral("開く(&O)"), m_mnuObject);
@@ -535,17 +435,17 @@ void TfrmObject::buildMenus()
     m_popTree->setObjectName(QStringLiteral("popTree"));
     QAction *logon = action("actLogon", QStringLiteral("接続(&C)"), nullptr);
     connect(logon, &QAction::triggered, this, [this] {
-        if (m_popupNode && TfrmMain::instance()) {
+        if (m_popupNode && VxMainHost::instance()) {
             LogonRequest request;
-            request.database = m_database;
+            request.database = connectString();
             request.user = m_popupNode->text(0);
-            BrowserLogon(TfrmMain::instance(), request);
+            BrowserLogon(VxMainHost::instance(), request);
         }
     });
     QAction *exportDb = action("actDBExport", QStringLiteral("エクスポート(&P)"), nullptr);
     connect(exportDb, &QAction::triggered, this, [main] {
-        if (main && main->action(QStringLiteral("actAdminExport")))
-            main->action(QStringLiteral("actAdminExport"))->trigger();
+        if (QAction *exportAction = main ? main->action(MainActionName::AdminExport) : nullptr)
+            exportAction->trigger();
     });
     QAction *projectNew = action("actProjectNew", QStringLiteral("プロジェクトの作成"), nullptr);
     connect(projectNew, &QAction::triggered, this, [this] { editProject(QString()); });
@@ -575,8 +475,8 @@ void TfrmObject::initialiseAfterConnect()
         m_btnLevel0->setChecked(s.ShowLevel0);
         m_btnLevel1->setChecked(s.ShowLevel1);
     }
-    if (TfrmMain *main = TfrmMain::instance()) {
-        QAction *list = main->action(QStringLiteral("actViewList"));
+    if (VxMainHost *main = VxMainHost::instance()) {
+        QAction *list = main->action(MainActionName::ViewList);
         setDetailsView(!(list && list->isChecked()));
     }
     m_pnlFind->setVisible(s.Find);
@@ -634,7 +534,7 @@ void TfrmObject::applyShortcuts()
 
 void TfrmObject::rebuildToolMenus()
 {
-    TfrmMain *main = TfrmMain::instance();
+    VxMainHost *main = VxMainHost::instance();
     auto copy = [this, main](QMenu *target, QMenu *source, const QList<UserMenuEntry> &entries) {
         target->clear();
         if (!source)
@@ -679,12 +579,23 @@ void TfrmObject::updateObjectMenu()
     newSingle->setVisible(single);
     newSingle->setData(single ? QVariant(code) : QVariant());
     newSingle->setIcon(single ? typeIcon(code) : QIcon());
-    for (QAction *a : m_mnuObject->actions())
-        if (a->menu() && a->menu()->objectName() == QLatin1String("mnuObjectNew"))
-            a->setVisible(!single);
-    const bool hasOpener = TvxWindowFactories::instance().kinds().size() > 0;
+    const TvxWindowFactories &factories = TvxWindowFactories::instance();
+    newSingle->setEnabled(single && isTypeOffered(code, serverVersion()) &&
+                          factories.hasWindowForType(code));
+    for (QAction *a : m_mnuObject->actions()) {
+        if (!a->menu() || a->menu()->objectName() != QLatin1String("mnuObjectNew"))
+            continue;
+        a->setVisible(!single);
+        for (QAction *entry : a->menu()->actions())
+            entry->setEnabled(isTypeOffered(entry->data().toInt(), serverVersion()) &&
+                              factories.hasWindowForType(entry->data().toInt()));
+    }
+    // Open works when a selected object has a window to open in.
+    bool openable = false;
+    for (int row : m_list->selectedRows())
+        openable = openable || factories.hasWindowForType(m_list->listModel()->item(row).image);
     for (const char *name : {"actOpen", "actOpenDefine", "actOpenSource", "actOpenData"})
-        m_actions.value(QString::fromLatin1(name))->setEnabled(selection && hasOpener);
+        m_actions.value(QString::fromLatin1(name))->setEnabled(openable);
     // The operations on the selection arrive with their own work.
     for (const char *name : {"actExec", "actCompile", "actScript", "actPrint", "actSynonym", "actCross",
                              "actMatrix", "actGrant", "actAnalyze", "actDelete", "actExport", "actLoad"})
@@ -695,10 +606,10 @@ void TfrmObject::updateObjectMenu()
 
 void TfrmObject::activated(bool active)
 {
-    TfrmMain *main = TfrmMain::instance();
+    VxMainHost *main = VxMainHost::instance();
     if (!main)
         return;
-    QMenuBar *bar = main->menuBar();
+    QMenuBar *bar = main->hostMenuBar();
     QAction *menuAction = m_mnuObject->menuAction();
     if (active) {
         if (!bar->actions().contains(menuAction)) {
@@ -750,20 +661,20 @@ void TfrmObject::BuildTree()
     m_tree->clear();
 
     ObjectList::TreeInput input;
-    input.connectString = m_database;
-    input.connectedUser = m_user;
+    input.connectString = connectString();
+    input.connectedUser = userName();
     input.userFirst = s.UserFirst;
     input.userOrder = m_treeOrder == 0;
     try {
         GetUserList(input.users, false);
     } catch (const std::exception &e) {
-        showError(e);
+        ShowException(e);
     }
     for (int code = VxType::FirstBrowserType; code <= VxType::LastBrowserType; ++code)
-        if (isTypeShown(code, s) && isTypeOffered(code, m_version))
+        if (isTypeShown(code, s) && isTypeOffered(code, serverVersion()))
             input.types << code;
-    for (const QString &project : Projects::names(m_database))
-        input.projects.append({project, Projects::schemas(m_database, project)});
+    for (const QString &project : Projects::names(connectString()))
+        input.projects.append({project, Projects::schemas(connectString(), project)});
 
     std::function<QTreeWidgetItem *(QTreeWidgetItem *, const ObjectList::TreeNode &)> render =
         [&](QTreeWidgetItem *parent, const ObjectList::TreeNode &node) {
@@ -780,7 +691,7 @@ void TfrmObject::BuildTree()
     QTreeWidgetItem *select = database;
     if (m_treeOrder == 0 && !m_treeBuiltOnce) {
         for (int i = 0; i < database->childCount(); ++i)
-            if (database->child(i)->text(0) == m_user) {
+            if (database->child(i)->text(0) == userName()) {
                 select = database->child(i);
                 break;
             }
@@ -801,7 +712,7 @@ QMenu *TfrmObject::treePopup(QTreeWidgetItem *node)
     m_popTree->clear();
     if (!node)
         return m_popTree;
-    TfrmMain *main = TfrmMain::instance();
+    VxMainHost *main = VxMainHost::instance();
     const int icon = TvxTreeView::itemImage(node);
     const int level = levelOf(node);
     if (icon == VxType::User || icon == VxType::OwnUser) {
@@ -813,13 +724,15 @@ QMenu *TfrmObject::treePopup(QTreeWidgetItem *node)
         newSingle->setVisible(true);
         newSingle->setData(code);
         newSingle->setIcon(typeIcon(code));
-        newSingle->setEnabled(isTypeOffered(code, m_version));
+        newSingle->setEnabled(isTypeOffered(code, serverVersion()) &&
+                              TvxWindowFactories::instance().hasWindowForType(code));
         m_popTree->addAction(newSingle);
     }
     if (icon == VxType::Database && main) {
-        for (const char *name : {"actAdminUser", "actAdminSession", "actAdminLock", "actAdminDatabase",
-                                 "actAdminStorage", "actAdminJob"})
-            if (QAction *a = main->action(QString::fromLatin1(name)))
+        for (const QString &name : {MainActionName::AdminUser, MainActionName::AdminSession,
+                                    MainActionName::AdminLock, MainActionName::AdminDatabase,
+                                    MainActionName::AdminStorage, MainActionName::AdminJob})
+            if (QAction *a = main->action(name))
                 m_popTree->addAction(a);
     }
     if (icon == VxType::Database || icon == VxType::User || icon == VxType::OwnUser)
@@ -850,10 +763,10 @@ bool TfrmObject::editProject(const QString &name)
     try {
         GetUserList(users, true);
     } catch (const std::exception &e) {
-        showError(e);
+        ShowException(e);
         return false;
     }
-    TfrmProject dialog(this, m_database, users, name);
+    TfrmProject dialog(this, connectString(), users, name);
     const bool ok = projectDialogHook() ? projectDialogHook()(dialog) : dialog.exec() == QDialog::Accepted;
     if (!ok)
         return false;
@@ -864,9 +777,9 @@ bool TfrmObject::editProject(const QString &name)
 
 void TfrmObject::deleteProject(const QString &name)
 {
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), 292) != VxMb::IdYes)
+    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), VxMb::DestructiveQuestion) != VxMb::IdYes)
         return;
-    Projects::remove(m_database, name);
+    Projects::remove(connectString(), name);
     BuildTree();
 }
 
@@ -931,7 +844,7 @@ void TfrmObject::ReloadList()
     if (m_filling)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    TfrmMain *main = TfrmMain::instance();
+    VxMainHost *main = VxMainHost::instance();
     TvxListModel *model = m_list->listModel();
     saveColumnWidths();
     m_filling = true;
@@ -974,7 +887,7 @@ void TfrmObject::ReloadList()
     }
     QTreeWidgetItem *root = rootOf(node);
     const QStringList projectSchemas = root->data(0, KindRole).toInt() == int(ObjectList::NodeKind::Project)
-                                           ? Projects::schemas(m_database, root->text(0))
+                                           ? Projects::schemas(connectString(), root->text(0))
                                            : QStringList();
     const QString ownerCond = ObjectList::ownerCondition(filter.owner, projectSchemas);
     const QString typed = m_cmbFind->currentText();
@@ -992,8 +905,8 @@ void TfrmObject::ReloadList()
     }
     ObjectList::ListOptions options;
     options.treeData = s.TreeData;
-    options.dba = m_dba;
-    options.serverVersion = m_version;
+    options.dba = isDba();
+    options.serverVersion = serverVersion();
     const ObjectList::Statement statement = ObjectList::listStatement(filter.type, ownerCond, name, options);
     applyColumnSet(statement.columnSet);
     m_statementText = statement.text();
@@ -1068,7 +981,7 @@ void TfrmObject::ReloadList()
         }
         model->sort(0, Qt::AscendingOrder);
         updateObjectCount();
-        showError(e);
+        ShowException(e);
         return;
     }
     model->sort(0, Qt::AscendingOrder);
@@ -1082,7 +995,7 @@ void TfrmObject::ReloadList()
 
 void TfrmObject::updateObjectCount()
 {
-    if (TfrmMain *main = TfrmMain::instance())
+    if (VxMainHost *main = VxMainHost::instance())
         if (main->currentConnection() == this)
             main->showObjectCount();
 }
@@ -1098,7 +1011,7 @@ bool TfrmObject::renamable(int typeCode, const QString &owner) const
 {
     return (typeCode == VxType::Table || typeCode == VxType::View || typeCode == VxType::Sequence ||
             typeCode == VxType::Synonym) &&
-           owner == m_user;
+           owner == userName();
 }
 
 bool TfrmObject::editCaption(int row)
@@ -1123,7 +1036,7 @@ void TfrmObject::renameCaption(int row, const QString &text)
         model->setText(row, 0, newName);
     } catch (const std::exception &e) {
         // The caption keeps the old name.
-        showError(e);
+        ShowException(e);
     }
 }
 
@@ -1140,20 +1053,12 @@ bool TfrmObject::eventFilter(QObject *watched, QEvent *event)
     return TvxForm::eventFilter(watched, event);
 }
 
-void TfrmObject::showError(const std::exception &error)
-{
-    if (dynamic_cast<const EAbort *>(&error))
-        return;
-    if (auto *oci = dynamic_cast<const EOCIErrorBase *>(&error))
-        MsgBox(oci->message(), VxMb::IconError);
-    else
-        MsgBox(QString::fromUtf8(error.what()), VxMb::IconError);
-}
-
 void TfrmObject::openObject(const QString &owner, const QString &name, const QString &typeName)
 {
     OpenObject(TypeCodeOf(typeName), owner, name, false, Settings::instance().OpenMode);
 }
+
+void TfrmObject::newObject(int typeCode) { OpenObject(typeCode, userName(), QString(), false, 0); }
 
 void TfrmObject::OpenObject(int typeCode, const QString &owner, const QString &name, bool openTarget, int openMode)
 {
@@ -1164,11 +1069,9 @@ void TfrmObject::OpenObject(int typeCode, const QString &owner, const QString &n
     request.objectName = name;
     request.openMode = openMode;
     request.args.insert(QStringLiteral("openTarget"), openTarget);
-    try {
-        createObjectWindow(request);
-    } catch (...) {
-        // Already open (brought to the front) or the object is gone.
-    }
+    // A window already open comes to the front with the silent abort; a server error
+    // (the object gone, no privilege) is shown rather than swallowed.
+    RunReported([&] { createObjectWindow(request); });
 }
 
 // ---------------------------------------------------------------------------------
@@ -1207,157 +1110,7 @@ struct WaitCursor
 
 } // namespace
 
-void TfrmObject::prepareExec(const QString &sql, bool paramCheck)
-{
-    m_qryExec->Close();
-    m_qryExec->SetDatabaseName(mainAlias());
-    m_qryExec->ParamCheck = paramCheck;
-    m_qryExec->Params().Clear();
-    m_qryExec->SetSQL(sql);
-}
-
-void TfrmObject::ExecStatement(const QString &sql)
-{
-    WaitCursor wait;
-    prepareExec(sql, false);
-    m_qryExec->ExecSQL();
-}
-
-void TfrmObject::ExecScript(const QStringList &lines, bool ignoreErrors)
-{
-    for (const VxSql::Statement &statement : VxSql::splitStatements(lines)) {
-        const QString text = statement.lines.join(QLatin1Char('\n'));
-        if (text.trimmed().isEmpty())
-            continue;
-        try {
-            ExecStatement(text);
-        } catch (const std::exception &) {
-            if (!ignoreErrors)
-                throw;
-        }
-    }
-}
-
-TvxOraQuery *TfrmObject::OpenQuery(const QString &sql)
-{
-    WaitCursor wait;
-    prepareExec(sql, false);
-    m_qryExec->Open();
-    return m_qryExec.get();
-}
-
-TvxOraQuery *TfrmObject::OpenQueryParams(const QString &sql, const QStringList &values)
-{
-    WaitCursor wait;
-    prepareExec(sql, true);
-    for (int i = 0; i < m_qryExec->Params().Count() && i < values.size(); ++i)
-        m_qryExec->Params()[i]->SetAsString(values[i]);
-    m_qryExec->Open();
-    return m_qryExec.get();
-}
-
-void TfrmObject::fillList(QStringList &list, const QString &sql)
-{
-    list.clear();
-    WaitCursor wait;
-    TvxOraQuery *q = OpenQuery(sql);
-    while (!q->Eof()) {
-        list << q->Fields(0)->AsString();
-        q->Next();
-    }
-    q->Close();
-}
-
-void TfrmObject::GetUserList(QStringList &list, bool withPublic)
-{
-    fillList(list, QStringLiteral("SELECT USERNAME FROM ALL_USERS ORDER BY 1"));
-    if (withPublic)
-        list << QStringLiteral("PUBLIC");
-}
-
-void TfrmObject::GetObjectNameList(QStringList &list, const QString &owner, const QString &type)
-{
-    list.clear();
-    TvxOraQuery *q = OpenQueryParams(
-        QStringLiteral("SELECT OBJECT_NAME FROM ALL_OBJECTS WHERE OWNER LIKE :OWNER AND OBJECT_TYPE LIKE :TYPENAME "
-                       "ORDER BY 1"),
-        {owner.trimmed().isEmpty() ? QStringLiteral("%") : owner,
-         type.trimmed().isEmpty() ? QStringLiteral("%") : type});
-    while (!q->Eof()) {
-        list << q->Fields(0)->AsString();
-        q->Next();
-    }
-    q->Close();
-}
-
-void TfrmObject::GetDBLinkList(QStringList &list)
-{
-    fillList(list, m_dba ? QStringLiteral("SELECT DB_LINK FROM DBA_DB_LINKS ORDER BY 1")
-                         : QStringLiteral("SELECT DB_LINK FROM ALL_DB_LINKS ORDER BY 1"));
-}
-
-void TfrmObject::GetTablespaceList(QStringList &list)
-{
-    fillList(list, m_dba ? QStringLiteral("SELECT TABLESPACE_NAME FROM DBA_TABLESPACES ORDER BY 1")
-                         : QStringLiteral("SELECT TABLESPACE_NAME FROM USER_TABLESPACES ORDER BY 1"));
-}
-
-void TfrmObject::GetRollbackSegmentList(QStringList &list)
-{
-    list.clear();
-    if (m_dba)
-        fillList(list, QStringLiteral("SELECT SEGMENT_NAME FROM DBA_ROLLBACK_SEGS ORDER BY 1"));
-}
-
-void TfrmObject::GetProfileList(QStringList &list)
-{
-    list.clear();
-    if (m_dba)
-        fillList(list, QStringLiteral("SELECT DISTINCT PROFILE FROM DBA_PROFILES ORDER BY 1"));
-}
-
-void TfrmObject::GetDirectoryList(QStringList &list)
-{
-    fillList(list, QStringLiteral("SELECT DIRECTORY_NAME FROM ALL_DIRECTORIES ORDER BY 1"));
-}
-
-void TfrmObject::GetRoleList(QStringList &list)
-{
-    list.clear();
-    if (m_dba)
-        fillList(list, QStringLiteral("SELECT ROLE FROM DBA_ROLES ORDER BY 1"));
-}
-
-void TfrmObject::GetDataTypeList(QStringList &list, int typeCode)
-{
-    list = {QStringLiteral("CHAR"),  QStringLiteral("VARCHAR2"), QStringLiteral("NUMBER"), QStringLiteral("DATE"),
-            QStringLiteral("FLOAT"), QStringLiteral("MLSLABEL"), QStringLiteral("RAW")};
-    if (m_version >= 80000)
-        list << QStringLiteral("NCHAR") << QStringLiteral("NVARCHAR2");
-    if (typeCode == VxType::Table)
-        list << QStringLiteral("LONG") << QStringLiteral("LONG RAW");
-    if (typeCode == VxType::Table || typeCode == VxType::Type) {
-        list << QStringLiteral("ROWID") << QStringLiteral("CLOB") << QStringLiteral("NCLOB") << QStringLiteral("BLOB")
-             << QStringLiteral("BFILE");
-        if (m_version >= 90000)
-            list << QStringLiteral("TIMESTAMP(6)") << QStringLiteral("TIMESTAMP(6) WITH TIME ZONE")
-                 << QStringLiteral("TIMESTAMP(6) WITH LOCAL TIME ZONE") << QStringLiteral("INTERVAL YEAR(2) TO MONTH")
-                 << QStringLiteral("INTERVAL DAY(2) TO SECOND(6)");
-        if (m_version >= 80000) {
-            WaitCursor wait;
-            TvxOraQuery *q = OpenQuery(QStringLiteral("SELECT OWNER, TYPE_NAME FROM ALL_TYPES WHERE PREDEFINED='NO'"));
-            while (!q->Eof()) {
-                const QString owner = q->Fields(0)->AsString();
-                const QString type = q->Fields(1)->AsString();
-                list << (owner.isEmpty() ? type : owner + QLatin1Char('.') + type);
-                q->Next();
-            }
-            q->Close();
-        }
-    }
-}
-
-bool BrowserLogon(TfrmMain *main, const LogonRequest &request, int fixedServerVersion)
+bool BrowserLogon(VxMainHost *main, const LogonRequest &request, int fixedServerVersion)
 {
     QStringList names;
     try {
@@ -1365,7 +1118,7 @@ bool BrowserLogon(TfrmMain *main, const LogonRequest &request, int fixedServerVe
     } catch (const std::exception &) {
         // No readable tnsnames: the database is typed in.
     }
-    return runLogon(main, request, names, [&](LogonRequest &values) {
+    return runLogon(main ? main->hostWindow() : nullptr, request, names, [&](LogonRequest &values) {
         auto *browser = new TfrmObject(main, values, fixedServerVersion);
         if (!browser->changedPassword().isEmpty())
             values.password = browser->changedPassword();

@@ -4,10 +4,11 @@
 // objects of the selected node, read from the dictionary with one statement.
 #pragma once
 
-#include "app/flogon.h"
+#include "app/dbconnection.h"
 #include "app/vxconnection.h"
 #include "app/vxforms.h"
 #include "browser/objectlist.h"
+#include "oracle/ociquery.h"
 
 #include <QHash>
 #include <QPointer>
@@ -23,31 +24,33 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeWidgetItem;
-class TfrmMain;
+class VxMainHost;
 class TfrmProject;
 class TvxListView;
 class TvxOraDatabase;
 class TvxOraQuery;
 class TvxTreeView;
 
-class TfrmObject : public TvxForm, public VxConnection
+class TfrmObject : public TvxForm, public VxBrowserView
 {
     Q_OBJECT
 public:
     // Performs the connecting steps; the access layer's error is thrown when the main
     // connection cannot be opened, and no window is left behind. A non-zero
     // fixedServerVersion ("/V=") replaces the version probe.
-    TfrmObject(TfrmMain *main, const LogonRequest &request, int fixedServerVersion = 0);
+    TfrmObject(VxMainHost *main, const LogonRequest &request, int fixedServerVersion = 0);
     ~TfrmObject() override;
 
-    TvxOraDatabase *mainDatabase() const { return m_dbsMain.get(); }
-    TvxOraDatabase *backgroundDatabase() const { return m_dbsBG.get(); }
-    int sessionId() const { return m_sid; }
-    int mode() const { return m_mode; }
+    // The connection this browser owns; every window of the logon works through it.
+    DbConnection &db() { return *m_db; }
+    TvxOraDatabase *mainDatabase() const { return m_db->mainDatabase(); }
+    TvxOraDatabase *backgroundDatabase() const { return m_db->backgroundDatabase(); }
+    int sessionId() const { return m_db->sessionId(); }
+    int mode() const { return m_db->mode(); }
     // The number n of the aliases "DB"+n and "DB"+n+"BG" the next logon gets.
-    static int nextAliasNumber();
+    static int nextAliasNumber() { return DbConnection::nextAliasNumber(); }
     // The new password when the server reported an expired one during the logon.
-    QString changedPassword() const { return m_changedPassword; }
+    QString changedPassword() const { return m_db->changedPassword(); }
 
     // Asks for a new password (twice) for an expired account; empty when cancelled.
     using NewPasswordPrompt = std::function<QString(const QString &user)>;
@@ -57,42 +60,59 @@ public:
     void commit() override;
     void rollback() override;
     bool logoff() override;
-    QString userName() const override { return m_user; }
-    QString connectString() const override { return m_database; }
-    int serverVersion() const override { return m_version; }
-    bool isDba() const override { return m_dba; }
+    QString userName() const override { return m_db->userName(); }
+    QString connectString() const override { return m_db->connectString(); }
+    int serverVersion() const override { return m_db->serverVersion(); }
+    bool isDba() const override { return m_db->isDba(); }
     QWidget *connectionWindow() override { return this; }
-    QString mainAlias() const override;
+    QString mainAlias() const override { return m_db->mainAlias(); }
     QList<QStringList> queryRows(const QString &sql,
-                                 const QList<std::pair<QString, QString>> &binds) override;
+                                 const QList<std::pair<QString, QString>> &binds) override
+    {
+        return m_db->queryRows(sql, binds);
+    }
+    DbConnection *services() override { return m_db.get(); }
 
     void setDetailsView(bool details) override;
     int objectCount() const override;
     int selectedObjectCount() const override;
     void rebuildToolMenus() override;
     void openObject(const QString &owner, const QString &name, const QString &typeName) override;
+    // A new object of the type in the connected user's schema.
+    void newObject(int typeCode) override;
 
     bool CloseQuery() override;
     void Reload(QObject *sender) override;
     void LoadPlacement() override;
     void SavePlacement() override;
 
-    // ---- Services of the browser (main connection, hourglass while they run) ---------
-    void ExecStatement(const QString &sql);
+    // ---- Services of the browser: its connection's (hourglass while they run) ---------
+    void ExecStatement(const QString &sql) { m_db->ExecStatement(sql); }
     // Blocks end at lines that are "/" after trimming.
-    void ExecScript(const QStringList &lines, bool ignoreErrors);
-    TvxOraQuery *OpenQuery(const QString &sql);
-    TvxOraQuery *OpenQueryParams(const QString &sql, const QStringList &values);
-    void GetUserList(QStringList &list, bool withPublic);
-    void GetObjectNameList(QStringList &list, const QString &owner, const QString &type);
-    void GetDBLinkList(QStringList &list);
-    void GetTablespaceList(QStringList &list);
-    void GetRollbackSegmentList(QStringList &list);
-    void GetProfileList(QStringList &list);
-    void GetDirectoryList(QStringList &list);
-    void GetRoleList(QStringList &list);
-    void GetDataTypeList(QStringList &list, int typeCode);
-    // Exceptions while the window is created are swallowed (already open, object gone).
+    void ExecScript(const QStringList &lines, bool ignoreErrors)
+    {
+        m_db->ExecScript(lines, ignoreErrors);
+    }
+    // Each caller gets its own query, opened.
+    std::unique_ptr<TvxOraQuery> OpenQuery(const QString &sql) { return m_db->OpenQuery(sql); }
+    std::unique_ptr<TvxOraQuery> OpenQueryParams(const QString &sql, const QStringList &values)
+    {
+        return m_db->OpenQueryParams(sql, values);
+    }
+    void GetUserList(QStringList &list, bool withPublic) { m_db->GetUserList(list, withPublic); }
+    void GetObjectNameList(QStringList &list, const QString &owner, const QString &type)
+    {
+        m_db->GetObjectNameList(list, owner, type);
+    }
+    void GetDBLinkList(QStringList &list) { m_db->GetDBLinkList(list); }
+    void GetTablespaceList(QStringList &list) { m_db->GetTablespaceList(list); }
+    void GetRollbackSegmentList(QStringList &list) { m_db->GetRollbackSegmentList(list); }
+    void GetProfileList(QStringList &list) { m_db->GetProfileList(list); }
+    void GetDirectoryList(QStringList &list) { m_db->GetDirectoryList(list); }
+    void GetRoleList(QStringList &list) { m_db->GetRoleList(list); }
+    void GetDataTypeList(QStringList &list, int typeCode) { m_db->GetDataTypeList(list, typeCode); }
+    // A failure while the window is created is shown (a server error, the object gone);
+    // a window already open comes to the front silently.
     void OpenObject(int typeCode, const QString &owner, const QString &name, bool openTarget,
                     int openMode);
 
@@ -134,13 +154,9 @@ protected:
 
 private:
     void connectSteps(const LogonRequest &request, int fixedServerVersion);
-    QString firstValue(const QString &sql);
     void buildControls();
     void buildMenus();
     void initialiseAfterConnect();
-    // qryExec closed, bound to the main connection and given the text.
-    void prepareExec(const QString &sql, bool paramCheck);
-    void fillList(QStringList &list, const QString &sql);
     void applyColumnSet(const QString &name);
     void saveColumnWidths();
     void renameCaption(int row, const QString &text);
@@ -150,7 +166,6 @@ private:
     // The type of the single new-object entry a node offers (a type node, or a user
     // node below one in object order); 0 where the node offers the submenu instead.
     int singleNewTypeCode(QTreeWidgetItem *node) const;
-    void showError(const std::exception &error);
     void activated(bool active);
     void runTreePopup(const QPoint &pos);
     void setLevelHint();
@@ -173,7 +188,7 @@ private:
     QMenu *m_mnuUserCommand = nullptr;
     QMenu *m_mnuReport = nullptr;
     QHash<QString, QAction *> m_actions;
-    std::unique_ptr<TvxOraQuery> m_qryObject, m_qryExec;
+    std::unique_ptr<TvxOraQuery> m_qryObject;
     QString m_statementText;
     QString m_columnSet;
     int m_treeOrder = 0;
@@ -182,16 +197,10 @@ private:
     bool m_detailsView = true;
     QTreeWidgetItem *m_popupNode = nullptr;
 
-    std::unique_ptr<TvxOraDatabase> m_dbsMain, m_dbsBG;
-    QString m_user, m_database;
-    int m_mode = 0;
-    int m_version = 0;
-    bool m_dba = false;
-    int m_sid = 0;
+    std::unique_ptr<DbConnection> m_db;
     bool m_registered = false;
-    QString m_changedPassword;
 };
 
 // The logon entry operation of the program: the dialog (or the automatic logon of
 // "/U="), then a browser for the new connection.
-bool BrowserLogon(TfrmMain *main, const LogonRequest &request, int fixedServerVersion = 0);
+bool BrowserLogon(VxMainHost *main, const LogonRequest &request, int fixedServerVersion = 0);

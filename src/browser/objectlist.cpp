@@ -1,7 +1,7 @@
 #include "browser/objectlist.h"
 
 #include "app/vxconst.h"
-#include "app/vxsub.h"
+#include "app/vxtext.h"
 
 #include <QHash>
 

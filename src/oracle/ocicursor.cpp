@@ -1,4 +1,4 @@
-#include "ocicursor.h"
+#include "oracle/ocicursor.h"
 
 #include <QMutexLocker>
 

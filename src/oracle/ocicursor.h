@@ -3,7 +3,7 @@
 // modified and deleted rows live beside them until they are applied and committed.
 #pragma once
 
-#include "ocistmt.h"
+#include "oracle/ocistmt.h"
 
 #include <QList>
 #include <QMutex>

@@ -1,6 +1,6 @@
-#include "ocidb.h"
+#include "oracle/ocidb.h"
 
-#include "ociquery.h"
+#include "oracle/ociquery.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,9 +3,9 @@
 // data format its datasets inherit, and the journal of cached changes.
 #pragma once
 
-#include "ociabort.h"
+#include "oracle/ociabort.h"
 
-#include "ocicursor.h"
+#include "oracle/ocicursor.h"
 
 #include <QMap>
 #include <QObject>

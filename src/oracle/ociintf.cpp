@@ -1,4 +1,4 @@
-#include "ociintf.h"
+#include "oracle/ociintf.h"
 
 #include <QDir>
 #include <QFile>

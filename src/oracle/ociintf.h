@@ -4,7 +4,7 @@
 // session, transaction).
 #pragma once
 
-#include "ocidecl.h"
+#include "oracle/ocidecl.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "ocimodel.h"
+#include "oracle/ocimodel.h"
 
-#include "ociquery.h"
+#include "oracle/ociquery.h"
 
 TOCIDataSetModel::TOCIDataSetModel(QObject *parent) : QAbstractTableModel(parent) {}
 

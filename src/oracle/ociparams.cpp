@@ -1,5 +1,5 @@
 // The text rule of the query, the parameter scan and the parameter objects.
-#include "ociquery.h"
+#include "oracle/ociquery.h"
 
 // ---- Streams -----------------------------------------------------------------------
 

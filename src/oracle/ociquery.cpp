@@ -1,6 +1,6 @@
 // The dataset machinery and the query classes: prepare, open, execute, fields,
 // navigation, counting, editing hooks and streams.
-#include "ociquery.h"
+#include "oracle/ociquery.h"
 
 #include <QDateTime>
 

@@ -3,7 +3,7 @@
 // fields with navigation, bookmarks, Locate, record counting and editing hooks.
 #pragma once
 
-#include "ocidb.h"
+#include "oracle/ocidb.h"
 
 #include <QBuffer>
 #include <QDateTime>

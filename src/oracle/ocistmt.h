@@ -2,7 +2,7 @@
 // locators on top of the session layer.
 #pragma once
 
-#include "ociintf.h"
+#include "oracle/ociintf.h"
 
 #include <QDateTime>
 #include <QList>

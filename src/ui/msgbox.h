@@ -10,8 +10,8 @@
 class QMessageBox;
 class QWidget;
 
-// Message-box flags and results keep their Windows integer values, so call sites
-// read as they always did (MsgBox(text, 292) == IDYES).
+// Message-box flags and results keep their Windows integer values (stored settings and
+// the scripted answers of tests rely on them); call sites name them.
 namespace VxMb {
 enum Flag : int {
     Ok = 0x0,
@@ -32,6 +32,10 @@ enum Flag : int {
     DefButton3 = 0x200,
     DefButton4 = 0x300,
     DefMask = 0xF00,
+    // The combinations the program asks with.
+    Question = YesNo | IconQuestion,                         // 36
+    QuestionCancel = YesNoCancel | IconQuestion,             // 35
+    DestructiveQuestion = YesNo | IconQuestion | DefButton2, // 292: "No" is the default
 };
 enum Result : int {
     IdOk = 1,

@@ -1,5 +1,7 @@
 #include "ui/vxeditor.h"
 
+#include "ui/textfile.h"
+
 #include <Qsci/qscimacro.h>
 
 #include <QApplication>
@@ -54,40 +56,6 @@ quint32 vxColorValue(const QColor &color)
     if (!color.isValid())
         return VxColorNone;
     return quint32(color.red()) | (quint32(color.green()) << 8) | (quint32(color.blue()) << 16);
-}
-
-const QStringList &defaultReservedWords()
-{
-    static const QStringList words = [] {
-        QStringList list =
-            QStringLiteral(
-                "ABORT ACCEPT ACESS ADD ALL ALTER AND ANY ARRAY ARRAYLEN AS ASC ASSERT ASSIGN AT "
-                "AUDIT AUTHORIZATION AVG BASE_TABLE BEGIN BETWEEN BINARY_INTEGER BODY BOOLEAN BY "
-                "CASE CHAR CHAR_BASE CHECK CLOSE CLUSTER CLUSTERS COLAUTH COLUMN COMMENT COMMIT "
-                "COMPRESS CONNECT CONSTANT CRASH CREATE CURRENT CURRVAL CURSOR DATABASE DATA_BASE "
-                "DATE DBA DEBUGOFF DEBUGON DECIMAL DECLARE DEFAULT DEFINITION DELAY DELETE DELTA "
-                "DESC DIGITS DISPOSE DISTINCT DO DROP ELSE ELSIF END ENTRY EXCEPTION "
-                "EXCEPTION_INIT "
-                "EXCLUSIVE EXISTS EXIT FALSE FETCH FILE FLOAT FOR FORM FROM FUNCTION GENERIC GOTO "
-                "GRANT GROUP HAVING IDENTIFIED IF IMMEDIATE IN INCREMENT INDEX INDEXES INDICATOR "
-                "INITIAL INSERT INTEGER INTERFACE INTERSECT INTO IS LEVEL LIKE LIMITED LOCK LONG "
-                "LOOP MAX MAXEXTENTS MIN MINUS MLSLABEL MOD MODE MODIFY NATURAL NATURALN NEW "
-                "NEXTVAL "
-                "NOAUDIT NOCOMPRESS NOT NOWAIT NULL NUMBER NUMBER_BASE OF OFFLINE ON ONLINE OPEN "
-                "OPTION OR ORDER OTHERS OUT PACKAGE PARTITION PCTFREE PLS_INTEGER POSITIVE "
-                "POSITIVEN "
-                "PRAGMA PRIOR PRIVATE PRIVILEGES PROCEDURE PUBLIC RAISE RANGE RAW REAL RECORD REF "
-                "RELEASE REMR RENAME RESOURCE RETURN REVERSE REVOKE ROLLBACK ROW ROWID ROWLABEL "
-                "ROWNUM ROWS ROWTYPE RUN SAVEPOINT SCHEMA SELECT SEPARATE SESSION SET SHARE SIZE "
-                "SMALLINT SPACE SQL SQLCODE SQLERRM START STATEMENT STDDEV SUBTYPE SUCCESSFUL SUM "
-                "SYNONYM SYSDATE TABAUTH TABLE TABLES TASK TERMINATE THEN TO TRIGGER TRUE TYPE UID "
-                "UNION UNIQUE UPDATE USE USER VALIDATE VALUES VARCHAR VARCHAR2 VARIANCE VIEW VIEWS "
-                "WHEN WHENEVER WHERE WHILE WITH WORK WRITE XOR")
-                .split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        list.sort();
-        return list;
-    }();
-    return words;
 }
 
 QFont TvxEditorProperties::font() const
@@ -598,20 +566,7 @@ void TvxEditor::appendLine(const QString &line)
 
 QString TvxEditor::decodeFileText(const QByteArray &bytes)
 {
-    QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF"))
-        view = view.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(view);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder sjis("CP932");
-    if (sjis.isValid()) {
-        text = sjis.decode(view);
-        if (!sjis.hasError())
-            return text;
-    }
-    return QString::fromUtf8(view); // unreadable either way: keep what UTF-8 gives
+    return decodeTextBytes(bytes);
 }
 
 bool TvxEditor::loadFromFile(const QString &path, QString *error)

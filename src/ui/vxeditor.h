@@ -3,6 +3,8 @@
 #include <Qsci/qscilexercustom.h>
 #include <Qsci/qsciscintilla.h>
 
+#include "ui/reservedwords.h"
+
 #include <QColor>
 #include <QMenu>
 #include <QObject>
@@ -20,9 +22,6 @@ constexpr quint32 VxColorDefault = 0x20000000;
 // An invalid QColor for "none" and the default; system colours from the palette.
 QColor vxResolveColor(quint32 color);
 quint32 vxColorValue(const QColor &color);
-
-// The reserved words used when the settings hold none (sorted).
-const QStringList &defaultReservedWords();
 
 // The shared editor property set: every editor of the program is configured from one.
 struct TvxEditorProperties

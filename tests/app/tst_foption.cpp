@@ -36,7 +36,7 @@ struct EventLog
     std::vector<bool> grids;
 };
 
-class OptionDialogTest : public SettingsSandbox
+class OptionDialogTest : public testkit::SettingsSandbox
 {
 protected:
     void SetUp() override

@@ -1,12 +1,20 @@
 // The registry store: names without regard to case, typed reads, persistence through
-// the INI file, atomic and reported writes, damaged files.
+// the INI file, atomic and reported writes, damaged files, two copies on one file.
 #include "settingssandbox.h"
+
+#include "app/logonstore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSysInfo>
 
+#include <array>
+#include <functional>
+
+#include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +33,7 @@ void writeAll(const QString &path, const QByteArray &bytes)
 }
 } // namespace
 
-using RegistryTest = SettingsSandbox;
+using RegistryTest = testkit::SettingsSandbox;
 
 TEST_F(RegistryTest, NamesMatchWithoutCaseAndKeepTheirFirstSpelling)
 {
@@ -205,7 +213,8 @@ struct DamageCase
     QByteArray (*damage)(const QByteArray &good);
 };
 
-class RegistryDamageTest : public SettingsSandbox, public ::testing::WithParamInterface<DamageCase>
+class RegistryDamageTest : public testkit::SettingsSandbox,
+                           public ::testing::WithParamInterface<DamageCase>
 {
 };
 
@@ -248,14 +257,64 @@ INSTANTIATE_TEST_SUITE_P(
                            c = char(gen.bounded(256));
                        return b;
                    }},
-        DamageCase{"Truncated", [](const QByteArray &good) { return good.left(good.size() / 2); }},
-        DamageCase{"AlteredValue",
-                   [](const QByteArray &good) {
-                       QByteArray b = good;
-                       return b.replace("MY_PLAN", "MY_PLAX");
-                   }},
+        DamageCase{"NulByte", [](const QByteArray &good) { return good + QByteArray("\0\n", 2); }},
         DamageCase{"InvalidUtf8", [](const QByteArray &good) { return good + "\xff\xfe\n"; }}),
     [](const ::testing::TestParamInfo<DamageCase> &info) { return std::string(info.param.name); });
+
+// A file that parses is the user's: edited by hand, cut short or carrying the checksum
+// of an older version, it keeps the values it holds and stays where it is.
+TEST_F(RegistryTest, EditedFileKeepsItsValues)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray (*edit)(const QByteArray &good);
+        const char *planTable;
+        int treeSort;
+    } cases[] = {
+        {"value changed in an editor",
+         [](const QByteArray &good) {
+             QByteArray b = good;
+             return b.replace("MY_PLAN", "MY_PLAX");
+         },
+         "MY_PLAX", 1},
+        {"cut after the plan table line",
+         [](const QByteArray &good) {
+             const qsizetype end = good.indexOf('\n', good.indexOf("PlanTable="));
+             return good.left(end + 1);
+         },
+         "MY_PLAN", -1},
+        {"stale checksum of an older version",
+         [](const QByteArray &good) {
+             return QByteArray("[General]\n%25checksum=0123456789abcdef\n\n") + good;
+         },
+         "MY_PLAN", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        QFile::remove(iniPath());
+        restart();
+        Settings good(paths);
+        good.PlanTable = QStringLiteral("MY_PLAN");
+        good.TreeSort = 1;
+        ASSERT_TRUE(good.save());
+        const QByteArray edited = c.edit(readAll(iniPath()));
+        writeAll(iniPath(), edited);
+
+        restart();
+        Settings s(paths);
+        s.load();
+        EXPECT_EQ(s.PlanTable, QString::fromLatin1(c.planTable));
+        if (c.treeSort >= 0)
+            EXPECT_EQ(s.TreeSort, c.treeSort);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_TRUE(Registry::setAsidePath().isEmpty());
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\"), false));
+        EXPECT_FALSE(reg.valueNames().contains(QStringLiteral("%checksum")));
+    }
+}
 
 TEST_F(RegistryTest, UnreadableFileStartsEmptyAndIsKeptAside)
 {
@@ -285,6 +344,56 @@ TEST_F(RegistryTest, HandWrittenFileWithoutChecksumIsAccepted)
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(RegistryTest, FileDamagedWhileRunningIsKeptAsideAtTheNextSave)
+{
+    {
+        Registry reg;
+        reg.openKey(QStringLiteral("\\S"), true);
+        reg.writeInteger(QStringLiteral("A"), 1);
+    }
+    const QByteArray damaged("\0\x01garbage", 9);
+    writeAll(iniPath(), damaged);
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\S"), false));
+        EXPECT_EQ(reg.readInteger(QStringLiteral("A"), 0), 1); // this copy still has it
+        reg.writeInteger(QStringLiteral("B"), 2);
+        EXPECT_TRUE(reg.flush());
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].first.startsWith(
+        QStringLiteral("設定ファイルが壊れているため、現在の設定で保存し直します。")));
+    const QString aside = Registry::setAsidePath();
+    ASSERT_FALSE(aside.isEmpty());
+    EXPECT_EQ(readAll(aside), damaged);
+    restart();
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(QStringLiteral("\\S"), false));
+    EXPECT_EQ(reg.readInteger(QStringLiteral("A"), 0), 1);
+    EXPECT_EQ(reg.readInteger(QStringLiteral("B"), 0), 2);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(RegistryTest, LockLeftByACrashedCopyDoesNotBlockSaving)
+{
+    // A process id that no process has: the copy that held the lock is gone.
+    const qint64 gone = 4194303;
+    if (::kill(pid_t(gone), 0) == 0 || errno != ESRCH)
+        GTEST_SKIP() << "process " << gone << " exists";
+    const QString lock = iniPath() + QStringLiteral(".lock");
+    writeAll(lock,
+             QByteArray::number(gone) + "\nvexilo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    Registry reg;
+    reg.openKey(QStringLiteral("\\S"), true);
+    reg.writeInteger(QStringLiteral("A"), 1);
+    EXPECT_TRUE(reg.flush());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(QFileInfo::exists(lock));
+    restart();
+    ASSERT_TRUE(reg.openKey(QStringLiteral("\\S"), false));
+    EXPECT_EQ(reg.readInteger(QStringLiteral("A"), 0), 1);
+}
+
 TEST_F(RegistryTest, EnvironmentNamesTheDefaultFile)
 {
     const QByteArray old = qgetenv("VEXILO_CONFIG_FILE");
@@ -294,4 +403,212 @@ TEST_F(RegistryTest, EnvironmentNamesTheDefaultFile)
     EXPECT_TRUE(Registry::defaultFilePath().endsWith(QStringLiteral("/Vexilo/vexilo.ini")));
     if (!old.isEmpty())
         qputenv("VEXILO_CONFIG_FILE", old);
+}
+
+// ---------------------------------------------------------------------------------------
+// Two running copies on one file: each is a RegistryStore of its own.
+
+namespace {
+struct MergeStep
+{
+    int copy; // 0 or 1
+    std::function<void(Registry &)> act;
+};
+
+// A value as the store holds it, or "-" for a missing value, "--" for a missing key.
+struct MergeExpect
+{
+    const char *key;
+    const char *name;
+    const char *value;
+};
+
+MergeStep set(int copy, const char *key, const char *name, const char *value)
+{
+    return {copy, [=](Registry &r) {
+                ASSERT_TRUE(r.openKey(QString::fromLatin1(key), true));
+                r.writeString(QString::fromLatin1(name), QString::fromLatin1(value));
+            }};
+}
+
+MergeStep removeKey(int copy, const char *key)
+{
+    return {copy, [=](Registry &r) { EXPECT_TRUE(r.deleteKey(QString::fromLatin1(key))); }};
+}
+
+MergeStep removeValue(int copy, const char *key, const char *name)
+{
+    return {copy, [=](Registry &r) {
+                ASSERT_TRUE(r.openKey(QString::fromLatin1(key), false));
+                EXPECT_TRUE(r.deleteValue(QString::fromLatin1(name)));
+            }};
+}
+
+MergeStep save(int copy)
+{
+    return {copy, [](Registry &r) { EXPECT_TRUE(r.flush()); }};
+}
+
+QString seen(Registry &r, const MergeExpect &e)
+{
+    if (!r.openKey(QString::fromLatin1(e.key), false))
+        return QStringLiteral("--");
+    return r.valueExists(QString::fromLatin1(e.name))
+               ? r.readString(QString::fromLatin1(e.name), QStringLiteral("(empty)"))
+               : QStringLiteral("-");
+}
+} // namespace
+
+class TwoCopies : public testkit::SettingsSandbox
+{
+protected:
+    void SetUp() override
+    {
+        SettingsSandbox::SetUp();
+        RegistryStore seed(iniPath());
+        Registry reg(seed);
+        const std::vector<std::array<const char *, 3>> values = {
+            {"\\DATABASE\\DB0", "UserID", "SCOTT"},
+            {"\\DATABASE\\DB0", "Database", "DEMO"},
+            {"\\DATABASE\\DB1", "UserID", "HR"},
+            {"\\DATABASE\\DB1", "Database", "DEMO"},
+            {"\\PROJECT\\DEMO\\APP", "Schema", "SCOTT"},
+            {"\\PROJECT\\DEMO\\APP\\Sub", "X", "1"},
+            {"\\GUI\\TfrmSQL", "Left", "10"},
+        };
+        for (const auto &[key, name, value] : values) {
+            ASSERT_TRUE(reg.openKey(QString::fromLatin1(key), true));
+            reg.writeString(QString::fromLatin1(name), QString::fromLatin1(value));
+        }
+        ASSERT_TRUE(reg.flush());
+    }
+};
+
+TEST_F(TwoCopies, EachKeepsWhatTheOtherNeverTouched)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<MergeStep> steps;
+        std::vector<MergeExpect> expect;
+    } cases[] = {
+        {"both add different connections",
+         {set(0, "\\DATABASE\\DB2", "UserID", "A"), set(1, "\\DATABASE\\DB3", "UserID", "B"),
+          save(0), save(1)},
+         {{"\\DATABASE\\DB2", "UserID", "A"},
+          {"\\DATABASE\\DB3", "UserID", "B"},
+          {"\\DATABASE\\DB0", "UserID", "SCOTT"}}},
+        {"one deletes what the other never touched",
+         {removeKey(0, "\\DATABASE\\DB0"), save(0), set(1, "\\DATABASE\\DB1", "Mode", "1"),
+          save(1)},
+         {{"\\DATABASE\\DB0", "UserID", "--"},
+          {"\\DATABASE\\DB1", "Mode", "1"},
+          {"\\DATABASE\\DB1", "UserID", "HR"}}},
+        {"a removed subtree stays removed",
+         {removeKey(0, "\\PROJECT\\DEMO"), save(0), set(1, "\\GUI\\TfrmSQL", "Left", "20"),
+          save(1)},
+         {{"\\PROJECT\\DEMO\\APP\\Sub", "X", "--"},
+          {"\\PROJECT\\DEMO", "Schema", "--"},
+          {"\\GUI\\TfrmSQL", "Left", "20"}}},
+        {"one deletes what the other changed later: the entry comes back whole",
+         {set(1, "\\DATABASE\\DB0", "Database", "PROD"), removeKey(0, "\\DATABASE\\DB0"), save(0),
+          save(1)},
+         {{"\\DATABASE\\DB0", "Database", "PROD"}, {"\\DATABASE\\DB0", "UserID", "SCOTT"}}},
+        {"one deletes what the other changed before: it stays removed",
+         {set(1, "\\DATABASE\\DB0", "Database", "PROD"), save(1), removeKey(0, "\\DATABASE\\DB0"),
+          save(0)},
+         {{"\\DATABASE\\DB0", "Database", "--"}, {"\\DATABASE\\DB1", "UserID", "HR"}}},
+        {"a deleted value stays deleted",
+         {removeValue(0, "\\DATABASE\\DB1", "Database"), save(0),
+          set(1, "\\DATABASE\\DB1", "Mode", "1"), save(1)},
+         {{"\\DATABASE\\DB1", "Database", "-"},
+          {"\\DATABASE\\DB1", "Mode", "1"},
+          {"\\DATABASE\\DB1", "UserID", "HR"}}},
+        {"placements of two windows",
+         {set(0, "\\GUI\\TfrmSQL", "Left", "1"), set(1, "\\GUI\\TfrmTable", "Left", "2"), save(1),
+          save(0)},
+         {{"\\GUI\\TfrmSQL", "Left", "1"}, {"\\GUI\\TfrmTable", "Left", "2"}}},
+        {"placement of one window: the later save wins",
+         {set(0, "\\GUI\\TfrmSQL", "Left", "1"), set(1, "\\GUI\\TfrmSQL", "Left", "2"), save(0),
+          save(1)},
+         {{"\\GUI\\TfrmSQL", "Left", "2"}, {"\\DATABASE\\DB0", "UserID", "SCOTT"}}},
+    };
+    const QByteArray seeded = readAll(iniPath());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(iniPath(), seeded);
+        RegistryStore a(iniPath()), b(iniPath());
+        {
+            // Both copies have read the file before either changes anything.
+            Registry ra(a), rb(b);
+            ASSERT_TRUE(ra.keyExists(QStringLiteral("\\DATABASE\\DB0")));
+            ASSERT_TRUE(rb.keyExists(QStringLiteral("\\DATABASE\\DB0")));
+            for (const MergeStep &step : c.steps)
+                step.act(step.copy == 0 ? ra : rb);
+        }
+        EXPECT_FALSE(a.hasPendingChanges());
+        EXPECT_FALSE(b.hasPendingChanges());
+        // The file, and what each running copy sees of it without a restart.
+        RegistryStore fresh(iniPath());
+        for (RegistryStore *store : {&fresh, &a, &b}) {
+            Registry reg(*store);
+            for (const MergeExpect &e : c.expect)
+                EXPECT_EQ(seen(reg, e), QString::fromLatin1(e.value))
+                    << e.key << " " << e.name << (store == &fresh ? " in the file" : " in a copy");
+        }
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(TwoCopies, ConnectionsStoredByBothCopiesAreBothKept)
+{
+    RegistryStore a(iniPath()), b(iniPath());
+    RegistryStore::setCurrent(&a);
+    const QList<LogonEntry> knownToA = LogonStore::entries();
+    RegistryStore::setCurrent(&b);
+    const QList<LogonEntry> knownToB = LogonStore::entries();
+
+    RegistryStore::setCurrent(&a);
+    EXPECT_EQ(LogonStore::save({"SYSTEM", "DEMO", "MANAGER", 0, {}}, knownToA), "DB0");
+    RegistryStore::setCurrent(&b);
+    EXPECT_EQ(LogonStore::save({"BLAKE", "DEMO", "PW", 0, {}}, knownToB), "DB1");
+    RegistryStore::setCurrent(&a);
+    EXPECT_EQ(LogonStore::save({"SCOTT", "DEMO", "TIGER", 0, {}}, knownToA), "DB2");
+    RegistryStore::setCurrent(&b);
+    LogonStore::remove("DB0");
+
+    RegistryStore fresh(iniPath());
+    RegistryStore::setCurrent(&fresh);
+    QStringList users;
+    for (const LogonEntry &e : LogonStore::entries())
+        users << e.key + u'=' + e.user;
+    EXPECT_EQ(users, (QStringList{"DB1=BLAKE", "DB2=SCOTT"}));
+}
+
+TEST_F(TwoCopies, SettingsSavedAtExitKeepTheOtherCopysChanges)
+{
+    RegistryStore a(iniPath()), b(iniPath());
+    Settings first(paths), second(paths);
+    RegistryStore::setCurrent(&a);
+    first.load();
+    ASSERT_TRUE(first.save());
+    RegistryStore::setCurrent(&b);
+    second.load();
+
+    // The first copy changes an option and exits; the second, started before that,
+    // changes another and exits later.
+    first.TreeSort = 1;
+    second.PlanTable = QStringLiteral("MY_PLAN");
+    RegistryStore::setCurrent(&a);
+    ASSERT_TRUE(first.save());
+    RegistryStore::setCurrent(&b);
+    ASSERT_TRUE(second.save());
+
+    RegistryStore fresh(iniPath());
+    RegistryStore::setCurrent(&fresh);
+    Settings next(paths);
+    next.load();
+    EXPECT_EQ(next.TreeSort, 1);
+    EXPECT_EQ(next.PlanTable, QStringLiteral("MY_PLAN"));
+    EXPECT_EQ(next.Reserve, builtinReservedWords());
 }

@@ -339,7 +339,7 @@ QString swapCase(const char *name)
     return s;
 }
 
-class SettingsTest : public SettingsSandbox
+class SettingsTest : public testkit::SettingsSandbox
 {
 protected:
     QVariant expectedDefault(const Row &row) const
@@ -603,6 +603,49 @@ TEST_F(SettingsTest, SaveCreatesEveryKey)
         EXPECT_TRUE(reg.keyExists(QLatin1String(k))) << k;
     reg.openKey(QStringLiteral("RESERVE"), false);
     EXPECT_EQ(reg.valueNames().size(), 220);
+}
+
+TEST_F(SettingsTest, ValuesMissingFromTheFileAreWrittenEvenWhenUnchanged)
+{
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Corvane\\RU8Z"), true));
+        reg.writeString(QStringLiteral("PlanTable"), QStringLiteral("MY_PLAN"));
+    }
+    Settings s(paths);
+    s.load();
+    ASSERT_TRUE(s.save());
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Corvane\\RU8Z\\EDITOR"), false));
+    EXPECT_EQ(reg.readString(QStringLiteral("FontName")), QStringLiteral("FixedSys"));
+    ASSERT_TRUE(reg.openKey(QStringLiteral("\\Software\\Corvane\\RU8Z"), false));
+    EXPECT_EQ(reg.readString(QStringLiteral("PlanTable")), QStringLiteral("MY_PLAN"));
+    EXPECT_EQ(reg.readInteger(QStringLiteral("TreeSort"), -1), 0);
+}
+
+// The record's table of values points into the record: a copy must use its own, and
+// other folders give other defaults.
+TEST_F(SettingsTest, CopiesOfTheRecordAreIndependent)
+{
+    const QString plan = QStringLiteral("PlanTable");
+    Settings original(paths);
+    ASSERT_EQ(original.value(QString(), plan), QStringLiteral("PLAN_TABLE"));
+    Settings copy(original);
+    ASSERT_TRUE(copy.setValue(QString(), plan, QStringLiteral("COPIED")));
+    Settings assigned(paths);
+    ASSERT_EQ(assigned.value(QString(), plan), QStringLiteral("PLAN_TABLE"));
+    assigned = copy;
+    ASSERT_TRUE(assigned.setValue(QString(), plan, QStringLiteral("ASSIGNED")));
+    EXPECT_EQ(original.PlanTable, QStringLiteral("PLAN_TABLE"));
+    EXPECT_EQ(copy.PlanTable, QStringLiteral("COPIED"));
+    EXPECT_EQ(copy.value(QString(), plan), QStringLiteral("COPIED"));
+    EXPECT_EQ(assigned.PlanTable, QStringLiteral("ASSIGNED"));
+
+    SettingsPaths other = paths;
+    other.dataDir = QStringLiteral("/elsewhere/");
+    original.setPaths(other);
+    original.resetToDefaults();
+    EXPECT_EQ(original.TempDir, QStringLiteral("/elsewhere/"));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -4,32 +4,33 @@
 #include "app/logonstore.h"
 #include "app/registry.h"
 #include "app/settings.h"
+#include "app/flogon.h"
 #include "browser/fobject.h"
-#include "ocidb.h"
+#include "oracle/ocidb.h"
+#include "settingssandbox.h"
 #include "standin.h"
 #include "ui/msgbox.h"
+#include "ui/vxlist.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
-class BrowserTest : public ::testing::Test
+class BrowserTest : public testkit::SettingsSandbox
 {
 protected:
     testkit::FreshDatabase db{QStringLiteral("DEMO")};
-    QTemporaryDir dir;
     TvxDialogScript script;
     std::unique_ptr<TfrmMain> main;
 
     void SetUp() override
     {
-        Registry::setFilePath(dir.filePath("vexilo.ini"));
+        SettingsSandbox::SetUp();
         main = std::make_unique<TfrmMain>();
         main->setLogonHook([this](const MainLogonRequest &r) {
             BrowserLogon(main.get(), {r.database, r.user, r.password, r.mode, r.automatic});
@@ -38,7 +39,7 @@ protected:
     void TearDown() override
     {
         main.reset();
-        Registry::setFilePath(dir.filePath("unused.ini"));
+        SettingsSandbox::TearDown();
     }
 
     QStringList connectionItems() const
@@ -74,15 +75,18 @@ TEST_F(BrowserTest, AutomaticLogonFromTheCommandLineRunsTheProbes)
     EXPECT_EQ(browser->serverVersion(), 90200);
     EXPECT_GT(browser->sessionId(), 0);
     EXPECT_EQ(browser->mainDatabase()->Password(), "tiger"); // as written
-    EXPECT_EQ(browser->mainDatabase()->DatabaseName(), "DB" + QString::number(TfrmObject::nextAliasNumber() - 1));
-    EXPECT_EQ(browser->backgroundDatabase()->DatabaseName(), browser->mainDatabase()->DatabaseName() + "BG");
+    EXPECT_EQ(browser->mainDatabase()->DatabaseName(),
+              "DB" + QString::number(TfrmObject::nextAliasNumber() - 1));
+    EXPECT_EQ(browser->backgroundDatabase()->DatabaseName(),
+              browser->mainDatabase()->DatabaseName() + "BG");
     QStringList texts;
     for (int i = 0; i < testkit::oci().journalCount(); ++i)
         texts << QString::fromUtf8(testkit::oci().journalEntry(i));
     const QString all = texts.join('\n');
-    for (const char *probe : {"SELECT MAX(VERSION) FROM PRODUCT_COMPONENT_VERSION WHERE UPPER(PRODUCT) LIKE '%ORACLE%'",
-                              "SELECT COUNT(*) FROM USER_ROLE_PRIVS WHERE GRANTED_ROLE = 'DBA'",
-                              "SELECT MAX(SID) FROM V$MYSTAT"})
+    for (const char *probe :
+         {"SELECT MAX(VERSION) FROM PRODUCT_COMPONENT_VERSION WHERE UPPER(PRODUCT) LIKE '%ORACLE%'",
+          "SELECT COUNT(*) FROM USER_ROLE_PRIVS WHERE GRANTED_ROLE = 'DBA'",
+          "SELECT MAX(SID) FROM V$MYSTAT"})
         EXPECT_TRUE(all.contains(probe)) << probe;
 }
 
@@ -104,7 +108,8 @@ TEST_F(BrowserTest, WrongPasswordShowsTheServerMessageAndReopensTheDialog)
     QTimer::singleShot(0, onDialog);
     main->startLogon(TCommandLine::parse({"/U=scott/lion@demo"}));
     EXPECT_EQ(script.messages().size(), 1);
-    EXPECT_TRUE(script.messages().value(0).contains("ORA-01017: invalid username/password; logon denied"))
+    EXPECT_TRUE(
+        script.messages().value(0).contains("ORA-01017: invalid username/password; logon denied"))
         << script.messages().value(0).toStdString();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(userSeen, "SCOTT");
@@ -116,7 +121,8 @@ TEST_F(BrowserTest, ExpiredPasswordIsReplacedWhileLoggingOnAndStored)
     {
         testkit::OciSession system;
         ASSERT_EQ(system.logon("DEMO", "SYSTEM", "MANAGER"), OCI_SUCCESS);
-        ASSERT_EQ(system.exec("ALTER USER SCOTT PASSWORD EXPIRE"), OCI_SUCCESS) << system.errorText();
+        ASSERT_EQ(system.exec("ALTER USER SCOTT PASSWORD EXPIRE"), OCI_SUCCESS)
+            << system.errorText();
     }
     QString askedFor;
     TfrmObject::setNewPasswordPrompt([&](const QString &user) {
@@ -143,6 +149,48 @@ TEST_F(BrowserTest, ExpiredPasswordIsReplacedWhileLoggingOnAndStored)
     EXPECT_EQ(again.logon("DEMO", "SCOTT", "LION"), OCI_SUCCESS) << again.errorText();
 }
 
+TEST_F(BrowserTest, ConnectionLostWhileListingUsersIsReportedAndANewLogonWorks)
+{
+    ASSERT_EQ(testkit::oci().setFaults("SELECT USERNAME FROM ALL_USERS=3113"), 0);
+    struct ClearFaults
+    {
+        ~ClearFaults() { testkit::oci().setFaults(""); }
+    } clearFaults;
+    main->startLogon(TCommandLine::parse({"/U=scott/tiger@demo"}));
+    ASSERT_FALSE(script.messages().isEmpty());
+    EXPECT_TRUE(
+        script.messages().value(0).contains("ORA-03113: end-of-file on communication channel"))
+        << script.messages().join("|").toStdString();
+    TfrmObject *lost = current();
+    ASSERT_NE(lost, nullptr);
+    ASSERT_EQ(connectionItems(), QStringList{"SCOTT @ DEMO"});
+    // The dead connection answers every later call with ORA-03114 and lists nothing.
+    const qsizetype before = script.messages().size();
+    lost->ReloadList();
+    ASSERT_GT(script.messages().size(), before);
+    EXPECT_TRUE(script.messages().last().contains("ORA-03114: not connected to ORACLE"))
+        << script.messages().last().toStdString();
+    EXPECT_EQ(lost->list()->listModel()->count(), 0);
+
+    main->startLogon(TCommandLine::parse({"/U=scott/tiger@demo"}));
+    ASSERT_EQ(connectionItems(), (QStringList{"SCOTT @ DEMO", "SCOTT @ DEMO"}));
+    TfrmObject *fresh = current();
+    ASSERT_NE(fresh, lost);
+    QStringList users;
+    for (int i = 0; i < fresh->tree()->topLevelItemCount(); ++i)
+        for (int j = 0; j < fresh->tree()->topLevelItem(i)->childCount(); ++j)
+            users << fresh->tree()->topLevelItem(i)->child(j)->text(0);
+    EXPECT_TRUE(users.contains("SCOTT")) << users.join(',').toStdString();
+    fresh->ReloadList();
+    EXPECT_GT(fresh->list()->listModel()->count(), 0);
+
+    // The lost one logs off cleanly, leaving the new one.
+    EXPECT_TRUE(lost->logoff());
+    QApplication::processEvents();
+    EXPECT_EQ(connectionItems(), QStringList{"SCOTT @ DEMO"});
+    EXPECT_EQ(current(), fresh);
+}
+
 TEST_F(BrowserTest, CommitAndRollbackGoToTheCurrentBrowsersConnection)
 {
     main->startLogon(TCommandLine::parse({"/U=scott/tiger@demo"}));
@@ -163,7 +211,7 @@ TEST_F(BrowserTest, CommitAndRollbackGoToTheCurrentBrowsersConnection)
     EXPECT_EQ(count(other, "SELECT COUNT(*) FROM DEPT WHERE DEPTNO = 50"), "1");
 
     // Logging off both browsers empties the selector.
-    while (VxConnection *c = main->currentConnection())
+    while (VxBrowserView *c = main->currentConnection())
         ASSERT_TRUE(c->logoff());
     QApplication::processEvents();
     EXPECT_TRUE(connectionItems().isEmpty());

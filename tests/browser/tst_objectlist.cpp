@@ -7,7 +7,8 @@
 #include "browser/fobject.h"
 #include "browser/fproject.h"
 #include "browser/objectlist.h"
-#include "ociquery.h"
+#include "oracle/ociquery.h"
+#include "settingssandbox.h"
 #include "standin.h"
 #include "ui/escfilter.h"
 #include "ui/msgbox.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -23,26 +25,24 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
 
-class ObjectListTest : public ::testing::Test
+class ObjectListTest : public testkit::SettingsSandbox
 {
 protected:
     testkit::FreshDatabase db{QStringLiteral("DEMO")};
-    QTemporaryDir dir;
     TvxDialogScript script;
     std::unique_ptr<TfrmMain> main;
 
     void SetUp() override
     {
-        Registry::setFilePath(dir.filePath("vexilo.ini"));
+        SettingsSandbox::SetUp();
         main = std::make_unique<TfrmMain>();
         Settings::instance().resetToDefaults();
-        Settings::instance().TempDir = dir.path() + QLatin1Char('/');
+        Settings::instance().TempDir = dirPath() + QLatin1Char('/');
         main->setLogonHook([this](const MainLogonRequest &r) {
             BrowserLogon(main.get(), {r.database, r.user, r.password, r.mode, r.automatic});
         });
@@ -50,23 +50,25 @@ protected:
     void TearDown() override
     {
         main.reset();
-        Settings::instance().resetToDefaults();
-        Registry::setFilePath(dir.filePath("unused.ini"));
+        SettingsSandbox::TearDown();
     }
 
     TfrmObject *logon(const QString &userPassword)
     {
-        main->startLogon(TCommandLine::parse({QStringLiteral("/U=") + userPassword + QStringLiteral("@demo")}));
+        main->startLogon(
+            TCommandLine::parse({QStringLiteral("/U=") + userPassword + QStringLiteral("@demo")}));
         return dynamic_cast<TfrmObject *>(main->currentConnection());
     }
-    static void sql(const std::string &user, const std::string &password, const std::vector<std::string> &statements)
+    static void sql(const std::string &user, const std::string &password,
+                    const std::vector<std::string> &statements)
     {
         testkit::OciSession s;
         ASSERT_EQ(s.logon("DEMO", user, password), OCI_SUCCESS) << s.errorText();
         for (const std::string &st : statements)
             ASSERT_EQ(s.exec(st), OCI_SUCCESS) << st << ": " << s.errorText();
     }
-    static QStringList column(const std::string &user, const std::string &password, const std::string &query)
+    static QStringList column(const std::string &user, const std::string &password,
+                              const std::string &query)
     {
         testkit::OciSession s;
         EXPECT_EQ(s.logon("DEMO", user, password), OCI_SUCCESS);
@@ -139,11 +141,11 @@ protected:
     QString status() const { return main->statusPanel()->panelText(TvxStatusBar::MessagePanel); }
 };
 
-const QStringList kAllTypes = {"TABLE",         "INDEX",        "VIEW",          "JAVA SOURCE",   "JAVA CLASS",
-                               "JAVA RESOURCE", "PROCEDURE",    "FUNCTION",      "PACKAGE",       "PACKAGE BODY",
-                               "TYPE",          "TYPE BODY",    "TRIGGER",       "SEQUENCE",      "CLUSTER",
-                               "SYNONYM",       "SNAPSHOT",     "SNAPSHOT LOG",  "REFRESH GROUP", "DATABASE LINK",
-                               "LIBRARY",       "CONSTRAINT"};
+const QStringList kAllTypes = {
+    "TABLE",         "INDEX",         "VIEW",    "JAVA SOURCE",  "JAVA CLASS", "JAVA RESOURCE",
+    "PROCEDURE",     "FUNCTION",      "PACKAGE", "PACKAGE BODY", "TYPE",       "TYPE BODY",
+    "TRIGGER",       "SEQUENCE",      "CLUSTER", "SYNONYM",      "SNAPSHOT",   "SNAPSHOT LOG",
+    "REFRESH GROUP", "DATABASE LINK", "LIBRARY", "CONSTRAINT"};
 
 TEST_F(ObjectListTest, TreeInBothOrdersWithPublicWhereItBelongs)
 {
@@ -181,15 +183,18 @@ TEST_F(ObjectListTest, TreeInBothOrdersWithPublicWhereItBelongs)
     Settings::instance().TypeSynonym = true;
     b->findChild<QToolButton *>("btnTree2")->click();
     EXPECT_EQ(Settings::instance().TreeSort, 1);
-    EXPECT_EQ(b->findChild<QToolButton *>("btnLevel1")->toolTip(), "オブジェクトタイプ選択時にオブジェクト一覧を表示する");
+    EXPECT_EQ(b->findChild<QToolButton *>("btnLevel1")->toolTip(),
+              "オブジェクトタイプ選択時にオブジェクト一覧を表示する");
     EXPECT_EQ(children(node(b, {"DEMO"})).first(), "TABLE");
     EXPECT_EQ(children(node(b, {"DEMO", "TABLE"})), (QStringList{"SCOTT", "HR", "SYS", "SYSTEM"}));
-    EXPECT_EQ(children(node(b, {"DEMO", "SYNONYM"})), (QStringList{"SCOTT", "HR", "SYS", "SYSTEM", "PUBLIC"}));
+    EXPECT_EQ(children(node(b, {"DEMO", "SYNONYM"})),
+              (QStringList{"SCOTT", "HR", "SYS", "SYSTEM", "PUBLIC"}));
     EXPECT_EQ(children(node(b, {"DEMO", "DATABASE LINK"})).last(), "PUBLIC");
     EXPECT_EQ(b->tree()->currentItem(), node(b, {"DEMO"}));
     b->findChild<QToolButton *>("btnTree1")->click();
     EXPECT_EQ(Settings::instance().TreeSort, 0);
-    EXPECT_EQ(b->findChild<QToolButton *>("btnLevel1")->toolTip(), "ユーザー選択時にオブジェクト一覧を表示する");
+    EXPECT_EQ(b->findChild<QToolButton *>("btnLevel1")->toolTip(),
+              "ユーザー選択時にオブジェクト一覧を表示する");
 }
 
 TEST_F(ObjectListTest, VersionGatesHideNewerTypes)
@@ -225,22 +230,26 @@ TEST_F(ObjectListTest, TableNodeStatementsAndTheObjectsTheDictionaryHolds)
     // TreeData off: the general statement for tables and views, with comments.
     EXPECT_EQ(show(b, {"DEMO", "SCOTT", "TABLE"}),
               "SELECT B.OBJECT_TYPE, B.OBJECT_NAME || DECODE(B.SUBOBJECT_NAME , NULL, NULL, '.' || "
-              "B.SUBOBJECT_NAME) OBJECT_NAME, B.OWNER, B.OBJECT_TYPE, DECODE(B.STATUS, 'INVALID', '*', ' ') "
+              "B.SUBOBJECT_NAME) OBJECT_NAME, B.OWNER, B.OBJECT_TYPE, DECODE(B.STATUS, 'INVALID', "
+              "'*', ' ') "
               "STATUS, \n"
-              "B.CREATED, GREATEST(B.LAST_DDL_TIME, TO_DATE(B.TIMESTAMP, 'yyyy-mm-dd:hh24:mi:ss')), C.COMMENTS \n"
-              "FROM ALL_OBJECTS B, ALL_TAB_COMMENTS C WHERE B.OWNER = C.OWNER AND B.OBJECT_NAME = C.TABLE_NAME \n"
+              "B.CREATED, GREATEST(B.LAST_DDL_TIME, TO_DATE(B.TIMESTAMP, "
+              "'yyyy-mm-dd:hh24:mi:ss')), C.COMMENTS \n"
+              "FROM ALL_OBJECTS B, ALL_TAB_COMMENTS C WHERE B.OWNER = C.OWNER AND B.OBJECT_NAME = "
+              "C.TABLE_NAME \n"
               "AND B.OWNER LIKE 'SCOTT' AND B.OBJECT_TYPE LIKE 'TABLE' AND B.OBJECT_NAME LIKE'%'");
     EXPECT_EQ(b->columnSetName(), "SOURCE");
-    EXPECT_EQ(captions(b), column("SCOTT", "TIGER",
-                                  "SELECT TABLE_NAME FROM USER_TABLES ORDER BY 1"));
+    EXPECT_EQ(captions(b),
+              column("SCOTT", "TIGER", "SELECT TABLE_NAME FROM USER_TABLES ORDER BY 1"));
     EXPECT_EQ(columnTexts(b, 1), QStringList(4, "SCOTT"));
     EXPECT_EQ(columnTexts(b, 2), QStringList(4, "TABLE"));
     EXPECT_EQ(b->list()->listModel()->item(0).image, 45);
     EXPECT_EQ(status(), "4個のオブジェクトがあります。");
 
     // Objects created and dropped elsewhere appear and go on refresh.
-    sql("SCOTT", "TIGER", {"CREATE TABLE AUDIT_LOG (ID NUMBER)", "COMMENT ON TABLE AUDIT_LOG IS 'who did what'",
-                           "DROP TABLE BONUS"});
+    sql("SCOTT", "TIGER",
+        {"CREATE TABLE AUDIT_LOG (ID NUMBER)", "COMMENT ON TABLE AUDIT_LOG IS 'who did what'",
+         "DROP TABLE BONUS"});
     main->action("actViewReload")->trigger();
     EXPECT_EQ(captions(b), (QStringList{"AUDIT_LOG", "DEPT", "EMP", "SALGRADE"}));
     EXPECT_EQ(b->list()->listModel()->text(b->findObject("AUDIT_LOG"), 6), "who did what");
@@ -249,13 +258,16 @@ TEST_F(ObjectListTest, TableNodeStatementsAndTheObjectsTheDictionaryHolds)
     Settings::instance().TreeData = true;
     sql("SCOTT", "TIGER", {"ANALYZE TABLE EMP COMPUTE STATISTICS"});
     EXPECT_EQ(show(b, {"DEMO", "SCOTT", "TABLE"}),
-              "SELECT 'TABLE', B.TABLE_NAME, B.OWNER, 'TABLE', B.TABLESPACE_NAME, B.PCT_FREE, B.PCT_USED, "
-              "B.NUM_ROWS, B.AVG_ROW_LEN, B.BACKED_UP, C.COMMENTS FROM ALL_TABLES B, ALL_TAB_COMMENTS C WHERE "
-              "B.OWNER = C.OWNER AND B.TABLE_NAME = C.TABLE_NAME AND B.OWNER LIKE 'SCOTT' AND B.TABLE_NAME LIKE'%'");
+              "SELECT 'TABLE', B.TABLE_NAME, B.OWNER, 'TABLE', B.TABLESPACE_NAME, B.PCT_FREE, "
+              "B.PCT_USED, "
+              "B.NUM_ROWS, B.AVG_ROW_LEN, B.BACKED_UP, C.COMMENTS FROM ALL_TABLES B, "
+              "ALL_TAB_COMMENTS C WHERE "
+              "B.OWNER = C.OWNER AND B.TABLE_NAME = C.TABLE_NAME AND B.OWNER LIKE 'SCOTT' AND "
+              "B.TABLE_NAME LIKE'%'");
     EXPECT_EQ(b->columnSetName(), "TABLE");
     EXPECT_EQ(b->list()->listModel()->columnTitles(),
-              (QStringList{"オブジェクト名", "所有者", "タイプ", "表領域名", "空き領域", "使用領域", "行数", "REC長",
-                           "バックアップ", "コメント"}));
+              (QStringList{"オブジェクト名", "所有者", "タイプ", "表領域名", "空き領域", "使用領域",
+                           "行数", "REC長", "バックアップ", "コメント"}));
     const int emp = b->findObject("EMP");
     ASSERT_GE(emp, 0);
     EXPECT_EQ(b->list()->listModel()->text(emp, 6), "14");
@@ -278,28 +290,33 @@ TEST_F(ObjectListTest, AllTypesOfADatabaseAndAProjectOfTwoSchemas)
     EXPECT_EQ(children(node(b, {"P1"})), (QStringList{"HR", "SCOTT"}));
 
     const QString expected =
-        "SELECT OBJECT_TYPE, OBJECT_NAME || DECODE(SUBOBJECT_NAME , NULL, NULL, '.' || SUBOBJECT_NAME) "
+        "SELECT OBJECT_TYPE, OBJECT_NAME || DECODE(SUBOBJECT_NAME , NULL, NULL, '.' || "
+        "SUBOBJECT_NAME) "
         "OBJECT_NAME, OWNER, OBJECT_TYPE, DECODE(STATUS, 'INVALID', '*', ' ') STATUS, \n"
         "CREATED, GREATEST(LAST_DDL_TIME, TO_DATE(TIMESTAMP, 'yyyy-mm-dd:hh24:mi:ss')) \n"
         "FROM ALL_OBJECTS \n"
         "WHERE OWNER %1 AND OBJECT_NAME LIKE'%'\n"
         "UNION ALL\n"
-        "SELECT 'SNAPSHOT', NAME, OWNER, 'SNAPSHOT', '  ', LAST_REFRESH, LAST_REFRESH FROM ALL_SNAPSHOTS WHERE "
+        "SELECT 'SNAPSHOT', NAME, OWNER, 'SNAPSHOT', '  ', LAST_REFRESH, LAST_REFRESH FROM "
+        "ALL_SNAPSHOTS WHERE "
         "OWNER %1 AND NAME LIKE'%'\n"
         "UNION ALL\n"
-        "SELECT 'SNAPSHOT LOG', MASTER, LOG_OWNER, 'SNAPSHOT LOG', '  ', CURRENT_SNAPSHOTS, CURRENT_SNAPSHOTS "
+        "SELECT 'SNAPSHOT LOG', MASTER, LOG_OWNER, 'SNAPSHOT LOG', '  ', CURRENT_SNAPSHOTS, "
+        "CURRENT_SNAPSHOTS "
         "FROM DBA_SNAPSHOT_LOGS WHERE LOG_OWNER %1 AND MASTER LIKE'%'\n"
         "UNION ALL\n"
-        "SELECT 'DATABASE LINK', DB_LINK, OWNER, 'DATABASE LINK', '  ', CREATED, CREATED FROM DBA_DB_LINKS WHERE "
+        "SELECT 'DATABASE LINK', DB_LINK, OWNER, 'DATABASE LINK', '  ', CREATED, CREATED FROM "
+        "DBA_DB_LINKS WHERE "
         "OWNER %1 AND DB_LINK LIKE'%'\n"
         "UNION ALL\n"
-        "SELECT 'REFRESH GROUP', RNAME, ROWNER, 'REFRESH GROUP', '  ', NEXT_DATE, NEXT_DATE FROM ALL_REFRESH "
+        "SELECT 'REFRESH GROUP', RNAME, ROWNER, 'REFRESH GROUP', '  ', NEXT_DATE, NEXT_DATE FROM "
+        "ALL_REFRESH "
         "WHERE ROWNER %1 AND RNAME LIKE'%'";
     EXPECT_EQ(show(b, {"P1"}), expected.arg("IN ('SCOTT','HR')"));
     QStringList listed = captions(b);
-    QStringList inDictionary =
-        column("SYSTEM", "MANAGER",
-               "SELECT OBJECT_NAME FROM ALL_OBJECTS WHERE OWNER IN ('SCOTT','HR') AND SUBOBJECT_NAME IS NULL");
+    QStringList inDictionary = column("SYSTEM", "MANAGER",
+                                      "SELECT OBJECT_NAME FROM ALL_OBJECTS WHERE OWNER IN "
+                                      "('SCOTT','HR') AND SUBOBJECT_NAME IS NULL");
     listed.sort();
     inDictionary.sort();
     EXPECT_EQ(listed, inDictionary);
@@ -316,9 +333,11 @@ TEST_F(ObjectListTest, AllTypesOfADatabaseAndAProjectOfTwoSchemas)
     EXPECT_EQ(b->list()->listModel()->count(), 0);
     // A type node below a project root in object order: the project's schemas.
     b->setTreeOrder(1);
-    EXPECT_EQ(children(node(b, {"P1", "SYNONYM"})), (QStringList{"HR", "SCOTT"})); // no PUBLIC in P1
+    EXPECT_EQ(children(node(b, {"P1", "SYNONYM"})),
+              (QStringList{"HR", "SCOTT"})); // no PUBLIC in P1
     EXPECT_EQ(show(b, {"P1", "INDEX"}),
-              "SELECT OBJECT_TYPE, OBJECT_NAME || DECODE(SUBOBJECT_NAME , NULL, NULL, '.' || SUBOBJECT_NAME) "
+              "SELECT OBJECT_TYPE, OBJECT_NAME || DECODE(SUBOBJECT_NAME , NULL, NULL, '.' || "
+              "SUBOBJECT_NAME) "
               "OBJECT_NAME, OWNER, OBJECT_TYPE, DECODE(STATUS, 'INVALID', '*', ' ') STATUS, \n"
               "CREATED, GREATEST(LAST_DDL_TIME, TO_DATE(TIMESTAMP, 'yyyy-mm-dd:hh24:mi:ss')) \n"
               "FROM ALL_OBJECTS \n"
@@ -339,26 +358,34 @@ TEST_F(ObjectListTest, LevelOneAndTypeSpecificStatements)
         const char *start;
         const char *set;
     } cases[] = {
-        {"SNAPSHOT LOG", "SELECT 'SNAPSHOT LOG', MASTER, LOG_OWNER, 'SNAPSHOT LOG', LOG_TABLE, CURRENT_SNAPSHOTS "
-                         "FROM USER_SNAPSHOT_LOGS WHERE LOG_OWNER LIKE 'SCOTT' AND MASTER LIKE'%'",
+        {"SNAPSHOT LOG",
+         "SELECT 'SNAPSHOT LOG', MASTER, LOG_OWNER, 'SNAPSHOT LOG', LOG_TABLE, CURRENT_SNAPSHOTS "
+         "FROM USER_SNAPSHOT_LOGS WHERE LOG_OWNER LIKE 'SCOTT' AND MASTER LIKE'%'",
          "SNAPSHOTLOG"},
-        {"DATABASE LINK", "SELECT 'DATABASE LINK', DB_LINK, OWNER, 'DATABASE LINK', USERNAME, HOST, CREATED FROM "
-                          "ALL_DB_LINKS WHERE OWNER LIKE 'SCOTT' AND DB_LINK LIKE'%'",
+        {"DATABASE LINK",
+         "SELECT 'DATABASE LINK', DB_LINK, OWNER, 'DATABASE LINK', USERNAME, HOST, CREATED FROM "
+         "ALL_DB_LINKS WHERE OWNER LIKE 'SCOTT' AND DB_LINK LIKE'%'",
          "DATABASELINK"},
-        {"CONSTRAINT", "SELECT 'CONSTRAINT', CONSTRAINT_NAME, OWNER, 'CONSTRAINT', CONSTRAINT_TYPE, TABLE_NAME, "
-                       "STATUS FROM ALL_CONSTRAINTS WHERE OWNER LIKE 'SCOTT' AND CONSTRAINT_NAME LIKE'%'",
+        {"CONSTRAINT",
+         "SELECT 'CONSTRAINT', CONSTRAINT_NAME, OWNER, 'CONSTRAINT', CONSTRAINT_TYPE, TABLE_NAME, "
+         "STATUS FROM ALL_CONSTRAINTS WHERE OWNER LIKE 'SCOTT' AND CONSTRAINT_NAME LIKE'%'",
          "CONSTRAINT"},
-        {"SEQUENCE", "SELECT OBJECT_TYPE, OBJECT_NAME || DECODE(SUBOBJECT_NAME , NULL, NULL, '.' || "
-                     "SUBOBJECT_NAME) OBJECT_NAME, OWNER, OBJECT_TYPE, DECODE(STATUS, 'INVALID', '*', ' ') STATUS, \n"
-                     "CREATED, GREATEST(LAST_DDL_TIME, TO_DATE(TIMESTAMP, 'yyyy-mm-dd:hh24:mi:ss')) \n"
-                     "FROM ALL_OBJECTS \n"
-                     "WHERE OWNER LIKE 'SCOTT' AND OBJECT_TYPE LIKE 'SEQUENCE' AND OBJECT_NAME LIKE'%'",
+        {"SEQUENCE",
+         "SELECT OBJECT_TYPE, OBJECT_NAME || DECODE(SUBOBJECT_NAME , NULL, NULL, '.' || "
+         "SUBOBJECT_NAME) OBJECT_NAME, OWNER, OBJECT_TYPE, DECODE(STATUS, 'INVALID', '*', ' ') "
+         "STATUS, \n"
+         "CREATED, GREATEST(LAST_DDL_TIME, TO_DATE(TIMESTAMP, 'yyyy-mm-dd:hh24:mi:ss')) \n"
+         "FROM ALL_OBJECTS \n"
+         "WHERE OWNER LIKE 'SCOTT' AND OBJECT_TYPE LIKE 'SEQUENCE' AND OBJECT_NAME LIKE'%'",
          "SOURCE"},
-        {"JAVA CLASS", "SELECT A.OBJECT_TYPE, NVL(B.LONGNAME, A.OBJECT_NAME) OBJECT_NAME, A.OWNER, A.OBJECT_TYPE, "
-                       "DECODE(A.STATUS, 'INVALID', '*', ' ') STATUS, A.CREATED, GREATEST(A.LAST_DDL_TIME, "
-                       "TO_DATE(A.TIMESTAMP, 'yyyy-mm-dd:hh24:mi:ss')) FROM ALL_OBJECTS A, JAVASNM B WHERE A.OWNER "
-                       "LIKE 'SCOTT' AND A.OBJECT_TYPE LIKE 'JAVA CLASS' AND A.OBJECT_NAME LIKE'%' AND "
-                       "A.OBJECT_NAME = B.SHORT(+)",
+        {"JAVA CLASS",
+         "SELECT A.OBJECT_TYPE, NVL(B.LONGNAME, A.OBJECT_NAME) OBJECT_NAME, A.OWNER, "
+         "A.OBJECT_TYPE, "
+         "DECODE(A.STATUS, 'INVALID', '*', ' ') STATUS, A.CREATED, GREATEST(A.LAST_DDL_TIME, "
+         "TO_DATE(A.TIMESTAMP, 'yyyy-mm-dd:hh24:mi:ss')) FROM ALL_OBJECTS A, JAVASNM B WHERE "
+         "A.OWNER "
+         "LIKE 'SCOTT' AND A.OBJECT_TYPE LIKE 'JAVA CLASS' AND A.OBJECT_NAME LIKE'%' AND "
+         "A.OBJECT_NAME = B.SHORT(+)",
          "SOURCE"},
     };
     for (const auto &c : cases) {
@@ -366,7 +393,8 @@ TEST_F(ObjectListTest, LevelOneAndTypeSpecificStatements)
         EXPECT_EQ(b->columnSetName(), c.set) << c.type;
     }
     show(b, {"DEMO", "SCOTT", "CONSTRAINT"});
-    EXPECT_EQ(captions(b), column("SCOTT", "TIGER", "SELECT CONSTRAINT_NAME FROM USER_CONSTRAINTS ORDER BY 1"));
+    EXPECT_EQ(captions(b),
+              column("SCOTT", "TIGER", "SELECT CONSTRAINT_NAME FROM USER_CONSTRAINTS ORDER BY 1"));
     show(b, {"DEMO", "SCOTT", "SEQUENCE"});
     EXPECT_EQ(captions(b), QStringList{"S1"});
     Settings::instance().TreeData = true;
@@ -377,7 +405,8 @@ TEST_F(ObjectListTest, LevelOneAndTypeSpecificStatements)
 
     // Level 1 in user order: everything of the user, only while ShowLevel1 is on.
     show(b, {"DEMO", "SCOTT"});
-    EXPECT_TRUE(b->listStatementText().contains("WHERE OWNER LIKE 'SCOTT' AND OBJECT_NAME LIKE'%'\nUNION ALL"));
+    EXPECT_TRUE(b->listStatementText().contains(
+        "WHERE OWNER LIKE 'SCOTT' AND OBJECT_NAME LIKE'%'\nUNION ALL"));
     EXPECT_EQ(captions(b).size(), 8); // 4 tables, 2 indexes, a sequence, a synonym
     b->findChild<QToolButton *>("btnLevel1")->setChecked(false);
     EXPECT_EQ(show(b, {"DEMO", "SCOTT"}), QString());
@@ -413,7 +442,7 @@ TEST_F(ObjectListTest, NameFilterWithAndWithoutFindAutoKeepsItsHistory)
     for (int i = 0; i < find->count(); ++i)
         history << find->itemText(i);
     EXPECT_EQ(history, (QStringList{"M", "EMP", "EM", "D%T"}));
-    EXPECT_TRUE(QFile::exists(dir.filePath("%.%.whe")));
+    EXPECT_TRUE(QFile::exists(QDir(dirPath()).filePath("%.%.whe")));
     // Typed text turns upper case; the filter bar off ignores the text.
     find->lineEdit()->clear();
     for (QChar c : QStringLiteral("sal")) {
@@ -481,14 +510,16 @@ TEST_F(ObjectListTest, RenameInPlace)
     testkit::oci().journalEnable(0);
     EXPECT_TRUE(testkit::journalTexts().contains("RENAME BONUS TO BONUS_2024"));
     EXPECT_EQ(model->text(bonus, 0), "BONUS_2024");
-    EXPECT_EQ(column("SCOTT", "TIGER", "SELECT TABLE_NAME FROM USER_TABLES WHERE TABLE_NAME LIKE 'BONUS%'"),
+    EXPECT_EQ(column("SCOTT", "TIGER",
+                     "SELECT TABLE_NAME FROM USER_TABLES WHERE TABLE_NAME LIKE 'BONUS%'"),
               QStringList{"BONUS_2024"});
 
     // The server refuses: the caption keeps its name and the message is shown.
     model->setData(model->index(bonus, 0), "DEPT", Qt::EditRole);
     EXPECT_EQ(model->text(bonus, 0), "BONUS_2024");
     ASSERT_EQ(script.messages().size(), 1);
-    EXPECT_TRUE(script.messages()[0].trimmed().startsWith("ORA-00955")) << script.messages()[0].toStdString();
+    EXPECT_TRUE(script.messages()[0].trimmed().startsWith("ORA-00955"))
+        << script.messages()[0].toStdString();
 
     // Indexes are not renamed in place, nor another user's tables.
     show(b, {"DEMO", "SCOTT", "INDEX"});
@@ -539,8 +570,8 @@ TEST_F(ObjectListTest, ProjectDialogCreatesChangesAndDeletesProjects)
         return dialog.validate();
     });
     ASSERT_TRUE(b->editProject(QString()));
-    EXPECT_EQ(script.messages(),
-              (QStringList{"プロジェクト名を入力して下さい。", "所属するスキーマを最低一つは選択して下さい。"}));
+    EXPECT_EQ(script.messages(), (QStringList{"プロジェクト名を入力して下さい。",
+                                              "所属するスキーマを最低一つは選択して下さい。"}));
     EXPECT_EQ(Projects::schemas("DEMO", "APP"), (QStringList{"HR", "SCOTT", "PUBLIC"}));
     EXPECT_EQ(roots(b), (QStringList{"APP", "DEMO"}));
     // A project that lists PUBLIC has the public node.
@@ -593,22 +624,20 @@ TEST_F(ObjectListTest, ProjectDialogCreatesChangesAndDeletesProjects)
     EXPECT_EQ(roots(b), (QStringList{"APP2", "DEMO"}));
 }
 
-TEST(Projects, ConnectStringsWithSlashAndColonRoundTrip)
+using ProjectStore = testkit::SettingsSandbox;
+
+TEST_F(ProjectStore, ConnectStringsWithSlashAndColonRoundTrip)
 {
-    QTemporaryDir dir;
-    Registry::setFilePath(dir.filePath("p.ini"));
     const QString connect = "dbhost:1521/orcl.example";
     ASSERT_TRUE(Projects::save(connect, "SALES", {"SCOTT", "HR"}));
     ASSERT_TRUE(Registry::sync());
-    Registry::setFilePath(dir.filePath("other.ini"));
-    Registry::setFilePath(dir.filePath("p.ini")); // read back from the file
+    restart(); // read back from the file
     EXPECT_EQ(Projects::names(connect), QStringList{"SALES"});
     EXPECT_EQ(Projects::schemas(connect, "SALES"), (QStringList{"SCOTT", "HR"}));
     EXPECT_TRUE(Projects::names("dbhost").isEmpty());
     Registry reg;
     ASSERT_TRUE(reg.openKey(Projects::keyPath(connect, "SALES"), false));
     EXPECT_EQ(reg.readString("Schema"), "SCOTT\r\nHR");
-    Registry::setFilePath(dir.filePath("unused.ini"));
 }
 
 TEST(ObjectListStatements, OldServersAndFilters)
@@ -616,7 +645,8 @@ TEST(ObjectListStatements, OldServersAndFilters)
     ObjectList::ListOptions old;
     old.serverVersion = 73400;
     EXPECT_EQ(ObjectList::listStatement("VIEW", "LIKE 'A'", "%", old).lines.value(0),
-              "SELECT B.OBJECT_TYPE, B.OBJECT_NAME, B.OWNER, B.OBJECT_TYPE, DECODE(B.STATUS, 'INVALID', '*', ' ') "
+              "SELECT B.OBJECT_TYPE, B.OBJECT_NAME, B.OWNER, B.OBJECT_TYPE, DECODE(B.STATUS, "
+              "'INVALID', '*', ' ') "
               "STATUS, ");
     EXPECT_EQ(ObjectList::nameFilter(true, true, "ABC"), "%ABC%");
     EXPECT_EQ(ObjectList::nameFilter(true, true, "AB%C"), "AB%C");
@@ -625,41 +655,8 @@ TEST(ObjectListStatements, OldServersAndFilters)
     EXPECT_EQ(ObjectList::nameFilter(true, true, "  "), "%");
     EXPECT_EQ(ObjectList::ownerCondition("O'NEIL", {"A"}), "LIKE 'O''NEIL'");
     // A quote in the filter text cannot end the literal.
-    EXPECT_TRUE(ObjectList::listStatement("TABLE", "LIKE '%'", "X'--", {}).text().endsWith("LIKE'X''--'"));
-}
-
-TEST_F(ObjectListTest, LookupServicesAndStatements)
-{
-    TfrmObject *b = logon("scott/tiger");
-    ASSERT_NE(b, nullptr);
-    QStringList list{"stale"};
-    b->GetUserList(list, true);
-    EXPECT_EQ(list, (QStringList{"HR", "SCOTT", "SYS", "SYSTEM", "PUBLIC"}));
-    b->GetObjectNameList(list, "SCOTT", "");
-    EXPECT_EQ(list, (QStringList{"BONUS", "DEPT", "EMP", "PK_DEPT", "PK_EMP", "SALGRADE"}));
-    b->GetObjectNameList(list, "", "TABLE");
-    EXPECT_TRUE(list.contains("SALGRADE"));
-    EXPECT_FALSE(list.contains("EMPLOYEES")); // HR granted SCOTT nothing
-    b->GetTablespaceList(list);
-    EXPECT_FALSE(list.isEmpty());
-    b->GetRoleList(list); // DBA only
-    EXPECT_TRUE(list.isEmpty());
-    b->GetDataTypeList(list, 45);
-    EXPECT_EQ(list.mid(0, 11), (QStringList{"CHAR", "VARCHAR2", "NUMBER", "DATE", "FLOAT", "MLSLABEL", "RAW", "NCHAR",
-                                            "NVARCHAR2", "LONG", "LONG RAW"}));
-    EXPECT_TRUE(list.contains("INTERVAL DAY(2) TO SECOND(6)"));
-    b->GetDataTypeList(list, 47);
-    EXPECT_EQ(list.size(), 9);
-
-    b->ExecScript({"CREATE TABLE S1 (X NUMBER)", "/", "  ", "/", "INSERT INTO NOPE VALUES (1)", "/",
-                   "INSERT INTO S1 VALUES (1)", "/"},
-                  true);
-    TvxOraQuery *q = b->OpenQueryParams("SELECT COUNT(*) FROM S1 WHERE X = :X", {"1"});
-    EXPECT_EQ(q->Fields(0)->AsString(), "1");
-    q->Close();
-    EXPECT_THROW(b->ExecScript({"INSERT INTO NOPE VALUES (1)", "/", "INSERT INTO S1 VALUES (2)"}, false),
-                 std::exception);
-    EXPECT_EQ(b->OpenQuery("SELECT COUNT(*) FROM S1")->Fields(0)->AsString(), "1");
+    EXPECT_TRUE(
+        ObjectList::listStatement("TABLE", "LIKE '%'", "X'--", {}).text().endsWith("LIKE'X''--'"));
 }
 
 TEST_F(ObjectListTest, DbaLookupsAndDbaViews)
@@ -673,9 +670,10 @@ TEST_F(ObjectListTest, DbaLookupsAndDbaViews)
     EXPECT_TRUE(list.contains("DEFAULT"));
     b->GetRollbackSegmentList(list);
     EXPECT_FALSE(list.isEmpty());
+    // The browser forwards to its connection's lookups.
+    b->ExecStatement("CREATE DIRECTORY DATA_OUT AS '/tmp/out'");
     b->GetDirectoryList(list);
-    b->GetDBLinkList(list);
-    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(list, QStringList{"DATA_OUT"});
     EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('|').toStdString();
     EXPECT_TRUE(show(b, {"DEMO", "SYSTEM", "DATABASE LINK"}).contains("FROM DBA_DB_LINKS"));
     EXPECT_TRUE(show(b, {"DEMO", "SYSTEM", "SNAPSHOT LOG"}).contains("FROM DBA_SNAPSHOT_LOGS"));
@@ -691,7 +689,8 @@ TEST_F(ObjectListTest, EscapeStopsALongListWithTheRowsReadSoFar)
         testkit::OciSession s;
         ASSERT_EQ(s.logon("DEMO", "SCOTT", "TIGER"), OCI_SUCCESS);
         for (int i = 0; i < 200; ++i)
-            ASSERT_EQ(s.exec("CREATE TABLE T" + std::to_string(1000 + i) + " (X NUMBER)"), OCI_SUCCESS);
+            ASSERT_EQ(s.exec("CREATE TABLE T" + std::to_string(1000 + i) + " (X NUMBER)"),
+                      OCI_SUCCESS);
     }
     TfrmObject *b = logon("scott/tiger");
     ASSERT_NE(b, nullptr);
@@ -733,9 +732,11 @@ TEST_F(ObjectListTest, EveryNodeStatementRunsForUsersAndDbas)
             for (const QStringList &path : {QStringList{"DEMO"}, QStringList{"DEMO", "PUBLIC"},
                                             QStringList{"DEMO", "PUBLIC", "SYNONYM"},
                                             QStringList{"DEMO", "PUBLIC", "DATABASE LINK"}})
-                EXPECT_FALSE(show(b, path).isEmpty()) << user << " " << path.join('/').toStdString();
+                EXPECT_FALSE(show(b, path).isEmpty())
+                    << user << " " << path.join('/').toStdString();
         }
-        EXPECT_TRUE(script.messages().isEmpty()) << user << ": " << script.messages().join('\n').toStdString();
+        EXPECT_TRUE(script.messages().isEmpty())
+            << user << ": " << script.messages().join('\n').toStdString();
         ASSERT_TRUE(b->logoff());
     }
 }

@@ -4,13 +4,13 @@
 #include "app/registry.h"
 #include "app/settings.h"
 #include "app/vxabort.h"
+#include "settingssandbox.h"
 #include "ui/msgbox.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -18,14 +18,10 @@
 
 namespace {
 
-class LogonTest : public ::testing::Test
+class LogonTest : public testkit::SettingsSandbox
 {
 protected:
-    QTemporaryDir dir;
     TvxDialogScript script;
-
-    void SetUp() override { Registry::setFilePath(dir.filePath("vexilo.ini")); }
-    void TearDown() override { Registry::setFilePath(dir.filePath("unused.ini")); }
 
     static void store(const QString &key, const QString &user, const QString &db,
                       const QString &password, int mode = 0)
@@ -53,7 +49,8 @@ TEST_F(LogonTest, SavingANewPairTakesTheFirstFreeEntryName)
 {
     store("DB0", "SCOTT", "DEMO", "TIGER");
     store("DB2", "HR", "DEMO", "HR");
-    const QString key = LogonStore::save({"SYSTEM", "DEMO2", "MANAGER", 1, {}}, LogonStore::entries());
+    const QString key =
+        LogonStore::save({"SYSTEM", "DEMO2", "MANAGER", 1, {}}, LogonStore::entries());
     EXPECT_EQ(key, "DB1");
     // The same pair in other letter cases updates the entry.
     EXPECT_EQ(LogonStore::save({"scott", " demo ", "LION", 0, {}}, LogonStore::entries()), "DB0");
@@ -122,15 +119,16 @@ TEST_F(LogonTest, FailedAutomaticLogonShowsTheErrorAndReopensTheDialogWithTheVal
         d->findChild<QCheckBox *>("chkSave")->setChecked(true);
         d->connectClicked();
     });
-    const bool ok = runLogon(nullptr, {"DEMO", "SCOTT", "LION", 0, true}, {"DEMO"},
-                             [&](const LogonRequest &r) {
-                                 ++attempts;
-                                 if (r.password != "TIGER")
-                                     throw std::runtime_error("\r\nORA-01017: invalid username/password; logon denied");
-                             });
+    const bool ok =
+        runLogon(nullptr, {"DEMO", "SCOTT", "LION", 0, true}, {"DEMO"}, [&](const LogonRequest &r) {
+            ++attempts;
+            if (r.password != "TIGER")
+                throw std::runtime_error("\r\nORA-01017: invalid username/password; logon denied");
+        });
     EXPECT_TRUE(ok);
     EXPECT_EQ(attempts, 2);
-    EXPECT_EQ(script.messages(), QStringList{"\r\nORA-01017: invalid username/password; logon denied"});
+    EXPECT_EQ(script.messages(),
+              QStringList{"\r\nORA-01017: invalid username/password; logon denied"});
     EXPECT_EQ(seen.user, "SCOTT");
     EXPECT_EQ(seen.password, "LION");
     EXPECT_EQ(seen.database, "DEMO");
@@ -153,9 +151,9 @@ TEST_F(LogonTest, SilentAbortAndCancelEndWithoutMessage)
 
 TEST(LogonSteps, ServerVersionFromText)
 {
-    const std::pair<const char *, int> cases[] = {
-        {"9.2.0.1.0", 90200}, {"8.1.7", 80107}, {"8.0.5.0.0", 80005},
-        {"9.2", 999999},      {"", 999999},     {"9.x.0", 999999}};
+    const std::pair<const char *, int> cases[] = {{"9.2.0.1.0", 90200}, {"8.1.7", 80107},
+                                                  {"8.0.5.0.0", 80005}, {"9.2", 999999},
+                                                  {"", 999999},         {"9.x.0", 999999}};
     for (const auto &[text, version] : cases)
         EXPECT_EQ(serverVersionFromText(text), version) << text;
 }

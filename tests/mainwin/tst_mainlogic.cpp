@@ -5,7 +5,7 @@
 #include "app/mainplacement.h"
 #include "app/usermenu.h"
 
-#include "../app/settingssandbox.h"
+#include "settingssandbox.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,7 +128,7 @@ TEST(PlacementRect, encodesFourLittleEndianIntegers)
     EXPECT_FALSE(decodePlacementRect(bytes + 'x').has_value());
 }
 
-class PlacementStore : public SettingsSandbox
+class PlacementStore : public testkit::SettingsSandbox
 {
 };
 

@@ -8,11 +8,13 @@
 #include "app/vxchild.h"
 #include "app/vxconnection.h"
 #include "app/vxhelp.h"
+#include "app/vxhost.h"
+#include "app/winfactory.h"
 #include "ui/msgbox.h"
 #include "ui/statusbar.h"
 #include "ui/vxgrid.h"
 
-#include "../app/settingssandbox.h"
+#include "settingssandbox.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -33,7 +35,7 @@
 namespace {
 
 // A browser stand-in: owns nothing, records what the main window asks of it.
-class FakeBrowser : public QWidget, public VxConnection, public VxChildWindow
+class FakeBrowser : public QWidget, public VxBrowserView, public VxChildWindow
 {
     Q_OBJECT
 public:
@@ -67,6 +69,7 @@ public:
     int serverVersion() const override { return m_version; }
     bool isDba() const override { return false; }
     QWidget *connectionWindow() override { return this; }
+    DbConnection *services() override { return nullptr; }
     void newObject(int typeCode) override { calls << QStringLiteral("NEW %1").arg(typeCode); }
     void setDetailsView(bool details) override
     {
@@ -129,7 +132,7 @@ private:
 
 } // namespace
 
-class MainWindowTest : public SettingsSandbox
+class MainWindowTest : public testkit::SettingsSandbox
 {
 protected:
     void SetUp() override
@@ -204,9 +207,52 @@ TEST_F(MainWindowTest, withoutConnectionConnectionActionsAreOffAndTheJobActionHi
     EXPECT_TRUE(w.statusPanel()->panelText(2).isEmpty());
 }
 
+// Factories for every definition window the new-object buttons open.
+std::vector<std::unique_ptr<TvxScopedWindowFactory>> definitionWindows()
+{
+    std::vector<std::unique_ptr<TvxScopedWindowFactory>> factories;
+    for (const MainActionInfo &info : mainActionTable())
+        if (info.typeCode)
+            factories.push_back(std::make_unique<TvxScopedWindowFactory>(
+                windowKindOf(info.typeCode), [](const TvxWindowRequest &) { return nullptr; }));
+    return factories;
+}
+
+TEST_F(MainWindowTest, actionsWithoutTheirWindowStayDisabledUntilItExists)
+{
+    create();
+    browser("SCOTT", "DEMO", 90200);
+    // Nothing is registered: a click would do nothing, so nothing can be clicked.
+    for (const char *name : {"actNewTable", "actNewSequence", "actViewSQL", "actAdminSession",
+                             "actAdminJob", "actToolCommandSetup", "actViewTemplate"})
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+    EXPECT_TRUE(action("actDBCommit")->isEnabled()); // the main window's own work
+
+    {
+        TvxScopedWindowFactory sql(QStringLiteral("TfrmSQL"),
+                                   [](const TvxWindowRequest &) { return nullptr; });
+        TvxScopedWindowFactory table(QStringLiteral("TfrmTable"),
+                                     [](const TvxWindowRequest &) { return nullptr; });
+        EXPECT_TRUE(action("actViewSQL")->isEnabled());
+        EXPECT_TRUE(action("actNewTable")->isEnabled());
+        EXPECT_FALSE(action("actNewSequence")->isEnabled());
+    }
+    EXPECT_FALSE(action("actViewSQL")->isEnabled());
+
+    // The browser-facing names the other parts use are spelt as the actions are.
+    for (const QString &name :
+         {MainActionName::ViewList, MainActionName::AdminExport, MainActionName::AdminUser,
+          MainActionName::AdminSession, MainActionName::AdminLock, MainActionName::AdminDatabase,
+          MainActionName::AdminStorage, MainActionName::AdminJob})
+        EXPECT_NE(window->action(name), nullptr) << name.toStdString();
+}
+
 TEST_F(MainWindowTest, serverVersionGatesTheNewerObjectTypes)
 {
     create();
+    const auto factories = definitionWindows();
+    TvxScopedWindowFactory jobs(QStringLiteral("TfrmJobList"),
+                                [](const TvxWindowRequest &) { return nullptr; });
     browser("SCOTT", "V80", 80000);
     EXPECT_TRUE(action("actNewType")->isEnabled());
     EXPECT_TRUE(action("actNewLibrary")->isEnabled());
@@ -355,6 +401,7 @@ TEST_F(MainWindowTest, findChildScansFromTheLastWindowByClassAndExactCaption)
 TEST_F(MainWindowTest, newObjectButtonAsksTheCurrentBrowser)
 {
     create();
+    const auto factories = definitionWindows();
     FakeBrowser *b = browser("SCOTT", "DEMO");
     action("actNewSequence")->trigger();
     EXPECT_EQ(b->calls, QStringList{"NEW 58"});

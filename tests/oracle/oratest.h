@@ -2,7 +2,7 @@
 // layer itself, against a fresh stand-in database.
 #pragma once
 
-#include "ocicursor.h"
+#include "oracle/ocicursor.h"
 #include "standin.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The connection component: connect strings, the registry of names, log-on paths
 // (silent, retried, expired), dataset registration, transactions seen from a
 // second session, the transaction manager and tnsnames aliases.
-#include "ociquery.h"
+#include "oracle/ociquery.h"
 #include "oratest.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The query dataset: the text rule, the parameter scan, prepare/open/execute
 // against the stand-in, fields per type, counting, navigation, editing hooks,
 // streams, and the item model that reads rows as a view scrolls.
-#include "ocimodel.h"
-#include "ociquery.h"
+#include "oracle/ocimodel.h"
+#include "oracle/ociquery.h"
 #include "oratest.h"
 
 using namespace oratest;

@@ -45,6 +45,7 @@ const OciApi &oci()
         a.journalCount = reinterpret_cast<decltype(a.journalCount)>(sym("vxsimctl_journal_count"));
         a.journalEntry = reinterpret_cast<decltype(a.journalEntry)>(sym("vxsimctl_journal_entry"));
         a.injectFault = reinterpret_cast<decltype(a.injectFault)>(sym("vxsimctl_inject_fault"));
+        a.setFaults = reinterpret_cast<decltype(a.setFaults)>(sym("vxsimctl_set_faults"));
         a.breakSessions = reinterpret_cast<decltype(a.breakSessions)>(sym("vxsimctl_break_sessions"));
         a.setBanner = reinterpret_cast<decltype(a.setBanner)>(sym("vxsimctl_set_banner"));
         return a;

@@ -3,7 +3,7 @@
 // fresh database per test.
 #pragma once
 
-#include "ocidecl.h"
+#include "oracle/ocidecl.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +29,7 @@ struct OciApi
     int (*journalCount)() = nullptr;
     const char *(*journalEntry)(int) = nullptr;
     void (*injectFault)(const char *, int) = nullptr;
+    int (*setFaults)(const char *) = nullptr;
     void (*breakSessions)(const char *) = nullptr;
     int (*setBanner)(const char *, const char *, const char *) = nullptr;
     std::vector<std::string> missing; // entry points the library lacks

@@ -13,7 +13,7 @@
 #include "ui/vxeditor.h"
 #include "ui/vxgrid.h"
 
-#include "../app/settingssandbox.h"
+#include "settingssandbox.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -23,14 +23,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "ociquery.h"
+#include "oracle/ociquery.h"
 
 #include <memory>
 
 namespace {
 
 // A browser as the main window sees it: a window that is a connection.
-class FakeBrowser : public QWidget, public VxConnection
+class FakeBrowser : public QWidget, public VxBrowserView
 {
     Q_OBJECT
 public:
@@ -55,6 +55,11 @@ public:
     bool isDba() const override { return false; }
     QWidget *connectionWindow() override { return this; }
     QString mainAlias() const override { return QStringLiteral("DB_") + m_user; }
+    QList<QStringList> queryRows(const QString &, const QList<std::pair<QString, QString>> &) override
+    {
+        return {};
+    }
+    DbConnection *services() override { return nullptr; }
 
 private:
     QString m_user, m_db;
@@ -153,7 +158,7 @@ protected:
 
 } // namespace
 
-class VxFormTest : public SettingsSandbox
+class VxFormTest : public testkit::SettingsSandbox
 {
 protected:
     void SetUp() override

@@ -1,4 +1,4 @@
-#include "settingsguard.h"
+#include "settingssandbox.h"
 
 #include "app/editorprops.h"
 #include "app/fmain.h"
@@ -24,7 +24,7 @@
 // ---------------------------------------------------------------------------------
 // Quoting
 
-class Quoting : public SettingsGuard
+class Quoting : public testkit::SettingsSandbox
 {
 };
 
@@ -202,11 +202,12 @@ TEST(TextHelpers, ColumnLengthText)
 // ---------------------------------------------------------------------------------
 // Files
 
-class Files : public SettingsGuard
+class Files : public testkit::SettingsSandbox
 {
 protected:
     void SetUp() override
     {
+        SettingsSandbox::SetUp();
         ASSERT_TRUE(dir.isValid());
         settings().TempDir = dir.path() + u'/';
     }
@@ -474,7 +475,7 @@ TEST(CommitFocusedInput, TakesOverAnEditInProgress)
 // ---------------------------------------------------------------------------------
 // Settings application
 
-class ApplySettings : public SettingsGuard
+class ApplySettings : public testkit::SettingsSandbox
 {
 };
 

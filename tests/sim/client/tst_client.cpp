@@ -1,12 +1,15 @@
 // The stand-in client library driven through raw OCI calls, loaded the way the
 // product loads a client: every behaviour here is one the access layer relies on.
+#include "faultrun.h"
 #include "standin.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
-#include <sqlite3.h>
 #include <QFile>
+#include <QProcess>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <thread>
@@ -809,6 +812,200 @@ TEST_F(ClientTest, JournalFaultInjectionAndBrokenSessions)
     EXPECT_EQ(scott.errorCode(), 3113);
     EXPECT_EQ(scott.exec("SELECT * FROM DUAL"), OCI_ERROR);
     EXPECT_EQ(scott.errorCode(), 3114);
+}
+
+// The statements of the journal that record a fired fault rule.
+std::vector<std::string> journalFaults()
+{
+    std::vector<std::string> out;
+    for (const QString &t : testkit::journalTexts())
+        if (t.startsWith(QLatin1String("FAULT ")))
+            out.push_back(t.toStdString());
+    return out;
+}
+
+TEST(FaultRules, StatementsFailAsTheRulesSay)
+{
+    const std::string busy = "ORA-00054: resource busy and acquire with NOWAIT specified";
+    const std::string cancel = "ORA-01013: user requested cancel of current operation";
+    const std::string missing = "ORA-00942: table or view does not exist";
+    const std::string invalid = "ORA-01722: invalid number";
+    struct Case
+    {
+        const char *name;
+        const char *rules;
+        std::vector<std::string> malformed;
+        std::vector<std::pair<std::string, std::string>> steps; // statement, outcome
+        std::vector<std::string> faults;                        // journal lines
+    };
+    const std::vector<Case> cases = {
+        {"the first match at execute, once",
+         "from emp=942",
+         {},
+         {{"SELECT * FROM DEPT", "ok"},
+          {"select ename from emp", "execute " + missing},
+          {"SELECT ENAME FROM EMP", "ok"}},
+         {"FAULT ORA-00942 for: select ename from emp"}},
+        {"the N-th match",
+         "FROM EMP=1013@3",
+         {},
+         {{"SELECT ENAME FROM EMP", "ok"},
+          {"SELECT * FROM DEPT", "ok"},
+          {"SELECT EMPNO FROM EMP", "ok"},
+          {"SELECT SAL FROM EMP", "execute " + cancel},
+          {"SELECT SAL FROM EMP", "ok"}},
+         {"FAULT ORA-01013 for: SELECT SAL FROM EMP"}},
+        {"at the first fetch, counting queries only",
+         "DEPT=1722@2!fetch",
+         {},
+         {{"UPDATE DEPT SET LOC = LOC WHERE DEPTNO = 10", "ok"},
+          {"SELECT DNAME FROM DEPT", "ok"},
+          {"SELECT LOC FROM DEPT", "fetch " + invalid},
+          {"SELECT LOC FROM DEPT", "ok"}},
+         {"FAULT ORA-01722 for: SELECT LOC FROM DEPT"}},
+        {"two rules at once",
+         "FROM DEPT=1013;;FROM EMP=942@2",
+         {},
+         {{"SELECT * FROM EMP", "ok"},
+          {"SELECT * FROM DEPT", "execute " + cancel},
+          {"SELECT * FROM DEPT", "ok"},
+          {"SELECT * FROM EMP", "execute " + missing}},
+         {"FAULT ORA-01013 for: SELECT * FROM DEPT", "FAULT ORA-00942 for: SELECT * FROM EMP"}},
+        {"a pattern holding =",
+         "WHERE DEPTNO = 20=1722",
+         {},
+         {{"SELECT * FROM EMP WHERE DEPTNO = 10", "ok"},
+          {"SELECT * FROM EMP WHERE DEPTNO = 20", "execute " + invalid}},
+         {"FAULT ORA-01722 for: SELECT * FROM EMP WHERE DEPTNO = 20"}},
+        {"malformed rules ignored, the good one kept",
+         "FROM EMP;;FROM DEPT=x;;FROM EMP=0;;=942;;FROM DUAL=54@0;;FROM BONUS=942@;;"
+         "FROM EMP=123456;; FROM SALGRADE=54 ;;",
+         {"FROM EMP", "FROM DEPT=x", "FROM EMP=0", "=942", "FROM DUAL=54@0", "FROM BONUS=942@",
+          "FROM EMP=123456"},
+         {{"SELECT * FROM EMP", "ok"},
+          {"SELECT * FROM DEPT", "ok"},
+          {"SELECT * FROM DUAL", "ok"},
+          {"SELECT * FROM BONUS", "ok"},
+          {"SELECT * FROM SALGRADE", "execute " + busy}},
+         {"FAULT ORA-00054 for: SELECT * FROM SALGRADE"}},
+        {"ORA-03113 loses the connection",
+         "FROM EMP=3113",
+         {},
+         {{"SELECT * FROM DEPT", "ok"},
+          {"SELECT * FROM EMP", "execute ORA-03113: end-of-file on communication channel"},
+          {"SELECT * FROM DUAL", "execute ORA-03114: not connected to ORACLE"}},
+         {"FAULT ORA-03113 for: SELECT * FROM EMP"}},
+        {"statements inside a block counted",
+         "UPDATE EMP=1722@3",
+         {},
+         {{"BEGIN UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = 7369; "
+           "UPDATE EMP SET JOB = 'A;B' WHERE EMPNO = 7499; END;",
+           "execute " + invalid},
+          {"UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = 7369", "ok"}},
+         {"FAULT ORA-01722 for: UPDATE EMP SET JOB = 'A;B' WHERE EMPNO = 7499"}},
+    };
+    oci().journalEnable(1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::FreshDatabase db;
+        OciSession scott;
+        ASSERT_EQ(scott.logon("TESTDB", "SCOTT", "TIGER"), OCI_SUCCESS) << scott.errorText();
+        testing::internal::CaptureStderr();
+        const int malformed = oci().setFaults(c.rules);
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(malformed, int(c.malformed.size()));
+        EXPECT_EQ(QString::fromStdString(messages).count(QLatin1Char('\n')),
+                  int(c.malformed.size()))
+            << messages;
+        for (const std::string &rule : c.malformed)
+            EXPECT_NE(messages.find(": " + rule + "\n"), std::string::npos) << rule << "\n"
+                                                                            << messages;
+        oci().journalClear();
+        for (const auto &[sql, outcome] : c.steps)
+            EXPECT_EQ(testkit::statementOutcome(scott, sql), outcome) << sql;
+        EXPECT_EQ(journalFaults(), c.faults);
+        oci().setFaults("");
+    }
+    oci().journalEnable(0);
+}
+
+TEST_F(ClientTest, FetchRulesReachSelectIntoAndOpenedCursors)
+{
+    ASSERT_EQ(oci().setFaults("FROM DEPT=1013!fetch;;FROM EMP=1722!fetch"), 0);
+    struct ClearFaults
+    {
+        ~ClearFaults() { oci().setFaults(""); }
+    } clearFaults;
+    oci().journalEnable(1);
+    oci().journalClear();
+
+    // SELECT INTO fetches within the block's call.
+    OCIStmt *into = prepare(scott, "BEGIN SELECT DNAME INTO :V FROM DEPT WHERE DEPTNO = 10; END;");
+    char v[20] = "";
+    ub2 vLen = 0;
+    bindText(into, ":V", v, sizeof v, &vLen);
+    EXPECT_EQ(execute(scott, into, 1), OCI_ERROR);
+    EXPECT_EQ(scott.errorText(), "ORA-01013: user requested cancel of current operation");
+    oci().OCIHandleFree(into, OCI_HTYPE_STMT);
+
+    // An opened cursor fails at its first fetch, not when the block opens it.
+    OCIStmt *block = prepare(scott, "BEGIN OPEN :C FOR SELECT EMPNO FROM EMP; END;");
+    OCIStmt *cursor = nullptr;
+    oci().OCIHandleAlloc(scott.env, reinterpret_cast<void **>(&cursor), OCI_HTYPE_STMT, 0, nullptr);
+    OCIBind *bc = nullptr;
+    ASSERT_EQ(oci().OCIBindByName(block, &bc, scott.err, reinterpret_cast<const OraText *>(":C"), 2,
+                                  &cursor, 0, SQLT_RSET, nullptr, nullptr, nullptr, 0, nullptr,
+                                  OCI_DEFAULT),
+              OCI_SUCCESS);
+    ASSERT_EQ(execute(scott, block, 1), OCI_SUCCESS) << scott.errorText();
+    EXPECT_EQ(oci().OCIStmtFetch(cursor, scott.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_ERROR);
+    EXPECT_EQ(scott.errorText(), "ORA-01722: invalid number");
+    oci().OCIHandleFree(cursor, OCI_HTYPE_STMT);
+    oci().OCIHandleFree(block, OCI_HTYPE_STMT);
+    oci().journalEnable(0);
+    EXPECT_EQ(journalFaults(),
+              (std::vector<std::string>{
+                  "FAULT ORA-01013 for: SELECT DNAME INTO :V FROM DEPT WHERE DEPTNO = 10",
+                  "FAULT ORA-01722 for: SELECT EMPNO FROM EMP"}));
+}
+
+TEST(FaultRules, ClearedByEmptyRules)
+{
+    testkit::FreshDatabase db;
+    OciSession scott;
+    ASSERT_EQ(scott.logon("TESTDB", "SCOTT", "TIGER"), OCI_SUCCESS) << scott.errorText();
+    ASSERT_EQ(oci().setFaults("FROM EMP=942;;FROM DEPT=942!fetch"), 0);
+    ASSERT_EQ(oci().setFaults(""), 0);
+    EXPECT_EQ(testkit::statementOutcome(scott, "SELECT * FROM EMP"), "ok");
+    EXPECT_EQ(testkit::statementOutcome(scott, "SELECT * FROM DEPT"), "ok");
+}
+
+TEST(FaultRules, ReadFromTheEnvironmentWhenTheLibraryLoads)
+{
+    testkit::FreshDatabase db;
+    QTemporaryDir dir;
+    const QString journal = dir.filePath(QStringLiteral("journal.txt"));
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VXSIM_FAULTS"), QStringLiteral("FROM DEPT=942@2;;FROM EMP"));
+    env.insert(QStringLiteral("VXSIM_JOURNAL"), journal);
+    probe.setProcessEnvironment(env);
+    probe.start(QCoreApplication::applicationDirPath() + QStringLiteral("/faultprobe"),
+                {db.alias(), QStringLiteral("SCOTT"), QStringLiteral("TIGER"),
+                 QStringLiteral("SELECT * FROM DEPT"), QStringLiteral("SELECT * FROM DEPT"),
+                 QStringLiteral("SELECT * FROM EMP"), QStringLiteral("SELECT * FROM DEPT")});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    const QString err = QString::fromUtf8(probe.readAllStandardError());
+    ASSERT_EQ(probe.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(probe.readAllStandardOutput().toStdString(),
+              "ok\nexecute ORA-00942: table or view does not exist\nok\nok\n");
+    // The malformed rule: reported once, not at every statement.
+    EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QLatin1String(": FROM EMP\n"))) << err.toStdString();
+    QFile f(journal);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(f.readAll())
+                    .contains(QLatin1String(" sql=FAULT ORA-00942 for: SELECT * FROM DEPT\n")));
 }
 
 TEST_F(ClientTest, StatementOutlivingItsSessionFailsCleanly)

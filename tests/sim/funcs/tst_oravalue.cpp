@@ -459,8 +459,10 @@ TEST(OraNumber, FormatModels)
             << bad;
 }
 
-// Whatever the text and the model, the answer is a value or an Oracle error.
-TEST(OraValueRobustness, OddInputsNeverCrash)
+// Whatever the text and the model, the answer is a value or an Oracle error: a crash,
+// or any other exception escaping (which the test framework reports as a failure),
+// fails this test. It has no assertion of its own on purpose.
+TEST(OraValueRobustness, OddInputsGiveAValueOrAnOracleErrorOnly)
 {
     const char *texts[] = {"", " ", "-", "+", ".", "\"", "9999999999999999999999", "31-FEB-2003",
                            "2003/05/03 25:61:61", "-4713-01-01", "1e-200", "<>", "$", "日本",
@@ -468,7 +470,6 @@ TEST(OraValueRobustness, OddInputsNeverCrash)
     const char *formats[] = {"", "\"", "YYYY\"", "FM", "FMFM", "TH", "DDTHSP", "9", "99.99EEEE",
                              "S9MI", "X", "0X", "$$", "V9", "9V", "RM", "SSSSS", "J", "IYYY",
                              "YYYY-MM-DD HH24:MI:SS", "DD-MON-RR", "B9G9D9", "日本"};
-    int answered = 0;
     for (const char *t : texts) {
         Decimal d;
         parseNumber(t, d);
@@ -483,9 +484,7 @@ TEST(OraValueRobustness, OddInputsNeverCrash)
                     }
                 } catch (const vxsim::OraError &) {
                 }
-                ++answered;
             }
         }
     }
-    EXPECT_EQ(answered, int(std::size(texts) * std::size(formats) * 4));
 }

@@ -1,20 +1,20 @@
 #include "app/cmdline.h"
 #include "app/fmain.h"
+#include "app/vxerror.h"
 #include "browser/fobject.h"
-#include "ociintf.h"
 #include "sql/sqlwindows.h"
-#include "ui/msgbox.h"
-
-#include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TvxApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vexilo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vexilo"));
-    // Errors the access layer reports on its own (a missing entry point, the expired
-    // password before it is changed) reach the user as the other errors do.
-    SetOCIExceptionDisplay([](const EOCIErrorBase &e) { MsgBox(e.message(), VxMb::IconError); });
+    DbConnection::setBusyIndicator([](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
     registerSqlWindows();
     TfrmMain w;
     // A logon creates a schema browser, which owns the new connection.

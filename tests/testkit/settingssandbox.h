@@ -1,22 +1,31 @@
+// The settings of one test: a private settings file, the store's messages recorded
+// instead of shown, fixed folders for the defaults, and the process-wide settings
+// record put back as it was.
 #pragma once
 
 #include "app/registry.h"
 #include "app/settings.h"
 
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
-// Each test gets its own settings file in a temporary folder, records messages
-// instead of showing them, and builds defaults from fixed folders.
+namespace testkit {
+
+// Fixtures with a SetUp or TearDown of their own call these first.
 class SettingsSandbox : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        // Default folders of a record built here must not land in the user's own.
+        QStandardPaths::setTestModeEnabled(true);
+        m_savedRecord.emplace(Settings::instance());
         setSettingsMessageHook([this](const QString &text, int flags) {
             messages.push_back({text, flags});
         });
@@ -28,6 +37,9 @@ protected:
 
     void TearDown() override
     {
+        RegistryStore::setCurrent(nullptr);
+        if (m_savedRecord)
+            Settings::instance() = *m_savedRecord;
         setSettingsMessageHook({});
         // Leave no store pointing into a folder that is about to vanish.
         Registry::setFilePath(m_dir.filePath(QStringLiteral("unused.ini")));
@@ -35,6 +47,7 @@ protected:
 
     QString iniPath() const { return m_dir.filePath(QStringLiteral("vexilo.ini")); }
     QString dirPath() const { return m_dir.path(); }
+    Settings &settings() { return Settings::instance(); }
 
     // Drops the in-memory tree and reads the file again, as a new start would.
     void restart() { Registry::setFilePath(iniPath()); }
@@ -44,4 +57,7 @@ protected:
 
 private:
     QTemporaryDir m_dir;
+    std::optional<Settings> m_savedRecord;
 };
+
+} // namespace testkit

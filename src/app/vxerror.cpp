@@ -1,0 +1,54 @@
+#include "app/vxerror.h"
+
+#include "app/vxabort.h"
+#include "oracle/ociintf.h"
+#include "ui/msgbox.h"
+
+namespace {
+
+// Server warnings that come with a successful call.
+bool isWarning(const EOCIErrorBase &error)
+{
+    auto *native = dynamic_cast<const EOCINativeError *>(&error);
+    return native && native->errorCode() == 28002;
+}
+
+} // namespace
+
+void ShowException(const std::exception &error)
+{
+    if (dynamic_cast<const EAbort *>(&error))
+        return;
+    if (auto *oci = dynamic_cast<const EOCIErrorBase *>(&error))
+        MsgBox(oci->message(), isWarning(*oci) ? VxMb::IconWarning : VxMb::IconError);
+    else
+        MsgBox(QString::fromUtf8(error.what()), VxMb::IconError);
+}
+
+void ShowCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::exception &error) {
+        ShowException(error);
+    } catch (...) {
+        MsgBox(QStringLiteral("不明なエラーが発生しました。"), VxMb::IconError);
+    }
+}
+
+TvxApplication::TvxApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Errors the access layer reports on its own (a missing entry point, the expired
+    // password before it is changed) reach the user as the other errors do.
+    SetOCIExceptionDisplay([](const EOCIErrorBase &e) { ShowException(e); });
+}
+
+bool TvxApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowCurrentException();
+        return false;
+    }
+}
