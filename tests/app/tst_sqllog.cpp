@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QStringEncoder>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -154,6 +155,11 @@ TEST_F(SqlLogTest, UnreadableEntriesKeepTheirPositions)
     EXPECT_THROW(log.Record({"select 2"}), SqlLogError);
     EXPECT_EQ(log.index(), QStringList({"SQLLOG1.SQL"}));
     EXPECT_EQ(indexOnDisk(), QStringList({"SQLLOG1.SQL"}));
+
+    // A lock left behind by an instance that crashed while merging does not block.
+    write("SQLLOG.LCK", "999999999\nvexilo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    QDir(dir.path()).rmdir("SQLLOG2.SQL");
+    EXPECT_EQ(log.Record({"select 2"}), "SQLLOG2.SQL");
 
     SqlLog missing(folder() + "nothing/", 32);
     EXPECT_FALSE(missing.load());
