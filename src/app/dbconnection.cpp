@@ -2,6 +2,7 @@
 
 #include "app/logonstore.h"
 #include "app/settings.h"
+#include "app/sqlsplit.h"
 #include "app/vxconst.h"
 #include "app/vxtext.h"
 #include "oracle/ocidb.h"
@@ -240,26 +241,17 @@ void DbConnection::ExecStatement(const QString &sql)
 
 void DbConnection::ExecScript(const QStringList &lines, bool ignoreErrors)
 {
-    QStringList block;
-    auto flush = [&] {
-        const QString text = block.join(QLatin1Char('\n'));
-        block.clear();
+    for (const VxSql::Statement &statement : VxSql::splitStatements(lines)) {
+        const QString text = statement.lines.join(QLatin1Char('\n'));
         if (text.trimmed().isEmpty())
-            return;
+            continue;
         try {
             ExecStatement(text);
         } catch (const std::exception &) {
             if (!ignoreErrors)
                 throw;
         }
-    };
-    for (const QString &line : lines) {
-        if (line.trimmed() == QLatin1String("/"))
-            flush();
-        else
-            block << line;
     }
-    flush();
 }
 
 std::unique_ptr<TvxOraQuery> DbConnection::OpenQuery(const QString &sql)

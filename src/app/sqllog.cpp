@@ -1,6 +1,7 @@
 #include "app/sqllog.h"
 
 #include "app/settings.h"
+#include "app/vxtext.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -111,23 +111,7 @@ QString SqlLog::entryFileName(int number)
     return QStringLiteral("SQLLOG%1.SQL").arg(number);
 }
 
-QString SqlLog::decodeText(const QByteArray &bytes)
-{
-    QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF"))
-        view = view.sliced(3);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(view);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder sjis("CP932");
-    if (sjis.isValid()) {
-        text = sjis.decode(view);
-        if (!sjis.hasError())
-            return text;
-    }
-    return QString::fromUtf8(view);
-}
+QString SqlLog::decodeText(const QByteArray &bytes) { return decodeFileText(bytes); }
 
 QStringList SqlLog::splitLines(const QString &text)
 {

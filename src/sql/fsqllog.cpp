@@ -24,8 +24,6 @@ namespace {
 const QString kWindowState = QStringLiteral("WindowState");
 const QString kWidth = QStringLiteral("Width");
 const QString kHeight = QStringLiteral("Height");
-// What the toolbar keeps for its buttons; the find panel takes the rest.
-constexpr int kToolbarButtonsWidth = 271;
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text)
 {
@@ -66,8 +64,8 @@ TfrmSQLLog::TfrmSQLLog(SqlLog &log, QWidget *sqlWindow) : QDialog(sqlWindow), m_
     QPushButton *btnFind = button(m_findPanel, "btnFind", QStringLiteral("検索"));
     findLayout->addWidget(m_txtFind, 1);
     findLayout->addWidget(btnFind);
-    tools->addStretch(1);
-    tools->addWidget(m_findPanel);
+    // The find panel takes what the buttons leave of the toolbar's width.
+    tools->addWidget(m_findPanel, 1);
 
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("splPreview"));
@@ -240,13 +238,6 @@ void TfrmSQLLog::done(int result)
         m_chosen = -1;
     savePlacement();
     QDialog::done(result);
-}
-
-void TfrmSQLLog::resizeEvent(QResizeEvent *event)
-{
-    QDialog::resizeEvent(event);
-    m_findPanel->setFixedWidth(
-        std::max(120, m_toolBar->contentsRect().width() - kToolbarButtonsWidth));
 }
 
 bool TfrmSQLLog::eventFilter(QObject *watched, QEvent *event)

@@ -41,7 +41,6 @@ public:
 
 protected:
     void done(int result) override;
-    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

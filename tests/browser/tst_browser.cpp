@@ -5,17 +5,22 @@
 #include "app/registry.h"
 #include "app/settings.h"
 #include "app/flogon.h"
+#include "app/vxabort.h"
+#include "app/vxerror.h"
+#include "app/winfactory.h"
 #include "browser/fobject.h"
 #include "oracle/ocidb.h"
 #include "settingssandbox.h"
 #include "standin.h"
 #include "ui/msgbox.h"
+#include "ui/statusbar.h"
 #include "ui/vxlist.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -114,6 +119,73 @@ TEST_F(BrowserTest, WrongPasswordShowsTheServerMessageAndReopensTheDialog)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(userSeen, "SCOTT");
     EXPECT_TRUE(connectionItems().isEmpty());
+    EXPECT_EQ(script.requests().value(0).flags & VxMb::IconMask, VxMb::IconError);
+    // Nothing is being connected any more.
+    EXPECT_EQ(main->statusPanel()->panelText(TvxStatusBar::MessagePanel), QString());
+}
+
+TEST_F(BrowserTest, PasswordTypedInTheDialogKeepsItsCase)
+{
+    {
+        testkit::OciSession system;
+        ASSERT_EQ(system.logon("DEMO", "SYSTEM", "MANAGER"), OCI_SUCCESS);
+        ASSERT_EQ(system.exec("CREATE USER MIXED IDENTIFIED BY \"Se3cret\""), OCI_SUCCESS)
+            << system.errorText();
+        ASSERT_EQ(system.exec("GRANT CREATE SESSION TO MIXED"), OCI_SUCCESS);
+    }
+    QTimer::singleShot(0, [] {
+        auto *dialog = qobject_cast<TfrmLogon *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit *>("txtUserID")->setText("MIXED");
+        QLineEdit *password = dialog->findChild<QLineEdit *>("txtPassword");
+        QTest::keyClicks(password, "Se3cret");
+        EXPECT_EQ(password->text(), "Se3cret");
+        dialog->findChild<QComboBox *>("cmbDatabase")->setEditText("DEMO");
+        dialog->accept();
+    });
+    main->startLogon(TCommandLine::parse({}));
+    EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('|').toStdString();
+    EXPECT_EQ(connectionItems(), QStringList{"MIXED @ DEMO"});
+}
+
+TEST_F(BrowserTest, GracePeriodWarningIsShownAsAWarningAndTheLogonGoesOn)
+{
+    // As the application object routes the access layer's own reports.
+    SetOCIExceptionDisplay([](const EOCIErrorBase &e) { ShowException(e); });
+    struct Reset
+    {
+        ~Reset() { SetOCIExceptionDisplay({}); }
+    } reset;
+    testkit::setAccountStatus(db.folder(), "SCOTT", "EXPIRED(GRACE)");
+    script.answer(VxMb::IdOk);
+    main->startLogon(TCommandLine::parse({"/U=scott/tiger@demo"}));
+    ASSERT_EQ(script.requests().size(), 1);
+    EXPECT_TRUE(script.requests()[0].text.contains("ORA-28002"))
+        << script.requests()[0].text.toStdString();
+    EXPECT_EQ(script.requests()[0].flags & VxMb::IconMask, VxMb::IconWarning);
+    EXPECT_EQ(connectionItems(), QStringList{"SCOTT @ DEMO"});
+}
+
+TEST_F(BrowserTest, ServerErrorWhileOpeningAWindowIsShownNotSwallowed)
+{
+    main->startLogon(TCommandLine::parse({"/U=scott/tiger@demo"}));
+    TfrmObject *browser = current();
+    ASSERT_NE(browser, nullptr);
+    // The window's load fails on the server, as a definition window's would when the
+    // object is gone or not readable.
+    TvxScopedWindowFactory table(QStringLiteral("TfrmTable"), [browser](const TvxWindowRequest &) {
+        browser->ExecStatement("SELECT * FROM NO_SUCH_TABLE");
+        return static_cast<QWidget *>(nullptr);
+    });
+    TvxScopedWindowFactory view(QStringLiteral("TfrmView"),
+                                [](const TvxWindowRequest &) -> QWidget * { Abort(); });
+    script.answer(VxMb::IdOk);
+    browser->OpenObject(VxType::Table, "SCOTT", "EMP", false, 0);
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages()[0].contains("ORA-00942")) << script.messages()[0].toStdString();
+    // A window already open comes to the front with the silent abort: nothing shown.
+    browser->OpenObject(VxType::View, "SCOTT", "V", false, 0);
+    EXPECT_EQ(script.messages().size(), 1);
 }
 
 TEST_F(BrowserTest, ExpiredPasswordIsReplacedWhileLoggingOnAndStored)

@@ -54,29 +54,6 @@ void exec(const QString &dbName, const QString &sql)
     q.ExecSQL();
 }
 
-// The stand-in has no statement that puts an account into its grace period, so
-// the test sets the account status in the database file itself.
-void setAccountStatus(const QString &folder, const QString &user, const QString &status)
-{
-    const QStringList files = QDir(folder).entryList(QDir::Files);
-    for (const QString &f : files) {
-        if (f.contains("-wal") || f.contains("-shm") || f.contains("-journal"))
-            continue;
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(QDir(folder).filePath(f).toUtf8().constData(), &db), SQLITE_OK);
-        const QByteArray sql = QString("UPDATE vx_user SET account_status = '%1' WHERE name = '%2'")
-                                   .arg(status, user)
-                                   .toUtf8();
-        char *msg = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, &msg), SQLITE_OK)
-            << (msg ? msg : "");
-        sqlite3_free(msg);
-        EXPECT_EQ(sqlite3_changes(db), 1);
-        sqlite3_close(db);
-        return;
-    }
-    FAIL() << "no database file in " << folder.toStdString();
-}
 
 struct ConnectStringCase
 {
@@ -347,7 +324,7 @@ TEST_F(DatabaseTest, ExpiredPasswordIsChangedWhileLoggingOn)
 
 TEST_F(DatabaseTest, GracePeriodWarningStillLogsOn)
 {
-    setAccountStatus(fresh.folder(), "SCOTT", "EXPIRED(GRACE)");
+    testkit::setAccountStatus(fresh.folder(), "SCOTT", "EXPIRED(GRACE)");
     auto db = makeDb("DB1");
     ClearOCIReportedMessages();
     db->Open(); // silent: nothing shown

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <dlfcn.h>
 
@@ -242,6 +243,29 @@ QStringList journalTexts()
     for (int i = 0; i < api.journalCount(); ++i)
         out.append(QString::fromUtf8(api.journalEntry(i)).section(QLatin1Char('\t'), 2));
     return out;
+}
+
+void setAccountStatus(const QString &folder, const QString &user, const QString &status)
+{
+    const QStringList files = QDir(folder).entryList(QDir::Files);
+    for (const QString &f : files) {
+        if (f.contains("-wal") || f.contains("-shm") || f.contains("-journal"))
+            continue;
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QDir(folder).filePath(f).toUtf8().constData(), &db), SQLITE_OK);
+        const QByteArray sql =
+            QString("UPDATE vx_user SET account_status = '%1' WHERE name = '%2'")
+                .arg(status, user)
+                .toUtf8();
+        char *msg = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, &msg), SQLITE_OK)
+            << (msg ? msg : "");
+        sqlite3_free(msg);
+        EXPECT_EQ(sqlite3_changes(db), 1);
+        sqlite3_close(db);
+        return;
+    }
+    FAIL() << "no database file in " << folder.toStdString();
 }
 
 } // namespace testkit

@@ -89,4 +89,8 @@ struct OciSession
     std::vector<std::vector<std::string>> query(const std::string &sql);
 };
 
+// Puts an account into a state no statement of the stand-in reaches (the grace period
+// of a password comes from profiles): written into the database file itself.
+void setAccountStatus(const QString &folder, const QString &user, const QString &status);
+
 } // namespace testkit

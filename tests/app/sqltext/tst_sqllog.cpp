@@ -2,9 +2,13 @@
 // unreadable entries, encodings, and two logs sharing one folder.
 #include "app/sqllog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSet>
 #include <QStringEncoder>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -75,17 +79,22 @@ TEST_F(SqlLogTest, NewestFirstAndTheOldestNumberReused)
 TEST_F(SqlLogTest, DeletingRemovesTheFileAndFreesItsNumber)
 {
     SqlLog log(folder(), 3);
-    for (const char *text : {"a", "b", "alter user scott identified by secret"})
+    for (const char *text : {"a", "alter user scott identified by secret", "c", "d"})
         log.Record({text});
-    ASSERT_EQ(log.fileName(0), "SQLLOG3.SQL");
+    ASSERT_EQ(log.index(), QStringList({"SQLLOG1.SQL", "SQLLOG3.SQL", "SQLLOG2.SQL"}));
+    log.remove({log.positionOf("SQLLOG2.SQL")});
+    EXPECT_EQ(log.index(), QStringList({"SQLLOG1.SQL", "SQLLOG3.SQL"}));
+    EXPECT_EQ(indexOnDisk(), log.index());
+    EXPECT_EQ(entryFiles(), QStringList({"SQLLOG1.SQL", "SQLLOG3.SQL"}));
+    EXPECT_EQ(log.Record({"e"}), "SQLLOG2.SQL");
+    EXPECT_EQ(log.index(), QStringList({"SQLLOG2.SQL", "SQLLOG1.SQL", "SQLLOG3.SQL"}));
+
     log.remove({0, 2});
-    EXPECT_EQ(log.index(), QStringList({"SQLLOG2.SQL"}));
-    EXPECT_EQ(indexOnDisk(), QStringList({"SQLLOG2.SQL"}));
-    EXPECT_EQ(entryFiles(), QStringList({"SQLLOG2.SQL"}));
+    EXPECT_EQ(entryFiles(), QStringList({"SQLLOG1.SQL"}));
     log.remove({0});
     EXPECT_TRUE(entryFiles().isEmpty());
-    EXPECT_EQ(log.Record({"c"}), "SQLLOG1.SQL");
-    EXPECT_EQ(log.Record({"d"}), "SQLLOG2.SQL");
+    EXPECT_EQ(log.Record({"f"}), "SQLLOG1.SQL");
+    EXPECT_EQ(log.Record({"g"}), "SQLLOG2.SQL");
 
     // An index naming something else than an entry file never deletes it.
     write("SQLLOG.IDX", "../victim.txt\r\nnotes.txt\r\n");
@@ -146,6 +155,11 @@ TEST_F(SqlLogTest, UnreadableEntriesKeepTheirPositions)
     EXPECT_THROW(log.Record({"select 2"}), SqlLogError);
     EXPECT_EQ(log.index(), QStringList({"SQLLOG1.SQL"}));
     EXPECT_EQ(indexOnDisk(), QStringList({"SQLLOG1.SQL"}));
+
+    // A lock left behind by an instance that crashed while merging does not block.
+    write("SQLLOG.LCK", "999999999\nvexilo\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    QDir(dir.path()).rmdir("SQLLOG2.SQL");
+    EXPECT_EQ(log.Record({"select 2"}), "SQLLOG2.SQL");
 
     SqlLog missing(folder() + "nothing/", 32);
     EXPECT_FALSE(missing.load());
@@ -228,4 +242,48 @@ TEST_F(SqlLogTest, TextsInUtf8AndOldShiftJisFiles)
     ASSERT_TRUE(log.load());
     EXPECT_EQ(log.lines(0), QStringList({"-- 部門表", "select 'ソ' from dept"}));
     EXPECT_EQ(log.containsText(0, "ソ' FROM"), true);
+}
+
+// Started by the next test in separate processes: one running instance of the program
+// recording texts while others do the same.
+TEST(SqlLogInstance, RecordsWhenStartedAsAnotherInstance)
+{
+    const QString folder = qEnvironmentVariable("VX_SQLLOG_INSTANCE_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs only as a helper process";
+    const QString tag = qEnvironmentVariable("VX_SQLLOG_INSTANCE_TAG");
+    SqlLog log(folder, 1000);
+    log.load();
+    for (int i = 0; i < 25; ++i)
+        log.Record({tag + QString::number(i)});
+}
+
+TEST_F(SqlLogTest, InstancesRecordingAtTheSameTimeKeepEveryEntry)
+{
+    QList<QProcess *> instances;
+    for (const char *tag : {"a", "b", "c"}) {
+        auto *p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VX_SQLLOG_INSTANCE_FOLDER", folder());
+        env.insert("VX_SQLLOG_INSTANCE_TAG", tag);
+        p->setProcessEnvironment(env);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_filter=SqlLogInstance.RecordsWhenStartedAsAnotherInstance"});
+        instances << p;
+    }
+    for (QProcess *p : instances) {
+        EXPECT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
+        delete p;
+    }
+    SqlLog log(folder(), 1000);
+    ASSERT_TRUE(log.load());
+    EXPECT_EQ(log.count(), 75);
+    QSet<QString> texts;
+    for (int i = 0; i < log.count(); ++i)
+        texts << log.firstLine(i);
+    for (const char *tag : {"a", "b", "c"})
+        for (int i = 0; i < 25; ++i)
+            EXPECT_TRUE(texts.contains(tag + QString::number(i))) << tag << i;
+    EXPECT_EQ(entryFiles().size(), 75);
 }
