@@ -253,10 +253,9 @@ void setAccountStatus(const QString &folder, const QString &user, const QString 
             continue;
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(QDir(folder).filePath(f).toUtf8().constData(), &db), SQLITE_OK);
-        const QByteArray sql =
-            QString("UPDATE vx_user SET account_status = '%1' WHERE name = '%2'")
-                .arg(status, user)
-                .toUtf8();
+        const QByteArray sql = QString("UPDATE vx_user SET account_status = '%1' WHERE name = '%2'")
+                                   .arg(status, user)
+                                   .toUtf8();
         char *msg = nullptr;
         EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, &msg), SQLITE_OK)
             << (msg ? msg : "");
