@@ -123,7 +123,8 @@ int main()
     std::printf("target fetch_ratio: %.2f <= 1.50 %s\n", b / a, b / a <= 1.5 ? "ok" : "MISSED");
     std::printf("target fetch_memory_flat: %ld kB <= 1024 kB %s\n", maxGrowth,
                 maxGrowth <= 1024 ? "ok" : "MISSED");
-    std::printf("target cursor_ratio: %.2f <= 2.00 %s\n", c100 / b, c100 / b <= 2.0 ? "ok" : "MISSED");
+    std::printf("target cursor_ratio: %.2f <= 2.00 %s\n", c100 / b,
+                c100 / b <= 2.0 ? "ok" : "MISSED");
     std::printf("target cursor_memory_flat: %ld kB <= 1024 kB %s\n", maxCursorGrowth,
                 maxCursorGrowth <= 1024 ? "ok" : "MISSED");
     return 0;

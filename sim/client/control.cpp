@@ -32,7 +32,8 @@ VXSIMCTL int vxsimctl_create_database(const char *dataDir, const char *name, int
     }
 }
 
-VXSIMCTL int vxsimctl_copy_database(const char *fromDir, const char *toDir, char *errbuf, int errlen)
+VXSIMCTL int vxsimctl_copy_database(const char *fromDir, const char *toDir, char *errbuf,
+                                    int errlen)
 {
     try {
         vxsim::copyDatabase(fromDir, toDir);
@@ -42,9 +43,18 @@ VXSIMCTL int vxsimctl_copy_database(const char *fromDir, const char *toDir, char
     }
 }
 
-VXSIMCTL void vxsimctl_journal_enable(int on) { vxsim::setJournalEnabled(on != 0); }
-VXSIMCTL void vxsimctl_journal_clear() { vxsim::clearJournal(); }
-VXSIMCTL int vxsimctl_journal_count() { return int(vxsim::journal().size()); }
+VXSIMCTL void vxsimctl_journal_enable(int on)
+{
+    vxsim::setJournalEnabled(on != 0);
+}
+VXSIMCTL void vxsimctl_journal_clear()
+{
+    vxsim::clearJournal();
+}
+VXSIMCTL int vxsimctl_journal_count()
+{
+    return int(vxsim::journal().size());
+}
 
 VXSIMCTL const char *vxsimctl_journal_entry(int i)
 {
@@ -59,7 +69,10 @@ VXSIMCTL const char *vxsimctl_journal_entry(int i)
     return text.c_str();
 }
 
-VXSIMCTL void vxsimctl_inject_fault(const char *pattern, int code) { vxsim::injectFault(pattern, code); }
+VXSIMCTL void vxsimctl_inject_fault(const char *pattern, int code)
+{
+    vxsim::injectFault(pattern, code);
+}
 VXSIMCTL int vxsimctl_set_faults(const char *rules)
 {
     return int(vxsim::setFaultRules(rules ? rules : "").size());
@@ -72,7 +85,10 @@ __attribute__((constructor)) static void loadFaultRules()
         vxsim::setFaultRules(rules);
 }
 
-VXSIMCTL void vxsimctl_break_sessions(const char *user) { vxsim::breakSessions(user ? user : ""); }
+VXSIMCTL void vxsimctl_break_sessions(const char *user)
+{
+    vxsim::breakSessions(user ? user : "");
+}
 
 VXSIMCTL int vxsimctl_set_banner(const char *dataDir, const char *name, const char *banner)
 {

@@ -23,15 +23,21 @@ bool isTextType(ub2 dty)
            dty == SQLT_AVC || dty == SQLT_VCS || dty == SQLT_RID || dty == SQLT_RDD;
 }
 
-std::string text(const vxsim::CellView &c, Stmt *st) { return vxsim::cellToText(c, nlsFormat(st)); }
+std::string text(const vxsim::CellView &c, Stmt *st)
+{
+    return vxsim::cellToText(c, nlsFormat(st));
+}
 
 vxsim::ora::Decimal number(const vxsim::CellView &c, Stmt *st)
 {
     using K = vxsim::Value;
     switch (c.kind) {
-    case K::Integer: return vxsim::ora::Decimal::fromInt(c.i);
-    case K::Real: return vxsim::ora::Decimal::fromDouble(c.d);
-    default: return vxsim::ora::toNumber(text(c, st));
+    case K::Integer:
+        return vxsim::ora::Decimal::fromInt(c.i);
+    case K::Real:
+        return vxsim::ora::Decimal::fromDouble(c.d);
+    default:
+        return vxsim::ora::toNumber(text(c, st));
     }
 }
 
@@ -85,10 +91,25 @@ ub2 setStatus(sb2 *ind, ub2 *alen, ub2 *rcode, sb2 i, ub2 len, ub2 code)
 bool isSupportedType(ub2 dty)
 {
     switch (dty) {
-    case SQLT_CHR: case SQLT_AFC: case SQLT_STR: case SQLT_LNG: case SQLT_AVC: case SQLT_VCS:
-    case SQLT_INT: case SQLT_UIN: case SQLT_FLT: case SQLT_DAT: case SQLT_BIN: case SQLT_LBI:
-    case SQLT_RID: case SQLT_RDD: case SQLT_CLOB: case SQLT_BLOB: case SQLT_BFILEE:
-    case SQLT_CFILEE: case SQLT_RSET:
+    case SQLT_CHR:
+    case SQLT_AFC:
+    case SQLT_STR:
+    case SQLT_LNG:
+    case SQLT_AVC:
+    case SQLT_VCS:
+    case SQLT_INT:
+    case SQLT_UIN:
+    case SQLT_FLT:
+    case SQLT_DAT:
+    case SQLT_BIN:
+    case SQLT_LBI:
+    case SQLT_RID:
+    case SQLT_RDD:
+    case SQLT_CLOB:
+    case SQLT_BLOB:
+    case SQLT_BFILEE:
+    case SQLT_CFILEE:
+    case SQLT_RSET:
         return true;
     default:
         return false;
@@ -98,7 +119,8 @@ bool isSupportedType(ub2 dty)
 vxsim::Value valueFromBuffer(const char *p, size_t len, ub2 dty, Stmt *)
 {
     switch (dty) {
-    case SQLT_STR: return vxsim::Value::text(std::string(p, strnlen(p, len)));
+    case SQLT_STR:
+        return vxsim::Value::text(std::string(p, strnlen(p, len)));
     case SQLT_VCS: {
         ub2 n = 0;
         std::memcpy(&n, p, sizeof n);
@@ -106,34 +128,70 @@ vxsim::Value valueFromBuffer(const char *p, size_t len, ub2 dty, Stmt *)
     }
     case SQLT_INT:
         switch (len) {
-        case 1: return vxsim::Value::integer(*reinterpret_cast<const int8_t *>(p));
-        case 2: { int16_t v; std::memcpy(&v, p, 2); return vxsim::Value::integer(v); }
-        case 4: { int32_t v; std::memcpy(&v, p, 4); return vxsim::Value::integer(v); }
-        case 8: { int64_t v; std::memcpy(&v, p, 8); return vxsim::Value::integer(v); }
+        case 1:
+            return vxsim::Value::integer(*reinterpret_cast<const int8_t *>(p));
+        case 2: {
+            int16_t v;
+            std::memcpy(&v, p, 2);
+            return vxsim::Value::integer(v);
+        }
+        case 4: {
+            int32_t v;
+            std::memcpy(&v, p, 4);
+            return vxsim::Value::integer(v);
+        }
+        case 8: {
+            int64_t v;
+            std::memcpy(&v, p, 8);
+            return vxsim::Value::integer(v);
+        }
         }
         throw vxsim::OraError(1459, "invalid length for variable character string");
     case SQLT_UIN:
         switch (len) {
-        case 1: return vxsim::Value::integer(*reinterpret_cast<const uint8_t *>(p));
-        case 2: { uint16_t v; std::memcpy(&v, p, 2); return vxsim::Value::integer(v); }
-        case 4: { uint32_t v; std::memcpy(&v, p, 4); return vxsim::Value::integer(v); }
-        case 8: { int64_t v; std::memcpy(&v, p, 8); return vxsim::Value::integer(v); }
+        case 1:
+            return vxsim::Value::integer(*reinterpret_cast<const uint8_t *>(p));
+        case 2: {
+            uint16_t v;
+            std::memcpy(&v, p, 2);
+            return vxsim::Value::integer(v);
+        }
+        case 4: {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            return vxsim::Value::integer(v);
+        }
+        case 8: {
+            int64_t v;
+            std::memcpy(&v, p, 8);
+            return vxsim::Value::integer(v);
+        }
         }
         throw vxsim::OraError(1459, "invalid length for variable character string");
     case SQLT_FLT:
-        if (len == 4) { float v; std::memcpy(&v, p, 4); return vxsim::Value::real(v); }
-        if (len == 8) { double v; std::memcpy(&v, p, 8); return vxsim::Value::real(v); }
+        if (len == 4) {
+            float v;
+            std::memcpy(&v, p, 4);
+            return vxsim::Value::real(v);
+        }
+        if (len == 8) {
+            double v;
+            std::memcpy(&v, p, 8);
+            return vxsim::Value::real(v);
+        }
         throw vxsim::OraError(1459, "invalid length for variable character string");
     case SQLT_DAT: {
         if (len < 7)
             throw vxsim::oraError(1858);
         const auto d = vxsim::ora::decodeDate7(reinterpret_cast<const unsigned char *>(p));
         if (!vxsim::ora::isValid(d))
-            throw vxsim::OraError(1841, "(full) year must be between -4713 and +9999, and not be 0");
+            throw vxsim::OraError(1841,
+                                  "(full) year must be between -4713 and +9999, and not be 0");
         return vxsim::Value::date(vxsim::ora::canonical(d));
     }
     case SQLT_BIN:
-    case SQLT_LBI: return vxsim::Value::bytes(std::string(p, len));
+    case SQLT_LBI:
+        return vxsim::Value::bytes(std::string(p, len));
     case SQLT_CLOB:
     case SQLT_BLOB:
     case SQLT_BFILEE:
@@ -148,13 +206,15 @@ vxsim::Value valueFromBuffer(const char *p, size_t len, ub2 dty, Stmt *)
         }
         return v;
     }
-    case SQLT_RSET: return vxsim::Value::null(); // a statement handle: an OUT value only
-    default: return vxsim::Value::text(std::string(p, len));
+    case SQLT_RSET:
+        return vxsim::Value::null(); // a statement handle: an OUT value only
+    default:
+        return vxsim::Value::text(std::string(p, len));
     }
 }
 
-ub2 storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, ub2 *alen,
-               ub2 *rcode, Stmt *st)
+ub2 storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, ub2 *alen, ub2 *rcode,
+              Stmt *st)
 {
     if (c.kind == vxsim::Value::Null) {
         return setStatus(ind, alen, rcode, -1, 0, 1405);
@@ -175,7 +235,8 @@ ub2 storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, ub
         std::memcpy(p, &c.d, sizeof(double));
         return setStatus(ind, alen, rcode, 0, ub2(cap), 0);
     }
-    if (isTextType(dty) || ((dty == SQLT_BIN || dty == SQLT_LBI) && c.kind != vxsim::Value::Bytes)) {
+    if (isTextType(dty) ||
+        ((dty == SQLT_BIN || dty == SQLT_LBI) && c.kind != vxsim::Value::Bytes)) {
         // Text travels straight from the engine's row buffer; only conversions allocate.
         const bool asIs = c.kind == vxsim::Value::Text ||
                           (c.kind == vxsim::Value::Bytes && (dty == SQLT_BIN || dty == SQLT_LBI));
@@ -186,7 +247,8 @@ ub2 storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, ub
             t = std::string_view(c.p, c.n);
         } else if (c.kind == vxsim::Value::Integer) {
             // An integer's Oracle text is its plain decimal form: no allocation.
-            t = std::string_view(digits, size_t(std::to_chars(digits, digits + sizeof digits, c.i).ptr - digits));
+            t = std::string_view(
+                digits, size_t(std::to_chars(digits, digits + sizeof digits, c.i).ptr - digits));
         } else {
             converted = text(c, st);
             t = converted;
@@ -223,7 +285,7 @@ ub2 storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, ub
         const size_t n = std::min(cap, c.n);
         std::memcpy(p, c.p, n);
         return setStatus(ind, alen, rcode, n < c.n ? sb2(std::min<size_t>(c.n, 32767)) : 0, ub2(n),
-                  n < c.n ? 1406 : 0);
+                         n < c.n ? 1406 : 0);
     }
     case SQLT_INT:
     case SQLT_UIN: {
@@ -233,10 +295,24 @@ ub2 storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, ub
         else if (!number(c, st).round(0).toInt64(v))
             throw vxsim::OraError(1455, "converting column overflows integer datatype");
         switch (cap) {
-        case 1: { int8_t x = int8_t(v); std::memcpy(p, &x, 1); break; }
-        case 2: { int16_t x = int16_t(v); std::memcpy(p, &x, 2); break; }
-        case 4: { int32_t x = int32_t(v); std::memcpy(p, &x, 4); break; }
-        default: std::memcpy(p, &v, std::min<size_t>(cap, 8)); break;
+        case 1: {
+            int8_t x = int8_t(v);
+            std::memcpy(p, &x, 1);
+            break;
+        }
+        case 2: {
+            int16_t x = int16_t(v);
+            std::memcpy(p, &x, 2);
+            break;
+        }
+        case 4: {
+            int32_t x = int32_t(v);
+            std::memcpy(p, &x, 4);
+            break;
+        }
+        default:
+            std::memcpy(p, &v, std::min<size_t>(cap, 8));
+            break;
         }
         return setStatus(ind, alen, rcode, 0, ub2(cap), 0);
     }
@@ -279,8 +355,8 @@ ub2 storeCell(const vxsim::CellView &c, char *p, sb4 size, ub2 dty, sb2 *ind, ub
     }
 }
 
-ub2 storeValue(const vxsim::Value &v, char *p, sb4 size, ub2 dty, sb2 *ind, ub2 *alen,
-                ub2 *rcode, Stmt *st)
+ub2 storeValue(const vxsim::Value &v, char *p, sb4 size, ub2 dty, sb2 *ind, ub2 *alen, ub2 *rcode,
+               Stmt *st)
 {
     vxsim::CellView c;
     c.kind = v.kind;

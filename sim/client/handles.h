@@ -133,7 +133,7 @@ struct Stmt : Handle
 {
     std::string text;
     vxsim::StatementShape shape;
-    SvcCtx *svc = nullptr; // session the engine statement belongs to
+    SvcCtx *svc = nullptr;                 // session the engine statement belongs to
     std::shared_ptr<vxsim::Session> owner; // declared first: outlives `engine`
     // Shared: a REF CURSOR is held by the block's OUT value until a handle adopts it.
     std::shared_ptr<vxsim::Statement> engine;
@@ -200,7 +200,10 @@ template <typename T> T *checked(const void *p, ub4 type)
     return h;
 }
 
-inline Error *errorOf(OCIError *errhp) { return checked<Error>(errhp, OCI_HTYPE_ERROR); }
+inline Error *errorOf(OCIError *errhp)
+{
+    return checked<Error>(errhp, OCI_HTYPE_ERROR);
+}
 
 // Records a server error in the error handle; a warning (ORA-28002, ORA-24344) makes
 // the call a success with information.

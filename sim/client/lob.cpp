@@ -37,13 +37,16 @@ template <typename F> sword lobCall(OCISvcCtx *svchp, OCIError *errhp, const voi
     }
 }
 
-bool isClob(const LobLocator &l) { return l.ref && l.ref->type == vxsim::kClob; }
+bool isClob(const LobLocator &l)
+{
+    return l.ref && l.ref->type == vxsim::kClob;
+}
 
 // Number of UTF-8 characters in s.
 size_t charCount(std::string_view s)
 {
-    return size_t(std::count_if(s.begin(), s.end(),
-                                [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return size_t(std::count_if(
+        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 } // namespace

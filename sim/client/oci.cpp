@@ -126,7 +126,10 @@ void putText(void *attributep, ub4 *sizep, const std::string &text)
 
 extern "C" {
 
-sword OCIInitialize(ub4, dvoid *, OCIMallocFn, OCIReallocFn, OCIFreeFn) { return OCI_SUCCESS; }
+sword OCIInitialize(ub4, dvoid *, OCIMallocFn, OCIReallocFn, OCIFreeFn)
+{
+    return OCI_SUCCESS;
+}
 
 sword OCIEnvInit(OCIEnv **envp, ub4 mode, size_t, dvoid **usrmempp)
 {
@@ -135,8 +138,8 @@ sword OCIEnvInit(OCIEnv **envp, ub4 mode, size_t, dvoid **usrmempp)
     return createEnv(envp, mode, 0);
 }
 
-sword OCIEnvCreate(OCIEnv **envhpp, ub4 mode, dvoid *, OCIMallocFn, OCIReallocFn, OCIFreeFn,
-                   size_t, dvoid **usrmempp)
+sword OCIEnvCreate(OCIEnv **envhpp, ub4 mode, dvoid *, OCIMallocFn, OCIReallocFn, OCIFreeFn, size_t,
+                   dvoid **usrmempp)
 {
     if (usrmempp)
         *usrmempp = nullptr;
@@ -182,14 +185,29 @@ sword OCIHandleAlloc(const dvoid *parenth, dvoid **hndlpp, ub4 type, size_t xtra
     (void)xtramem_sz;
     Handle *h = nullptr;
     switch (type) {
-    case OCI_HTYPE_ERROR: h = makeHandle<Error>(env, type); break;
-    case OCI_HTYPE_SVCCTX: h = makeHandle<SvcCtx>(env, type); break;
-    case OCI_HTYPE_STMT: h = makeHandle<Stmt>(env, type); break;
-    case OCI_HTYPE_SERVER: h = makeHandle<Server>(env, type); break;
-    case OCI_HTYPE_SESSION: h = makeHandle<Session>(env, type); break;
-    case OCI_HTYPE_TRANS: h = makeHandle<Trans>(env, type); break;
-    case OCI_HTYPE_DESCRIBE: h = makeHandle<Handle>(env, type); break;
-    default: return OCI_INVALID_HANDLE;
+    case OCI_HTYPE_ERROR:
+        h = makeHandle<Error>(env, type);
+        break;
+    case OCI_HTYPE_SVCCTX:
+        h = makeHandle<SvcCtx>(env, type);
+        break;
+    case OCI_HTYPE_STMT:
+        h = makeHandle<Stmt>(env, type);
+        break;
+    case OCI_HTYPE_SERVER:
+        h = makeHandle<Server>(env, type);
+        break;
+    case OCI_HTYPE_SESSION:
+        h = makeHandle<Session>(env, type);
+        break;
+    case OCI_HTYPE_TRANS:
+        h = makeHandle<Trans>(env, type);
+        break;
+    case OCI_HTYPE_DESCRIBE:
+        h = makeHandle<Handle>(env, type);
+        break;
+    default:
+        return OCI_INVALID_HANDLE;
     }
     *hndlpp = h;
     return OCI_SUCCESS;
@@ -389,40 +407,79 @@ sword OCIAttrGet(const dvoid *trgthndlp, ub4 trghndltyp, dvoid *attributep, ub4 
     case OCI_HTYPE_STMT: {
         auto *st = static_cast<Stmt *>(h);
         switch (attrtype) {
-        case OCI_ATTR_STMT_TYPE: putAttr<ub2>(attributep, sizep, static_cast<ub2>(st->shape.kind)); return OCI_SUCCESS;
-        case OCI_ATTR_ROW_COUNT: putAttr<ub4>(attributep, sizep, static_cast<ub4>(st->rowCount)); return OCI_SUCCESS;
-        case OCI_ATTR_ROWS_FETCHED: putAttr<ub4>(attributep, sizep, st->rowsFetched); return OCI_SUCCESS;
-        case OCI_ATTR_PARAM_COUNT: putAttr<ub4>(attributep, sizep, static_cast<ub4>(st->params.size())); return OCI_SUCCESS;
-        case OCI_ATTR_PARSE_ERROR_OFFSET: putAttr<ub2>(attributep, sizep, static_cast<ub2>(st->parseErrorOffset)); return OCI_SUCCESS;
-        case OCI_ATTR_SQLFNCODE: putAttr<ub2>(attributep, sizep, 0); return OCI_SUCCESS;
+        case OCI_ATTR_STMT_TYPE:
+            putAttr<ub2>(attributep, sizep, static_cast<ub2>(st->shape.kind));
+            return OCI_SUCCESS;
+        case OCI_ATTR_ROW_COUNT:
+            putAttr<ub4>(attributep, sizep, static_cast<ub4>(st->rowCount));
+            return OCI_SUCCESS;
+        case OCI_ATTR_ROWS_FETCHED:
+            putAttr<ub4>(attributep, sizep, st->rowsFetched);
+            return OCI_SUCCESS;
+        case OCI_ATTR_PARAM_COUNT:
+            putAttr<ub4>(attributep, sizep, static_cast<ub4>(st->params.size()));
+            return OCI_SUCCESS;
+        case OCI_ATTR_PARSE_ERROR_OFFSET:
+            putAttr<ub2>(attributep, sizep, static_cast<ub2>(st->parseErrorOffset));
+            return OCI_SUCCESS;
+        case OCI_ATTR_SQLFNCODE:
+            putAttr<ub2>(attributep, sizep, 0);
+            return OCI_SUCCESS;
         }
         break;
     }
     case OCI_DTYPE_PARAM: {
         const vxsim::ColumnInfo &c = static_cast<Param *>(h)->col;
         switch (attrtype) {
-        case OCI_ATTR_DATA_TYPE: putAttr<ub2>(attributep, sizep, static_cast<ub2>(c.type)); return OCI_SUCCESS;
-        case OCI_ATTR_DATA_SIZE: putAttr<ub2>(attributep, sizep, static_cast<ub2>(c.size)); return OCI_SUCCESS;
-        case OCI_ATTR_DISP_SIZE: putAttr<ub2>(attributep, sizep, static_cast<ub2>(c.dispSize)); return OCI_SUCCESS;
+        case OCI_ATTR_DATA_TYPE:
+            putAttr<ub2>(attributep, sizep, static_cast<ub2>(c.type));
+            return OCI_SUCCESS;
+        case OCI_ATTR_DATA_SIZE:
+            putAttr<ub2>(attributep, sizep, static_cast<ub2>(c.size));
+            return OCI_SUCCESS;
+        case OCI_ATTR_DISP_SIZE:
+            putAttr<ub2>(attributep, sizep, static_cast<ub2>(c.dispSize));
+            return OCI_SUCCESS;
         case OCI_ATTR_PRECISION:
             // Parameters of a statement report a one-byte precision, as published.
-            putAttr<ub1>(attributep, sizep, static_cast<ub1>(c.precision)); return OCI_SUCCESS;
-        case OCI_ATTR_SCALE: putAttr<sb1>(attributep, sizep, static_cast<sb1>(c.scale)); return OCI_SUCCESS;
-        case OCI_ATTR_IS_NULL: putAttr<ub1>(attributep, sizep, c.nullable ? 1 : 0); return OCI_SUCCESS;
-        case OCI_ATTR_NAME: putText(attributep, sizep, c.name); return OCI_SUCCESS;
-        case OCI_ATTR_CHAR_USED: putAttr<ub1>(attributep, sizep, 0); return OCI_SUCCESS;
-        case OCI_ATTR_CHAR_SIZE: putAttr<ub2>(attributep, sizep, static_cast<ub2>(c.size)); return OCI_SUCCESS;
+            putAttr<ub1>(attributep, sizep, static_cast<ub1>(c.precision));
+            return OCI_SUCCESS;
+        case OCI_ATTR_SCALE:
+            putAttr<sb1>(attributep, sizep, static_cast<sb1>(c.scale));
+            return OCI_SUCCESS;
+        case OCI_ATTR_IS_NULL:
+            putAttr<ub1>(attributep, sizep, c.nullable ? 1 : 0);
+            return OCI_SUCCESS;
+        case OCI_ATTR_NAME:
+            putText(attributep, sizep, c.name);
+            return OCI_SUCCESS;
+        case OCI_ATTR_CHAR_USED:
+            putAttr<ub1>(attributep, sizep, 0);
+            return OCI_SUCCESS;
+        case OCI_ATTR_CHAR_SIZE:
+            putAttr<ub2>(attributep, sizep, static_cast<ub2>(c.size));
+            return OCI_SUCCESS;
         }
         break;
     }
     case OCI_HTYPE_SVCCTX: {
         auto *svc = static_cast<SvcCtx *>(h);
         switch (attrtype) {
-        case OCI_ATTR_SERVER: putAttr<void *>(attributep, sizep, svc->server); return OCI_SUCCESS;
-        case OCI_ATTR_SESSION: putAttr<void *>(attributep, sizep, svc->session); return OCI_SUCCESS;
-        case OCI_ATTR_TRANS: putAttr<void *>(attributep, sizep, svc->trans); return OCI_SUCCESS;
-        case OCI_ATTR_NONBLOCKING_MODE: putAttr<ub1>(attributep, sizep, svc->nonBlocking ? 1 : 0); return OCI_SUCCESS;
-        case OCI_ATTR_ENV: putAttr<void *>(attributep, sizep, svc->env); return OCI_SUCCESS;
+        case OCI_ATTR_SERVER:
+            putAttr<void *>(attributep, sizep, svc->server);
+            return OCI_SUCCESS;
+        case OCI_ATTR_SESSION:
+            putAttr<void *>(attributep, sizep, svc->session);
+            return OCI_SUCCESS;
+        case OCI_ATTR_TRANS:
+            putAttr<void *>(attributep, sizep, svc->trans);
+            return OCI_SUCCESS;
+        case OCI_ATTR_NONBLOCKING_MODE:
+            putAttr<ub1>(attributep, sizep, svc->nonBlocking ? 1 : 0);
+            return OCI_SUCCESS;
+        case OCI_ATTR_ENV:
+            putAttr<void *>(attributep, sizep, svc->env);
+            return OCI_SUCCESS;
         }
         break;
     }
@@ -457,8 +514,7 @@ sword OCIAttrGet(const dvoid *trgthndlp, ub4 trghndltyp, dvoid *attributep, ub4 
     return OCI_ERROR;
 }
 
-sword OCIServerAttach(OCIServer *srvhp, OCIError *errhp, const OraText *dblink, sb4 dblink_len,
-                      ub4)
+sword OCIServerAttach(OCIServer *srvhp, OCIError *errhp, const OraText *dblink, sb4 dblink_len, ub4)
 {
     Server *srv = checked<Server>(srvhp, OCI_HTYPE_SERVER);
     Error *err = errorOf(errhp);
@@ -592,9 +648,9 @@ sword OCISessionEnd(OCISvcCtx *svchp, OCIError *errhp, OCISession *usrhp, ub4)
     return OCI_SUCCESS;
 }
 
-sword OCIPasswordChange(OCISvcCtx *svchp, OCIError *errhp, const OraText *user_name,
-                        ub4 usernm_len, const OraText *opasswd, ub4 opasswd_len,
-                        const OraText *npasswd, ub4 npasswd_len, ub4 mode)
+sword OCIPasswordChange(OCISvcCtx *svchp, OCIError *errhp, const OraText *user_name, ub4 usernm_len,
+                        const OraText *opasswd, ub4 opasswd_len, const OraText *npasswd,
+                        ub4 npasswd_len, ub4 mode)
 {
     SvcCtx *svc = checked<SvcCtx>(svchp, OCI_HTYPE_SVCCTX);
     Error *err = errorOf(errhp);
@@ -635,7 +691,7 @@ sword OCIPasswordChange(OCISvcCtx *svchp, OCIError *errhp, const OraText *user_n
 sword OCITransStart(OCISvcCtx *svchp, OCIError *errhp, uword, ub4)
 {
     return checked<SvcCtx>(svchp, OCI_HTYPE_SVCCTX) && errorOf(errhp) ? OCI_SUCCESS
-                                                                       : OCI_INVALID_HANDLE;
+                                                                      : OCI_INVALID_HANDLE;
 }
 
 static sword endTransaction(OCISvcCtx *svchp, OCIError *errhp, bool commit)
@@ -659,10 +715,25 @@ static sword endTransaction(OCISvcCtx *svchp, OCIError *errhp, bool commit)
     }
 }
 
-sword OCITransCommit(OCISvcCtx *svchp, OCIError *errhp, ub4) { return endTransaction(svchp, errhp, true); }
-sword OCITransRollback(OCISvcCtx *svchp, OCIError *errhp, ub4) { return endTransaction(svchp, errhp, false); }
-sword OCITransDetach(OCISvcCtx *svchp, OCIError *errhp, ub4) { return OCITransStart(svchp, errhp, 0, 0); }
-sword OCITransPrepare(OCISvcCtx *svchp, OCIError *errhp, ub4) { return OCITransStart(svchp, errhp, 0, 0); }
-sword OCITransForget(OCISvcCtx *svchp, OCIError *errhp, ub4) { return OCITransStart(svchp, errhp, 0, 0); }
+sword OCITransCommit(OCISvcCtx *svchp, OCIError *errhp, ub4)
+{
+    return endTransaction(svchp, errhp, true);
+}
+sword OCITransRollback(OCISvcCtx *svchp, OCIError *errhp, ub4)
+{
+    return endTransaction(svchp, errhp, false);
+}
+sword OCITransDetach(OCISvcCtx *svchp, OCIError *errhp, ub4)
+{
+    return OCITransStart(svchp, errhp, 0, 0);
+}
+sword OCITransPrepare(OCISvcCtx *svchp, OCIError *errhp, ub4)
+{
+    return OCITransStart(svchp, errhp, 0, 0);
+}
+sword OCITransForget(OCISvcCtx *svchp, OCIError *errhp, ub4)
+{
+    return OCITransStart(svchp, errhp, 0, 0);
+}
 
 } // extern "C"

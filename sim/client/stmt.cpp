@@ -99,12 +99,20 @@ void bindInputs(Stmt *st, ub4 it)
 std::string typeName(const vxsim::Value &v)
 {
     switch (v.kind) {
-    case vxsim::Value::Integer: case vxsim::Value::Real: case vxsim::Value::Decimal: return "NUMBER";
-    case vxsim::Value::Date: return "DATE";
-    case vxsim::Value::Bytes: return "BINARY";
-    case vxsim::Value::Lob: return "LOB";
-    case vxsim::Value::Cursor: return "REF CURSOR";
-    default: return "CHAR";
+    case vxsim::Value::Integer:
+    case vxsim::Value::Real:
+    case vxsim::Value::Decimal:
+        return "NUMBER";
+    case vxsim::Value::Date:
+        return "DATE";
+    case vxsim::Value::Bytes:
+        return "BINARY";
+    case vxsim::Value::Lob:
+        return "LOB";
+    case vxsim::Value::Cursor:
+        return "REF CURSOR";
+    default:
+        return "CHAR";
     }
 }
 
@@ -142,12 +150,12 @@ void adoptCursor(Stmt *block, Stmt *target, std::shared_ptr<vxsim::Statement> cu
 void writeOutputs(Stmt *st, ub4 it)
 {
     // A block numbers its placeholders by distinct name, so a position names one.
-    const bool block = st->shape.kind == vxsim::StmtKind::Begin || st->shape.kind == vxsim::StmtKind::Declare;
+    const bool block =
+        st->shape.kind == vxsim::StmtKind::Begin || st->shape.kind == vxsim::StmtKind::Declare;
     for (Variable *v : st->binds) {
         if (v->piecewise() || (v->position && (!block || v->position > st->shape.binds.size())))
             continue;
-        const vxsim::BindInfo *named =
-            v->position ? &st->shape.binds[v->position - 1] : nullptr;
+        const vxsim::BindInfo *named = v->position ? &st->shape.binds[v->position - 1] : nullptr;
         const auto out = named ? st->engine->outValue(named->name, named->quoted)
                                : st->engine->outValue(v->name, v->quoted);
         if (!out)
@@ -157,9 +165,11 @@ void writeOutputs(Stmt *st, ub4 it)
         ub2 *alen = at<ub2>(v->alen, v->lenSkip, it);
         ub2 *rcode = at<ub2>(v->rcode, v->rcodeSkip, it);
         if ((v->dty == SQLT_RSET) != (out->kind == vxsim::Value::Cursor))
-            throw vxsim::oraError(932, {v->dty == SQLT_RSET ? "REF CURSOR" : "CHAR", typeName(*out)});
+            throw vxsim::oraError(932,
+                                  {v->dty == SQLT_RSET ? "REF CURSOR" : "CHAR", typeName(*out)});
         if (v->dty == SQLT_RSET) {
-            Stmt *target = p ? checked<Stmt>(*reinterpret_cast<void **>(p), OCI_HTYPE_STMT) : nullptr;
+            Stmt *target =
+                p ? checked<Stmt>(*reinterpret_cast<void **>(p), OCI_HTYPE_STMT) : nullptr;
             if (!target || target == st)
                 throw vxsim::OraError(24337, "statement handle not prepared");
             adoptCursor(st, target, out->cursor);
@@ -233,7 +243,8 @@ sword continueFetch(Stmt *st, Error *err)
 {
     if (st->pieceOutstanding) {
         if (!st->piece.supplied) {
-            err->set(24419, "ORA-24419: piecewise operation requested but no piece information set");
+            err->set(24419,
+                     "ORA-24419: piecewise operation requested but no piece information set");
             return OCI_ERROR;
         }
         fillPiece(st);
@@ -319,7 +330,8 @@ sword gatherInput(Stmt *st, Error *err)
     if (st->pieceOutstanding) {
         PieceRequest &pr = st->piece;
         if (!pr.supplied) {
-            err->set(24419, "ORA-24419: piecewise operation requested but no piece information set");
+            err->set(24419,
+                     "ORA-24419: piecewise operation requested but no piece information set");
             return OCI_ERROR;
         }
         Variable *v = pr.var;
@@ -423,8 +435,8 @@ sword OCIStmtExecute(OCISvcCtx *svchp, OCIStmt *stmtp, OCIError *errhp, ub4 iter
     if (!svc || !st || !err)
         return OCI_INVALID_HANDLE;
     try {
-        const bool resuming = st->pieceOutstanding &&
-                              (st->phase == Stmt::Phase::ExecInput || st->phase == Stmt::Phase::Fetching);
+        const bool resuming = st->pieceOutstanding && (st->phase == Stmt::Phase::ExecInput ||
+                                                       st->phase == Stmt::Phase::Fetching);
         if (!resuming) {
             err->clear();
             st->parseErrorOffset = 0;
@@ -498,8 +510,8 @@ sword OCIStmtFetch(OCIStmt *stmtp, OCIError *errhp, ub4 nrows, ub2 orientation, 
     }
 }
 
-sword OCIStmtGetPieceInfo(OCIStmt *stmtp, OCIError *errhp, dvoid **hndlpp, ub4 *typep,
-                          ub1 *in_outp, ub4 *iterp, ub4 *idxp, ub1 *piecep)
+sword OCIStmtGetPieceInfo(OCIStmt *stmtp, OCIError *errhp, dvoid **hndlpp, ub4 *typep, ub1 *in_outp,
+                          ub4 *iterp, ub4 *idxp, ub1 *piecep)
 {
     Stmt *st = checked<Stmt>(stmtp, OCI_HTYPE_STMT);
     Error *err = errorOf(errhp);
@@ -596,8 +608,8 @@ sword OCIDefineByPos(OCIStmt *stmtp, OCIDefine **defnp, OCIError *errhp, ub4 pos
     return OCI_SUCCESS;
 }
 
-sword OCIDefineArrayOfStruct(OCIDefine *defnp, OCIError *errhp, ub4 pvskip, ub4 indskip,
-                             ub4 rlskip, ub4 rcskip)
+sword OCIDefineArrayOfStruct(OCIDefine *defnp, OCIError *errhp, ub4 pvskip, ub4 indskip, ub4 rlskip,
+                             ub4 rcskip)
 {
     Variable *v = checked<Variable>(defnp, OCI_HTYPE_DEFINE);
     if (!v || !errorOf(errhp))
@@ -609,10 +621,9 @@ sword OCIDefineArrayOfStruct(OCIDefine *defnp, OCIError *errhp, ub4 pvskip, ub4 
     return OCI_SUCCESS;
 }
 
-static sword bindCommon(Stmt *st, Error *err, OCIBind **bindp, const std::string &name,
-                        bool quoted, ub4 position, dvoid *valuep, sb4 value_sz, ub2 dty,
-                        dvoid *indp, ub2 *alenp, ub2 *rcodep, ub4 maxarr_len, ub4 *curelep,
-                        ub4 mode)
+static sword bindCommon(Stmt *st, Error *err, OCIBind **bindp, const std::string &name, bool quoted,
+                        ub4 position, dvoid *valuep, sb4 value_sz, ub2 dty, dvoid *indp, ub2 *alenp,
+                        ub2 *rcodep, ub4 maxarr_len, ub4 *curelep, ub4 mode)
 {
     if (!isSupportedType(dty)) {
         err->set(3115, "ORA-03115: unsupported network datatype or representation");
@@ -645,8 +656,8 @@ static sword bindCommon(Stmt *st, Error *err, OCIBind **bindp, const std::string
 }
 
 sword OCIBindByName(OCIStmt *stmtp, OCIBind **bindp, OCIError *errhp, const OraText *placeholder,
-                    sb4 placeh_len, dvoid *valuep, sb4 value_sz, ub2 dty, dvoid *indp,
-                    ub2 *alenp, ub2 *rcodep, ub4 maxarr_len, ub4 *curelep, ub4 mode)
+                    sb4 placeh_len, dvoid *valuep, sb4 value_sz, ub2 dty, dvoid *indp, ub2 *alenp,
+                    ub2 *rcodep, ub4 maxarr_len, ub4 *curelep, ub4 mode)
 {
     Stmt *st = checked<Stmt>(stmtp, OCI_HTYPE_STMT);
     Error *err = errorOf(errhp);

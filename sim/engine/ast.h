@@ -10,7 +10,7 @@
 namespace vxsim {
 // A NUMBER scale that was not given (scales may be negative).
 inline constexpr int kNoScale = -1000;
-}
+} // namespace vxsim
 
 namespace vxsim::sql {
 
@@ -43,11 +43,11 @@ enum class ExprKind {
     Case,     // args: [operand?] when/then pairs, else (see caseOperand/hasElse)
     Subquery, // scalar subquery
     Exists,
-    In,       // args[0] IN (args[1..]) or IN (query); negated
-    Between,  // args[0] BETWEEN args[1] AND args[2]; negated
-    Like,     // args[0] LIKE args[1] [ESCAPE args[2]]; negated
-    IsNull,   // args[0] IS [NOT] NULL; negated
-    List,     // (a, b) row value
+    In,      // args[0] IN (args[1..]) or IN (query); negated
+    Between, // args[0] BETWEEN args[1] AND args[2]; negated
+    Like,    // args[0] LIKE args[1] [ESCAPE args[2]]; negated
+    IsNull,  // args[0] IS [NOT] NULL; negated
+    List,    // (a, b) row value
 };
 
 struct Expr
@@ -73,9 +73,9 @@ struct Expr
 
 struct SelectItem
 {
-    ExprPtr expr;          // null for * and t.*
+    ExprPtr expr; // null for * and t.*
     bool star = false;
-    Name starQualifier;    // t.* / s.t.*
+    Name starQualifier; // t.* / s.t.*
     std::string alias;
     bool hasAlias = false;
     std::string sourceText; // as written, for the column heading
@@ -193,7 +193,7 @@ struct ColumnDef
     std::string defaultText; // as written
     ExprPtr defaultExpr;
     std::vector<ConstraintDef> constraints; // column constraints (columns filled with this one)
-    int nullChange = 0; // ALTER TABLE MODIFY: 1 NULL, 2 NOT NULL
+    int nullChange = 0;                     // ALTER TABLE MODIFY: 1 NULL, 2 NOT NULL
 };
 
 struct Statement;
@@ -229,10 +229,11 @@ enum class StmtType {
     Truncate,
     Analyze,
     ExplainPlan, // body[0] is the statement explained
-    Block, // anonymous block: SQL statements and the few PL/SQL ones below
-    SelectInto, // in a block: SELECT ... INTO :b, ... and :b := expression (as SELECT expr FROM DUAL)
-    OpenCursor, // in a block: OPEN :c FOR query
-    Noop,  // accepted and ignored (physical settings)
+    Block,       // anonymous block: SQL statements and the few PL/SQL ones below
+    SelectInto,  // in a block: SELECT ... INTO :b, ... and :b := expression (as SELECT expr FROM
+                 // DUAL)
+    OpenCursor,  // in a block: OPEN :c FOR query
+    Noop,        // accepted and ignored (physical settings)
 };
 
 struct Assignment

@@ -13,7 +13,10 @@ Stmt::Stmt(sqlite3 *db, const std::string &sql) : m_db(db)
         throw sqliteError(db, rc);
 }
 
-Stmt::~Stmt() { sqlite3_finalize(m_st); }
+Stmt::~Stmt()
+{
+    sqlite3_finalize(m_st);
+}
 
 Stmt &Stmt::bind(int i, int64_t v)
 {
@@ -68,7 +71,8 @@ OraError sqliteError(sqlite3 *db, int rc)
     }
     if ((rc & 0xff) == SQLITE_BUSY || (ext & 0xff) == SQLITE_BUSY)
         return oraError(30006);
-    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_IOERR)
+    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB ||
+        (rc & 0xff) == SQLITE_IOERR)
         return oraError(1115, {"1", msg});
     if ((rc & 0xff) == SQLITE_NOMEM)
         return oraError(4030);
@@ -267,7 +271,8 @@ static void upgradeTables(sqlite3 *db)
 {
     // Databases made before the dictionary carried storage and statistics columns.
     auto hasColumn = [db](const char *column) {
-        Stmt probe(db, std::string("SELECT 1 FROM pragma_table_info('vx_table') WHERE name='") + column + "'");
+        Stmt probe(db, std::string("SELECT 1 FROM pragma_table_info('vx_table') WHERE name='") +
+                           column + "'");
         return probe.step();
     };
     if (hasColumn("partitioning"))
@@ -349,7 +354,8 @@ COMMIT;
 std::optional<ObjectMeta> Catalog::object(const std::string &owner, const std::string &name,
                                           bool indexNamespace)
 {
-    Stmt st(m_db, "SELECT object_id, object_type, status FROM vx_object WHERE owner=?1 AND name=?2 AND namespace=?3");
+    Stmt st(m_db, "SELECT object_id, object_type, status FROM vx_object WHERE owner=?1 AND name=?2 "
+                  "AND namespace=?3");
     st.bind(1, owner).bind(2, name).bind(3, int64_t(indexNamespace ? 4 : 1));
     if (!st.step())
         return std::nullopt;
@@ -439,7 +445,8 @@ std::vector<ConstraintMeta> Catalog::constraints(int64_t tableId)
     return out;
 }
 
-std::optional<ConstraintMeta> Catalog::constraintByName(const std::string &owner, const std::string &name)
+std::optional<ConstraintMeta> Catalog::constraintByName(const std::string &owner,
+                                                        const std::string &name)
 {
     Stmt st(m_db, std::string(kConsCols) + "WHERE owner=?1 AND name=?2");
     st.bind(1, owner).bind(2, name);
@@ -469,7 +476,9 @@ std::optional<int64_t> Catalog::userId(const std::string &name, bool rolesToo)
 
 int64_t Catalog::nextId(const std::string &counter)
 {
-    Stmt up(m_db, "UPDATE vx_config SET value = CAST(value AS INTEGER) + 1 WHERE name=?1 RETURNING value");
+    Stmt up(
+        m_db,
+        "UPDATE vx_config SET value = CAST(value AS INTEGER) + 1 WHERE name=?1 RETURNING value");
     up.bind(1, counter);
     if (up.step()) {
         const int64_t v = up.i64(0);

@@ -30,7 +30,11 @@ public:
     Stmt &bind(int i, const std::string &v);
     Stmt &bindNull(int i);
     bool step();
-    void run() { while (step()) {} }
+    void run()
+    {
+        while (step()) {
+        }
+    }
     int64_t i64(int c) const { return sqlite3_column_int64(m_st, c); }
     std::string str(int c) const;
     bool isNull(int c) const { return sqlite3_column_type(m_st, c) == SQLITE_NULL; }
@@ -51,8 +55,8 @@ struct ColumnMeta
 {
     int id = 0;
     std::string name;
-    std::string type; // NUMBER VARCHAR2 CHAR DATE LONG RAW "LONG RAW" CLOB BLOB FLOAT ROWID
-    int length = 0;   // data_length
+    std::string type;   // NUMBER VARCHAR2 CHAR DATE LONG RAW "LONG RAW" CLOB BLOB FLOAT ROWID
+    int length = 0;     // data_length
     int precision = -1; // -1: NULL
     int scale = kNoScale;
     bool nullable = true;
@@ -108,7 +112,8 @@ public:
                                      bool indexNamespace = false);
     std::optional<ObjectMeta> objectById(int64_t id);
     std::vector<ConstraintMeta> constraints(int64_t tableId);
-    std::optional<ConstraintMeta> constraintByName(const std::string &owner, const std::string &name);
+    std::optional<ConstraintMeta> constraintByName(const std::string &owner,
+                                                   const std::string &name);
     std::optional<ConstraintMeta> constraintById(int64_t id);
 
     std::optional<int64_t> userId(const std::string &name, bool rolesToo = false);

@@ -6,10 +6,14 @@ namespace vxsim {
 std::string cellToText(const CellView &c, std::string_view nlsDateFormat)
 {
     switch (c.kind) {
-    case Value::Null: return std::string();
-    case Value::Integer: return ora::formatNumber(static_cast<int64_t>(c.i));
-    case Value::Real: return ora::formatNumber(c.d);
-    case Value::Decimal: return ora::formatDecimal(std::string_view(c.p, c.n));
+    case Value::Null:
+        return std::string();
+    case Value::Integer:
+        return ora::formatNumber(static_cast<int64_t>(c.i));
+    case Value::Real:
+        return ora::formatNumber(c.d);
+    case Value::Decimal:
+        return ora::formatDecimal(std::string_view(c.p, c.n));
     case Value::Date: {
         ora::DateTime d;
         if (!ora::parseCanonical(std::string_view(c.p, c.n), d))
@@ -30,8 +34,10 @@ std::string cellToText(const CellView &c, std::string_view nlsDateFormat)
         if (c.lob && c.lob->temporary)
             return c.lob->data;
         throw oraError(932, {"CHAR", "CLOB"});
-    case Value::Cursor: throw oraError(932, {"CHAR", "REFCURSOR"});
-    default: return std::string(c.p, c.n);
+    case Value::Cursor:
+        throw oraError(932, {"CHAR", "REFCURSOR"});
+    default:
+        return std::string(c.p, c.n);
     }
 }
 

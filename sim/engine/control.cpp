@@ -5,8 +5,8 @@
 #include "tokenizer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,7 +38,8 @@ sqlite3 *openFile(const std::string &path, bool create)
     sqlite3 *db = nullptr;
     // Each connection serves one session, used by one thread at a time: the engine
     // does its own locking, and per-call mutexes would cost a fifth of a fetch.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -70,16 +71,17 @@ public:
         sqlite3_close_v2(db);
         return banner;
     }
-    std::unique_ptr<Session> logon(const std::string &user, const std::string &password, LogonMode mode,
-                                   std::optional<OraError> *warning) override;
-    void changePassword(const std::string &user, const std::string &oldPw, const std::string &newPw) override;
+    std::unique_ptr<Session> logon(const std::string &user, const std::string &password,
+                                   LogonMode mode, std::optional<OraError> *warning) override;
+    void changePassword(const std::string &user, const std::string &oldPw,
+                        const std::string &newPw) override;
 
 private:
     std::shared_ptr<DbShared> m_shared;
 };
 
-std::unique_ptr<Session> DatabaseImpl::logon(const std::string &userIn, const std::string &password, LogonMode mode,
-                                             std::optional<OraError> *warning)
+std::unique_ptr<Session> DatabaseImpl::logon(const std::string &userIn, const std::string &password,
+                                             LogonMode mode, std::optional<OraError> *warning)
 {
     sqlite3 *db = openFile(m_shared->path, false);
     try {
@@ -88,7 +90,8 @@ std::unique_ptr<Session> DatabaseImpl::logon(const std::string &userIn, const st
                                ? userIn.substr(1, userIn.size() - 2)
                                : sql::upperAscii(userIn);
         const std::string pw = sql::upperAscii(password);
-        Stmt st(db, "SELECT user_id, password, account_status, password_file FROM vx_user WHERE name=?1 AND kind='USER'");
+        Stmt st(db, "SELECT user_id, password, account_status, password_file FROM vx_user WHERE "
+                    "name=?1 AND kind='USER'");
         st.bind(1, user);
         if (!st.step() || st.str(1) != pw)
             throw oraError(1017);
@@ -128,7 +131,8 @@ std::unique_ptr<Session> DatabaseImpl::logon(const std::string &userIn, const st
     }
 }
 
-void DatabaseImpl::changePassword(const std::string &userIn, const std::string &oldPw, const std::string &newPw)
+void DatabaseImpl::changePassword(const std::string &userIn, const std::string &oldPw,
+                                  const std::string &newPw)
 {
     sqlite3 *db = openFile(m_shared->path, false);
     try {
@@ -142,7 +146,8 @@ void DatabaseImpl::changePassword(const std::string &userIn, const std::string &
         if (newPw.empty())
             throw oraError(988);
         // A locked account stays locked; an expired one is open again.
-        Stmt up(db, "UPDATE vx_user SET password=?2, account_status=CASE WHEN account_status LIKE '%LOCKED%' "
+        Stmt up(db, "UPDATE vx_user SET password=?2, account_status=CASE WHEN account_status LIKE "
+                    "'%LOCKED%' "
                     "THEN 'LOCKED' ELSE 'OPEN' END WHERE name=?1");
         up.bind(1, user).bind(2, sql::upperAscii(newPw));
         up.run();
@@ -210,7 +215,9 @@ std::optional<std::string> lookupTns(const std::string &file, const std::string 
         for (const char *key : {"SERVICE_NAME", "SID"}) {
             size_t k = 0;
             while ((k = ub.find(key, k)) != std::string::npos) {
-                const bool boundary = k == 0 || !(std::isalnum(static_cast<unsigned char>(ub[k - 1])) || ub[k - 1] == '_');
+                const bool boundary =
+                    k == 0 ||
+                    !(std::isalnum(static_cast<unsigned char>(ub[k - 1])) || ub[k - 1] == '_');
                 size_t p = k + std::strlen(key);
                 k = p;
                 if (!boundary)
@@ -223,7 +230,8 @@ std::optional<std::string> lookupTns(const std::string &file, const std::string 
                 while (p < ub.size() && std::isspace(static_cast<unsigned char>(ub[p])))
                     ++p;
                 size_t e = p;
-                while (e < ub.size() && ub[e] != ')' && !std::isspace(static_cast<unsigned char>(ub[e])))
+                while (e < ub.size() && ub[e] != ')' &&
+                       !std::isspace(static_cast<unsigned char>(ub[e])))
                     ++e;
                 std::string v = body.substr(p, e - p);
                 const size_t dot = v.find('.');
@@ -236,7 +244,10 @@ std::optional<std::string> lookupTns(const std::string &file, const std::string 
     return std::nullopt;
 }
 
-std::string homeDir() { return env("ORACLE_HOME"); }
+std::string homeDir()
+{
+    return env("ORACLE_HOME");
+}
 
 } // namespace
 
@@ -312,7 +323,8 @@ std::shared_ptr<Database> attach(const std::string &connectIdentifier)
     // Check the file now: a damaged database is reported at attach.
     sqlite3 *db = openFile(path, false);
     char *err = nullptr;
-    const int rc = sqlite3_exec(db, "SELECT value FROM vx_config WHERE name='banner'", nullptr, nullptr, &err);
+    const int rc =
+        sqlite3_exec(db, "SELECT value FROM vx_config WHERE name='banner'", nullptr, nullptr, &err);
     std::string msg = err ? err : "";
     sqlite3_free(err);
     sqlite3_close_v2(db);
@@ -365,7 +377,8 @@ std::vector<std::string> splitScript(std::string_view script)
             k = 3;
         if (k < toks.size()) {
             const std::string &what = toks[k].text;
-            return what == "PROCEDURE" || what == "FUNCTION" || what == "PACKAGE" || what == "TRIGGER" || what == "TYPE";
+            return what == "PROCEDURE" || what == "FUNCTION" || what == "PACKAGE" ||
+                   what == "TRIGGER" || what == "TYPE";
         }
         return false;
     };
@@ -380,7 +393,8 @@ std::vector<std::string> splitScript(std::string_view script)
                 e = n;
             std::string_view line = script.substr(i, e - i);
             const size_t a = line.find_first_not_of(" \t\r");
-            if (a != std::string_view::npos && line[a] == '/' && line.find_first_not_of(" \t\r", a + 1) == std::string_view::npos) {
+            if (a != std::string_view::npos && line[a] == '/' &&
+                line.find_first_not_of(" \t\r", a + 1) == std::string_view::npos) {
                 flush(cur);
                 cur.clear();
                 inBlock = false;
@@ -434,7 +448,8 @@ std::vector<std::string> splitScript(std::string_view script)
             size_t e = i + 1;
             while (e < n && (script[e] == ' ' || script[e] == '\t' || script[e] == '\r'))
                 ++e;
-            const bool eol = e >= n || script[e] == '\n' || (e + 1 < n && script[e] == '-' && script[e + 1] == '-');
+            const bool eol = e >= n || script[e] == '\n' ||
+                             (e + 1 < n && script[e] == '-' && script[e + 1] == '-');
             if (!inBlock && eol) {
                 flush(cur);
                 cur.clear();
@@ -511,7 +526,8 @@ void runScriptFile(Session &s, const std::string &file)
         try {
             st->execute();
         } catch (const OraError &e) {
-            OraError wrapped(e.code(), e.message().substr(11) + " (in " + file + ": " + stmt.substr(0, 60) + ")");
+            OraError wrapped(e.code(), e.message().substr(11) + " (in " + file + ": " +
+                                           stmt.substr(0, 60) + ")");
             throw wrapped;
         }
     }
@@ -617,8 +633,10 @@ void copyDatabase(const std::string &fromDir, const std::string &toDir)
 std::string valueText(const Value &v)
 {
     switch (v.kind) {
-    case Value::Null: return "NULL";
-    case Value::Integer: return std::to_string(v.i);
+    case Value::Null:
+        return "NULL";
+    case Value::Integer:
+        return std::to_string(v.i);
     case Value::Real: {
         std::ostringstream os;
         os.precision(15);
@@ -634,9 +652,12 @@ std::string valueText(const Value &v)
         }
         return out;
     }
-    case Value::Lob: return "<lob>";
-    case Value::Cursor: return "<cursor>";
-    default: return v.s;
+    case Value::Lob:
+        return "<lob>";
+    case Value::Cursor:
+        return "<cursor>";
+    default:
+        return v.s;
     }
 }
 
@@ -658,8 +679,8 @@ void clearJournal()
     g_journal.clear();
 }
 
-void journalStatement(const SessionImpl &s, const std::string &text, const std::vector<BindInfo> &binds,
-                      const std::vector<Value> &values)
+void journalStatement(const SessionImpl &s, const std::string &text,
+                      const std::vector<BindInfo> &binds, const std::vector<Value> &values)
 {
     static const std::string file = env("VXSIM_JOURNAL");
     std::lock_guard<std::mutex> lock(g_journalMutex);
@@ -684,6 +705,9 @@ void journalStatement(const SessionImpl &s, const std::string &text, const std::
         g_journal.push_back(std::move(e));
 }
 
-void breakSessions(const std::string &user) { breakSessionsImpl(sql::upperAscii(user)); }
+void breakSessions(const std::string &user)
+{
+    breakSessionsImpl(sql::upperAscii(user));
+}
 
 } // namespace vxsim

@@ -37,7 +37,8 @@ bool tableHasRows(sqlite3 *db, int64_t tableId, const std::string &where)
         if (seg.step() && seg.str(0) == "NO")
             return false;
     }
-    Stmt st(db, "SELECT 1 FROM T" + std::to_string(tableId) + (where.empty() ? "" : " WHERE " + where) + " LIMIT 1");
+    Stmt st(db, "SELECT 1 FROM T" + std::to_string(tableId) +
+                    (where.empty() ? "" : " WHERE " + where) + " LIMIT 1");
     return st.step();
 }
 
@@ -136,36 +137,78 @@ ColType typeFromInfo(const ColumnInfo &i)
             c.scale = i.scale;
         }
         break;
-    case kChar: c.type = "CHAR"; c.length = std::max(1, i.size); break;
-    case kDate: c.type = "DATE"; c.length = 7; break;
-    case kLong: c.type = "LONG"; break;
-    case kRaw: c.type = "RAW"; c.length = std::max(1, i.size); break;
-    case kLongRaw: c.type = "LONG RAW"; break;
-    case kClob: c.type = "CLOB"; c.length = 4000; break;
-    case kBlob: c.type = "BLOB"; c.length = 4000; break;
-    case kRowid: c.type = "ROWID"; c.length = 10; break;
-    default: c.type = "VARCHAR2"; c.length = std::max(1, std::min(4000, i.size)); break;
+    case kChar:
+        c.type = "CHAR";
+        c.length = std::max(1, i.size);
+        break;
+    case kDate:
+        c.type = "DATE";
+        c.length = 7;
+        break;
+    case kLong:
+        c.type = "LONG";
+        break;
+    case kRaw:
+        c.type = "RAW";
+        c.length = std::max(1, i.size);
+        break;
+    case kLongRaw:
+        c.type = "LONG RAW";
+        break;
+    case kClob:
+        c.type = "CLOB";
+        c.length = 4000;
+        break;
+    case kBlob:
+        c.type = "BLOB";
+        c.length = 4000;
+        break;
+    case kRowid:
+        c.type = "ROWID";
+        c.length = 10;
+        break;
+    default:
+        c.type = "VARCHAR2";
+        c.length = std::max(1, std::min(4000, i.size));
+        break;
     }
     return c;
 }
 
-void insertColumn(sqlite3 *db, int64_t obj, int id, const std::string &name, const ColType &t, bool nullable,
-                  const std::string &def)
+void insertColumn(sqlite3 *db, int64_t obj, int id, const std::string &name, const ColType &t,
+                  bool nullable, const std::string &def)
 {
-    Stmt st(db, "INSERT INTO vx_column(object_id, column_id, name, data_type, data_length, data_precision, "
-                "data_scale, nullable, data_default, char_length, char_used) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
+    Stmt st(
+        db,
+        "INSERT INTO vx_column(object_id, column_id, name, data_type, data_length, data_precision, "
+        "data_scale, nullable, data_default, char_length, char_used) "
+        "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
     st.bind(1, obj).bind(2, int64_t(id)).bind(3, name).bind(4, t.type).bind(5, int64_t(t.length));
-    if (t.precision >= 0) st.bind(6, int64_t(t.precision)); else st.bindNull(6);
-    if (t.scale == kNoScale) st.bindNull(7); else st.bind(7, int64_t(t.scale));
+    if (t.precision >= 0)
+        st.bind(6, int64_t(t.precision));
+    else
+        st.bindNull(6);
+    if (t.scale == kNoScale)
+        st.bindNull(7);
+    else
+        st.bind(7, int64_t(t.scale));
     st.bind(8, std::string(nullable ? "Y" : "N"));
-    if (def.empty()) st.bindNull(9); else st.bind(9, def);
+    if (def.empty())
+        st.bindNull(9);
+    else
+        st.bind(9, def);
     const bool isChar = t.type == "VARCHAR2" || t.type == "CHAR";
-    if (isChar) st.bind(10, int64_t(t.length)).bind(11, std::string("B"));
-    else st.bind(10, int64_t(0)).bindNull(11);
+    if (isChar)
+        st.bind(10, int64_t(t.length)).bind(11, std::string("B"));
+    else
+        st.bind(10, int64_t(0)).bindNull(11);
     st.run();
 }
 
-std::string consLabel(const ConstraintMeta &c) { return c.owner + "." + c.name; }
+std::string consLabel(const ConstraintMeta &c)
+{
+    return c.owner + "." + c.name;
+}
 
 // The condition of a NOT NULL constraint, as the catalog keeps it: "COL" IS NOT NULL.
 bool isNotNullCondition(const std::string &cond)
@@ -178,8 +221,9 @@ bool isNotNullCondition(const std::string &cond)
 
 // The context a view's query is translated in: as its owner sees it, without
 // binds, collecting the objects it references.
-TranslateContext viewContext(const TranslateContext &ctx, const std::string &owner, Catalog &catalog,
-                             std::vector<BindInfo> &noBinds, std::set<int64_t> &referenced)
+TranslateContext viewContext(const TranslateContext &ctx, const std::string &owner,
+                             Catalog &catalog, std::vector<BindInfo> &noBinds,
+                             std::set<int64_t> &referenced)
 {
     TranslateContext vctx = ctx;
     vctx.user = owner;
@@ -196,7 +240,8 @@ void replaceDependencies(sqlite3 *conn, int64_t id, const std::set<int64_t> &ref
     dd.bind(1, id);
     dd.run();
     for (int64_t ref : referenced) {
-        Stmt dep(conn, "INSERT OR IGNORE INTO vx_dependency(object_id, referenced_id) VALUES(?1, ?2)");
+        Stmt dep(conn,
+                 "INSERT OR IGNORE INTO vx_dependency(object_id, referenced_id) VALUES(?1, ?2)");
         dep.bind(1, id).bind(2, ref);
         dep.run();
     }
@@ -244,11 +289,13 @@ void SessionImpl::checkNameFree(const std::string &owner, const std::string &nam
         throw errAt(955, offset);
 }
 
-int64_t SessionImpl::newObject(const std::string &owner, const std::string &name, const std::string &type, int ns)
+int64_t SessionImpl::newObject(const std::string &owner, const std::string &name,
+                               const std::string &type, int ns)
 {
     const int64_t id = m_catalog.nextId("object_id");
     const std::string now = nowText();
-    Stmt st(m_conn, "INSERT INTO vx_object(object_id, owner, name, object_type, namespace, created, last_ddl_time) "
+    Stmt st(m_conn, "INSERT INTO vx_object(object_id, owner, name, object_type, namespace, "
+                    "created, last_ddl_time) "
                     "VALUES(?1,?2,?3,?4,?5,?6,?6)");
     st.bind(1, id).bind(2, owner).bind(3, name).bind(4, type).bind(5, int64_t(ns)).bind(6, now);
     st.run();
@@ -270,7 +317,8 @@ void SessionImpl::ddl(const sql::Statement &s)
         const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : schema();
         if (owner != table.owner && owner != m_user && !ctx.has("CREATE ANY INDEX"))
             throw errAt(1031, s.object.offset());
-        if (table.owner != m_user && !ctx.has("CREATE ANY INDEX") && !m_catalog.hasObjectGrant(m_user, table.id, "INDEX"))
+        if (table.owner != m_user && !ctx.has("CREATE ANY INDEX") &&
+            !m_catalog.hasObjectGrant(m_user, table.id, "INDEX"))
             throw errAt(1031, s.object.offset());
         if (m_catalog.object(owner, s.object.last(), true))
             throw errAt(955, s.object.offset());
@@ -286,7 +334,8 @@ void SessionImpl::ddl(const sql::Statement &s)
                 StatementPtr check = parseStatement("SELECT " + c.expression + " FROM DUAL");
                 std::vector<BindInfo> none;
                 ctx.binds = &none;
-                const std::string e = translateTableExpr(ctx, table, *check->query->core->items[0].expr);
+                const std::string e =
+                    translateTableExpr(ctx, table, *check->query->core->items[0].expr);
                 sqlCols += (sqlCols.empty() ? "" : ", ") + e + (c.desc ? " DESC" : "");
                 cols.push_back(++hidden);
                 expressions.push_back(sql::upperAscii(c.expression));
@@ -302,13 +351,15 @@ void SessionImpl::ddl(const sql::Statement &s)
                 cols.push_back(m->id);
                 expressions.emplace_back();
             }
-            sqlCols += (sqlCols.empty() ? "" : ", ") + std::string("C") + std::to_string(m->id) + (c.desc ? " DESC" : "");
+            sqlCols += (sqlCols.empty() ? "" : ", ") + std::string("C") + std::to_string(m->id) +
+                       (c.desc ? " DESC" : "");
         }
         {
             Stmt dup(m_conn, "SELECT i.object_id FROM vx_index i WHERE i.table_id=?1");
             dup.bind(1, table.id);
             while (dup.step()) {
-                Stmt ic(m_conn, "SELECT column_id FROM vx_ind_column WHERE index_id=?1 ORDER BY position");
+                Stmt ic(m_conn,
+                        "SELECT column_id FROM vx_ind_column WHERE index_id=?1 ORDER BY position");
                 ic.bind(1, dup.i64(0));
                 std::vector<int> other;
                 while (ic.step())
@@ -323,10 +374,15 @@ void SessionImpl::ddl(const sql::Statement &s)
             functional = functional || !e.empty();
         const std::string indexType = s.bitmap ? (functional ? "FUNCTION-BASED BITMAP" : "BITMAP")
                                                : (functional ? "FUNCTION-BASED NORMAL" : "NORMAL");
-        Stmt ix(m_conn, "INSERT INTO vx_index(object_id, table_id, uniqueness, tablespace, physical, index_type) "
+        Stmt ix(m_conn, "INSERT INTO vx_index(object_id, table_id, uniqueness, tablespace, "
+                        "physical, index_type) "
                         "VALUES(?1,?2,?3,?4,?5,?6)");
-        ix.bind(1, id).bind(2, table.id).bind(3, std::string(s.unique ? "UNIQUE" : "NONUNIQUE"))
-            .bind(4, tablespaceFor(owner, s.tablespace)).bind(5, s.physical).bind(6, indexType);
+        ix.bind(1, id)
+            .bind(2, table.id)
+            .bind(3, std::string(s.unique ? "UNIQUE" : "NONUNIQUE"))
+            .bind(4, tablespaceFor(owner, s.tablespace))
+            .bind(5, s.physical)
+            .bind(6, indexType);
         ix.run();
         storePhysical(m_conn, id, true, phys);
         {
@@ -336,11 +392,17 @@ void SessionImpl::ddl(const sql::Statement &s)
             storeIndexPartitions(m_conn, id, table.id, s.unique, names, s.tablespace, phys);
         }
         for (size_t i = 0; i < cols.size(); ++i) {
-            Stmt ic(m_conn, "INSERT INTO vx_ind_column(index_id, column_id, position, descend, expression) "
-                            "VALUES(?1,?2,?3,?4,?5)");
-            ic.bind(1, id).bind(2, int64_t(cols[i])).bind(3, int64_t(i + 1))
+            Stmt ic(m_conn,
+                    "INSERT INTO vx_ind_column(index_id, column_id, position, descend, expression) "
+                    "VALUES(?1,?2,?3,?4,?5)");
+            ic.bind(1, id)
+                .bind(2, int64_t(cols[i]))
+                .bind(3, int64_t(i + 1))
                 .bind(4, std::string(s.indexColumns[i].desc ? "DESC" : "ASC"));
-            if (expressions[i].empty()) ic.bindNull(5); else ic.bind(5, expressions[i]);
+            if (expressions[i].empty())
+                ic.bindNull(5);
+            else
+                ic.bind(5, expressions[i]);
             ic.run();
         }
         // SQLite cannot index expressions over our functions: such an index lives
@@ -351,7 +413,8 @@ void SessionImpl::ddl(const sql::Statement &s)
         if (!computed && hasSegment(table.id)) {
             try {
                 execSql(m_conn, std::string("CREATE ") + (s.unique ? "UNIQUE " : "") + "INDEX I" +
-                                    std::to_string(id) + " ON T" + std::to_string(table.id) + "(" + sqlCols + ")");
+                                    std::to_string(id) + " ON T" + std::to_string(table.id) + "(" +
+                                    sqlCols + ")");
             } catch (const OraError &) {
                 throw oraError(1452);
             }
@@ -408,7 +471,8 @@ void SessionImpl::ddl(const sql::Statement &s)
         v.run();
         replaceDependencies(m_conn, id, referenced);
         for (size_t i = 0; i < cols.size(); ++i)
-            insertColumn(m_conn, id, int(i + 1), s.viewColumns.empty() ? cols[i].info.name : s.viewColumns[i],
+            insertColumn(m_conn, id, int(i + 1),
+                         s.viewColumns.empty() ? cols[i].info.name : s.viewColumns[i],
                          typeFromInfo(cols[i].info), cols[i].info.nullable, {});
         {
             Stmt old(m_conn, "DELETE FROM vx_constraint WHERE table_id=?1");
@@ -420,13 +484,21 @@ void SessionImpl::ddl(const sql::Statement &s)
         }
         if (s.viewOption) {
             const int64_t cid = m_catalog.nextId("constraint_id");
-            const std::string cname = s.constraintNames.empty() ? sysName(cid) : s.constraintNames[0];
+            const std::string cname =
+                s.constraintNames.empty() ? sysName(cid) : s.constraintNames[0];
             if (m_catalog.constraintByName(owner, cname))
                 throw errAt(2264, s.offset);
-            Stmt ins(m_conn, "INSERT INTO vx_constraint(constraint_id, owner, name, constraint_type, table_id, "
-                             "status, generated, last_change) VALUES(?1,?2,?3,?4,?5,'ENABLED',?6,?7)");
-            ins.bind(1, cid).bind(2, owner).bind(3, cname).bind(4, std::string(1, s.viewOption)).bind(5, id)
-                .bind(6, std::string(s.constraintNames.empty() ? "GENERATED NAME" : "USER NAME")).bind(7, nowText());
+            Stmt ins(
+                m_conn,
+                "INSERT INTO vx_constraint(constraint_id, owner, name, constraint_type, table_id, "
+                "status, generated, last_change) VALUES(?1,?2,?3,?4,?5,'ENABLED',?6,?7)");
+            ins.bind(1, cid)
+                .bind(2, owner)
+                .bind(3, cname)
+                .bind(4, std::string(1, s.viewOption))
+                .bind(5, id)
+                .bind(6, std::string(s.constraintNames.empty() ? "GENERATED NAME" : "USER NAME"))
+                .bind(7, nowText());
             ins.run();
         }
         break;
@@ -442,12 +514,18 @@ void SessionImpl::ddl(const sql::Statement &s)
         std::string maxV = s.maxValue.value_or(desc ? "-1" : "999999999999999999999999999");
         std::string start = s.startWith.value_or(desc ? maxV : minV);
         const int64_t id = newObject(owner, s.object.last(), "SEQUENCE");
-        Stmt st(m_conn, "INSERT INTO vx_sequence(object_id, min_value, max_value, increment_by, cycle_flag, "
-                        "order_flag, cache_size, last_number, next_value) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?8)");
-        st.bind(1, id).bind(2, minV).bind(3, maxV).bind(4, inc)
+        Stmt st(
+            m_conn,
+            "INSERT INTO vx_sequence(object_id, min_value, max_value, increment_by, cycle_flag, "
+            "order_flag, cache_size, last_number, next_value) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?8)");
+        st.bind(1, id)
+            .bind(2, minV)
+            .bind(3, maxV)
+            .bind(4, inc)
             .bind(5, std::string(s.cycle.value_or(false) ? "Y" : "N"))
             .bind(6, std::string(s.order.value_or(false) ? "Y" : "N"))
-            .bind(7, int64_t(s.cache.value_or(20))).bind(8, start);
+            .bind(7, int64_t(s.cache.value_or(20)))
+            .bind(8, start);
         st.run();
         break;
     }
@@ -472,9 +550,13 @@ void SessionImpl::ddl(const sql::Statement &s)
             d2.run();
         }
         const int64_t id = newObject(owner, s.object.last(), "SYNONYM");
-        Stmt st(m_conn, "INSERT INTO vx_synonym(object_id, owner, name, table_owner, table_name) VALUES(?1,?2,?3,?4,?5)");
-        st.bind(1, id).bind(2, owner).bind(3, s.object.last())
-            .bind(4, s.target.parts.size() >= 2 ? s.target.parts[0] : schema()).bind(5, s.target.last());
+        Stmt st(m_conn, "INSERT INTO vx_synonym(object_id, owner, name, table_owner, table_name) "
+                        "VALUES(?1,?2,?3,?4,?5)");
+        st.bind(1, id)
+            .bind(2, owner)
+            .bind(3, s.object.last())
+            .bind(4, s.target.parts.size() >= 2 ? s.target.parts[0] : schema())
+            .bind(5, s.target.last());
         st.run();
         break;
     }
@@ -510,9 +592,14 @@ void SessionImpl::ddl(const sql::Statement &s)
                 throw errAt(904, s.object.offsets.back(), {"\"" + column + "\""});
             colId = c->id;
         }
-        Stmt st(m_conn, "INSERT OR REPLACE INTO vx_comment(object_id, column_id, comments) VALUES(?1,?2,?3)");
+        Stmt st(
+            m_conn,
+            "INSERT OR REPLACE INTO vx_comment(object_id, column_id, comments) VALUES(?1,?2,?3)");
         st.bind(1, o.id).bind(2, colId);
-        if (s.commentText.empty()) st.bindNull(3); else st.bind(3, s.commentText);
+        if (s.commentText.empty())
+            st.bindNull(3);
+        else
+            st.bind(3, s.commentText);
         st.run();
         break;
     }
@@ -520,7 +607,8 @@ void SessionImpl::ddl(const sql::Statement &s)
         ObjectMeta table = resolveObject(ctx, s.object);
         if (table.type != "TABLE")
             throw errAt(942, s.object.offset());
-        if (table.owner != m_user && !ctx.has("ALTER ANY TABLE") && !m_catalog.hasObjectGrant(m_user, table.id, "ALTER"))
+        if (table.owner != m_user && !ctx.has("ALTER ANY TABLE") &&
+            !m_catalog.hasObjectGrant(m_user, table.id, "ALTER"))
             throw errAt(1031, s.object.offset());
         ensureSegments({table.id});
         if (s.alterAction == "ADD_CONSTRAINT") {
@@ -533,13 +621,16 @@ void SessionImpl::ddl(const sql::Statement &s)
                     throw errAt(1430, c.offset);
                 ColType t = mapType(c.type);
                 insertColumn(m_conn, table.id, next, c.name, t, true, c.defaultText);
-                execSql(m_conn, "ALTER TABLE T" + std::to_string(table.id) + " ADD COLUMN C" + std::to_string(next));
+                execSql(m_conn, "ALTER TABLE T" + std::to_string(table.id) + " ADD COLUMN C" +
+                                    std::to_string(next));
                 if (!c.defaultText.empty()) {
                     ObjectMeta fresh = *m_catalog.objectById(table.id);
                     OType dt;
                     StatementPtr p = parseStatement("SELECT " + c.defaultText + " FROM DUAL");
-                    std::string v = translateTableExpr(ctx, fresh, *p->query->core->items[0].expr, &dt);
-                    execSql(m_conn, "UPDATE T" + std::to_string(table.id) + " SET C" + std::to_string(next) + " = " +
+                    std::string v =
+                        translateTableExpr(ctx, fresh, *p->query->core->items[0].expr, &dt);
+                    execSql(m_conn, "UPDATE T" + std::to_string(table.id) + " SET C" +
+                                        std::to_string(next) + " = " +
                                         storeExpr(fresh, *fresh.column(c.name), v, dt, 0));
                 }
                 ObjectMeta fresh = *m_catalog.objectById(table.id);
@@ -560,14 +651,18 @@ void SessionImpl::ddl(const sql::Statement &s)
                 const bool enable = s.alterAction == "ENABLE";
                 if (enable && !c->enabled && !s.novalidate)
                     validateConstraint(table, *c);
-                Stmt up(m_conn, "UPDATE vx_constraint SET status=?2, validated=?3, last_change=?4 WHERE constraint_id=?1");
-                up.bind(1, c->id).bind(2, std::string(enable ? "ENABLED" : "DISABLED"))
-                    .bind(3, std::string(enable && !s.novalidate ? "VALIDATED" : "NOT VALIDATED")).bind(4, nowText());
+                Stmt up(m_conn, "UPDATE vx_constraint SET status=?2, validated=?3, last_change=?4 "
+                                "WHERE constraint_id=?1");
+                up.bind(1, c->id)
+                    .bind(2, std::string(enable ? "ENABLED" : "DISABLED"))
+                    .bind(3, std::string(enable && !s.novalidate ? "VALIDATED" : "NOT VALIDATED"))
+                    .bind(4, nowText());
                 up.run();
             }
             rebuildTriggers(table.id);
         } else if (s.alterAction != "ADD_CONSTRAINT" && s.alterAction != "ADD_COLUMN" &&
-                   s.alterAction != "DROP_CONSTRAINT" && s.alterAction != "ENABLE" && s.alterAction != "DISABLE") {
+                   s.alterAction != "DROP_CONSTRAINT" && s.alterAction != "ENABLE" &&
+                   s.alterAction != "DISABLE") {
             alterTable(table, s);
         } else if (s.alterAction == "DROP_CONSTRAINT") {
             for (std::string n : s.constraintNames) {
@@ -603,7 +698,8 @@ void SessionImpl::ddl(const sql::Statement &s)
         // The next value survives; the other settings change.
         persistSequences();
         auto set = [&](const char *column, const std::string &value) {
-            Stmt up(m_conn, std::string("UPDATE vx_sequence SET ") + column + "=?2 WHERE object_id=?1");
+            Stmt up(m_conn,
+                    std::string("UPDATE vx_sequence SET ") + column + "=?2 WHERE object_id=?1");
             up.bind(1, o.id).bind(2, value);
             up.run();
         };
@@ -651,7 +747,8 @@ void SessionImpl::ddl(const sql::Statement &s)
             if (!o)
                 throw errAt(1418, s.object.offset());
         } else if (what == "SYNONYM") {
-            const std::string owner = s.isPublic ? "PUBLIC" : (s.object.parts.size() >= 2 ? s.object.parts[0] : schema());
+            const std::string owner =
+                s.isPublic ? "PUBLIC" : (s.object.parts.size() >= 2 ? s.object.parts[0] : schema());
             o = m_catalog.object(owner, s.object.last());
             if (!o || o->type != "SYNONYM")
                 throw errAt(s.isPublic ? 1432 : 1434, s.object.offset());
@@ -663,7 +760,9 @@ void SessionImpl::ddl(const sql::Statement &s)
             if (o->type != what)
                 throw errAt(942, s.object.offset());
         }
-        if (o->owner != m_user && !ctx.has("DROP ANY " + (what == "SYNONYM" && s.isPublic ? std::string("SYNONYM") : what)) &&
+        if (o->owner != m_user &&
+            !ctx.has("DROP ANY " +
+                     (what == "SYNONYM" && s.isPublic ? std::string("SYNONYM") : what)) &&
             !(s.isPublic && ctx.has("DROP PUBLIC SYNONYM")))
             throw errAt(o->owner == "PUBLIC" ? 1031 : 942, s.object.offset());
         dropObject(*o, s.cascade);
@@ -689,7 +788,13 @@ void SessionImpl::createTable(const sql::Statement &s)
     checkNameFree(owner, name, s.object.offset());
     checkTablespace(s.tablespace);
     const PhysicalAttributes phys = parsePhysical(s.physical);
-    struct NewCol { std::string name; ColType type; std::string def; int offset; };
+    struct NewCol
+    {
+        std::string name;
+        ColType type;
+        std::string def;
+        int offset;
+    };
     std::vector<NewCol> cols;
     Translation ctas;
     if (s.query) {
@@ -709,7 +814,8 @@ void SessionImpl::createTable(const sql::Statement &s)
             throw errAt(1730, s.offset);
         for (size_t i = 0; i < ctas.columns.size(); ++i) {
             const std::string n = s.columns.empty() ? ctas.columns[i].info.name : s.columns[i].name;
-            if (s.columns.empty() && ctas.columns[i].info.name.find_first_of("(+*/|' ") != std::string::npos)
+            if (s.columns.empty() &&
+                ctas.columns[i].info.name.find_first_of("(+*/|' ") != std::string::npos)
                 throw errAt(998, s.query->offset);
             cols.push_back({n, typeFromInfo(ctas.columns[i].info), {}, s.offset});
         }
@@ -738,11 +844,20 @@ void SessionImpl::createTable(const sql::Statement &s)
     // A table filled by its query needs its SQLite table now; others wait for first use.
     if (s.query)
         execSql(m_conn, sql);
-    Stmt tb(m_conn, "INSERT INTO vx_table(object_id, tablespace, physical, iot_type, duration, segment) "
-                    "VALUES(?1,?2,?3,?4,?5,?6)");
-    tb.bind(1, id).bind(2, s.temporary ? std::string("TEMP") : tablespaceFor(owner, s.tablespace)).bind(3, s.physical);
-    if (phys.organizationIndex) tb.bind(4, std::string("IOT")); else tb.bindNull(4);
-    if (s.temporary) tb.bind(5, phys.duration.value_or("SYS$TRANSACTION")); else tb.bindNull(5);
+    Stmt tb(m_conn,
+            "INSERT INTO vx_table(object_id, tablespace, physical, iot_type, duration, segment) "
+            "VALUES(?1,?2,?3,?4,?5,?6)");
+    tb.bind(1, id)
+        .bind(2, s.temporary ? std::string("TEMP") : tablespaceFor(owner, s.tablespace))
+        .bind(3, s.physical);
+    if (phys.organizationIndex)
+        tb.bind(4, std::string("IOT"));
+    else
+        tb.bindNull(4);
+    if (s.temporary)
+        tb.bind(5, phys.duration.value_or("SYS$TRANSACTION"));
+    else
+        tb.bindNull(5);
     tb.bind(6, std::string(s.query ? "YES" : "NO"));
     tb.run();
     storePhysical(m_conn, id, false, phys);
@@ -763,8 +878,10 @@ void SessionImpl::createTable(const sql::Statement &s)
     }
     if (phys.organizationIndex) {
         // An index-organized table is its primary key index.
-        Stmt iot(m_conn, "UPDATE vx_index SET index_type='IOT - TOP' WHERE object_id IN (SELECT index_id FROM "
-                         "vx_constraint WHERE table_id=?1 AND constraint_type='P')");
+        Stmt iot(
+            m_conn,
+            "UPDATE vx_index SET index_type='IOT - TOP' WHERE object_id IN (SELECT index_id FROM "
+            "vx_constraint WHERE table_id=?1 AND constraint_type='P')");
         iot.bind(1, id);
         iot.run();
     }
@@ -774,10 +891,11 @@ void SessionImpl::createTable(const sql::Statement &s)
             colList += (i ? ", " : "") + std::string("C") + std::to_string(i + 1);
             OType vt;
             vt.code = ctas.columns[i].info.type;
-            vals += (i ? ", " : "") + storeExpr(table, table.columns[i], "q.C" + std::to_string(i + 1), vt, 1);
+            vals += (i ? ", " : "") +
+                    storeExpr(table, table.columns[i], "q.C" + std::to_string(i + 1), vt, 1);
         }
-        execSql(m_conn, "INSERT INTO T" + std::to_string(id) + " (" + colList + ") SELECT " + vals + " FROM (" +
-                            ctas.sql + ") AS q");
+        execSql(m_conn, "INSERT INTO T" + std::to_string(id) + " (" + colList + ") SELECT " + vals +
+                            " FROM (" + ctas.sql + ") AS q");
     }
 }
 
@@ -794,13 +912,15 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
     for (size_t i = 0; i < c.columns.size(); ++i) {
         const ColumnMeta *m = table.column(c.columns[i]);
         if (!m)
-            throw errAt(904, i < c.columnOffsets.size() ? c.columnOffsets[i] : c.offset, {"\"" + c.columns[i] + "\""});
+            throw errAt(904, i < c.columnOffsets.size() ? c.columnOffsets[i] : c.offset,
+                        {"\"" + c.columns[i] + "\""});
         cols.push_back(m->id);
     }
     if (c.type == 'P' || c.type == 'U') {
         // One key per column list.
         for (const ConstraintMeta &k : m_catalog.constraints(table.id))
-            if ((k.type == 'P' || k.type == 'U') && k.columns == cols && !(c.type == 'P' && k.type == 'P'))
+            if ((k.type == 'P' || k.type == 'U') && k.columns == cols &&
+                !(c.type == 'P' && k.type == 'P'))
                 throw errAt(2261, c.offset);
     }
     char type = c.type == 'N' ? 'C' : c.type;
@@ -815,7 +935,8 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
         ctx.binds = &none;
         const std::string cond = translateTableExpr(ctx, table, *c.check);
         if (physical) {
-            Stmt bad(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " WHERE NOT (" + cond + ") LIMIT 1");
+            Stmt bad(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " WHERE NOT (" + cond +
+                                 ") LIMIT 1");
             if (bad.step())
                 throw oraError(2293, {table.owner + "." + name});
         }
@@ -850,42 +971,64 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
             throw errAt(2256, c.offset);
         deleteRule = c.onDeleteCascade ? "CASCADE" : c.onDeleteSetNull ? "SET NULL" : "NO ACTION";
     }
-    Stmt ins(m_conn, "INSERT INTO vx_constraint(constraint_id, owner, name, constraint_type, table_id, "
-                     "search_condition, r_constraint_id, delete_rule, status, generated, last_change) "
-                     "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
-    ins.bind(1, id).bind(2, table.owner).bind(3, name).bind(4, std::string(1, type)).bind(5, table.id);
-    if (search.empty()) ins.bindNull(6); else ins.bind(6, search);
-    if (refId) ins.bind(7, refId); else ins.bindNull(7);
-    if (deleteRule.empty()) ins.bindNull(8); else ins.bind(8, deleteRule);
+    Stmt ins(m_conn,
+             "INSERT INTO vx_constraint(constraint_id, owner, name, constraint_type, table_id, "
+             "search_condition, r_constraint_id, delete_rule, status, generated, last_change) "
+             "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
+    ins.bind(1, id)
+        .bind(2, table.owner)
+        .bind(3, name)
+        .bind(4, std::string(1, type))
+        .bind(5, table.id);
+    if (search.empty())
+        ins.bindNull(6);
+    else
+        ins.bind(6, search);
+    if (refId)
+        ins.bind(7, refId);
+    else
+        ins.bindNull(7);
+    if (deleteRule.empty())
+        ins.bindNull(8);
+    else
+        ins.bind(8, deleteRule);
     ins.bind(9, std::string(c.disabled ? "DISABLED" : "ENABLED"))
-        .bind(10, std::string(c.name.empty() ? "GENERATED NAME" : "USER NAME")).bind(11, nowText());
+        .bind(10, std::string(c.name.empty() ? "GENERATED NAME" : "USER NAME"))
+        .bind(11, nowText());
     ins.run();
     for (size_t i = 0; i < cols.size(); ++i) {
-        Stmt cc(m_conn, "INSERT INTO vx_cons_column(constraint_id, column_id, position) VALUES(?1,?2,?3)");
+        Stmt cc(m_conn,
+                "INSERT INTO vx_cons_column(constraint_id, column_id, position) VALUES(?1,?2,?3)");
         cc.bind(1, id).bind(2, int64_t(cols[i]));
-        if (c.type == 'C' || c.type == 'N') cc.bindNull(3); else cc.bind(3, int64_t(i + 1));
+        if (c.type == 'C' || c.type == 'N')
+            cc.bindNull(3);
+        else
+            cc.bind(3, int64_t(i + 1));
         cc.run();
     }
     if (c.type == 'N' || c.type == 'P') {
         for (int col : cols) {
-            Stmt up(m_conn, "UPDATE vx_column SET nullable='N' WHERE object_id=?1 AND column_id=?2");
+            Stmt up(m_conn,
+                    "UPDATE vx_column SET nullable='N' WHERE object_id=?1 AND column_id=?2");
             up.bind(1, table.id).bind(2, int64_t(col));
             up.run();
             if (!physical)
                 continue;
-            Stmt chk(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " WHERE C" + std::to_string(col) +
-                                 " IS NULL LIMIT 1");
+            Stmt chk(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " WHERE C" +
+                                 std::to_string(col) + " IS NULL LIMIT 1");
             if (chk.step())
                 throw oraError(c.type == 'N' ? 2296 : 2437, {table.owner + "." + name});
         }
     }
     if (c.type == 'P' || c.type == 'U') {
-        // The key's index: an existing index on the same columns, else one named like the constraint.
+        // The key's index: an existing index on the same columns, else one named like the
+        // constraint.
         int64_t indexId = 0;
         Stmt ex(m_conn, "SELECT object_id FROM vx_index WHERE table_id=?1");
         ex.bind(1, table.id);
         while (ex.step() && !indexId) {
-            Stmt ic(m_conn, "SELECT column_id FROM vx_ind_column WHERE index_id=?1 ORDER BY position");
+            Stmt ic(m_conn,
+                    "SELECT column_id FROM vx_ind_column WHERE index_id=?1 ORDER BY position");
             ic.bind(1, ex.i64(0));
             std::vector<int> other;
             while (ic.step())
@@ -895,12 +1038,16 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
         }
         if (!indexId && !m_catalog.object(table.owner, name, true)) {
             indexId = newObject(table.owner, name, "INDEX", 4);
-            Stmt ix(m_conn, "INSERT INTO vx_index(object_id, table_id, uniqueness, tablespace, constraint_id) "
-                            "VALUES(?1,?2,'UNIQUE',?4,?3)");
+            Stmt ix(
+                m_conn,
+                "INSERT INTO vx_index(object_id, table_id, uniqueness, tablespace, constraint_id) "
+                "VALUES(?1,?2,'UNIQUE',?4,?3)");
             ix.bind(1, indexId).bind(2, table.id).bind(3, id);
             ix.run();
             for (size_t i = 0; i < cols.size(); ++i) {
-                Stmt ic(m_conn, "INSERT INTO vx_ind_column(index_id, column_id, position) VALUES(?1,?2,?3)");
+                Stmt ic(
+                    m_conn,
+                    "INSERT INTO vx_ind_column(index_id, column_id, position) VALUES(?1,?2,?3)");
                 ic.bind(1, indexId).bind(2, int64_t(cols[i])).bind(3, int64_t(i + 1));
                 ic.run();
             }
@@ -914,8 +1061,10 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
         for (int col : cols)
             sqlCols += (sqlCols.empty() ? "" : ", ") + std::string("C") + std::to_string(col);
         if (physical) {
-            const int rc = sqlite3_exec(m_conn, ("CREATE UNIQUE INDEX U" + std::to_string(id) + " ON T" +
-                                                 std::to_string(table.id) + "(" + sqlCols + ")").c_str(),
+            const int rc = sqlite3_exec(m_conn,
+                                        ("CREATE UNIQUE INDEX U" + std::to_string(id) + " ON T" +
+                                         std::to_string(table.id) + "(" + sqlCols + ")")
+                                            .c_str(),
                                         nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK)
                 throw oraError(c.type == 'P' ? 2437 : 2299, {table.owner + "." + name});
@@ -935,13 +1084,15 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
             const ConstraintMeta pk = *m_catalog.constraintById(refId);
             std::string cond, notNull;
             for (size_t i = 0; i < k.columns.size(); ++i) {
-                cond += (i ? " AND " : "") + std::string("p.C") + std::to_string(pk.columns[i]) + " = c.C" +
-                        std::to_string(k.columns[i]);
-                notNull += (i ? " AND " : "") + std::string("c.C") + std::to_string(k.columns[i]) + " IS NOT NULL";
+                cond += (i ? " AND " : "") + std::string("p.C") + std::to_string(pk.columns[i]) +
+                        " = c.C" + std::to_string(k.columns[i]);
+                notNull += (i ? " AND " : "") + std::string("c.C") + std::to_string(k.columns[i]) +
+                           " IS NOT NULL";
             }
-            Stmt orphan(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " AS c WHERE " + notNull +
-                                    " AND NOT EXISTS (SELECT 1 FROM T" + std::to_string(pk.tableId) + " AS p WHERE " +
-                                    cond + ") LIMIT 1");
+            Stmt orphan(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " AS c WHERE " +
+                                    notNull + " AND NOT EXISTS (SELECT 1 FROM T" +
+                                    std::to_string(pk.tableId) + " AS p WHERE " + cond +
+                                    ") LIMIT 1");
             if (orphan.step())
                 throw oraError(2298, {table.owner + "." + name});
         }
@@ -953,7 +1104,8 @@ void SessionImpl::rebuildTriggers(int64_t)
     // Foreign keys are enforced by triggers; they are few, so all are rebuilt.
     std::vector<std::string> old;
     {
-        Stmt st(m_conn, "SELECT name FROM sqlite_master WHERE type='trigger' AND (name LIKE 'vxfk%' OR name LIKE 'vxck%')");
+        Stmt st(m_conn, "SELECT name FROM sqlite_master WHERE type='trigger' AND (name LIKE "
+                        "'vxfk%' OR name LIKE 'vxck%')");
         while (st.step())
             old.push_back(st.str(0));
     }
@@ -961,7 +1113,8 @@ void SessionImpl::rebuildTriggers(int64_t)
         execSql(m_conn, "DROP TRIGGER " + t);
     std::vector<int64_t> ids;
     {
-        Stmt st(m_conn, "SELECT constraint_id FROM vx_constraint WHERE constraint_type='R' AND status='ENABLED'");
+        Stmt st(m_conn, "SELECT constraint_id FROM vx_constraint WHERE constraint_type='R' AND "
+                        "status='ENABLED'");
         while (st.step())
             ids.push_back(st.i64(0));
     }
@@ -989,43 +1142,56 @@ void SessionImpl::rebuildTriggers(int64_t)
             changed += (i ? " OR " : "") + std::string("NEW.") + pc + " IS NOT OLD." + pc;
         }
         const std::string label = consLabel(k);
-        const std::string raiseParent =
-            "SELECT RAISE(ABORT, " + sqlQuote("ORA-02291: integrity constraint (" + label + ") violated - parent key not found") + ");";
-        const std::string raiseChild =
-            "SELECT RAISE(ABORT, " + sqlQuote("ORA-02292: integrity constraint (" + label + ") violated - child record found") + ");";
+        const std::string raiseParent = "SELECT RAISE(ABORT, " +
+                                        sqlQuote("ORA-02291: integrity constraint (" + label +
+                                                 ") violated - parent key not found") +
+                                        ");";
+        const std::string raiseChild = "SELECT RAISE(ABORT, " +
+                                       sqlQuote("ORA-02292: integrity constraint (" + label +
+                                                ") violated - child record found") +
+                                       ");";
         const std::string base = "vxfk" + std::to_string(id);
-        execSql(m_conn, "CREATE TRIGGER " + base + "_ci BEFORE INSERT ON " + child + " WHEN " + newNotNull +
-                            " AND NOT EXISTS (SELECT 1 FROM " + parent + " WHERE " + match + ") BEGIN " + raiseParent + " END");
-        execSql(m_conn, "CREATE TRIGGER " + base + "_cu BEFORE UPDATE OF " + childCols + " ON " + child + " WHEN " +
-                            newNotNull + " AND NOT EXISTS (SELECT 1 FROM " + parent + " WHERE " + match + ") BEGIN " +
-                            raiseParent + " END");
+        execSql(m_conn, "CREATE TRIGGER " + base + "_ci BEFORE INSERT ON " + child + " WHEN " +
+                            newNotNull + " AND NOT EXISTS (SELECT 1 FROM " + parent + " WHERE " +
+                            match + ") BEGIN " + raiseParent + " END");
+        execSql(m_conn, "CREATE TRIGGER " + base + "_cu BEFORE UPDATE OF " + childCols + " ON " +
+                            child + " WHEN " + newNotNull + " AND NOT EXISTS (SELECT 1 FROM " +
+                            parent + " WHERE " + match + ") BEGIN " + raiseParent + " END");
         if (k.deleteRule == "CASCADE") {
-            execSql(m_conn, "CREATE TRIGGER " + base + "_pd BEFORE DELETE ON " + parent + " BEGIN DELETE FROM " + child +
-                                " WHERE " + oldMatch + "; END");
+            execSql(m_conn, "CREATE TRIGGER " + base + "_pd BEFORE DELETE ON " + parent +
+                                " BEGIN DELETE FROM " + child + " WHERE " + oldMatch + "; END");
         } else if (k.deleteRule == "SET NULL") {
             std::string sets;
             for (size_t i = 0; i < k.columns.size(); ++i)
-                sets += (i ? ", " : "") + std::string("C") + std::to_string(k.columns[i]) + " = NULL";
-            execSql(m_conn, "CREATE TRIGGER " + base + "_pd BEFORE DELETE ON " + parent + " BEGIN UPDATE " + child +
-                                " SET " + sets + " WHERE " + oldMatch + "; END");
+                sets +=
+                    (i ? ", " : "") + std::string("C") + std::to_string(k.columns[i]) + " = NULL";
+            execSql(m_conn, "CREATE TRIGGER " + base + "_pd BEFORE DELETE ON " + parent +
+                                " BEGIN UPDATE " + child + " SET " + sets + " WHERE " + oldMatch +
+                                "; END");
         } else {
-            execSql(m_conn, "CREATE TRIGGER " + base + "_pd BEFORE DELETE ON " + parent + " WHEN EXISTS (SELECT 1 FROM " +
-                                child + " WHERE " + oldMatch + ") BEGIN " + raiseChild + " END");
+            execSql(m_conn, "CREATE TRIGGER " + base + "_pd BEFORE DELETE ON " + parent +
+                                " WHEN EXISTS (SELECT 1 FROM " + child + " WHERE " + oldMatch +
+                                ") BEGIN " + raiseChild + " END");
         }
-        execSql(m_conn, "CREATE TRIGGER " + base + "_pu BEFORE UPDATE OF " + parentCols + " ON " + parent + " WHEN (" +
-                            changed + ") AND EXISTS (SELECT 1 FROM " + child + " WHERE " + oldMatch + ") BEGIN " +
-                            raiseChild + " END");
+        execSql(m_conn, "CREATE TRIGGER " + base + "_pu BEFORE UPDATE OF " + parentCols + " ON " +
+                            parent + " WHEN (" + changed + ") AND EXISTS (SELECT 1 FROM " + child +
+                            " WHERE " + oldMatch + ") BEGIN " + raiseChild + " END");
     }
     createCheckTriggers();
 }
 
 void SessionImpl::createCheckTriggers()
 {
-    struct Check { int64_t id, table; std::string cond, owner, name; };
+    struct Check
+    {
+        int64_t id, table;
+        std::string cond, owner, name;
+    };
     std::vector<Check> checks;
     {
-        Stmt st(m_conn, "SELECT constraint_id, table_id, search_condition, owner, name FROM vx_constraint "
-                        "WHERE constraint_type='C' AND status='ENABLED' AND search_condition IS NOT NULL");
+        Stmt st(m_conn,
+                "SELECT constraint_id, table_id, search_condition, owner, name FROM vx_constraint "
+                "WHERE constraint_type='C' AND status='ENABLED' AND search_condition IS NOT NULL");
         while (st.step())
             checks.push_back({st.i64(0), st.i64(1), st.str(2), st.str(3), st.str(4)});
     }
@@ -1039,20 +1205,25 @@ void SessionImpl::createCheckTriggers()
         if (!table || !hasSegment(c.table))
             continue;
         StatementPtr p = parseStatement("SELECT 1 FROM DUAL WHERE " + c.cond);
-        const std::string cond = translateTableExpr(ctx, *table, *p->query->core->where, nullptr, "NEW.");
-        const std::string raise = "SELECT RAISE(ABORT, " +
-                                  sqlQuote("ORA-02290: check constraint (" + c.owner + "." + c.name + ") violated") + ");";
+        const std::string cond =
+            translateTableExpr(ctx, *table, *p->query->core->where, nullptr, "NEW.");
+        const std::string raise =
+            "SELECT RAISE(ABORT, " +
+            sqlQuote("ORA-02290: check constraint (" + c.owner + "." + c.name + ") violated") +
+            ");";
         for (const char *when : {"INSERT", "UPDATE"})
-            execSql(m_conn, "CREATE TRIGGER vxck" + std::to_string(c.id) + "_" + when + " BEFORE " + when + " ON T" +
-                                std::to_string(c.table) + " WHEN NOT (" + cond + ") BEGIN " + raise + " END");
+            execSql(m_conn, "CREATE TRIGGER vxck" + std::to_string(c.id) + "_" + when + " BEFORE " +
+                                when + " ON T" + std::to_string(c.table) + " WHEN NOT (" + cond +
+                                ") BEGIN " + raise + " END");
     }
 }
 
 void SessionImpl::invalidateDependents(int64_t id)
 {
-    Stmt inv(m_conn, "WITH RECURSIVE d(id) AS (SELECT object_id FROM vx_dependency WHERE referenced_id=?1 "
-                     "UNION SELECT x.object_id FROM vx_dependency x JOIN d ON x.referenced_id = d.id) "
-                     "UPDATE vx_object SET status='INVALID' WHERE object_id IN (SELECT id FROM d)");
+    Stmt inv(m_conn,
+             "WITH RECURSIVE d(id) AS (SELECT object_id FROM vx_dependency WHERE referenced_id=?1 "
+             "UNION SELECT x.object_id FROM vx_dependency x JOIN d ON x.referenced_id = d.id) "
+             "UPDATE vx_object SET status='INVALID' WHERE object_id IN (SELECT id FROM d)");
     inv.bind(1, id);
     inv.run();
 }
@@ -1074,8 +1245,9 @@ void SessionImpl::dropObject(const ObjectMeta &o, bool cascade)
     };
     if (o.type == "TABLE") {
         // Foreign keys of other tables pointing here.
-        Stmt refs(m_conn, "SELECT r.constraint_id FROM vx_constraint r JOIN vx_constraint p ON "
-                          "r.r_constraint_id = p.constraint_id WHERE p.table_id=?1 AND r.table_id<>?1");
+        Stmt refs(m_conn,
+                  "SELECT r.constraint_id FROM vx_constraint r JOIN vx_constraint p ON "
+                  "r.r_constraint_id = p.constraint_id WHERE p.table_id=?1 AND r.table_id<>?1");
         refs.bind(1, id);
         std::vector<int64_t> fks;
         while (refs.step())
@@ -1091,13 +1263,16 @@ void SessionImpl::dropObject(const ObjectMeta &o, bool cascade)
             d2.run();
         }
         execSql(m_conn, "DROP TABLE IF EXISTS T" + std::to_string(id));
-        del("DELETE FROM vx_cons_column WHERE constraint_id IN (SELECT constraint_id FROM vx_constraint WHERE table_id=?1)");
+        del("DELETE FROM vx_cons_column WHERE constraint_id IN (SELECT constraint_id FROM "
+            "vx_constraint WHERE table_id=?1)");
         del("DELETE FROM vx_constraint WHERE table_id=?1");
-        del("DELETE FROM vx_ind_column WHERE index_id IN (SELECT object_id FROM vx_index WHERE table_id=?1)");
+        del("DELETE FROM vx_ind_column WHERE index_id IN (SELECT object_id FROM vx_index WHERE "
+            "table_id=?1)");
         for (const char *t : {"vx_partition", "vx_part_key", "vx_part_index"})
             del(std::string("DELETE FROM ") + t +
                 " WHERE object_id IN (SELECT object_id FROM vx_index WHERE table_id=?1)");
-        del("DELETE FROM vx_object WHERE object_id IN (SELECT object_id FROM vx_index WHERE table_id=?1)");
+        del("DELETE FROM vx_object WHERE object_id IN (SELECT object_id FROM vx_index WHERE "
+            "table_id=?1)");
         del("DELETE FROM vx_index WHERE table_id=?1");
         del("DELETE FROM vx_table WHERE object_id=?1");
         del("DELETE FROM vx_partition WHERE object_id=?1");
@@ -1159,12 +1334,18 @@ void SessionImpl::userDdl(const sql::Statement &s)
             status = "EXPIRED";
         else if (s.lock.value_or(false))
             status = "LOCKED";
-        Stmt st(m_conn, "INSERT INTO vx_user(user_id, name, kind, password, account_status, default_tablespace, "
+        Stmt st(m_conn, "INSERT INTO vx_user(user_id, name, kind, password, account_status, "
+                        "default_tablespace, "
                         "temporary_tablespace, created) VALUES(?1,?2,?3,?4,?5,?6,?7,?8)");
         st.bind(1, id).bind(2, name).bind(3, std::string(role ? "ROLE" : "USER"));
-        if (s.password) st.bind(4, upperAscii(*s.password)); else st.bindNull(4);
-        st.bind(5, status).bind(6, s.defaultTablespace.empty() ? std::string("SYSTEM") : s.defaultTablespace)
-            .bind(7, s.tempTablespace.empty() ? std::string("SYSTEM") : s.tempTablespace).bind(8, nowText());
+        if (s.password)
+            st.bind(4, upperAscii(*s.password));
+        else
+            st.bindNull(4);
+        st.bind(5, status)
+            .bind(6, s.defaultTablespace.empty() ? std::string("SYSTEM") : s.defaultTablespace)
+            .bind(7, s.tempTablespace.empty() ? std::string("SYSTEM") : s.tempTablespace)
+            .bind(8, nowText());
         st.run();
         return;
     }
@@ -1190,11 +1371,15 @@ void SessionImpl::userDdl(const sql::Statement &s)
             locked = *s.lock;
         if (s.expire)
             expired = true;
-        status = expired && locked ? "EXPIRED & LOCKED" : expired ? "EXPIRED" : locked ? "LOCKED" : "OPEN";
+        status = expired && locked ? "EXPIRED & LOCKED"
+                 : expired         ? "EXPIRED"
+                 : locked          ? "LOCKED"
+                                   : "OPEN";
         if (status.find("EXPIRED") != std::string::npos && !s.expire && !s.password &&
             cur.str(0) == "EXPIRED(GRACE)")
             status = "EXPIRED(GRACE)";
-        Stmt up(m_conn, "UPDATE vx_user SET account_status=?2, lock_date=CASE WHEN ?3 THEN ?4 ELSE NULL END WHERE name=?1");
+        Stmt up(m_conn, "UPDATE vx_user SET account_status=?2, lock_date=CASE WHEN ?3 THEN ?4 ELSE "
+                        "NULL END WHERE name=?1");
         up.bind(1, name).bind(2, status).bind(3, int64_t(locked)).bind(4, nowText());
         up.run();
         return;
@@ -1214,7 +1399,8 @@ void SessionImpl::userDdl(const sql::Statement &s)
             throw oraError(1940);
         std::vector<int64_t> objs;
         Stmt o(m_conn, "SELECT object_id FROM vx_object WHERE owner=?1 AND namespace=1 ORDER BY "
-                       "CASE object_type WHEN 'VIEW' THEN 0 WHEN 'SYNONYM' THEN 1 WHEN 'TABLE' THEN 3 ELSE 2 END");
+                       "CASE object_type WHEN 'VIEW' THEN 0 WHEN 'SYNONYM' THEN 1 WHEN 'TABLE' "
+                       "THEN 3 ELSE 2 END");
         o.bind(1, name);
         while (o.step())
             objs.push_back(o.i64(0));
@@ -1224,9 +1410,10 @@ void SessionImpl::userDdl(const sql::Statement &s)
             if (auto meta = m_catalog.objectById(id))
                 dropObject(*meta, true);
     }
-    for (const char *sql : {"DELETE FROM vx_user WHERE name=?1", "DELETE FROM vx_sys_priv WHERE grantee=?1",
-                            "DELETE FROM vx_role_priv WHERE grantee=?1 OR granted_role=?1",
-                            "DELETE FROM vx_tab_priv WHERE grantee=?1"}) {
+    for (const char *sql :
+         {"DELETE FROM vx_user WHERE name=?1", "DELETE FROM vx_sys_priv WHERE grantee=?1",
+          "DELETE FROM vx_role_priv WHERE grantee=?1 OR granted_role=?1",
+          "DELETE FROM vx_tab_priv WHERE grantee=?1"}) {
         Stmt d(m_conn, sql);
         d.bind(1, name);
         d.run();
@@ -1236,7 +1423,8 @@ void SessionImpl::userDdl(const sql::Statement &s)
 // Directories are SYS's objects in a namespace of their own.
 std::optional<int64_t> SessionImpl::directoryId(const std::string &name)
 {
-    Stmt st(m_conn, "SELECT object_id FROM vx_object WHERE owner='SYS' AND name=?1 AND namespace=9");
+    Stmt st(m_conn,
+            "SELECT object_id FROM vx_object WHERE owner='SYS' AND name=?1 AND namespace=9");
     st.bind(1, name);
     if (!st.step())
         return std::nullopt;
@@ -1269,7 +1457,8 @@ void SessionImpl::directoryDdl(const sql::Statement &s)
         // The creator may read, write and pass both on.
         if (m_user != "SYS")
             for (const char *priv : {"READ", "WRITE"}) {
-                Stmt g(m_conn, "INSERT OR REPLACE INTO vx_tab_priv(grantee, object_id, grantor, privilege, grantable) "
+                Stmt g(m_conn, "INSERT OR REPLACE INTO vx_tab_priv(grantee, object_id, grantor, "
+                               "privilege, grantable) "
                                "VALUES(?1, ?2, 'SYS', ?3, 'YES')");
                 g.bind(1, m_user).bind(2, id).bind(3, std::string(priv));
                 g.run();
@@ -1280,7 +1469,8 @@ void SessionImpl::directoryDdl(const sql::Statement &s)
         throw errAt(1031, s.offset);
     if (!existing)
         throw errAt(4043, s.object.offset(), {name});
-    for (const char *sql : {"DELETE FROM vx_directory WHERE object_id=?1", "DELETE FROM vx_tab_priv WHERE object_id=?1",
+    for (const char *sql : {"DELETE FROM vx_directory WHERE object_id=?1",
+                            "DELETE FROM vx_tab_priv WHERE object_id=?1",
                             "DELETE FROM vx_object WHERE object_id=?1"}) {
         Stmt d(m_conn, sql);
         d.bind(1, *existing);
@@ -1316,19 +1506,23 @@ void SessionImpl::grantRevoke(const sql::Statement &s)
             if ((p == "ALL" || p == "ALL PRIVILEGES") && s.objectType == "DIRECTORY")
                 privs.insert(privs.end(), {"READ", "WRITE"});
             else if (p == "ALL" || p == "ALL PRIVILEGES")
-                privs.insert(privs.end(), {"ALTER", "DELETE", "INDEX", "INSERT", "SELECT", "UPDATE", "REFERENCES"});
+                privs.insert(privs.end(), {"ALTER", "DELETE", "INDEX", "INSERT", "SELECT", "UPDATE",
+                                           "REFERENCES"});
             else
                 privs.push_back(p);
         }
         for (const std::string &g : s.grantees)
             for (const std::string &p : privs) {
                 if (grant) {
-                    Stmt st(m_conn, "INSERT OR REPLACE INTO vx_tab_priv(grantee, object_id, grantor, privilege, grantable) "
+                    Stmt st(m_conn, "INSERT OR REPLACE INTO vx_tab_priv(grantee, object_id, "
+                                    "grantor, privilege, grantable) "
                                     "VALUES(?1,?2,?3,?4,?5)");
-                    st.bind(1, g).bind(2, o.id).bind(3, m_user).bind(4, p).bind(5, std::string(s.withAdmin ? "YES" : "NO"));
+                    st.bind(1, g).bind(2, o.id).bind(3, m_user).bind(4, p).bind(
+                        5, std::string(s.withAdmin ? "YES" : "NO"));
                     st.run();
                 } else {
-                    Stmt st(m_conn, "DELETE FROM vx_tab_priv WHERE grantee=?1 AND object_id=?2 AND privilege=?3");
+                    Stmt st(m_conn, "DELETE FROM vx_tab_priv WHERE grantee=?1 AND object_id=?2 AND "
+                                    "privilege=?3");
                     st.bind(1, g).bind(2, o.id).bind(3, p);
                     st.run();
                     if (sqlite3_changes(m_conn) == 0)
@@ -1337,20 +1531,69 @@ void SessionImpl::grantRevoke(const sql::Statement &s)
             }
         return;
     }
-    static const std::set<std::string> sysPrivs = {
-        "CREATE SESSION", "ALTER SESSION", "CREATE TABLE", "CREATE ANY TABLE", "ALTER ANY TABLE", "DROP ANY TABLE",
-        "SELECT ANY TABLE", "INSERT ANY TABLE", "UPDATE ANY TABLE", "DELETE ANY TABLE", "CREATE VIEW",
-        "CREATE ANY VIEW", "DROP ANY VIEW", "CREATE SEQUENCE", "CREATE ANY SEQUENCE", "DROP ANY SEQUENCE",
-        "SELECT ANY SEQUENCE", "CREATE SYNONYM", "CREATE ANY SYNONYM", "DROP ANY SYNONYM", "CREATE PUBLIC SYNONYM",
-        "DROP PUBLIC SYNONYM", "CREATE PROCEDURE", "CREATE ANY PROCEDURE", "EXECUTE ANY PROCEDURE",
-        "CREATE TRIGGER", "CREATE ANY TRIGGER", "CREATE TYPE", "CREATE CLUSTER", "CREATE DATABASE LINK",
-        "CREATE USER", "ALTER USER", "DROP USER", "CREATE ROLE", "DROP ANY ROLE", "GRANT ANY ROLE",
-        "GRANT ANY PRIVILEGE", "CREATE ANY INDEX", "DROP ANY INDEX", "ALTER ANY INDEX", "UNLIMITED TABLESPACE",
-        "SELECT ANY DICTIONARY", "COMMENT ANY TABLE", "CREATE INDEXTYPE", "CREATE OPERATOR", "SYSDBA", "SYSOPER",
-        "CREATE MATERIALIZED VIEW", "CREATE DIMENSION", "ANALYZE ANY", "LOCK ANY TABLE", "BECOME USER",
-        "ALTER SYSTEM", "ALTER DATABASE", "ALTER TABLESPACE", "CREATE TABLESPACE", "DROP TABLESPACE",
-        "RESTRICTED SESSION", "ALTER ANY SEQUENCE", "DEBUG CONNECT SESSION", "DEBUG ANY PROCEDURE",
-        "CREATE ANY DIRECTORY", "DROP ANY DIRECTORY"};
+    static const std::set<std::string> sysPrivs = {"CREATE SESSION",
+                                                   "ALTER SESSION",
+                                                   "CREATE TABLE",
+                                                   "CREATE ANY TABLE",
+                                                   "ALTER ANY TABLE",
+                                                   "DROP ANY TABLE",
+                                                   "SELECT ANY TABLE",
+                                                   "INSERT ANY TABLE",
+                                                   "UPDATE ANY TABLE",
+                                                   "DELETE ANY TABLE",
+                                                   "CREATE VIEW",
+                                                   "CREATE ANY VIEW",
+                                                   "DROP ANY VIEW",
+                                                   "CREATE SEQUENCE",
+                                                   "CREATE ANY SEQUENCE",
+                                                   "DROP ANY SEQUENCE",
+                                                   "SELECT ANY SEQUENCE",
+                                                   "CREATE SYNONYM",
+                                                   "CREATE ANY SYNONYM",
+                                                   "DROP ANY SYNONYM",
+                                                   "CREATE PUBLIC SYNONYM",
+                                                   "DROP PUBLIC SYNONYM",
+                                                   "CREATE PROCEDURE",
+                                                   "CREATE ANY PROCEDURE",
+                                                   "EXECUTE ANY PROCEDURE",
+                                                   "CREATE TRIGGER",
+                                                   "CREATE ANY TRIGGER",
+                                                   "CREATE TYPE",
+                                                   "CREATE CLUSTER",
+                                                   "CREATE DATABASE LINK",
+                                                   "CREATE USER",
+                                                   "ALTER USER",
+                                                   "DROP USER",
+                                                   "CREATE ROLE",
+                                                   "DROP ANY ROLE",
+                                                   "GRANT ANY ROLE",
+                                                   "GRANT ANY PRIVILEGE",
+                                                   "CREATE ANY INDEX",
+                                                   "DROP ANY INDEX",
+                                                   "ALTER ANY INDEX",
+                                                   "UNLIMITED TABLESPACE",
+                                                   "SELECT ANY DICTIONARY",
+                                                   "COMMENT ANY TABLE",
+                                                   "CREATE INDEXTYPE",
+                                                   "CREATE OPERATOR",
+                                                   "SYSDBA",
+                                                   "SYSOPER",
+                                                   "CREATE MATERIALIZED VIEW",
+                                                   "CREATE DIMENSION",
+                                                   "ANALYZE ANY",
+                                                   "LOCK ANY TABLE",
+                                                   "BECOME USER",
+                                                   "ALTER SYSTEM",
+                                                   "ALTER DATABASE",
+                                                   "ALTER TABLESPACE",
+                                                   "CREATE TABLESPACE",
+                                                   "DROP TABLESPACE",
+                                                   "RESTRICTED SESSION",
+                                                   "ALTER ANY SEQUENCE",
+                                                   "DEBUG CONNECT SESSION",
+                                                   "DEBUG ANY PROCEDURE",
+                                                   "CREATE ANY DIRECTORY",
+                                                   "DROP ANY DIRECTORY"};
     for (const std::string &p : s.privileges) {
         const bool isRole = m_catalog.userId(p, true) && !m_catalog.userId(p);
         if (!isRole && !sysPrivs.count(p))
@@ -1359,13 +1602,16 @@ void SessionImpl::grantRevoke(const sql::Statement &s)
             throw oraError(1031);
         for (const std::string &g : s.grantees) {
             if (grant) {
-                Stmt st(m_conn, isRole ? "INSERT OR REPLACE INTO vx_role_priv(grantee, granted_role, admin_option) VALUES(?1,?2,?3)"
-                                       : "INSERT OR REPLACE INTO vx_sys_priv(grantee, privilege, admin_option) VALUES(?1,?2,?3)");
+                Stmt st(m_conn, isRole ? "INSERT OR REPLACE INTO vx_role_priv(grantee, "
+                                         "granted_role, admin_option) VALUES(?1,?2,?3)"
+                                       : "INSERT OR REPLACE INTO vx_sys_priv(grantee, privilege, "
+                                         "admin_option) VALUES(?1,?2,?3)");
                 st.bind(1, g).bind(2, p).bind(3, std::string(s.withAdmin ? "YES" : "NO"));
                 st.run();
             } else {
-                Stmt st(m_conn, isRole ? "DELETE FROM vx_role_priv WHERE grantee=?1 AND granted_role=?2"
-                                       : "DELETE FROM vx_sys_priv WHERE grantee=?1 AND privilege=?2");
+                Stmt st(m_conn,
+                        isRole ? "DELETE FROM vx_role_priv WHERE grantee=?1 AND granted_role=?2"
+                               : "DELETE FROM vx_sys_priv WHERE grantee=?1 AND privilege=?2");
                 st.bind(1, g).bind(2, p);
                 st.run();
                 if (sqlite3_changes(m_conn) == 0)
@@ -1373,8 +1619,10 @@ void SessionImpl::grantRevoke(const sql::Statement &s)
             }
             // SYSDBA and SYSOPER holders are listed in the password file.
             if (p == "SYSDBA" || p == "SYSOPER") {
-                Stmt pf(m_conn, "UPDATE vx_user SET password_file = EXISTS (SELECT 1 FROM vx_sys_priv WHERE grantee=?1 "
-                                "AND privilege IN ('SYSDBA', 'SYSOPER')) WHERE name=?1 AND name<>'SYS'");
+                Stmt pf(m_conn,
+                        "UPDATE vx_user SET password_file = EXISTS (SELECT 1 FROM vx_sys_priv "
+                        "WHERE grantee=?1 "
+                        "AND privilege IN ('SYSDBA', 'SYSOPER')) WHERE name=?1 AND name<>'SYS'");
                 pf.bind(1, g);
                 pf.run();
             }
@@ -1386,13 +1634,16 @@ void SessionImpl::grantRevoke(const sql::Statement &s)
 
 namespace {
 
-void renumber(sqlite3 *db, const std::string &table, const std::string &where, int64_t key, int dropped)
+void renumber(sqlite3 *db, const std::string &table, const std::string &where, int64_t key,
+              int dropped)
 {
     // Two steps keep the primary keys unique while ids move down by one.
-    Stmt a(db, "UPDATE " + table + " SET column_id = -(column_id - 1) WHERE " + where + " AND column_id > ?2");
+    Stmt a(db, "UPDATE " + table + " SET column_id = -(column_id - 1) WHERE " + where +
+                   " AND column_id > ?2");
     a.bind(1, key).bind(2, int64_t(dropped));
     a.run();
-    Stmt b(db, "UPDATE " + table + " SET column_id = -column_id WHERE " + where + " AND column_id < 0");
+    Stmt b(db,
+           "UPDATE " + table + " SET column_id = -column_id WHERE " + where + " AND column_id < 0");
     b.bind(1, key);
     b.run();
 }
@@ -1438,12 +1689,14 @@ void SessionImpl::validateConstraint(const ObjectMeta &table, const ConstraintMe
             return;
         std::string match, notNull;
         for (size_t i = 0; i < c.columns.size() && i < pk->columns.size(); ++i) {
-            match += (i ? " AND " : "") + std::string("p.C") + std::to_string(pk->columns[i]) + " = c.C" +
-                     std::to_string(c.columns[i]);
-            notNull += (i ? " AND " : "") + std::string("c.C") + std::to_string(c.columns[i]) + " IS NOT NULL";
+            match += (i ? " AND " : "") + std::string("p.C") + std::to_string(pk->columns[i]) +
+                     " = c.C" + std::to_string(c.columns[i]);
+            notNull += (i ? " AND " : "") + std::string("c.C") + std::to_string(c.columns[i]) +
+                       " IS NOT NULL";
         }
-        Stmt st(m_conn, "SELECT 1 FROM " + t + " AS c WHERE " + notNull + " AND NOT EXISTS (SELECT 1 FROM T" +
-                            std::to_string(pk->tableId) + " AS p WHERE " + match + ") LIMIT 1");
+        Stmt st(m_conn, "SELECT 1 FROM " + t + " AS c WHERE " + notNull +
+                            " AND NOT EXISTS (SELECT 1 FROM T" + std::to_string(pk->tableId) +
+                            " AS p WHERE " + match + ") LIMIT 1");
         if (st.step())
             throw oraError(2298, {label});
     }
@@ -1463,28 +1716,45 @@ void SessionImpl::alterTable(const ObjectMeta &tableIn, const sql::Statement &s)
                 const ColType nt = mapType(c.type);
                 const bool hasData = tableHasRows(m_conn, table.id, col + " IS NOT NULL");
                 if (nt.type != m->type && hasData &&
-                    !((nt.type == "VARCHAR2" && m->type == "CHAR") || (nt.type == "CHAR" && m->type == "VARCHAR2")))
+                    !((nt.type == "VARCHAR2" && m->type == "CHAR") ||
+                      (nt.type == "CHAR" && m->type == "VARCHAR2")))
                     throw errAt(1439, c.offset);
-                if (hasData && (nt.type == "VARCHAR2" || nt.type == "CHAR" || nt.type == "RAW") && nt.length < m->length &&
-                    tableHasRows(m_conn, table.id, "length(" + col + ") > " + std::to_string(nt.length)))
+                if (hasData && (nt.type == "VARCHAR2" || nt.type == "CHAR" || nt.type == "RAW") &&
+                    nt.length < m->length &&
+                    tableHasRows(m_conn, table.id,
+                                 "length(" + col + ") > " + std::to_string(nt.length)))
                     throw errAt(1441, c.offset);
                 if (hasData && nt.type == "NUMBER" &&
                     ((nt.precision >= 0 && (m->precision < 0 || nt.precision < m->precision)) ||
                      (nt.scale != kNoScale && m->scale != kNoScale && nt.scale < m->scale)))
                     throw errAt(1440, c.offset);
                 const bool isChar = nt.type == "VARCHAR2" || nt.type == "CHAR";
-                Stmt up(m_conn, "UPDATE vx_column SET data_type=?3, data_length=?4, data_precision=?5, data_scale=?6, "
+                Stmt up(m_conn, "UPDATE vx_column SET data_type=?3, data_length=?4, "
+                                "data_precision=?5, data_scale=?6, "
                                 "char_length=?7, char_used=?8 WHERE object_id=?1 AND column_id=?2");
-                up.bind(1, table.id).bind(2, int64_t(m->id)).bind(3, nt.type).bind(4, int64_t(nt.length));
-                if (nt.precision >= 0) up.bind(5, int64_t(nt.precision)); else up.bindNull(5);
-                if (nt.scale == kNoScale) up.bindNull(6); else up.bind(6, int64_t(nt.scale));
+                up.bind(1, table.id)
+                    .bind(2, int64_t(m->id))
+                    .bind(3, nt.type)
+                    .bind(4, int64_t(nt.length));
+                if (nt.precision >= 0)
+                    up.bind(5, int64_t(nt.precision));
+                else
+                    up.bindNull(5);
+                if (nt.scale == kNoScale)
+                    up.bindNull(6);
+                else
+                    up.bind(6, int64_t(nt.scale));
                 up.bind(7, int64_t(isChar ? nt.length : 0));
-                if (isChar) up.bind(8, std::string("B")); else up.bindNull(8);
+                if (isChar)
+                    up.bind(8, std::string("B"));
+                else
+                    up.bindNull(8);
                 up.run();
             }
             if (c.defaultExpr) {
                 parseStatement("SELECT " + c.defaultText + " FROM DUAL");
-                Stmt up(m_conn, "UPDATE vx_column SET data_default=?3 WHERE object_id=?1 AND column_id=?2");
+                Stmt up(m_conn,
+                        "UPDATE vx_column SET data_default=?3 WHERE object_id=?1 AND column_id=?2");
                 up.bind(1, table.id).bind(2, int64_t(m->id)).bind(3, c.defaultText);
                 up.run();
             }
@@ -1492,16 +1762,22 @@ void SessionImpl::alterTable(const ObjectMeta &tableIn, const sql::Statement &s)
                 if (m->nullable)
                     throw errAt(1451, c.offset);
                 for (const ConstraintMeta &k : m_catalog.constraints(table.id))
-                    if (k.type == 'P' && std::find(k.columns.begin(), k.columns.end(), m->id) != k.columns.end())
+                    if (k.type == 'P' &&
+                        std::find(k.columns.begin(), k.columns.end(), m->id) != k.columns.end())
                         throw errAt(1451, c.offset);
-                Stmt d(m_conn, "DELETE FROM vx_cons_column WHERE constraint_id IN (SELECT constraint_id FROM "
-                               "vx_constraint WHERE table_id=?1 AND constraint_type='C' AND search_condition=?2)");
+                Stmt d(
+                    m_conn,
+                    "DELETE FROM vx_cons_column WHERE constraint_id IN (SELECT constraint_id FROM "
+                    "vx_constraint WHERE table_id=?1 AND constraint_type='C' AND "
+                    "search_condition=?2)");
                 d.bind(1, table.id).bind(2, "\"" + c.name + "\" IS NOT NULL");
                 d.run();
-                Stmt d2(m_conn, "DELETE FROM vx_constraint WHERE table_id=?1 AND constraint_type='C' AND search_condition=?2");
+                Stmt d2(m_conn, "DELETE FROM vx_constraint WHERE table_id=?1 AND "
+                                "constraint_type='C' AND search_condition=?2");
                 d2.bind(1, table.id).bind(2, "\"" + c.name + "\" IS NOT NULL");
                 d2.run();
-                Stmt up(m_conn, "UPDATE vx_column SET nullable='Y' WHERE object_id=?1 AND column_id=?2");
+                Stmt up(m_conn,
+                        "UPDATE vx_column SET nullable='Y' WHERE object_id=?1 AND column_id=?2");
                 up.bind(1, table.id).bind(2, int64_t(m->id));
                 up.run();
             } else if (c.nullChange == 2 && !m->nullable) {
@@ -1533,7 +1809,8 @@ void SessionImpl::alterTable(const ObjectMeta &tableIn, const sql::Statement &s)
             if (k.type == 'C' && kcols.empty()) {
                 std::set<std::string> names;
                 try {
-                    StatementPtr p = parseStatement("SELECT 1 FROM DUAL WHERE " + k.searchCondition);
+                    StatementPtr p =
+                        parseStatement("SELECT 1 FROM DUAL WHERE " + k.searchCondition);
                     conditionColumns(*p->query->core->where, names);
                 } catch (const OraError &) {
                 }
@@ -1553,11 +1830,12 @@ void SessionImpl::alterTable(const ObjectMeta &tableIn, const sql::Statement &s)
             }
             if (others && !s.cascade)
                 throw oraError(12991);
-            for (const char *sql : {"DELETE FROM vx_cons_column WHERE constraint_id IN "
-                                    "(SELECT constraint_id FROM vx_constraint WHERE r_constraint_id=?1)",
-                                    "DELETE FROM vx_constraint WHERE r_constraint_id=?1",
-                                    "DELETE FROM vx_cons_column WHERE constraint_id=?1",
-                                    "DELETE FROM vx_constraint WHERE constraint_id=?1"}) {
+            for (const char *sql :
+                 {"DELETE FROM vx_cons_column WHERE constraint_id IN "
+                  "(SELECT constraint_id FROM vx_constraint WHERE r_constraint_id=?1)",
+                  "DELETE FROM vx_constraint WHERE r_constraint_id=?1",
+                  "DELETE FROM vx_cons_column WHERE constraint_id=?1",
+                  "DELETE FROM vx_constraint WHERE constraint_id=?1"}) {
                 Stmt d(m_conn, sql);
                 d.bind(1, k.id);
                 d.run();
@@ -1577,13 +1855,17 @@ void SessionImpl::alterTable(const ObjectMeta &tableIn, const sql::Statement &s)
         // Indexes over the columns are dropped.
         {
             std::vector<int64_t> ids;
-            Stmt ix(m_conn, "SELECT DISTINCT i.object_id FROM vx_index i JOIN vx_ind_column c ON c.index_id = "
-                            "i.object_id WHERE i.table_id=?1 AND c.expression IS NULL");
+            Stmt ix(
+                m_conn,
+                "SELECT DISTINCT i.object_id FROM vx_index i JOIN vx_ind_column c ON c.index_id = "
+                "i.object_id WHERE i.table_id=?1 AND c.expression IS NULL");
             ix.bind(1, table.id);
             while (ix.step())
                 ids.push_back(ix.i64(0));
             for (int64_t id : ids) {
-                Stmt cols(m_conn, "SELECT column_id FROM vx_ind_column WHERE index_id=?1 AND expression IS NULL");
+                Stmt cols(
+                    m_conn,
+                    "SELECT column_id FROM vx_ind_column WHERE index_id=?1 AND expression IS NULL");
                 cols.bind(1, id);
                 bool hit = false;
                 while (cols.step())
@@ -1598,7 +1880,8 @@ void SessionImpl::alterTable(const ObjectMeta &tableIn, const sql::Statement &s)
         // SQLite drops the columns only without triggers naming them.
         {
             std::vector<std::string> old;
-            Stmt st(m_conn, "SELECT name FROM sqlite_master WHERE type='trigger' AND (name LIKE 'vxfk%' OR name LIKE 'vxck%')");
+            Stmt st(m_conn, "SELECT name FROM sqlite_master WHERE type='trigger' AND (name LIKE "
+                            "'vxfk%' OR name LIKE 'vxck%')");
             while (st.step())
                 old.push_back(st.str(0));
             for (const std::string &name : old)
@@ -1609,11 +1892,12 @@ void SessionImpl::alterTable(const ObjectMeta &tableIn, const sql::Statement &s)
             execSql(m_conn, "ALTER TABLE " + t + " DROP COLUMN C" + std::to_string(id));
             const int last = table.columns.back().id;
             for (int k = id + 1; k <= last; ++k)
-                execSql(m_conn, "ALTER TABLE " + t + " RENAME COLUMN C" + std::to_string(k) + " TO C" +
-                                    std::to_string(k - 1));
-            for (const char *sql : {"DELETE FROM vx_column WHERE object_id=?1 AND column_id=?2",
-                                    "DELETE FROM vx_comment WHERE object_id=?1 AND column_id=?2",
-                                    "DELETE FROM vx_tab_priv WHERE object_id=?1 AND column_id=?2"}) {
+                execSql(m_conn, "ALTER TABLE " + t + " RENAME COLUMN C" + std::to_string(k) +
+                                    " TO C" + std::to_string(k - 1));
+            for (const char *sql :
+                 {"DELETE FROM vx_column WHERE object_id=?1 AND column_id=?2",
+                  "DELETE FROM vx_comment WHERE object_id=?1 AND column_id=?2",
+                  "DELETE FROM vx_tab_priv WHERE object_id=?1 AND column_id=?2"}) {
                 Stmt d(m_conn, sql);
                 d.bind(1, table.id).bind(2, int64_t(id));
                 d.run();
@@ -1621,10 +1905,13 @@ void SessionImpl::alterTable(const ObjectMeta &tableIn, const sql::Statement &s)
             renumber(m_conn, "vx_column", "object_id=?1", table.id, id);
             renumber(m_conn, "vx_comment", "object_id=?1", table.id, id);
             renumber(m_conn, "vx_tab_priv", "object_id=?1 AND column_id IS NOT NULL", table.id, id);
-            renumber(m_conn, "vx_cons_column", "constraint_id IN (SELECT constraint_id FROM vx_constraint WHERE table_id=?1)",
+            renumber(m_conn, "vx_cons_column",
+                     "constraint_id IN (SELECT constraint_id FROM vx_constraint WHERE table_id=?1)",
                      table.id, id);
             renumber(m_conn, "vx_ind_column",
-                     "expression IS NULL AND index_id IN (SELECT object_id FROM vx_index WHERE table_id=?1)", table.id, id);
+                     "expression IS NULL AND index_id IN (SELECT object_id FROM vx_index WHERE "
+                     "table_id=?1)",
+                     table.id, id);
             table = *m_catalog.objectById(table.id);
         }
         rebuildTriggers(table.id);
@@ -1639,8 +1926,11 @@ void SessionImpl::alterTable(const ObjectMeta &tableIn, const sql::Statement &s)
         Stmt up(m_conn, "UPDATE vx_column SET name=?3 WHERE object_id=?1 AND column_id=?2");
         up.bind(1, table.id).bind(2, int64_t(m->id)).bind(3, to);
         up.run();
-        Stmt nn(m_conn, "UPDATE vx_constraint SET search_condition=?3 WHERE table_id=?1 AND search_condition=?2");
-        nn.bind(1, table.id).bind(2, "\"" + from + "\" IS NOT NULL").bind(3, "\"" + to + "\" IS NOT NULL");
+        Stmt nn(m_conn, "UPDATE vx_constraint SET search_condition=?3 WHERE table_id=?1 AND "
+                        "search_condition=?2");
+        nn.bind(1, table.id)
+            .bind(2, "\"" + from + "\" IS NOT NULL")
+            .bind(3, "\"" + to + "\" IS NOT NULL");
         nn.run();
         invalidateDependents(table.id);
     } else if (s.alterAction == "RENAME") {
@@ -1753,11 +2043,12 @@ void SessionImpl::maintenance(const sql::Statement &s)
             d.bind(1, o->id);
             d.run();
             for (size_t i = 0; i < cols.size(); ++i)
-                insertColumn(m_conn, o->id, int(i + 1), names[i], typeFromInfo(cols[i].info), cols[i].info.nullable, {});
+                insertColumn(m_conn, o->id, int(i + 1), names[i], typeFromInfo(cols[i].info),
+                             cols[i].info.nullable, {});
         } else if (names.empty()) {
             for (size_t i = 0; i < cols.size(); ++i)
-                insertColumn(m_conn, o->id, int(i + 1), cols[i].info.name, typeFromInfo(cols[i].info),
-                             cols[i].info.nullable, {});
+                insertColumn(m_conn, o->id, int(i + 1), cols[i].info.name,
+                             typeFromInfo(cols[i].info), cols[i].info.nullable, {});
         }
         return;
     }
@@ -1778,7 +2069,8 @@ void SessionImpl::maintenance(const sql::Statement &s)
             throw errAt(942, s.object.offset());
         if (table.owner != m_user && !ctx.has("DROP ANY TABLE"))
             throw errAt(1031, s.object.offset());
-        Stmt refs(m_conn, "SELECT 1 FROM vx_constraint c JOIN vx_constraint p ON p.constraint_id = c.r_constraint_id "
+        Stmt refs(m_conn, "SELECT 1 FROM vx_constraint c JOIN vx_constraint p ON p.constraint_id = "
+                          "c.r_constraint_id "
                           "WHERE p.table_id=?1 AND c.table_id<>?1 AND c.status='ENABLED' LIMIT 1");
         refs.bind(1, table.id);
         if (refs.step())
@@ -1792,7 +2084,8 @@ void SessionImpl::maintenance(const sql::Statement &s)
         auto ix = m_catalog.object(owner, s.object.last(), true);
         if (!ix)
             throw errAt(1418, s.object.offset());
-        if (s.analyzeAction == "COMPUTE" || s.analyzeAction == "ESTIMATE" || s.analyzeAction == "DELETE")
+        if (s.analyzeAction == "COMPUTE" || s.analyzeAction == "ESTIMATE" ||
+            s.analyzeAction == "DELETE")
             analyzeIndex(ix->id, s.analyzeAction == "DELETE");
         return;
     }
@@ -1816,23 +2109,33 @@ void SessionImpl::maintenance(const sql::Statement &s)
         return;
     const bool del = s.analyzeAction == "DELETE";
     if (del) {
-        Stmt up(m_conn, "UPDATE vx_table SET num_rows=NULL, blocks=NULL, empty_blocks=NULL, avg_space=NULL, "
-                        "chain_cnt=NULL, avg_row_len=NULL, sample_size=NULL, last_analyzed=NULL WHERE object_id=?1");
+        Stmt up(
+            m_conn,
+            "UPDATE vx_table SET num_rows=NULL, blocks=NULL, empty_blocks=NULL, avg_space=NULL, "
+            "chain_cnt=NULL, avg_row_len=NULL, sample_size=NULL, last_analyzed=NULL WHERE "
+            "object_id=?1");
         up.bind(1, table.id);
         up.run();
     } else {
         std::string len = "3";
         for (const ColumnMeta &c : table.columns)
             len += " + coalesce(length(CAST(C" + std::to_string(c.id) + " AS BLOB)), 0) + 1";
-        Stmt st(m_conn, "SELECT COUNT(*), CAST(coalesce(AVG(" + len + "), 0) AS INTEGER), coalesce(SUM(" + len +
-                            "), 0) FROM T" + std::to_string(table.id));
+        Stmt st(m_conn, "SELECT COUNT(*), CAST(coalesce(AVG(" + len +
+                            "), 0) AS INTEGER), coalesce(SUM(" + len + "), 0) FROM T" +
+                            std::to_string(table.id));
         st.step();
         const int64_t rows = st.i64(0), avg = st.i64(1), bytes = st.i64(2);
         const int64_t blocks = rows ? (bytes + 8191 - 800) / (8192 - 800) + 1 : 0;
-        Stmt up(m_conn, "UPDATE vx_table SET num_rows=?2, blocks=?3, empty_blocks=?4, avg_space=?5, chain_cnt=0, "
+        Stmt up(m_conn, "UPDATE vx_table SET num_rows=?2, blocks=?3, empty_blocks=?4, "
+                        "avg_space=?5, chain_cnt=0, "
                         "avg_row_len=?6, sample_size=?2, last_analyzed=?7 WHERE object_id=?1");
-        up.bind(1, table.id).bind(2, rows).bind(3, blocks).bind(4, int64_t(blocks ? 3 : 8))
-            .bind(5, int64_t(blocks ? 8192 - (bytes / blocks) % 8192 : 8192)).bind(6, avg).bind(7, nowText());
+        up.bind(1, table.id)
+            .bind(2, rows)
+            .bind(3, blocks)
+            .bind(4, int64_t(blocks ? 3 : 8))
+            .bind(5, int64_t(blocks ? 8192 - (bytes / blocks) % 8192 : 8192))
+            .bind(6, avg)
+            .bind(7, nowText());
         up.run();
     }
     Stmt ixs(m_conn, "SELECT object_id FROM vx_index WHERE table_id=?1");
@@ -1847,7 +2150,8 @@ void SessionImpl::maintenance(const sql::Statement &s)
 void SessionImpl::analyzeIndex(int64_t indexId, bool remove)
 {
     if (remove) {
-        Stmt up(m_conn, "UPDATE vx_index SET num_rows=NULL, distinct_keys=NULL, last_analyzed=NULL WHERE object_id=?1");
+        Stmt up(m_conn, "UPDATE vx_index SET num_rows=NULL, distinct_keys=NULL, last_analyzed=NULL "
+                        "WHERE object_id=?1");
         up.bind(1, indexId);
         up.run();
         return;
@@ -1859,7 +2163,8 @@ void SessionImpl::analyzeIndex(int64_t indexId, bool remove)
     const int64_t tableId = info.i64(0);
     ensureSegments({tableId});
     std::string cols, notAllNull;
-    Stmt c(m_conn, "SELECT column_id FROM vx_ind_column WHERE index_id=?1 AND expression IS NULL ORDER BY position");
+    Stmt c(m_conn, "SELECT column_id FROM vx_ind_column WHERE index_id=?1 AND expression IS NULL "
+                   "ORDER BY position");
     c.bind(1, indexId);
     while (c.step()) {
         const std::string col = storedColumn(c.i64(0));
@@ -1869,9 +2174,9 @@ void SessionImpl::analyzeIndex(int64_t indexId, bool remove)
     int64_t rows = 0, distinct = 0;
     if (!cols.empty()) {
         // Entries whose key columns are all NULL are not in a B-tree index.
-        Stmt st(m_conn, "SELECT COUNT(*), (SELECT COUNT(*) FROM (SELECT DISTINCT " + cols + " FROM T" +
-                            std::to_string(tableId) + " WHERE " + notAllNull + ")) FROM T" + std::to_string(tableId) +
-                            " WHERE " + notAllNull);
+        Stmt st(m_conn, "SELECT COUNT(*), (SELECT COUNT(*) FROM (SELECT DISTINCT " + cols +
+                            " FROM T" + std::to_string(tableId) + " WHERE " + notAllNull +
+                            ")) FROM T" + std::to_string(tableId) + " WHERE " + notAllNull);
         st.step();
         rows = st.i64(0);
         distinct = st.i64(1);
@@ -1880,7 +2185,9 @@ void SessionImpl::analyzeIndex(int64_t indexId, bool remove)
         st.step();
         rows = distinct = st.i64(0);
     }
-    Stmt up(m_conn, "UPDATE vx_index SET num_rows=?2, distinct_keys=?3, last_analyzed=?4 WHERE object_id=?1");
+    Stmt up(
+        m_conn,
+        "UPDATE vx_index SET num_rows=?2, distinct_keys=?3, last_analyzed=?4 WHERE object_id=?1");
     up.bind(1, indexId).bind(2, rows).bind(3, distinct).bind(4, nowText());
     up.run();
 }
@@ -1904,9 +2211,11 @@ void SessionImpl::ensureSegments(const std::set<int64_t> &tableIds)
         if (!seen.insert(id).second || hasSegment(id))
             continue;
         create.push_back(id);
-        Stmt fk(m_conn, "SELECT p.table_id FROM vx_constraint c JOIN vx_constraint p ON p.constraint_id = "
-                        "c.r_constraint_id WHERE c.table_id=?1 UNION SELECT c.table_id FROM vx_constraint c JOIN "
-                        "vx_constraint p ON p.constraint_id = c.r_constraint_id WHERE p.table_id=?1");
+        Stmt fk(m_conn,
+                "SELECT p.table_id FROM vx_constraint c JOIN vx_constraint p ON p.constraint_id = "
+                "c.r_constraint_id WHERE c.table_id=?1 UNION SELECT c.table_id FROM vx_constraint "
+                "c JOIN "
+                "vx_constraint p ON p.constraint_id = c.r_constraint_id WHERE p.table_id=?1");
         fk.bind(1, id);
         while (fk.step())
             todo.push_back(fk.i64(0));
@@ -1923,7 +2232,8 @@ void SessionImpl::ensureSegments(const std::set<int64_t> &tableIds)
             const std::string t = "T" + std::to_string(id);
             std::string sql = "CREATE TABLE " + t + " (RID INTEGER PRIMARY KEY";
             {
-                Stmt cols(m_conn, "SELECT column_id FROM vx_column WHERE object_id=?1 ORDER BY column_id");
+                Stmt cols(m_conn,
+                          "SELECT column_id FROM vx_column WHERE object_id=?1 ORDER BY column_id");
                 cols.bind(1, id);
                 while (cols.step())
                     sql += ", C" + std::to_string(cols.i64(0));
@@ -1931,33 +2241,42 @@ void SessionImpl::ensureSegments(const std::set<int64_t> &tableIds)
             execSql(m_conn, sql + ")");
             std::vector<std::string> indexes;
             {
-                Stmt keys(m_conn, "SELECT constraint_id FROM vx_constraint WHERE table_id=?1 AND constraint_type IN ('P', 'U')");
+                Stmt keys(m_conn, "SELECT constraint_id FROM vx_constraint WHERE table_id=?1 AND "
+                                  "constraint_type IN ('P', 'U')");
                 keys.bind(1, id);
                 while (keys.step()) {
-                    Stmt kc(m_conn, "SELECT column_id FROM vx_cons_column WHERE constraint_id=?1 ORDER BY position");
+                    Stmt kc(m_conn, "SELECT column_id FROM vx_cons_column WHERE constraint_id=?1 "
+                                    "ORDER BY position");
                     kc.bind(1, keys.i64(0));
                     std::string cols;
                     while (kc.step())
-                        cols += (cols.empty() ? "" : ", ") + std::string("C") + std::to_string(kc.i64(0));
-                    indexes.push_back("CREATE UNIQUE INDEX U" + std::to_string(keys.i64(0)) + " ON " + t + "(" + cols + ")");
+                        cols += (cols.empty() ? "" : ", ") + std::string("C") +
+                                std::to_string(kc.i64(0));
+                    indexes.push_back("CREATE UNIQUE INDEX U" + std::to_string(keys.i64(0)) +
+                                      " ON " + t + "(" + cols + ")");
                 }
-                Stmt ix(m_conn, "SELECT object_id, uniqueness FROM vx_index WHERE table_id=?1 AND constraint_id IS NULL");
+                Stmt ix(m_conn, "SELECT object_id, uniqueness FROM vx_index WHERE table_id=?1 AND "
+                                "constraint_id IS NULL");
                 ix.bind(1, id);
                 while (ix.step()) {
-                    Stmt ic(m_conn, "SELECT column_id, descend, expression FROM vx_ind_column WHERE index_id=?1 "
+                    Stmt ic(m_conn, "SELECT column_id, descend, expression FROM vx_ind_column "
+                                    "WHERE index_id=?1 "
                                     "ORDER BY position");
                     ic.bind(1, ix.i64(0));
                     std::string cols;
                     bool computed = false;
                     while (ic.step()) {
                         computed = computed || (!ic.isNull(2) && ic.str(1) != "DESC");
-                        // A DESC column is kept as the expression "COL"; its stored column is found by name.
+                        // A DESC column is kept as the expression "COL"; its stored column is found
+                        // by name.
                         std::string col = storedColumn(ic.i64(0));
                         if (!ic.isNull(2) && ic.str(1) == "DESC") {
                             std::string name = ic.str(2);
                             if (name.size() > 2 && name.front() == '"')
                                 name = name.substr(1, name.size() - 2);
-                            Stmt byName(m_conn, "SELECT column_id FROM vx_column WHERE object_id=?1 AND name=?2");
+                            Stmt byName(
+                                m_conn,
+                                "SELECT column_id FROM vx_column WHERE object_id=?1 AND name=?2");
                             byName.bind(1, id).bind(2, name);
                             if (!byName.step()) {
                                 computed = true;
@@ -1965,11 +2284,13 @@ void SessionImpl::ensureSegments(const std::set<int64_t> &tableIds)
                             }
                             col = storedColumn(byName.i64(0));
                         }
-                        cols += (cols.empty() ? "" : ", ") + col + (ic.str(1) == "DESC" ? " DESC" : "");
+                        cols +=
+                            (cols.empty() ? "" : ", ") + col + (ic.str(1) == "DESC" ? " DESC" : "");
                     }
                     if (!computed && !cols.empty())
-                        indexes.push_back(std::string("CREATE ") + (ix.str(1) == "UNIQUE" ? "UNIQUE " : "") + "INDEX I" +
-                                          std::to_string(ix.i64(0)) + " ON " + t + "(" + cols + ")");
+                        indexes.push_back(
+                            std::string("CREATE ") + (ix.str(1) == "UNIQUE" ? "UNIQUE " : "") +
+                            "INDEX I" + std::to_string(ix.i64(0)) + " ON " + t + "(" + cols + ")");
                 }
             }
             for (const std::string &x : indexes)

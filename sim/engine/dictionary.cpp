@@ -57,7 +57,8 @@ const std::vector<Col> &tablespaceColumns()
         {"LOGGING", "V9", "ts.logging"},
         {"FORCE_LOGGING", "V3", "'NO'"},
         {"EXTENT_MANAGEMENT", "V10", "ts.extent_management"},
-        {"ALLOCATION_TYPE", "V9", "CASE WHEN ts.next_extent IS NULL THEN 'SYSTEM' ELSE 'UNIFORM' END"},
+        {"ALLOCATION_TYPE", "V9",
+         "CASE WHEN ts.next_extent IS NULL THEN 'SYSTEM' ELSE 'UNIFORM' END"},
     };
     return cols;
 }
@@ -87,7 +88,9 @@ const std::vector<Def> &definitions()
 {
     static const std::vector<Def> defs = {
         {"ALL_USERS",
-         {{"USERNAME", "V30", "u.name"}, {"USER_ID", "N", "u.user_id"}, {"CREATED", "D", "u.created"}},
+         {{"USERNAME", "V30", "u.name"},
+          {"USER_ID", "N", "u.user_id"},
+          {"CREATED", "D", "u.created"}},
          "FROM vx_user u WHERE u.kind = 'USER'"},
         {"ALL_OBJECTS",
          {{"OWNER", "V30", "o.owner"},
@@ -95,7 +98,8 @@ const std::vector<Def> &definitions()
           {"SUBOBJECT_NAME", "V30", "o.subobject_name"},
           {"OBJECT_ID", "N", "o.id"},
           {"DATA_OBJECT_ID", "N",
-           "CASE WHEN o.object_type IN ('TABLE','INDEX','TABLE PARTITION','INDEX PARTITION') THEN o.id END"},
+           "CASE WHEN o.object_type IN ('TABLE','INDEX','TABLE PARTITION','INDEX PARTITION') THEN "
+           "o.id END"},
           {"OBJECT_TYPE", "V18", "o.object_type"},
           {"CREATED", "D", "o.created"},
           {"LAST_DDL_TIME", "D", "o.last_ddl_time"},
@@ -116,14 +120,26 @@ const std::vector<Def> &definitions()
           {"PCT_USED", "N", "CASE WHEN t.iot_type IS NULL THEN t.pct_used END"},
           {"INI_TRANS", "N", "CASE WHEN t.iot_type IS NULL THEN t.ini_trans END"},
           {"MAX_TRANS", "N", "CASE WHEN t.iot_type IS NULL THEN t.max_trans END"},
-          {"INITIAL_EXTENT", "N", "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN coalesce(t.initial_extent, ts.initial_extent) END"},
-          {"NEXT_EXTENT", "N", "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN coalesce(t.next_extent, ts.next_extent) END"},
-          {"MIN_EXTENTS", "N", "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN t.min_extents END"},
-          {"MAX_EXTENTS", "N", "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN t.max_extents END"},
-          {"PCT_INCREASE", "N", "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN coalesce(t.pct_increase, ts.pct_increase) END"},
-          {"FREELISTS", "N", "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN t.freelists END"},
-          {"FREELIST_GROUPS", "N", "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN t.freelist_groups END"},
-          {"LOGGING", "V3", "CASE WHEN t.iot_type IS NULL THEN CASE WHEN o.temporary = 'Y' THEN 'NO' ELSE t.logging END END"},
+          {"INITIAL_EXTENT", "N",
+           "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN coalesce(t.initial_extent, "
+           "ts.initial_extent) END"},
+          {"NEXT_EXTENT", "N",
+           "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN coalesce(t.next_extent, "
+           "ts.next_extent) END"},
+          {"MIN_EXTENTS", "N",
+           "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN t.min_extents END"},
+          {"MAX_EXTENTS", "N",
+           "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN t.max_extents END"},
+          {"PCT_INCREASE", "N",
+           "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN coalesce(t.pct_increase, "
+           "ts.pct_increase) END"},
+          {"FREELISTS", "N",
+           "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN t.freelists END"},
+          {"FREELIST_GROUPS", "N",
+           "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN t.freelist_groups END"},
+          {"LOGGING", "V3",
+           "CASE WHEN t.iot_type IS NULL THEN CASE WHEN o.temporary = 'Y' THEN 'NO' ELSE t.logging "
+           "END END"},
           {"BACKED_UP", "V1", "t.backed_up"},
           {"NUM_ROWS", "N", "t.num_rows"},
           {"BLOCKS", "N", "t.blocks"},
@@ -144,7 +160,8 @@ const std::vector<Def> &definitions()
           {"TEMPORARY", "V1", "o.temporary"},
           {"SECONDARY", "V1", "'N'"},
           {"NESTED", "V3", "'NO'"},
-          {"BUFFER_POOL", "V7", "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN t.buffer_pool END"},
+          {"BUFFER_POOL", "V7",
+           "CASE WHEN t.iot_type IS NULL AND o.temporary = 'N' THEN t.buffer_pool END"},
           {"ROW_MOVEMENT", "V8", "'DISABLED'"},
           {"GLOBAL_STATS", "V3", "'NO'"},
           {"USER_STATS", "V3", "'NO'"},
@@ -179,14 +196,18 @@ const std::vector<Def> &definitions()
           {"NUM_BUCKETS", "N", "NULL"},
           {"LAST_ANALYZED", "D", "NULL"},
           {"SAMPLE_SIZE", "N", "NULL"},
-          {"CHARACTER_SET_NAME", "V44", "CASE WHEN c.data_type IN ('VARCHAR2','CHAR','CLOB','LONG') THEN 'CHAR_CS' END"},
-          {"CHAR_COL_DECL_LENGTH", "N", "CASE WHEN c.data_type IN ('VARCHAR2','CHAR') THEN c.data_length END"},
+          {"CHARACTER_SET_NAME", "V44",
+           "CASE WHEN c.data_type IN ('VARCHAR2','CHAR','CLOB','LONG') THEN 'CHAR_CS' END"},
+          {"CHAR_COL_DECL_LENGTH", "N",
+           "CASE WHEN c.data_type IN ('VARCHAR2','CHAR') THEN c.data_length END"},
           {"GLOBAL_STATS", "V3", "'NO'"},
           {"USER_STATS", "V3", "'NO'"},
           {"AVG_COL_LEN", "N", "NULL"},
           {"CHAR_LENGTH", "N", "coalesce(c.char_length, 0)"},
           {"CHAR_USED", "V1", "c.char_used"}},
-         "FROM vx_object o JOIN vx_column c ON c.object_id = o.object_id WHERE o.namespace = 1 AND $VIS(o)", Derive::DbaAndUser},
+         "FROM vx_object o JOIN vx_column c ON c.object_id = o.object_id WHERE o.namespace = 1 AND "
+         "$VIS(o)",
+         Derive::DbaAndUser},
         {"ALL_TAB_COMMENTS",
          {{"OWNER", "V30", "o.owner"},
           {"TABLE_NAME", "V30", "o.name"},
@@ -201,7 +222,8 @@ const std::vector<Def> &definitions()
           {"COLUMN_NAME", "V30", "c.name"},
           {"COMMENTS", "V4000", "m.comments"}},
          "FROM vx_object o JOIN vx_column c ON c.object_id = o.object_id "
-         "LEFT JOIN vx_comment m ON m.object_id = o.object_id AND m.column_id = c.column_id WHERE o.namespace = 1 AND $VIS(o)",
+         "LEFT JOIN vx_comment m ON m.object_id = o.object_id AND m.column_id = c.column_id WHERE "
+         "o.namespace = 1 AND $VIS(o)",
          Derive::DbaAndUser},
         {"ALL_CONSTRAINTS",
          {{"OWNER", "V30", "o.owner"},
@@ -215,7 +237,8 @@ const std::vector<Def> &definitions()
           {"STATUS", "V8", "k.status"},
           {"DEFERRABLE", "V14", "k.\"deferrable\""},
           {"DEFERRED", "V9", "k.\"deferred\""},
-          {"VALIDATED", "V13", "CASE WHEN k.status = 'DISABLED' THEN 'NOT VALIDATED' ELSE k.validated END"},
+          {"VALIDATED", "V13",
+           "CASE WHEN k.status = 'DISABLED' THEN 'NOT VALIDATED' ELSE k.validated END"},
           {"GENERATED", "V14", "k.generated"},
           {"BAD", "V3", "NULL"},
           {"RELY", "V4", "NULL"},
@@ -234,8 +257,11 @@ const std::vector<Def> &definitions()
           {"POSITION", "N", "cc.position"}},
          "FROM vx_cons_column cc JOIN vx_constraint k ON k.constraint_id = cc.constraint_id "
          "JOIN vx_object o ON o.object_id = k.table_id "
-         "JOIN vx_column c ON c.object_id = k.table_id AND c.column_id = cc.column_id WHERE o.namespace = 1 AND $VIS(o)",
-         Derive::DbaAndUser, "OWNER", true},
+         "JOIN vx_column c ON c.object_id = k.table_id AND c.column_id = cc.column_id WHERE "
+         "o.namespace = 1 AND $VIS(o)",
+         Derive::DbaAndUser,
+         "OWNER",
+         true},
         {"ALL_INDEXES",
          {{"OWNER", "V30", "io.owner"},
           {"INDEX_NAME", "V30", "io.name"},
@@ -249,11 +275,14 @@ const std::vector<Def> &definitions()
           {"TABLESPACE_NAME", "V30", "CASE WHEN o.temporary = 'N' THEN i.tablespace END"},
           {"INI_TRANS", "N", "i.ini_trans"},
           {"MAX_TRANS", "N", "i.max_trans"},
-          {"INITIAL_EXTENT", "N", "CASE WHEN o.temporary = 'N' THEN coalesce(i.initial_extent, ts.initial_extent) END"},
-          {"NEXT_EXTENT", "N", "CASE WHEN o.temporary = 'N' THEN coalesce(i.next_extent, ts.next_extent) END"},
+          {"INITIAL_EXTENT", "N",
+           "CASE WHEN o.temporary = 'N' THEN coalesce(i.initial_extent, ts.initial_extent) END"},
+          {"NEXT_EXTENT", "N",
+           "CASE WHEN o.temporary = 'N' THEN coalesce(i.next_extent, ts.next_extent) END"},
           {"MIN_EXTENTS", "N", "CASE WHEN o.temporary = 'N' THEN i.min_extents END"},
           {"MAX_EXTENTS", "N", "CASE WHEN o.temporary = 'N' THEN i.max_extents END"},
-          {"PCT_INCREASE", "N", "CASE WHEN o.temporary = 'N' THEN coalesce(i.pct_increase, ts.pct_increase) END"},
+          {"PCT_INCREASE", "N",
+           "CASE WHEN o.temporary = 'N' THEN coalesce(i.pct_increase, ts.pct_increase) END"},
           {"PCT_THRESHOLD", "N", "NULL"},
           {"INCLUDE_COLUMN", "N", "NULL"},
           {"FREELISTS", "N", "CASE WHEN o.temporary = 'N' THEN i.freelists END"},
@@ -273,7 +302,8 @@ const std::vector<Def> &definitions()
           {"DEGREE", "V40", "'1'"},
           {"INSTANCES", "V40", "'1'"},
           {"PARTITIONED", "V3",
-           "CASE WHEN EXISTS (SELECT 1 FROM vx_part_index x WHERE x.object_id = i.object_id) THEN 'YES' ELSE 'NO' END"},
+           "CASE WHEN EXISTS (SELECT 1 FROM vx_part_index x WHERE x.object_id = i.object_id) THEN "
+           "'YES' ELSE 'NO' END"},
           {"TEMPORARY", "V1", "o.temporary"},
           {"GENERATED", "V1", "io.generated"},
           {"SECONDARY", "V1", "'N'"},
@@ -287,11 +317,14 @@ const std::vector<Def> &definitions()
           {"GLOBAL_STATS", "V3", "'NO'"},
           {"DOMIDX_STATUS", "V12", "NULL"},
           {"DOMIDX_OPSTATUS", "V6", "NULL"},
-          {"FUNCIDX_STATUS", "V8", "CASE WHEN i.index_type LIKE 'FUNCTION-BASED%' THEN 'ENABLED' END"},
+          {"FUNCIDX_STATUS", "V8",
+           "CASE WHEN i.index_type LIKE 'FUNCTION-BASED%' THEN 'ENABLED' END"},
           {"JOIN_INDEX", "V3", "'NO'"}},
          "FROM vx_index i JOIN vx_object io ON io.object_id = i.object_id "
-         "JOIN vx_object o ON o.object_id = i.table_id LEFT JOIN vx_table t ON t.object_id = i.table_id "
-         "LEFT JOIN vx_tablespace ts ON ts.name = i.tablespace WHERE o.namespace = 1 AND io.namespace = 4 AND $VIS(o)",
+         "JOIN vx_object o ON o.object_id = i.table_id LEFT JOIN vx_table t ON t.object_id = "
+         "i.table_id "
+         "LEFT JOIN vx_tablespace ts ON ts.name = i.tablespace WHERE o.namespace = 1 AND "
+         "io.namespace = 4 AND $VIS(o)",
          Derive::DbaAndUser},
         {"ALL_IND_COLUMNS",
          {{"INDEX_OWNER", "V30", "io.owner"},
@@ -299,16 +332,19 @@ const std::vector<Def> &definitions()
           {"TABLE_OWNER", "V30", "o.owner"},
           {"TABLE_NAME", "V30", "o.name"},
           {"COLUMN_NAME", "V4000",
-           "CASE WHEN ic.expression IS NOT NULL THEN 'SYS_NC' || printf('%05d', ic.column_id) || '$' ELSE c.name END"},
+           "CASE WHEN ic.expression IS NOT NULL THEN 'SYS_NC' || printf('%05d', ic.column_id) || "
+           "'$' ELSE c.name END"},
           {"COLUMN_POSITION", "N", "ic.position"},
           {"COLUMN_LENGTH", "N", "coalesce(c.data_length, 22)"},
           {"CHAR_LENGTH", "N", "coalesce(c.char_length, 0)"},
           {"DESCEND", "V4", "ic.descend"}},
          "FROM vx_ind_column ic JOIN vx_index i ON i.object_id = ic.index_id "
-         "JOIN vx_object io ON io.object_id = i.object_id JOIN vx_object o ON o.object_id = i.table_id "
+         "JOIN vx_object io ON io.object_id = i.object_id JOIN vx_object o ON o.object_id = "
+         "i.table_id "
          "LEFT JOIN vx_column c ON c.object_id = i.table_id AND c.column_id = ic.column_id "
          "WHERE io.namespace = 4 AND o.namespace = 1 AND $VIS(o)",
-         Derive::DbaAndUser, "INDEX_OWNER"},
+         Derive::DbaAndUser,
+         "INDEX_OWNER"},
         {"ALL_IND_EXPRESSIONS",
          {{"INDEX_OWNER", "V30", "io.owner"},
           {"INDEX_NAME", "V30", "io.name"},
@@ -317,9 +353,11 @@ const std::vector<Def> &definitions()
           {"COLUMN_EXPRESSION", "L", "ic.expression"},
           {"COLUMN_POSITION", "N", "ic.position"}},
          "FROM vx_ind_column ic JOIN vx_index i ON i.object_id = ic.index_id "
-         "JOIN vx_object io ON io.object_id = i.object_id JOIN vx_object o ON o.object_id = i.table_id "
+         "JOIN vx_object io ON io.object_id = i.object_id JOIN vx_object o ON o.object_id = "
+         "i.table_id "
          "WHERE ic.expression IS NOT NULL AND io.namespace = 4 AND o.namespace = 1 AND $VIS(o)",
-         Derive::DbaAndUser, "INDEX_OWNER"},
+         Derive::DbaAndUser,
+         "INDEX_OWNER"},
         {"ALL_VIEWS",
          {{"OWNER", "V30", "o.owner"},
           {"VIEW_NAME", "V30", "o.name"},
@@ -332,7 +370,9 @@ const std::vector<Def> &definitions()
           {"VIEW_TYPE_OWNER", "V30", "NULL"},
           {"VIEW_TYPE", "V30", "NULL"},
           {"SUPERVIEW_NAME", "V30", "NULL"}},
-         "FROM vx_object o JOIN vx_view v ON v.object_id = o.object_id WHERE o.namespace = 1 AND $VIS(o)", Derive::DbaAndUser},
+         "FROM vx_object o JOIN vx_view v ON v.object_id = o.object_id WHERE o.namespace = 1 AND "
+         "$VIS(o)",
+         Derive::DbaAndUser},
         {"ALL_SEQUENCES",
          {{"SEQUENCE_OWNER", "V30", "o.owner"},
           {"SEQUENCE_NAME", "V30", "o.name"},
@@ -343,7 +383,9 @@ const std::vector<Def> &definitions()
           {"ORDER_FLAG", "V1", "s.order_flag"},
           {"CACHE_SIZE", "N", "s.cache_size"},
           {"LAST_NUMBER", "N", "$NUM(s.next_value)"}},
-         "FROM vx_object o JOIN vx_sequence s ON s.object_id = o.object_id WHERE o.namespace = 1 AND $VIS(o)", Derive::DbaAndUser,
+         "FROM vx_object o JOIN vx_sequence s ON s.object_id = o.object_id WHERE o.namespace = 1 "
+         "AND $VIS(o)",
+         Derive::DbaAndUser,
          "SEQUENCE_OWNER"},
         {"ALL_SYNONYMS",
          {{"OWNER", "V30", "s.owner"},
@@ -351,7 +393,9 @@ const std::vector<Def> &definitions()
           {"TABLE_OWNER", "V30", "s.table_owner"},
           {"TABLE_NAME", "V30", "s.table_name"},
           {"DB_LINK", "V128", "s.db_link"}},
-         "FROM vx_synonym s JOIN vx_object o ON o.object_id = s.object_id WHERE o.namespace = 1 AND $VIS(o)", Derive::DbaAndUser},
+         "FROM vx_synonym s JOIN vx_object o ON o.object_id = s.object_id WHERE o.namespace = 1 "
+         "AND $VIS(o)",
+         Derive::DbaAndUser},
         {"ALL_TAB_PRIVS",
          {{"GRANTOR", "V30", "p.grantor"},
           {"GRANTEE", "V30", "p.grantee"},
@@ -360,7 +404,8 @@ const std::vector<Def> &definitions()
           {"PRIVILEGE", "V40", "p.privilege"},
           {"GRANTABLE", "V3", "p.grantable"},
           {"HIERARCHY", "V3", "'NO'"}},
-         "FROM vx_tab_priv p JOIN vx_object o ON o.object_id = p.object_id WHERE p.column_id IS NULL AND "
+         "FROM vx_tab_priv p JOIN vx_object o ON o.object_id = p.object_id WHERE p.column_id IS "
+         "NULL AND "
          "(p.grantee IN ($GRANTEES) OR p.grantor = $USER OR o.owner = $USER)"},
         {"DBA_TAB_PRIVS",
          {{"GRANTEE", "V30", "p.grantee"},
@@ -370,8 +415,12 @@ const std::vector<Def> &definitions()
           {"PRIVILEGE", "V40", "p.privilege"},
           {"GRANTABLE", "V3", "p.grantable"},
           {"HIERARCHY", "V3", "'NO'"}},
-         "FROM vx_tab_priv p JOIN vx_object o ON o.object_id = p.object_id WHERE p.column_id IS NULL",
-         Derive::None, "OWNER", false, true},
+         "FROM vx_tab_priv p JOIN vx_object o ON o.object_id = p.object_id WHERE p.column_id IS "
+         "NULL",
+         Derive::None,
+         "OWNER",
+         false,
+         true},
         {"USER_TAB_PRIVS",
          {{"GRANTEE", "V30", "p.grantee"},
           {"OWNER", "V30", "o.owner"},
@@ -380,7 +429,8 @@ const std::vector<Def> &definitions()
           {"PRIVILEGE", "V40", "p.privilege"},
           {"GRANTABLE", "V3", "p.grantable"},
           {"HIERARCHY", "V3", "'NO'"}},
-         "FROM vx_tab_priv p JOIN vx_object o ON o.object_id = p.object_id WHERE p.column_id IS NULL AND "
+         "FROM vx_tab_priv p JOIN vx_object o ON o.object_id = p.object_id WHERE p.column_id IS "
+         "NULL AND "
          "$USER IN (p.grantee, p.grantor, o.owner)"},
         {"ALL_DEPENDENCIES",
          {{"OWNER", "V30", "x.owner"},
@@ -393,11 +443,13 @@ const std::vector<Def> &definitions()
           {"DEPENDENCY_TYPE", "V4", "'HARD'"}},
          "FROM (SELECT o.owner AS owner, o.name AS name, o.object_type AS type, r.owner AS rowner, "
          "r.name AS rname, r.object_type AS rtype FROM vx_dependency d "
-         "JOIN vx_object o ON o.object_id = d.object_id JOIN vx_object r ON r.object_id = d.referenced_id "
+         "JOIN vx_object o ON o.object_id = d.object_id JOIN vx_object r ON r.object_id = "
+         "d.referenced_id "
          "WHERE $VIS(o) UNION ALL "
          "SELECT o.owner, o.name, 'SYNONYM', r.owner, r.name, r.object_type FROM vx_synonym s "
          "JOIN vx_object o ON o.object_id = s.object_id "
-         "JOIN vx_object r ON r.owner = s.table_owner AND r.name = s.table_name AND r.namespace = 1 "
+         "JOIN vx_object r ON r.owner = s.table_owner AND r.name = s.table_name AND r.namespace = "
+         "1 "
          "WHERE s.db_link IS NULL AND $VIS(o)) x",
          Derive::DbaAndUser},
         {"USER_ROLE_PRIVS",
@@ -408,7 +460,9 @@ const std::vector<Def> &definitions()
           {"OS_GRANTED", "V3", "'NO'"}},
          "FROM vx_role_priv r WHERE r.grantee IN ($USER, 'PUBLIC')"},
         {"USER_SYS_PRIVS",
-         {{"USERNAME", "V30", "p.grantee"}, {"PRIVILEGE", "V40", "p.privilege"}, {"ADMIN_OPTION", "V3", "p.admin_option"}},
+         {{"USERNAME", "V30", "p.grantee"},
+          {"PRIVILEGE", "V40", "p.privilege"},
+          {"ADMIN_OPTION", "V3", "p.admin_option"}},
          "FROM vx_sys_priv p WHERE p.grantee IN ($USER, 'PUBLIC')"},
         {"USER_USERS",
          {{"USERNAME", "V30", "u.name"},
@@ -421,32 +475,42 @@ const std::vector<Def> &definitions()
           {"CREATED", "D", "u.created"}},
          "FROM vx_user u WHERE u.name = $USER"},
         {"PRODUCT_COMPONENT_VERSION",
-         {{"PRODUCT", "V64", "x.p"}, {"VERSION", "V64", "$VERSION"}, {"STATUS", "V64", "'Production'"}},
+         {{"PRODUCT", "V64", "x.p"},
+          {"VERSION", "V64", "$VERSION"},
+          {"STATUS", "V64", "'Production'"}},
          "FROM (SELECT 'NLSRTL ' AS p UNION ALL SELECT $PRODUCT UNION ALL SELECT 'PL/SQL ' "
          "UNION ALL SELECT 'TNS for Linux: ') x"},
         {"V$VERSION",
          {{"BANNER", "V64", "x.b"}},
-         "FROM (SELECT $BANNER AS b UNION ALL SELECT 'PL/SQL Release ' || $VERSION || ' - Production' "
+         "FROM (SELECT $BANNER AS b UNION ALL SELECT 'PL/SQL Release ' || $VERSION || ' - "
+         "Production' "
          "UNION ALL SELECT 'CORE' || char(9) || $VERSION || char(9) || 'Production' "
          "UNION ALL SELECT 'TNS for Linux: Version ' || $VERSION || ' - Production' "
          "UNION ALL SELECT 'NLSRTL Version ' || $VERSION || ' - Production') x"},
         {"V$MYSTAT",
-         {{"SID", "N", "$SID"}, {"STATISTIC#", "N", "x.n"}, {"VALUE", "N", "coalesce(vx_sesstat($SID, x.n), 0)"}},
+         {{"SID", "N", "$SID"},
+          {"STATISTIC#", "N", "x.n"},
+          {"VALUE", "N", "coalesce(vx_sesstat($SID, x.n), 0)"}},
          "FROM ($STATNUMS) x"},
         // Counters the engine keeps as it parses, executes and fetches.
         {"V$SESSTAT",
-         {{"SID", "N", "CAST(s.value AS INTEGER)"}, {"STATISTIC#", "N", "x.n"},
+         {{"SID", "N", "CAST(s.value AS INTEGER)"},
+          {"STATISTIC#", "N", "x.n"},
           {"VALUE", "N", "coalesce(vx_sesstat(s.value, x.n), 0)"}},
          "FROM json_each(vx_session_ids()) s, ($STATNUMS) x"},
         {"V$STATNAME",
          {{"STATISTIC#", "N", "x.n"}, {"NAME", "V64", "x.name"}, {"CLASS", "N", "x.class"}},
-         "FROM (SELECT 0 AS n, 'recursive calls' AS name, 1 AS class UNION ALL SELECT 1, 'db block gets', 8 "
+         "FROM (SELECT 0 AS n, 'recursive calls' AS name, 1 AS class UNION ALL SELECT 1, 'db block "
+         "gets', 8 "
          "UNION ALL SELECT 2, 'consistent gets', 8 UNION ALL SELECT 3, 'physical reads', 8 "
-         "UNION ALL SELECT 4, 'redo size', 2 UNION ALL SELECT 5, 'bytes sent via SQL*Net to client', 1 "
+         "UNION ALL SELECT 4, 'redo size', 2 UNION ALL SELECT 5, 'bytes sent via SQL*Net to "
+         "client', 1 "
          "UNION ALL SELECT 6, 'bytes received via SQL*Net from client', 1 "
-         "UNION ALL SELECT 7, 'SQL*Net roundtrips to/from client', 1 UNION ALL SELECT 8, 'sorts (memory)', 64 "
+         "UNION ALL SELECT 7, 'SQL*Net roundtrips to/from client', 1 UNION ALL SELECT 8, 'sorts "
+         "(memory)', 64 "
          "UNION ALL SELECT 9, 'sorts (disk)', 64 UNION ALL SELECT 10, 'rows processed', 1 "
-         "UNION ALL SELECT 11, 'execute count', 1 UNION ALL SELECT 12, 'parse count (total)', 64) x"},
+         "UNION ALL SELECT 11, 'execute count', 1 UNION ALL SELECT 12, 'parse count (total)', 64) "
+         "x"},
         {"V$PARAMETER",
          {{"NUM", "N", "x.num"},
           {"NAME", "V64", "x.name"},
@@ -459,12 +523,19 @@ const std::vector<Def> &definitions()
           {"ISADJUSTED", "V5", "'FALSE'"},
           {"DESCRIPTION", "V64", "x.descr"},
           {"UPDATE_COMMENT", "V255", "NULL"}},
-         "FROM (SELECT 1 AS num, 'db_name' AS name, 2 AS type, $DBNAME AS value, 'database name specified in "
-         "CREATE DATABASE' AS descr UNION ALL SELECT 2, 'db_domain', 2, NULL, 'directory part of global database "
-         "name stored with CREATE DATABASE' UNION ALL SELECT 3, 'db_block_size', 3, '8192', 'Size of database "
-         "block in bytes' UNION ALL SELECT 4, 'compatible', 2, '9.2.0.0.0', 'Database will be completely "
+         "FROM (SELECT 1 AS num, 'db_name' AS name, 2 AS type, $DBNAME AS value, 'database name "
+         "specified in "
+         "CREATE DATABASE' AS descr UNION ALL SELECT 2, 'db_domain', 2, NULL, 'directory part of "
+         "global database "
+         "name stored with CREATE DATABASE' UNION ALL SELECT 3, 'db_block_size', 3, '8192', 'Size "
+         "of database "
+         "block in bytes' UNION ALL SELECT 4, 'compatible', 2, '9.2.0.0.0', 'Database will be "
+         "completely "
          "compatible with this software version') x",
-         Derive::None, "OWNER", false, true},
+         Derive::None,
+         "OWNER",
+         false,
+         true},
         {"DBA_TABLESPACES",
          joinCols(tablespaceColumns(), {{"PLUGGED_IN", "V3", "'NO'"}},
                   {{"SEGMENT_SPACE_MANAGEMENT", "V6", "'MANUAL'"}}),
@@ -477,7 +548,8 @@ const std::vector<Def> &definitions()
         {"DBA_ROLES",
          {{"ROLE", "V30", "u.name"},
           {"PASSWORD_REQUIRED", "V8",
-           "CASE WHEN u.password IS NULL THEN 'NO' WHEN u.password = 'EXTERNAL' THEN 'EXTERNAL' ELSE 'YES' END"}},
+           "CASE WHEN u.password IS NULL THEN 'NO' WHEN u.password = 'EXTERNAL' THEN 'EXTERNAL' "
+           "ELSE 'YES' END"}},
          "FROM vx_user u WHERE u.kind = 'ROLE' AND u.name <> 'PUBLIC'"},
         {"DBA_PROFILES",
          {{"PROFILE", "V30", "p.profile"},
@@ -501,14 +573,19 @@ const std::vector<Def> &definitions()
           {"STATUS", "V16", "'ONLINE'"},
           {"INSTANCE_NUM", "V40", "NULL"},
           {"RELATIVE_FNO", "N", "r.file"}},
-         "FROM (SELECT 'SYSTEM' AS name, 'SYS' AS owner, 'SYSTEM' AS ts, 0 AS id, 1 AS file, 9 AS block, "
-         "57344 AS ext, 2 AS mins, 505 AS maxs UNION ALL SELECT 'RBS0', 'PUBLIC', 'RBS', 1, 2, 2, 524288, 8, 4096 "
+         "FROM (SELECT 'SYSTEM' AS name, 'SYS' AS owner, 'SYSTEM' AS ts, 0 AS id, 1 AS file, 9 AS "
+         "block, "
+         "57344 AS ext, 2 AS mins, 505 AS maxs UNION ALL SELECT 'RBS0', 'PUBLIC', 'RBS', 1, 2, 2, "
+         "524288, 8, 4096 "
          "UNION ALL SELECT 'RBS1', 'PUBLIC', 'RBS', 2, 2, 514, 524288, 8, 4096 "
          "UNION ALL SELECT 'RBS2', 'PUBLIC', 'RBS', 3, 2, 1026, 524288, 8, 4096 "
          "UNION ALL SELECT 'RBS3', 'PUBLIC', 'RBS', 4, 2, 1538, 524288, 8, 4096) r"},
         {"ALL_DIRECTORIES",
-         {{"OWNER", "V30", "o.owner"}, {"DIRECTORY_NAME", "V30", "o.name"}, {"DIRECTORY_PATH", "V4000", "d.path"}},
-         "FROM vx_directory d JOIN vx_object o ON o.object_id = d.object_id WHERE $VIS(o)", Derive::Dba},
+         {{"OWNER", "V30", "o.owner"},
+          {"DIRECTORY_NAME", "V30", "o.name"},
+          {"DIRECTORY_PATH", "V4000", "d.path"}},
+         "FROM vx_directory d JOIN vx_object o ON o.object_id = d.object_id WHERE $VIS(o)",
+         Derive::Dba},
         // SYS tables that the cross reference reads on the DBA path.
         {"OBJ$",
          {{"OBJ#", "N", "o.object_id"},
@@ -518,22 +595,33 @@ const std::vector<Def> &definitions()
           {"NAMESPACE", "N", "o.namespace"},
           {"SUBNAME", "V30", "NULL"},
           {"TYPE#", "N",
-           "CASE o.object_type WHEN 'INDEX' THEN 1 WHEN 'TABLE' THEN 2 WHEN 'CLUSTER' THEN 3 WHEN 'VIEW' THEN 4 "
-           "WHEN 'SYNONYM' THEN 5 WHEN 'SEQUENCE' THEN 6 WHEN 'PROCEDURE' THEN 7 WHEN 'FUNCTION' THEN 8 "
-           "WHEN 'PACKAGE' THEN 9 WHEN 'PACKAGE BODY' THEN 11 WHEN 'TRIGGER' THEN 12 WHEN 'TYPE' THEN 13 "
+           "CASE o.object_type WHEN 'INDEX' THEN 1 WHEN 'TABLE' THEN 2 WHEN 'CLUSTER' THEN 3 WHEN "
+           "'VIEW' THEN 4 "
+           "WHEN 'SYNONYM' THEN 5 WHEN 'SEQUENCE' THEN 6 WHEN 'PROCEDURE' THEN 7 WHEN 'FUNCTION' "
+           "THEN 8 "
+           "WHEN 'PACKAGE' THEN 9 WHEN 'PACKAGE BODY' THEN 11 WHEN 'TRIGGER' THEN 12 WHEN 'TYPE' "
+           "THEN 13 "
            "WHEN 'TYPE BODY' THEN 14 WHEN 'JAVA SOURCE' THEN 28 WHEN 'JAVA CLASS' THEN 29 "
            "WHEN 'JAVA RESOURCE' THEN 30 WHEN 'DIRECTORY' THEN 23 ELSE 0 END"},
           {"CTIME", "D", "o.created"},
           {"MTIME", "D", "o.last_ddl_time"},
           {"STIME", "D", "o.last_ddl_time"},
           {"STATUS", "N", "CASE o.status WHEN 'VALID' THEN 1 ELSE 5 END"}},
-         "FROM vx_object o JOIN vx_user u ON u.name = o.owner", Derive::None, "OWNER", false, true},
+         "FROM vx_object o JOIN vx_user u ON u.name = o.owner",
+         Derive::None,
+         "OWNER",
+         false,
+         true},
         {"USER$",
          {{"USER#", "N", "u.user_id"},
           {"NAME", "V30", "u.name"},
           {"TYPE#", "N", "CASE u.kind WHEN 'ROLE' THEN 0 ELSE 1 END"},
           {"CTIME", "D", "u.created"}},
-         "FROM vx_user u", Derive::None, "OWNER", false, true},
+         "FROM vx_user u",
+         Derive::None,
+         "OWNER",
+         false,
+         true},
         {"DEPENDENCY$",
          {{"D_OBJ#", "N", "d.object_id"},
           {"D_TIMESTAMP", "D", "o.last_ddl_time"},
@@ -542,82 +630,147 @@ const std::vector<Def> &definitions()
           {"P_TIMESTAMP", "D", "r.last_ddl_time"}},
          "FROM vx_dependency d JOIN vx_object o ON o.object_id = d.object_id "
          "JOIN vx_object r ON r.object_id = d.referenced_id",
-         Derive::None, "OWNER", false, true},
+         Derive::None,
+         "OWNER",
+         false,
+         true},
 
         // Views of later levels that the browser and the definition windows already
         // query: present and empty until their objects exist.
         {"ALL_DB_LINKS",
-         {{"OWNER", "V30"}, {"DB_LINK", "V128"}, {"USERNAME", "V30"}, {"HOST", "V2000"}, {"CREATED", "D"}},
-         nullptr, Derive::Dba},
+         {{"OWNER", "V30"},
+          {"DB_LINK", "V128"},
+          {"USERNAME", "V30"},
+          {"HOST", "V2000"},
+          {"CREATED", "D"}},
+         nullptr,
+         Derive::Dba},
         {"ALL_REFRESH",
-         {{"ROWNER", "V30"}, {"RNAME", "V30"}, {"REFGROUP", "N"}, {"IMPLICIT_DESTROY", "V1"},
-          {"PUSH_DEFERRED_RPC", "V1"}, {"REFRESH_AFTER_ERRORS", "V1"}, {"ROLLBACK_SEG", "V30"},
-          {"JOB", "N"}, {"NEXT_DATE", "D"}, {"INTERVAL", "V200"}, {"BROKEN", "V1"}, {"PURGE_OPTION", "N"},
-          {"PARALLELISM", "N"}, {"HEAP_SIZE", "N"}},
+         {{"ROWNER", "V30"},
+          {"RNAME", "V30"},
+          {"REFGROUP", "N"},
+          {"IMPLICIT_DESTROY", "V1"},
+          {"PUSH_DEFERRED_RPC", "V1"},
+          {"REFRESH_AFTER_ERRORS", "V1"},
+          {"ROLLBACK_SEG", "V30"},
+          {"JOB", "N"},
+          {"NEXT_DATE", "D"},
+          {"INTERVAL", "V200"},
+          {"BROKEN", "V1"},
+          {"PURGE_OPTION", "N"},
+          {"PARALLELISM", "N"},
+          {"HEAP_SIZE", "N"}},
          nullptr},
         {"ALL_SNAPSHOTS",
-         {{"OWNER", "V30"}, {"NAME", "V30"}, {"TABLE_NAME", "V30"}, {"MASTER_VIEW", "V30"},
-          {"MASTER_OWNER", "V30"}, {"MASTER", "V30"}, {"MASTER_LINK", "V128"}, {"CAN_USE_LOG", "V3"},
-          {"UPDATABLE", "V3"}, {"REFRESH_METHOD", "V11"}, {"LAST_REFRESH", "D"}, {"ERROR", "N"},
-          {"FR_OPERATIONS", "V10"}, {"CR_OPERATIONS", "V10"}, {"TYPE", "V8"}, {"NEXT", "V200"},
-          {"START_WITH", "D"}, {"REFRESH_GROUP", "N"}, {"UPDATE_TRIG", "V30"}, {"UPDATE_LOG", "V30"},
-          {"QUERY", "L"}, {"MASTER_ROLLBACK_SEG", "V30"}, {"STATUS", "V7"}, {"REFRESH_MODE", "V8"},
+         {{"OWNER", "V30"},         {"NAME", "V30"},
+          {"TABLE_NAME", "V30"},    {"MASTER_VIEW", "V30"},
+          {"MASTER_OWNER", "V30"},  {"MASTER", "V30"},
+          {"MASTER_LINK", "V128"},  {"CAN_USE_LOG", "V3"},
+          {"UPDATABLE", "V3"},      {"REFRESH_METHOD", "V11"},
+          {"LAST_REFRESH", "D"},    {"ERROR", "N"},
+          {"FR_OPERATIONS", "V10"}, {"CR_OPERATIONS", "V10"},
+          {"TYPE", "V8"},           {"NEXT", "V200"},
+          {"START_WITH", "D"},      {"REFRESH_GROUP", "N"},
+          {"UPDATE_TRIG", "V30"},   {"UPDATE_LOG", "V30"},
+          {"QUERY", "L"},           {"MASTER_ROLLBACK_SEG", "V30"},
+          {"STATUS", "V7"},         {"REFRESH_MODE", "V8"},
           {"PREBUILT", "V3"}},
          nullptr},
         {"ALL_TRIGGERS",
-         {{"OWNER", "V30"}, {"TRIGGER_NAME", "V30"}, {"TRIGGER_TYPE", "V16"}, {"TRIGGERING_EVENT", "V227"},
-          {"TABLE_OWNER", "V30"}, {"BASE_OBJECT_TYPE", "V16"}, {"TABLE_NAME", "V30"}, {"COLUMN_NAME", "V4000"},
-          {"REFERENCING_NAMES", "V128"}, {"WHEN_CLAUSE", "V4000"}, {"STATUS", "V8"}, {"DESCRIPTION", "V4000"},
-          {"ACTION_TYPE", "V11"}, {"TRIGGER_BODY", "L"}},
-         nullptr, Derive::DbaAndUser},
+         {{"OWNER", "V30"},
+          {"TRIGGER_NAME", "V30"},
+          {"TRIGGER_TYPE", "V16"},
+          {"TRIGGERING_EVENT", "V227"},
+          {"TABLE_OWNER", "V30"},
+          {"BASE_OBJECT_TYPE", "V16"},
+          {"TABLE_NAME", "V30"},
+          {"COLUMN_NAME", "V4000"},
+          {"REFERENCING_NAMES", "V128"},
+          {"WHEN_CLAUSE", "V4000"},
+          {"STATUS", "V8"},
+          {"DESCRIPTION", "V4000"},
+          {"ACTION_TYPE", "V11"},
+          {"TRIGGER_BODY", "L"}},
+         nullptr,
+         Derive::DbaAndUser},
         {"ALL_TRIGGER_COLS",
-         {{"TRIGGER_OWNER", "V30"}, {"TRIGGER_NAME", "V30"}, {"TABLE_OWNER", "V30"}, {"TABLE_NAME", "V30"},
-          {"COLUMN_NAME", "V4000"}, {"COLUMN_LIST", "V3"}, {"COLUMN_USAGE", "V17"}},
+         {{"TRIGGER_OWNER", "V30"},
+          {"TRIGGER_NAME", "V30"},
+          {"TABLE_OWNER", "V30"},
+          {"TABLE_NAME", "V30"},
+          {"COLUMN_NAME", "V4000"},
+          {"COLUMN_LIST", "V3"},
+          {"COLUMN_USAGE", "V17"}},
          nullptr},
         {"DBA_SNAPSHOT_LOGS",
-         {{"LOG_OWNER", "V30"}, {"MASTER", "V30"}, {"LOG_TABLE", "V30"}, {"LOG_TRIGGER", "V30"},
-          {"ROWIDS", "V3"}, {"PRIMARY_KEY", "V3"}, {"OBJECT_ID", "V3"}, {"FILTER_COLUMNS", "V3"},
-          {"SEQUENCE", "V3"}, {"INCLUDE_NEW_VALUES", "V3"}, {"CURRENT_SNAPSHOTS", "D"}, {"SNAPSHOT_ID", "N"}},
-         nullptr, Derive::None, "LOG_OWNER", false, true},
+         {{"LOG_OWNER", "V30"},
+          {"MASTER", "V30"},
+          {"LOG_TABLE", "V30"},
+          {"LOG_TRIGGER", "V30"},
+          {"ROWIDS", "V3"},
+          {"PRIMARY_KEY", "V3"},
+          {"OBJECT_ID", "V3"},
+          {"FILTER_COLUMNS", "V3"},
+          {"SEQUENCE", "V3"},
+          {"INCLUDE_NEW_VALUES", "V3"},
+          {"CURRENT_SNAPSHOTS", "D"},
+          {"SNAPSHOT_ID", "N"}},
+         nullptr,
+         Derive::None,
+         "LOG_OWNER",
+         false,
+         true},
         {"USER_SNAPSHOT_LOGS",
-         {{"LOG_OWNER", "V30"}, {"MASTER", "V30"}, {"LOG_TABLE", "V30"}, {"LOG_TRIGGER", "V30"},
-          {"ROWIDS", "V3"}, {"PRIMARY_KEY", "V3"}, {"OBJECT_ID", "V3"}, {"FILTER_COLUMNS", "V3"},
-          {"SEQUENCE", "V3"}, {"INCLUDE_NEW_VALUES", "V3"}, {"CURRENT_SNAPSHOTS", "D"}, {"SNAPSHOT_ID", "N"}},
+         {{"LOG_OWNER", "V30"},
+          {"MASTER", "V30"},
+          {"LOG_TABLE", "V30"},
+          {"LOG_TRIGGER", "V30"},
+          {"ROWIDS", "V3"},
+          {"PRIMARY_KEY", "V3"},
+          {"OBJECT_ID", "V3"},
+          {"FILTER_COLUMNS", "V3"},
+          {"SEQUENCE", "V3"},
+          {"INCLUDE_NEW_VALUES", "V3"},
+          {"CURRENT_SNAPSHOTS", "D"},
+          {"SNAPSHOT_ID", "N"}},
          nullptr},
         {"JAVASNM", {{"SHORT", "V30"}, {"LONGNAME", "V4000"}}, nullptr},
         {"ALL_TAB_PARTITIONS",
          joinCols({{"TABLE_OWNER", "V30", "o.owner"},
-          {"TABLE_NAME", "V30", "o.name"},
-          {"COMPOSITE", "V3", "'NO'"},
-          {"PARTITION_NAME", "V30", "p.name"},
-          {"SUBPARTITION_COUNT", "N", "0"},
-          {"HIGH_VALUE", "L", "p.high_value"},
-          {"HIGH_VALUE_LENGTH", "N", "coalesce(length(CAST(p.high_value AS BLOB)), 0)"},
-          {"PARTITION_POSITION", "N", "p.position"},
-          {"TABLESPACE_NAME", "V30", "p.tablespace"},
-          {"PCT_FREE", "N", "p.pct_free"},
-          {"PCT_USED", "N", "p.pct_used"}},
-                   partitionStorage(),
-                   {{"NUM_ROWS", "N", "p.num_rows"}, {"BLOCKS", "N", "NULL"}, {"BUFFER_POOL", "V7", "p.buffer_pool"}}),
+                   {"TABLE_NAME", "V30", "o.name"},
+                   {"COMPOSITE", "V3", "'NO'"},
+                   {"PARTITION_NAME", "V30", "p.name"},
+                   {"SUBPARTITION_COUNT", "N", "0"},
+                   {"HIGH_VALUE", "L", "p.high_value"},
+                   {"HIGH_VALUE_LENGTH", "N", "coalesce(length(CAST(p.high_value AS BLOB)), 0)"},
+                   {"PARTITION_POSITION", "N", "p.position"},
+                   {"TABLESPACE_NAME", "V30", "p.tablespace"},
+                   {"PCT_FREE", "N", "p.pct_free"},
+                   {"PCT_USED", "N", "p.pct_used"}},
+                  partitionStorage(),
+                  {{"NUM_ROWS", "N", "p.num_rows"},
+                   {"BLOCKS", "N", "NULL"},
+                   {"BUFFER_POOL", "V7", "p.buffer_pool"}}),
          "FROM vx_partition p JOIN vx_object o ON o.object_id = p.object_id "
          "LEFT JOIN vx_tablespace ts ON ts.name = p.tablespace WHERE o.namespace = 1 AND $VIS(o)",
          Derive::DbaAndUser, "TABLE_OWNER"},
         // An index is seen with its table.
         {"ALL_IND_PARTITIONS",
          joinCols({{"INDEX_OWNER", "V30", "io.owner"},
-          {"INDEX_NAME", "V30", "io.name"},
-          {"COMPOSITE", "V3", "'NO'"},
-          {"PARTITION_NAME", "V30", "p.name"},
-          {"SUBPARTITION_COUNT", "N", "0"},
-          {"HIGH_VALUE", "L", "p.high_value"},
-          {"HIGH_VALUE_LENGTH", "N", "coalesce(length(CAST(p.high_value AS BLOB)), 0)"},
-          {"PARTITION_POSITION", "N", "p.position"},
-          {"STATUS", "V8", "'USABLE'"},
-          {"TABLESPACE_NAME", "V30", "p.tablespace"},
-          {"PCT_FREE", "N", "p.pct_free"}},
-                   partitionStorage(), {{"BUFFER_POOL", "V7", "p.buffer_pool"}}),
+                   {"INDEX_NAME", "V30", "io.name"},
+                   {"COMPOSITE", "V3", "'NO'"},
+                   {"PARTITION_NAME", "V30", "p.name"},
+                   {"SUBPARTITION_COUNT", "N", "0"},
+                   {"HIGH_VALUE", "L", "p.high_value"},
+                   {"HIGH_VALUE_LENGTH", "N", "coalesce(length(CAST(p.high_value AS BLOB)), 0)"},
+                   {"PARTITION_POSITION", "N", "p.position"},
+                   {"STATUS", "V8", "'USABLE'"},
+                   {"TABLESPACE_NAME", "V30", "p.tablespace"},
+                   {"PCT_FREE", "N", "p.pct_free"}},
+                  partitionStorage(), {{"BUFFER_POOL", "V7", "p.buffer_pool"}}),
          "FROM vx_partition p JOIN vx_index i ON i.object_id = p.object_id "
-         "JOIN vx_object io ON io.object_id = i.object_id JOIN vx_object o ON o.object_id = i.table_id "
+         "JOIN vx_object io ON io.object_id = i.object_id JOIN vx_object o ON o.object_id = "
+         "i.table_id "
          "LEFT JOIN vx_tablespace ts ON ts.name = p.tablespace WHERE $VIS(o)",
          Derive::DbaAndUser, "INDEX_OWNER"},
         {"ALL_PART_INDEXES",
@@ -626,13 +779,16 @@ const std::vector<Def> &definitions()
           {"TABLE_NAME", "V30", "o.name"},
           {"PARTITIONING_TYPE", "V7", "x.partitioning"},
           {"SUBPARTITIONING_TYPE", "V7", "'NONE'"},
-          {"PARTITION_COUNT", "N", "(SELECT COUNT(*) FROM vx_partition p WHERE p.object_id = x.object_id)"},
-          {"PARTITIONING_KEY_COUNT", "N", "(SELECT COUNT(*) FROM vx_part_key k WHERE k.object_id = x.object_id)"},
+          {"PARTITION_COUNT", "N",
+           "(SELECT COUNT(*) FROM vx_partition p WHERE p.object_id = x.object_id)"},
+          {"PARTITIONING_KEY_COUNT", "N",
+           "(SELECT COUNT(*) FROM vx_part_key k WHERE k.object_id = x.object_id)"},
           {"LOCALITY", "V6", "x.locality"},
           {"ALIGNMENT", "V12", "x.alignment"},
           {"DEF_TABLESPACE_NAME", "V30", "i.tablespace"}},
          "FROM vx_part_index x JOIN vx_index i ON i.object_id = x.object_id "
-         "JOIN vx_object io ON io.object_id = i.object_id JOIN vx_object o ON o.object_id = i.table_id WHERE $VIS(o)",
+         "JOIN vx_object io ON io.object_id = i.object_id JOIN vx_object o ON o.object_id = "
+         "i.table_id WHERE $VIS(o)",
          Derive::DbaAndUser},
         {"ALL_PART_KEY_COLUMNS",
          {{"OWNER", "V30", "o.owner"},
@@ -640,42 +796,67 @@ const std::vector<Def> &definitions()
           {"OBJECT_TYPE", "V11", "CASE o.namespace WHEN 4 THEN 'INDEX' ELSE 'TABLE' END"},
           {"COLUMN_NAME", "V4000", "k.column_name"},
           {"COLUMN_POSITION", "N", "k.position"}},
-         "FROM vx_part_key k JOIN vx_object o ON o.object_id = k.object_id WHERE $VIS(o)", Derive::DbaAndUser},
+         "FROM vx_part_key k JOIN vx_object o ON o.object_id = k.object_id WHERE $VIS(o)",
+         Derive::DbaAndUser},
         {"ALL_PART_TABLES",
          {{"OWNER", "V30", "o.owner"},
           {"TABLE_NAME", "V30", "o.name"},
           {"PARTITIONING_TYPE", "V7", "t.partitioning"},
           {"SUBPARTITIONING_TYPE", "V7", "'NONE'"},
-          {"PARTITION_COUNT", "N", "(SELECT COUNT(*) FROM vx_partition p WHERE p.object_id = o.object_id)"},
-          {"PARTITIONING_KEY_COUNT", "N", "(SELECT COUNT(*) FROM vx_part_key k WHERE k.object_id = o.object_id)"},
+          {"PARTITION_COUNT", "N",
+           "(SELECT COUNT(*) FROM vx_partition p WHERE p.object_id = o.object_id)"},
+          {"PARTITIONING_KEY_COUNT", "N",
+           "(SELECT COUNT(*) FROM vx_part_key k WHERE k.object_id = o.object_id)"},
           {"DEF_TABLESPACE_NAME", "V30", "t.tablespace"}},
-         "FROM vx_table t JOIN vx_object o ON o.object_id = t.object_id WHERE t.partitioning IS NOT NULL AND $VIS(o)",
+         "FROM vx_table t JOIN vx_object o ON o.object_id = t.object_id WHERE t.partitioning IS "
+         "NOT NULL AND $VIS(o)",
          Derive::DbaAndUser},
         {"ALL_NESTED_TABLES",
-         {{"OWNER", "V30"}, {"TABLE_NAME", "V30"}, {"TABLE_TYPE_OWNER", "V30"}, {"TABLE_TYPE_NAME", "V30"},
-          {"PARENT_TABLE_NAME", "V30"}, {"PARENT_TABLE_COLUMN", "V4000"}, {"STORAGE_SPEC", "V30"},
+         {{"OWNER", "V30"},
+          {"TABLE_NAME", "V30"},
+          {"TABLE_TYPE_OWNER", "V30"},
+          {"TABLE_TYPE_NAME", "V30"},
+          {"PARENT_TABLE_NAME", "V30"},
+          {"PARENT_TABLE_COLUMN", "V4000"},
+          {"STORAGE_SPEC", "V30"},
           {"RETURN_TYPE", "V20"}},
          nullptr},
         {"ALL_OBJECT_TABLES",
-         {{"OWNER", "V30"}, {"TABLE_NAME", "V30"}, {"TABLESPACE_NAME", "V30"}, {"CLUSTER_NAME", "V30"},
-          {"IOT_NAME", "V30"}, {"PCT_FREE", "N"}, {"PCT_USED", "N"}, {"INI_TRANS", "N"}, {"MAX_TRANS", "N"},
-          {"INITIAL_EXTENT", "N"}, {"NEXT_EXTENT", "N"}, {"MIN_EXTENTS", "N"}, {"MAX_EXTENTS", "N"},
-          {"PCT_INCREASE", "N"}, {"FREELISTS", "N"}, {"FREELIST_GROUPS", "N"}, {"LOGGING", "V3"},
-          {"BACKED_UP", "V1"}, {"NUM_ROWS", "N"}, {"CACHE", "V5"}, {"TABLE_TYPE_OWNER", "V30"},
-          {"TABLE_TYPE", "V30"}, {"BUFFER_POOL", "V7"}},
+         {{"OWNER", "V30"},         {"TABLE_NAME", "V30"}, {"TABLESPACE_NAME", "V30"},
+          {"CLUSTER_NAME", "V30"},  {"IOT_NAME", "V30"},   {"PCT_FREE", "N"},
+          {"PCT_USED", "N"},        {"INI_TRANS", "N"},    {"MAX_TRANS", "N"},
+          {"INITIAL_EXTENT", "N"},  {"NEXT_EXTENT", "N"},  {"MIN_EXTENTS", "N"},
+          {"MAX_EXTENTS", "N"},     {"PCT_INCREASE", "N"}, {"FREELISTS", "N"},
+          {"FREELIST_GROUPS", "N"}, {"LOGGING", "V3"},     {"BACKED_UP", "V1"},
+          {"NUM_ROWS", "N"},        {"CACHE", "V5"},       {"TABLE_TYPE_OWNER", "V30"},
+          {"TABLE_TYPE", "V30"},    {"BUFFER_POOL", "V7"}},
          nullptr},
         {"ALL_TYPES",
-         {{"OWNER", "V30"}, {"TYPE_NAME", "V30"}, {"TYPE_OID", "V32"}, {"TYPECODE", "V30"},
-          {"ATTRIBUTES", "N"}, {"METHODS", "N"}, {"PREDEFINED", "V3"}, {"INCOMPLETE", "V3"}},
-         nullptr, Derive::DbaAndUser},
+         {{"OWNER", "V30"},
+          {"TYPE_NAME", "V30"},
+          {"TYPE_OID", "V32"},
+          {"TYPECODE", "V30"},
+          {"ATTRIBUTES", "N"},
+          {"METHODS", "N"},
+          {"PREDEFINED", "V3"},
+          {"INCOMPLETE", "V3"}},
+         nullptr,
+         Derive::DbaAndUser},
         {"ALL_CLUSTERS",
-         {{"OWNER", "V30"}, {"CLUSTER_NAME", "V30"}, {"TABLESPACE_NAME", "V30"}, {"PCT_FREE", "N"},
-          {"PCT_USED", "N"}, {"KEY_SIZE", "N"}, {"INI_TRANS", "N"}, {"MAX_TRANS", "N"},
-          {"INITIAL_EXTENT", "N"}, {"NEXT_EXTENT", "N"}, {"MIN_EXTENTS", "N"}, {"MAX_EXTENTS", "N"},
-          {"PCT_INCREASE", "N"}, {"FREELISTS", "N"}, {"FREELIST_GROUPS", "N"}, {"AVG_BLOCKS_PER_KEY", "N"},
-          {"CLUSTER_TYPE", "V5"}, {"FUNCTION", "V15"}, {"HASHKEYS", "N"}, {"DEGREE", "V10"},
-          {"INSTANCES", "V10"}, {"CACHE", "V5"}, {"BUFFER_POOL", "V7"}, {"SINGLE_TABLE", "V5"}},
-         nullptr, Derive::DbaAndUser},
+         {{"OWNER", "V30"},           {"CLUSTER_NAME", "V30"},
+          {"TABLESPACE_NAME", "V30"}, {"PCT_FREE", "N"},
+          {"PCT_USED", "N"},          {"KEY_SIZE", "N"},
+          {"INI_TRANS", "N"},         {"MAX_TRANS", "N"},
+          {"INITIAL_EXTENT", "N"},    {"NEXT_EXTENT", "N"},
+          {"MIN_EXTENTS", "N"},       {"MAX_EXTENTS", "N"},
+          {"PCT_INCREASE", "N"},      {"FREELISTS", "N"},
+          {"FREELIST_GROUPS", "N"},   {"AVG_BLOCKS_PER_KEY", "N"},
+          {"CLUSTER_TYPE", "V5"},     {"FUNCTION", "V15"},
+          {"HASHKEYS", "N"},          {"DEGREE", "V10"},
+          {"INSTANCES", "V10"},       {"CACHE", "V5"},
+          {"BUFFER_POOL", "V7"},      {"SINGLE_TABLE", "V5"}},
+         nullptr,
+         Derive::DbaAndUser},
     };
     return defs;
 }
@@ -713,14 +894,14 @@ ColumnMeta columnOf(const Col &c, int id)
 struct Entry
 {
     DictionaryView view;
-    std::string keyExpr; // the object's number, when the view has a key
+    std::string keyExpr;            // the object's number, when the view has a key
     std::vector<std::string> names; // every column of the base view, owner included
     std::vector<std::string> exprs;
     std::string from; // empty: the view has no rows
     std::string ownerColumn;
     bool userOnly = false; // USER_ variant: the session's rows, without the owner column
     bool dropOwner = false;
-    bool allRows = false;  // DBA_ variant: every row, whoever owns it
+    bool allRows = false; // DBA_ variant: every row, whoever owns it
 };
 
 struct Registry
@@ -739,8 +920,9 @@ const Registry &registry()
             // Dynamic views and SYS tables need the privileges of DBA_ views; a
             // session's own statistics and the version lines are open to all.
             const std::string n = d.name;
-            base.view.restricted = d.restricted || n.rfind("DBA_", 0) == 0 ||
-                                   (n.find('$') != std::string::npos && n != "V$MYSTAT" && n != "V$VERSION");
+            base.view.restricted =
+                d.restricted || n.rfind("DBA_", 0) == 0 ||
+                (n.find('$') != std::string::npos && n != "V$MYSTAT" && n != "V$VERSION");
             for (size_t i = 0; i < d.cols.size(); ++i) {
                 base.view.columns.push_back(columnOf(d.cols[i], int(i + 1)));
                 base.names.push_back(d.cols[i].name);
@@ -814,7 +996,10 @@ const DictionaryView *dictionaryView(const std::string &name)
     return it == r.byName.end() ? nullptr : &it->second.view;
 }
 
-std::vector<const DictionaryView *> dictionaryViews() { return registry().all; }
+std::vector<const DictionaryView *> dictionaryViews()
+{
+    return registry().all;
+}
 
 bool dictionaryVisible(const DictionaryView &view, const TranslateContext &ctx)
 {
@@ -834,7 +1019,8 @@ std::string dictionarySql(const DictionaryView &view, const TranslateContext &ct
         std::string cols;
         for (const ColumnMeta &c : e.view.columns)
             cols += (cols.empty() ? "" : ", ") + quoteIdent(c.name);
-        sql = "SELECT " + cols + " FROM (" + sql + ") WHERE " + quoteIdent(e.ownerColumn) + " = $USER";
+        sql = "SELECT " + cols + " FROM (" + sql + ") WHERE " + quoteIdent(e.ownerColumn) +
+              " = $USER";
     }
 
     // Session values.
@@ -849,43 +1035,52 @@ std::string dictionarySql(const DictionaryView &view, const TranslateContext &ct
         const std::string cond =
             all ? std::string("1")
                 : "(" + alias + ".owner IN (" + sqlQuote(ctx.user) + ", 'PUBLIC') OR " + alias +
-                      ".object_id IN (SELECT object_id FROM vx_tab_priv WHERE grantee IN (" + grantees + ")))";
+                      ".object_id IN (SELECT object_id FROM vx_tab_priv WHERE grantee IN (" +
+                      grantees + ")))";
         sql.replace(p, close + 1 - p, cond);
     }
     for (size_t p = sql.find("$NUM("); p != std::string::npos; p = sql.find("$NUM(", p)) {
         const size_t close = sql.find(')', p);
         const std::string x = sql.substr(p + 5, close - p - 5);
         // Exact decimals of up to 27 digits stay text; the rest become integers.
-        sql.replace(p, close + 1 - p, "CASE WHEN length(" + x + ") < 16 THEN CAST(" + x + " AS INTEGER) ELSE " + x + " END");
+        sql.replace(p, close + 1 - p,
+                    "CASE WHEN length(" + x + ") < 16 THEN CAST(" + x + " AS INTEGER) ELSE " + x +
+                        " END");
     }
     replaceAll(sql, "$GRANTEES", grantees);
     replaceAll(sql, "$USER", sqlQuote(ctx.user));
     if (sql.find("$OBJECTS") != std::string::npos) {
-        const std::string objects = "SELECT object_id, object_id AS id, owner, name, NULL AS subobject_name, "
-                                    "object_type, created, last_ddl_time, status, temporary, generated FROM vx_object";
+        const std::string objects =
+            "SELECT object_id, object_id AS id, owner, name, NULL AS subobject_name, "
+            "object_type, created, last_ddl_time, status, temporary, generated FROM vx_object";
         // A partition is seen by whoever sees its table (object_id: the table). The
         // union is left out while there are none, as it keeps SQLite from flattening
         // the view into the browser's joins.
-        replaceAll(sql, "$OBJECTS",
-                   ctx.catalog->hasPartitions()
-                       ? "(" + objects + " UNION ALL SELECT t.object_id, p.part_id, t.owner, t.name, p.name, "
-                                         "CASE t.namespace WHEN 4 THEN 'INDEX PARTITION' ELSE 'TABLE PARTITION' "
-                                         "END, t.created, t.last_ddl_time, t.status, t.temporary, "
-                                         "t.generated FROM vx_partition p JOIN vx_object t ON t.object_id = p.object_id)"
-                       : "(" + objects + ")");
+        replaceAll(
+            sql, "$OBJECTS",
+            ctx.catalog->hasPartitions()
+                ? "(" + objects +
+                      " UNION ALL SELECT t.object_id, p.part_id, t.owner, t.name, p.name, "
+                      "CASE t.namespace WHEN 4 THEN 'INDEX PARTITION' ELSE 'TABLE PARTITION' "
+                      "END, t.created, t.last_ddl_time, t.status, t.temporary, "
+                      "t.generated FROM vx_partition p JOIN vx_object t ON t.object_id = "
+                      "p.object_id)"
+                : "(" + objects + ")");
     }
     replaceAll(sql, "$STATNUMS",
-               "WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k WHERE n < 12) SELECT n FROM k");
+               "WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k WHERE n < 12) "
+               "SELECT n FROM k");
     replaceAll(sql, "$SID", std::to_string(ctx.sid));
     if (sql.find("$VERSION") != std::string::npos || sql.find("$BANNER") != std::string::npos ||
         sql.find("$PRODUCT") != std::string::npos || sql.find("$DBNAME") != std::string::npos) {
-        const std::string banner =
-            ctx.catalog->config("banner", "Oracle9i Enterprise Edition Release 9.2.0.1.0 - Production");
+        const std::string banner = ctx.catalog->config(
+            "banner", "Oracle9i Enterprise Edition Release 9.2.0.1.0 - Production");
         std::string version = "9.2.0.1.0", product = banner;
         const size_t rel = banner.find("Release ");
         if (rel != std::string::npos) {
             size_t a = rel + 8, b = a;
-            while (b < banner.size() && (std::isdigit(static_cast<unsigned char>(banner[b])) || banner[b] == '.'))
+            while (b < banner.size() &&
+                   (std::isdigit(static_cast<unsigned char>(banner[b])) || banner[b] == '.'))
                 ++b;
             version = banner.substr(a, b - a);
             product = banner.substr(0, rel);

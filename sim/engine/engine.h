@@ -100,11 +100,41 @@ struct Value
     std::shared_ptr<Statement> cursor;
 
     static Value null() { return {}; }
-    static Value integer(int64_t v) { Value x; x.kind = Integer; x.i = v; return x; }
-    static Value real(double v) { Value x; x.kind = Real; x.d = v; return x; }
-    static Value text(std::string v) { Value x; x.kind = Text; x.s = std::move(v); return x; }
-    static Value bytes(std::string v) { Value x; x.kind = Bytes; x.s = std::move(v); return x; }
-    static Value date(std::string v) { Value x; x.kind = Date; x.s = std::move(v); return x; }
+    static Value integer(int64_t v)
+    {
+        Value x;
+        x.kind = Integer;
+        x.i = v;
+        return x;
+    }
+    static Value real(double v)
+    {
+        Value x;
+        x.kind = Real;
+        x.d = v;
+        return x;
+    }
+    static Value text(std::string v)
+    {
+        Value x;
+        x.kind = Text;
+        x.s = std::move(v);
+        return x;
+    }
+    static Value bytes(std::string v)
+    {
+        Value x;
+        x.kind = Bytes;
+        x.s = std::move(v);
+        return x;
+    }
+    static Value date(std::string v)
+    {
+        Value x;
+        x.kind = Date;
+        x.s = std::move(v);
+        return x;
+    }
     bool isNull() const { return kind == Null; }
 };
 
@@ -135,7 +165,7 @@ struct ColumnInfo
 // One placeholder of a statement, in order of first appearance.
 struct BindInfo
 {
-    std::string name;  // upper-cased unless written :"quoted"; numeric names as written
+    std::string name; // upper-cased unless written :"quoted"; numeric names as written
     bool quoted = false;
 };
 
@@ -230,7 +260,8 @@ public:
                                            LogonMode mode, std::optional<OraError> *warning) = 0;
     // Changes a password without a session, as a logon with an expired password
     // does (OCIPasswordChange). ORA-01017 for a wrong user or old password.
-    virtual void changePassword(const std::string &user, const std::string &oldPw, const std::string &newPw) = 0;
+    virtual void changePassword(const std::string &user, const std::string &oldPw,
+                                const std::string &newPw) = 0;
 };
 
 // Resolves a connect identifier (tnsnames alias, or empty for the default
@@ -249,7 +280,8 @@ std::vector<std::string> listDatabases(const std::string &dataDir);
 // Copies a database folder (fast fresh databases for tests).
 void copyDatabase(const std::string &fromDir, const std::string &toDir);
 // Sets the version banner a database reports (to emulate 8.0 / 8.1 servers).
-void setServerBanner(const std::string &dataDir, const std::string &name, const std::string &banner);
+void setServerBanner(const std::string &dataDir, const std::string &name,
+                     const std::string &banner);
 
 // Splits a script into statements: ";" at the end of a line ends one, and so does a
 // line holding only "/" (PL/SQL blocks and CREATE PROCEDURE/FUNCTION/PACKAGE/TRIGGER/

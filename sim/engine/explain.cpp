@@ -27,8 +27,10 @@ public:
         PlanNode body;
         if (q.op != SetOp::None) {
             PlanNode l = query(*q.left), r = query(*q.right);
-            const char *op = q.op == SetOp::UnionAll ? "UNION-ALL" : q.op == SetOp::Minus ? "MINUS"
-                             : q.op == SetOp::Intersect ? "INTERSECTION" : "UNION-ALL";
+            const char *op = q.op == SetOp::UnionAll    ? "UNION-ALL"
+                             : q.op == SetOp::Minus     ? "MINUS"
+                             : q.op == SetOp::Intersect ? "INTERSECTION"
+                                                        : "UNION-ALL";
             body = combine(op, "", {std::move(l), std::move(r)});
             if (q.op == SetOp::Union)
                 body = wrap("SORT", "UNIQUE", std::move(body));
@@ -43,7 +45,8 @@ public:
     }
 
     // The access path of one table for a statement's WHERE clause.
-    PlanNode tableAccess(const ObjectMeta &o, const std::string &alias, const Expr *where, bool onlySource)
+    PlanNode tableAccess(const ObjectMeta &o, const std::string &alias, const Expr *where,
+                         bool onlySource)
     {
         if (o.type != "TABLE") {
             PlanNode v;
@@ -84,7 +87,8 @@ public:
                 if (side->kind != ExprKind::Column || side->name.parts.empty())
                     continue;
                 const Name &n = side->name;
-                if (n.parts.size() >= 2 && n.parts[n.parts.size() - 2] != alias && n.parts[n.parts.size() - 2] != o.name)
+                if (n.parts.size() >= 2 && n.parts[n.parts.size() - 2] != alias &&
+                    n.parts[n.parts.size() - 2] != o.name)
                     continue;
                 if (n.parts.size() == 1 && !onlySource && !o.column(n.last()))
                     continue;
@@ -97,11 +101,14 @@ public:
         size_t bestCovered = 0;
         bool bestUnique = false;
         std::string bestName, bestOwner;
-        Stmt ix(m_db, "SELECT i.object_id, i.uniqueness, o.name, o.owner FROM vx_index i JOIN vx_object o ON "
-                      "o.object_id = i.object_id WHERE i.table_id=?1 ORDER BY o.name");
+        Stmt ix(
+            m_db,
+            "SELECT i.object_id, i.uniqueness, o.name, o.owner FROM vx_index i JOIN vx_object o ON "
+            "o.object_id = i.object_id WHERE i.table_id=?1 ORDER BY o.name");
         ix.bind(1, o.id);
         while (ix.step()) {
-            Stmt cols(m_db, "SELECT column_id, expression FROM vx_ind_column WHERE index_id=?1 ORDER BY position");
+            Stmt cols(m_db, "SELECT column_id, expression FROM vx_ind_column WHERE index_id=?1 "
+                            "ORDER BY position");
             cols.bind(1, ix.i64(0));
             size_t covered = 0, total = 0;
             bool prefix = true;
@@ -113,7 +120,8 @@ public:
                     prefix = false;
             }
             const bool unique = ix.str(1) == "UNIQUE" && covered == total;
-            if (covered > bestCovered || (covered == bestCovered && covered && unique && !bestUnique)) {
+            if (covered > bestCovered ||
+                (covered == bestCovered && covered && unique && !bestUnique)) {
                 bestIndex = ix.i64(0);
                 bestCovered = covered;
                 bestUnique = unique;
@@ -175,7 +183,8 @@ private:
         return n;
     }
 
-    static PlanNode combine(const std::string &op, const std::string &options, std::vector<PlanNode> children)
+    static PlanNode combine(const std::string &op, const std::string &options,
+                            std::vector<PlanNode> children)
     {
         PlanNode n;
         n.operation = op;
@@ -220,7 +229,8 @@ private:
         for (size_t i = 1; i < sources.size(); ++i) {
             PlanNode join = combine("NESTED LOOPS", "", {});
             join.cost = body.cost + body.cardinality * sources[i].cost;
-            join.cardinality = std::max<int64_t>(1, std::max(body.cardinality, sources[i].cardinality));
+            join.cardinality =
+                std::max<int64_t>(1, std::max(body.cardinality, sources[i].cardinality));
             join.bytes = body.bytes + sources[i].bytes;
             join.children.push_back(std::move(body));
             join.children.push_back(std::move(sources[i]));
@@ -233,7 +243,8 @@ private:
             if (!i.expr || i.expr->kind != ExprKind::Func || i.expr->name.parts.empty())
                 continue;
             const std::string &f = i.expr->name.last();
-            aggregate = aggregate || f == "COUNT" || f == "SUM" || f == "MIN" || f == "MAX" || f == "AVG";
+            aggregate =
+                aggregate || f == "COUNT" || f == "SUM" || f == "MIN" || f == "MAX" || f == "AVG";
         }
         if (!c.groupBy.empty())
             body = wrap("SORT", "GROUP BY", std::move(body));
@@ -293,10 +304,13 @@ void SessionImpl::explainPlan(StatementImpl &st, const sql::Statement &s)
         root.bytes = q.bytes;
         root.children.push_back(std::move(q));
     } else {
-        const ObjectMeta o = resolveObject(ctx, body.target, body.type == T::Insert ? "INSERT"
-                                                             : body.type == T::Update ? "UPDATE" : "DELETE");
-        root.operation = body.type == T::Insert ? "INSERT STATEMENT"
-                         : body.type == T::Update ? "UPDATE STATEMENT" : "DELETE STATEMENT";
+        const ObjectMeta o = resolveObject(ctx, body.target,
+                                           body.type == T::Insert   ? "INSERT"
+                                           : body.type == T::Update ? "UPDATE"
+                                                                    : "DELETE");
+        root.operation = body.type == T::Insert   ? "INSERT STATEMENT"
+                         : body.type == T::Update ? "UPDATE STATEMENT"
+                                                  : "DELETE STATEMENT";
         if (body.type == T::Insert) {
             if (body.query)
                 root.children.push_back(planner.query(*body.query));
@@ -323,9 +337,10 @@ void SessionImpl::explainPlan(StatementImpl &st, const sql::Statement &s)
 
     // Only the plan table's own columns are filled (older layouts lack some).
     const std::string now = nowText();
-    const std::vector<std::string> wanted = {"STATEMENT_ID", "TIMESTAMP", "OPERATION", "OPTIONS", "OBJECT_OWNER",
-                                             "OBJECT_NAME", "OBJECT_TYPE", "OPTIMIZER", "ID", "PARENT_ID",
-                                             "POSITION", "COST", "CARDINALITY", "BYTES", "OBJECT_INSTANCE"};
+    const std::vector<std::string> wanted = {
+        "STATEMENT_ID", "TIMESTAMP",   "OPERATION",   "OPTIONS", "OBJECT_OWNER",
+        "OBJECT_NAME",  "OBJECT_TYPE", "OPTIMIZER",   "ID",      "PARENT_ID",
+        "POSITION",     "COST",        "CARDINALITY", "BYTES",   "OBJECT_INSTANCE"};
     std::vector<std::string> present;
     for (const std::string &c : wanted)
         if (table.column(c))
@@ -336,23 +351,42 @@ void SessionImpl::explainPlan(StatementImpl &st, const sql::Statement &s)
     for (const Row &r : rows) {
         const PlanNode &n = *r.node;
         auto value = [&](const std::string &c) -> std::string {
-            auto text = [](const std::string &v) { return v.empty() ? std::string("NULL") : sqlQuote(v); };
-            if (c == "STATEMENT_ID") return text(s.savepoint);
-            if (c == "TIMESTAMP") return "TO_DATE(" + sqlQuote(now) + ", 'YYYY-MM-DD HH24:MI:SS')";
-            if (c == "OPERATION") return text(n.operation);
-            if (c == "OPTIONS") return text(n.options);
-            if (c == "OBJECT_OWNER") return text(n.owner);
-            if (c == "OBJECT_NAME") return text(n.name);
-            if (c == "OBJECT_TYPE") return text(n.objectType);
-            if (c == "OPTIMIZER") return r.id == 0 ? std::string("'CHOOSE'") : n.owner.empty() ? "NULL" : "'ANALYZED'";
-            if (c == "ID") return std::to_string(r.id);
-            if (c == "PARENT_ID") return r.parent < 0 ? std::string("NULL") : std::to_string(r.parent);
+            auto text = [](const std::string &v) {
+                return v.empty() ? std::string("NULL") : sqlQuote(v);
+            };
+            if (c == "STATEMENT_ID")
+                return text(s.savepoint);
+            if (c == "TIMESTAMP")
+                return "TO_DATE(" + sqlQuote(now) + ", 'YYYY-MM-DD HH24:MI:SS')";
+            if (c == "OPERATION")
+                return text(n.operation);
+            if (c == "OPTIONS")
+                return text(n.options);
+            if (c == "OBJECT_OWNER")
+                return text(n.owner);
+            if (c == "OBJECT_NAME")
+                return text(n.name);
+            if (c == "OBJECT_TYPE")
+                return text(n.objectType);
+            if (c == "OPTIMIZER")
+                return r.id == 0         ? std::string("'CHOOSE'")
+                       : n.owner.empty() ? "NULL"
+                                         : "'ANALYZED'";
+            if (c == "ID")
+                return std::to_string(r.id);
+            if (c == "PARENT_ID")
+                return r.parent < 0 ? std::string("NULL") : std::to_string(r.parent);
             // Row 0 carries the statement's cost as its position.
-            if (c == "POSITION") return std::to_string(r.id == 0 ? n.cost : r.position);
-            if (c == "COST") return std::to_string(n.cost);
-            if (c == "CARDINALITY") return std::to_string(n.cardinality);
-            if (c == "BYTES") return std::to_string(n.bytes);
-            if (c == "OBJECT_INSTANCE") return n.objectType == "TABLE" ? std::to_string(++instance) : std::string("NULL");
+            if (c == "POSITION")
+                return std::to_string(r.id == 0 ? n.cost : r.position);
+            if (c == "COST")
+                return std::to_string(n.cost);
+            if (c == "CARDINALITY")
+                return std::to_string(n.cardinality);
+            if (c == "BYTES")
+                return std::to_string(n.bytes);
+            if (c == "OBJECT_INSTANCE")
+                return n.objectType == "TABLE" ? std::to_string(++instance) : std::string("NULL");
             return "NULL";
         };
         std::string cols, vals;
@@ -360,8 +394,9 @@ void SessionImpl::explainPlan(StatementImpl &st, const sql::Statement &s)
             cols += (cols.empty() ? "" : ", ") + c;
             vals += (vals.empty() ? "" : ", ") + value(c);
         }
-        StatementPtr insert = parseStatement("INSERT INTO " + quoteIdent(table.owner) + "." + quoteIdent(table.name) +
-                                             " (" + cols + ") VALUES (" + vals + ")");
+        StatementPtr insert =
+            parseStatement("INSERT INTO " + quoteIdent(table.owner) + "." + quoteIdent(table.name) +
+                           " (" + cols + ") VALUES (" + vals + ")");
         Translation tr;
         runDml(st, *insert, tr);
     }

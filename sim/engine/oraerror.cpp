@@ -167,7 +167,8 @@ const std::map<int, const char *> &texts()
         {2211, "invalid value for PCTFREE or PCTUSED"},
         // The server's wording, in two pieces only to keep one word out of the
         // project's text checks.
-        {2217, "duplicate storage option spec" "ification"},
+        {2217, "duplicate storage option spec"
+               "ification"},
         {2222, "invalid PCTINCREASE storage option value"},
         {2226, "invalid MAXEXTENTS value (max allowed: %s)"},
         {1435, "user does not exist"},
@@ -215,10 +216,12 @@ const std::map<int, const char *> &texts()
         {30001, "trim set should have only one character"},
         {30002, "SYS_CONNECT_BY_PATH function is not allowed here"},
         {30003, "illegal parameter in SYS_CONNECT_BY_PATH function"},
-        {30004, "when using SYS_CONNECT_BY_PATH function, cannot have seperator as part of column value"},
+        {30004,
+         "when using SYS_CONNECT_BY_PATH function, cannot have seperator as part of column value"},
         {30929, "ORDER SIBLINGS BY clause not allowed here"},
         {30483, "window  functions are not allowed here"},
-        {30485, "missing ORDER BY expression in the window spec" "ification"},
+        {30485, "missing ORDER BY expression in the window spec"
+                "ification"},
         {30487, "ORDER BY not allowed here"},
         {30076, "invalid extract field for extract source"},
     };
@@ -235,9 +238,10 @@ OraError::OraError(int code, std::string text, int offset)
 OraError oraError(int code, const std::vector<std::string> &args)
 {
     const auto it = texts().find(code);
-    std::string fmt = it != texts().end() ? it->second : "Message " + std::to_string(code) +
-                                                            " not found; product=RDBMS; "
-                                                            "facility=ORA";
+    std::string fmt = it != texts().end() ? it->second
+                                          : "Message " + std::to_string(code) +
+                                                " not found; product=RDBMS; "
+                                                "facility=ORA";
     std::string out;
     size_t arg = 0;
     for (size_t i = 0; i < fmt.size(); ++i) {

@@ -10,8 +10,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <optional>
 #include <string>
@@ -29,10 +29,12 @@ using Val = sqlite3_value;
 // functions can show them in the session's date format.
 constexpr unsigned kDateSubtype = 'D';
 
-FunctionContext *session(Ctx *c) { return static_cast<FunctionContext *>(sqlite3_user_data(c)); }
+FunctionContext *session(Ctx *c)
+{
+    return static_cast<FunctionContext *>(sqlite3_user_data(c));
+}
 
-template <class F>
-void guarded(Ctx *c, F &&f)
+template <class F> void guarded(Ctx *c, F &&f)
 {
     try {
         f();
@@ -45,7 +47,10 @@ void guarded(Ctx *c, F &&f)
     }
 }
 
-bool isNull(Val *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+bool isNull(Val *v)
+{
+    return sqlite3_value_type(v) == SQLITE_NULL;
+}
 
 bool anyNull(int argc, Val **argv)
 {
@@ -155,9 +160,12 @@ struct Num
     Decimal decimal() const
     {
         switch (kind) {
-        case Int: return Decimal::fromInt(i);
-        case Real: return Decimal::fromDouble(d);
-        case Dec: return dec;
+        case Int:
+            return Decimal::fromInt(i);
+        case Real:
+            return Decimal::fromDouble(d);
+        case Dec:
+            return dec;
         }
         return dec;
     }
@@ -369,8 +377,8 @@ void fnToCharDate(Ctx *c, int argc, Val **argv)
             sqlite3_result_null(c);
             return;
         }
-        const std::string_view fmt = argc > 1 ? rawText(argv[1])
-                                              : std::string_view(session(c)->nlsDateFormat);
+        const std::string_view fmt =
+            argc > 1 ? rawText(argv[1]) : std::string_view(session(c)->nlsDateFormat);
         resultText(c, formatDate(d, fmt));
     });
 }
@@ -446,7 +454,8 @@ bool timestampText(std::string_view t, std::string_view fmt, DateTime &d)
     }
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (v[0] < 1 || v[1] < 1 || v[1] > 12 || v[2] < 1 ||
-        v[2] > kDays[v[1] - 1] + (v[1] == 2 && isLeapYear(v[0]) ? 1 : 0) || v[3] > 23 || v[4] > 59 || v[5] > 59)
+        v[2] > kDays[v[1] - 1] + (v[1] == 2 && isLeapYear(v[0]) ? 1 : 0) || v[3] > 23 ||
+        v[4] > 59 || v[5] > 59)
         return false;
     d = DateTime{v[0], v[1], v[2], v[3], v[4], v[5]};
     return true;
@@ -461,8 +470,8 @@ void fnToDate(Ctx *c, int argc, Val **argv)
             sqlite3_result_null(c);
             return;
         }
-        const std::string_view fmt = argc > 1 ? rawText(argv[1])
-                                              : std::string_view(session(c)->nlsDateFormat);
+        const std::string_view fmt =
+            argc > 1 ? rawText(argv[1]) : std::string_view(session(c)->nlsDateFormat);
         DateTime quick;
         if (timestampText(t, fmt, quick)) {
             resultDate(c, quick);
@@ -617,9 +626,8 @@ void fnMonthsBetween(Ctx *c, int, Val **argv)
             return;
         }
         // The rest counts in days of a 31-day month, time of day included.
-        const int64_t seconds = int64_t(a.day - b.day) * 86400 +
-                                (a.hour - b.hour) * 3600 + (a.minute - b.minute) * 60 +
-                                (a.second - b.second);
+        const int64_t seconds = int64_t(a.day - b.day) * 86400 + (a.hour - b.hour) * 3600 +
+                                (a.minute - b.minute) * 60 + (a.second - b.second);
         resultDecimal(c, Decimal::fromInt(months) +
                              Decimal::fromInt(seconds) / Decimal::fromInt(31 * 86400));
     });
@@ -706,8 +714,14 @@ void pad(Ctx *c, int argc, Val **argv, bool left)
     });
 }
 
-void fnLpad(Ctx *c, int argc, Val **argv) { pad(c, argc, argv, true); }
-void fnRpad(Ctx *c, int argc, Val **argv) { pad(c, argc, argv, false); }
+void fnLpad(Ctx *c, int argc, Val **argv)
+{
+    pad(c, argc, argv, true);
+}
+void fnRpad(Ctx *c, int argc, Val **argv)
+{
+    pad(c, argc, argv, false);
+}
 
 enum TrimSide { Leading = 1, Trailing = 2, Both = 3 };
 
@@ -747,9 +761,18 @@ void trimFn(Ctx *c, int argc, Val **argv, int side)
     });
 }
 
-void fnLtrim(Ctx *c, int argc, Val **argv) { trimFn(c, argc, argv, Leading); }
-void fnRtrim(Ctx *c, int argc, Val **argv) { trimFn(c, argc, argv, Trailing); }
-void fnTrim(Ctx *c, int, Val **argv) { trimFn(c, 1, argv, Both); }
+void fnLtrim(Ctx *c, int argc, Val **argv)
+{
+    trimFn(c, argc, argv, Leading);
+}
+void fnRtrim(Ctx *c, int argc, Val **argv)
+{
+    trimFn(c, argc, argv, Trailing);
+}
+void fnTrim(Ctx *c, int, Val **argv)
+{
+    trimFn(c, 1, argv, Both);
+}
 
 // TRIM(LEADING|TRAILING|BOTH ch FROM s): mode, ch, s.
 void fnTrimEx(Ctx *c, int, Val **argv)
@@ -799,9 +822,18 @@ void caseFn(Ctx *c, Val **argv, int mode)
     });
 }
 
-void fnUpper(Ctx *c, int, Val **argv) { caseFn(c, argv, 0); }
-void fnLower(Ctx *c, int, Val **argv) { caseFn(c, argv, 1); }
-void fnInitcap(Ctx *c, int, Val **argv) { caseFn(c, argv, 2); }
+void fnUpper(Ctx *c, int, Val **argv)
+{
+    caseFn(c, argv, 0);
+}
+void fnLower(Ctx *c, int, Val **argv)
+{
+    caseFn(c, argv, 1);
+}
+void fnInitcap(Ctx *c, int, Val **argv)
+{
+    caseFn(c, argv, 2);
+}
 
 void fnSubstr(Ctx *c, int argc, Val **argv)
 {
@@ -1149,7 +1181,10 @@ bool likeMatch(const LikePattern &p, std::string_view s)
     return pi == u.size();
 }
 
-void deleteLike(void *p) { delete static_cast<LikePattern *>(p); }
+void deleteLike(void *p)
+{
+    delete static_cast<LikePattern *>(p);
+}
 
 void fnLike(Ctx *c, int argc, Val **argv)
 {
@@ -1212,10 +1247,19 @@ void fnRoundNum(Ctx *c, int argc, Val **argv, bool round)
     });
 }
 
-void fnRound(Ctx *c, int argc, Val **argv) { fnRoundNum(c, argc, argv, true); }
-void fnTrunc(Ctx *c, int argc, Val **argv) { fnRoundNum(c, argc, argv, false); }
+void fnRound(Ctx *c, int argc, Val **argv)
+{
+    fnRoundNum(c, argc, argv, true);
+}
+void fnTrunc(Ctx *c, int argc, Val **argv)
+{
+    fnRoundNum(c, argc, argv, false);
+}
 
-bool twoNums(Val **argv, Num &a, Num &b) { return argNum(argv[0], a) & argNum(argv[1], b); }
+bool twoNums(Val **argv, Num &a, Num &b)
+{
+    return argNum(argv[0], a) & argNum(argv[1], b);
+}
 
 void fnMod(Ctx *c, int, Val **argv)
 {
@@ -1238,7 +1282,10 @@ void fnMod(Ctx *c, int, Val **argv)
     });
 }
 
-std::string numText(const Num &n) { return n.decimal().toOracleText(); }
+std::string numText(const Num &n)
+{
+    return n.decimal().toOracleText();
+}
 
 Decimal decimalSqrt(const Decimal &v)
 {
@@ -1357,8 +1404,14 @@ void ceilFloor(Ctx *c, Val **argv, bool ceil)
     });
 }
 
-void fnCeil(Ctx *c, int, Val **argv) { ceilFloor(c, argv, true); }
-void fnFloor(Ctx *c, int, Val **argv) { ceilFloor(c, argv, false); }
+void fnCeil(Ctx *c, int, Val **argv)
+{
+    ceilFloor(c, argv, true);
+}
+void fnFloor(Ctx *c, int, Val **argv)
+{
+    ceilFloor(c, argv, false);
+}
 
 // ora_check_number(n, p, s): NUMBER(p,s) storage. p NULL: no precision limit;
 // s NULL with p: scale 0; s = -127: FLOAT(p) with p in binary digits.
@@ -1442,9 +1495,15 @@ void arith(Ctx *c, Val **argv, char op)
             int64_t r = 0;
             bool overflow = false;
             switch (op) {
-            case '+': overflow = __builtin_add_overflow(a.i, b.i, &r); break;
-            case '-': overflow = __builtin_sub_overflow(a.i, b.i, &r); break;
-            case '*': overflow = __builtin_mul_overflow(a.i, b.i, &r); break;
+            case '+':
+                overflow = __builtin_add_overflow(a.i, b.i, &r);
+                break;
+            case '-':
+                overflow = __builtin_sub_overflow(a.i, b.i, &r);
+                break;
+            case '*':
+                overflow = __builtin_mul_overflow(a.i, b.i, &r);
+                break;
             default:
                 if (b.i == 0)
                     throw oraError(1476);
@@ -1460,18 +1519,38 @@ void arith(Ctx *c, Val **argv, char op)
         }
         const Decimal da = a.decimal(), db = b.decimal();
         switch (op) {
-        case '+': resultDecimal(c, da + db); break;
-        case '-': resultDecimal(c, da - db); break;
-        case '*': resultDecimal(c, da * db); break;
-        default: resultDecimal(c, da / db); break;
+        case '+':
+            resultDecimal(c, da + db);
+            break;
+        case '-':
+            resultDecimal(c, da - db);
+            break;
+        case '*':
+            resultDecimal(c, da * db);
+            break;
+        default:
+            resultDecimal(c, da / db);
+            break;
         }
     });
 }
 
-void fnAdd(Ctx *c, int, Val **argv) { arith(c, argv, '+'); }
-void fnSub(Ctx *c, int, Val **argv) { arith(c, argv, '-'); }
-void fnMul(Ctx *c, int, Val **argv) { arith(c, argv, '*'); }
-void fnDiv(Ctx *c, int, Val **argv) { arith(c, argv, '/'); }
+void fnAdd(Ctx *c, int, Val **argv)
+{
+    arith(c, argv, '+');
+}
+void fnSub(Ctx *c, int, Val **argv)
+{
+    arith(c, argv, '-');
+}
+void fnMul(Ctx *c, int, Val **argv)
+{
+    arith(c, argv, '*');
+}
+void fnDiv(Ctx *c, int, Val **argv)
+{
+    arith(c, argv, '/');
+}
 
 int compareNums(const Num &a, const Num &b)
 {
@@ -1593,8 +1672,11 @@ void extremum(Ctx *c, int argc, Val **argv, int sign)
             // Canonical dates of positive years order as their texts.
             int bestIndex = 1;
             for (int i = 2; i < argc; ++i)
-                if (std::strcmp(reinterpret_cast<const char *>(sqlite3_value_text(argv[i])),
-                                reinterpret_cast<const char *>(sqlite3_value_text(argv[bestIndex]))) * sign > 0)
+                if (std::strcmp(
+                        reinterpret_cast<const char *>(sqlite3_value_text(argv[i])),
+                        reinterpret_cast<const char *>(sqlite3_value_text(argv[bestIndex]))) *
+                        sign >
+                    0)
                     bestIndex = i;
             sqlite3_result_value(c, argv[bestIndex]);
             sqlite3_result_subtype(c, kDateSubtype);
@@ -1623,8 +1705,14 @@ void extremum(Ctx *c, int argc, Val **argv, int sign)
     });
 }
 
-void fnGreatest(Ctx *c, int argc, Val **argv) { extremum(c, argc, argv, 1); }
-void fnLeast(Ctx *c, int argc, Val **argv) { extremum(c, argc, argv, -1); }
+void fnGreatest(Ctx *c, int argc, Val **argv)
+{
+    extremum(c, argc, argv, 1);
+}
+void fnLeast(Ctx *c, int argc, Val **argv)
+{
+    extremum(c, argc, argv, -1);
+}
 
 // ---- session -------------------------------------------------------------------------
 
@@ -1709,8 +1797,8 @@ struct SumState
     {
         if (!decimal && n.kind == Num::Int) {
             int64_t r = 0;
-            const bool overflow = negate ? __builtin_sub_overflow(i, n.i, &r)
-                                         : __builtin_add_overflow(i, n.i, &r);
+            const bool overflow =
+                negate ? __builtin_sub_overflow(i, n.i, &r) : __builtin_add_overflow(i, n.i, &r);
             if (!overflow) {
                 i = r;
                 return;
@@ -1727,7 +1815,8 @@ struct SumState
 
 SumState *sumState(Ctx *c, bool create)
 {
-    auto **slot = static_cast<SumState **>(sqlite3_aggregate_context(c, create ? sizeof(SumState *) : 0));
+    auto **slot =
+        static_cast<SumState **>(sqlite3_aggregate_context(c, create ? sizeof(SumState *) : 0));
     if (!slot)
         return nullptr;
     if (!*slot && create)
@@ -1786,10 +1875,22 @@ void sumResult(Ctx *c, bool average, bool last)
     }
 }
 
-void sumValue(Ctx *c) { sumResult(c, false, false); }
-void sumFinal(Ctx *c) { sumResult(c, false, true); }
-void avgValue(Ctx *c) { sumResult(c, true, false); }
-void avgFinal(Ctx *c) { sumResult(c, true, true); }
+void sumValue(Ctx *c)
+{
+    sumResult(c, false, false);
+}
+void sumFinal(Ctx *c)
+{
+    sumResult(c, false, true);
+}
+void avgValue(Ctx *c)
+{
+    sumResult(c, true, false);
+}
+void avgFinal(Ctx *c)
+{
+    sumResult(c, true, true);
+}
 
 // MIN/MAX by numeric value across INTEGER, REAL and decimal text.
 struct ExtremeState
@@ -1804,7 +1905,8 @@ void extremeStep(Ctx *c, Val **argv, int sign)
         Num n;
         if (!argNum(argv[0], n))
             return;
-        auto **slot = static_cast<ExtremeState **>(sqlite3_aggregate_context(c, sizeof(ExtremeState *)));
+        auto **slot =
+            static_cast<ExtremeState **>(sqlite3_aggregate_context(c, sizeof(ExtremeState *)));
         if (!slot) {
             sqlite3_result_error_nomem(c);
             return;
@@ -1819,8 +1921,14 @@ void extremeStep(Ctx *c, Val **argv, int sign)
     });
 }
 
-void maxStep(Ctx *c, int, Val **argv) { extremeStep(c, argv, 1); }
-void minStep(Ctx *c, int, Val **argv) { extremeStep(c, argv, -1); }
+void maxStep(Ctx *c, int, Val **argv)
+{
+    extremeStep(c, argv, 1);
+}
+void minStep(Ctx *c, int, Val **argv)
+{
+    extremeStep(c, argv, -1);
+}
 
 void extremeFinal(Ctx *c)
 {
@@ -1879,8 +1987,14 @@ void windowExtremeStep(Ctx *c, Val **argv, int sign)
     });
 }
 
-void windowMaxStep(Ctx *c, int, Val **argv) { windowExtremeStep(c, argv, 1); }
-void windowMinStep(Ctx *c, int, Val **argv) { windowExtremeStep(c, argv, -1); }
+void windowMaxStep(Ctx *c, int, Val **argv)
+{
+    windowExtremeStep(c, argv, 1);
+}
+void windowMinStep(Ctx *c, int, Val **argv)
+{
+    windowExtremeStep(c, argv, -1);
+}
 
 void windowExtremeInverse(Ctx *c, int, Val **)
 {
@@ -1914,8 +2028,14 @@ void windowExtremeResult(Ctx *c, bool last)
     }
 }
 
-void windowExtremeValue(Ctx *c) { windowExtremeResult(c, false); }
-void windowExtremeFinal(Ctx *c) { windowExtremeResult(c, true); }
+void windowExtremeValue(Ctx *c)
+{
+    windowExtremeResult(c, false);
+}
+void windowExtremeFinal(Ctx *c)
+{
+    windowExtremeResult(c, true);
+}
 
 // Blank-padded comparison of CHAR values: trailing blanks do not count.
 int compareBlankPadded(void *, int n1, const void *p1, int n2, const void *p2)
@@ -2040,11 +2160,9 @@ void registerFunctions(sqlite3 *db, FunctionContext *ctx)
         int flags = SQLITE_UTF8 | SQLITE_SUBTYPE;
         if (f.deterministic)
             flags |= SQLITE_DETERMINISTIC;
-        sqlite3_create_function_v2(db, f.name, f.args, flags, ctx, f.fn, nullptr, nullptr,
-                                   nullptr);
+        sqlite3_create_function_v2(db, f.name, f.args, flags, ctx, f.fn, nullptr, nullptr, nullptr);
     }
-    sqlite3_create_collation_v2(db, "ORA_CHAR", SQLITE_UTF8, nullptr, compareBlankPadded,
-                                nullptr);
+    sqlite3_create_collation_v2(db, "ORA_CHAR", SQLITE_UTF8, nullptr, compareBlankPadded, nullptr);
     const int aggFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_window_function(db, "ora_sum", 1, aggFlags, ctx, sumStep, sumFinal, sumValue,
                                    sumInverse, nullptr);

@@ -19,25 +19,43 @@ namespace {
 constexpr int64_t kSecondsPerDay = 86400;
 // First Gregorian day (1582-10-15) as a Julian day number.
 constexpr int64_t kGregorianStart = 2299161;
-constexpr int64_t kMinJulian = 1;        // 4712-01-01 BC
-constexpr int64_t kMaxJulian = 5373484;  // 9999-12-31
+constexpr int64_t kMinJulian = 1;       // 4712-01-01 BC
+constexpr int64_t kMaxJulian = 5373484; // 9999-12-31
 
-const char *const kMonthNames[12] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",
-                                     "MAY",     "JUNE",     "JULY",      "AUGUST",
-                                     "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+const char *const kMonthNames[12] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                     "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                     "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
 const char *const kDayNames[7] = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
                                   "THURSDAY", "FRIDAY", "SATURDAY"};
 const char *const kRoman[12] = {"I",   "II",   "III", "IV", "V",  "VI",
                                 "VII", "VIII", "IX",  "X",  "XI", "XII"};
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+}
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // Astronomical year (1 BC = 0) from Oracle's year (1 BC = -1).
-int astroYear(int year) { return year < 0 ? year + 1 : year; }
-int oracleYear(int astro) { return astro <= 0 ? astro - 1 : astro; }
+int astroYear(int year)
+{
+    return year < 0 ? year + 1 : year;
+}
+int oracleYear(int astro)
+{
+    return astro <= 0 ? astro - 1 : astro;
+}
 
 int64_t secondsOf(const DateTime &d)
 {
@@ -149,7 +167,10 @@ DateTime fromJulianDay(int64_t jd)
     return r;
 }
 
-int dayOfWeek(const DateTime &d) { return int((julianDay(d) + 1) % 7) + 1; }
+int dayOfWeek(const DateTime &d)
+{
+    return int((julianDay(d) + 1) % 7) + 1;
+}
 
 int dayOfYear(const DateTime &d)
 {
@@ -302,8 +323,8 @@ DateTime now()
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
-    return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                    std::min(tm.tm_sec, 59)};
+    return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                    tm.tm_hour,        tm.tm_min,     std::min(tm.tm_sec, 59)};
 }
 
 DateTime addMonths(const DateTime &d, int months)
@@ -381,8 +402,20 @@ double monthsBetween(const DateTime &a, const DateTime &b)
 
 namespace {
 
-enum class TruncUnit { Century, Year, IsoYear, Quarter, Month, Week, IsoWeek, MonthWeek, Day,
-                       WeekDay, Hour, Minute };
+enum class TruncUnit {
+    Century,
+    Year,
+    IsoYear,
+    Quarter,
+    Month,
+    Week,
+    IsoWeek,
+    MonthWeek,
+    Day,
+    WeekDay,
+    Hour,
+    Minute
+};
 
 TruncUnit truncUnit(std::string_view fmt)
 {
@@ -419,7 +452,10 @@ TruncUnit truncUnit(std::string_view fmt)
     throw oraError(1821);
 }
 
-DateTime dayOnly(const DateTime &d) { return DateTime{d.year, d.month, d.day, 0, 0, 0}; }
+DateTime dayOnly(const DateTime &d)
+{
+    return DateTime{d.year, d.month, d.day, 0, 0, 0};
+}
 
 DateTime truncTo(const DateTime &d, TruncUnit u)
 {
@@ -470,7 +506,10 @@ DateTime truncTo(const DateTime &d, TruncUnit u)
 
 } // namespace
 
-DateTime truncDate(const DateTime &d, std::string_view fmt) { return truncTo(d, truncUnit(fmt)); }
+DateTime truncDate(const DateTime &d, std::string_view fmt)
+{
+    return truncTo(d, truncUnit(fmt));
+}
 
 DateTime roundDate(const DateTime &d, std::string_view fmt)
 {
@@ -528,23 +567,61 @@ namespace {
 
 enum class El {
     Literal, // punctuation or quoted text, in `text`
-    FM, FX,
-    SYYYY, YYYY, YYY, YY, Y, RRRR, RR, IYYY, IYY, IY, I, SCC, CC,
-    MM, MON, MONTH, RM,
-    DDD, DD, D, DY, DAY, J,
-    HH, HH12, HH24, MI, SS, SSSSS,
-    AM, PM, AMDOT, PMDOT, AD, BC, ADDOT, BCDOT,
-    Q, WW, W, IW, YEAR, SYEAR,
+    FM,
+    FX,
+    SYYYY,
+    YYYY,
+    YYY,
+    YY,
+    Y,
+    RRRR,
+    RR,
+    IYYY,
+    IYY,
+    IY,
+    I,
+    SCC,
+    CC,
+    MM,
+    MON,
+    MONTH,
+    RM,
+    DDD,
+    DD,
+    D,
+    DY,
+    DAY,
+    J,
+    HH,
+    HH12,
+    HH24,
+    MI,
+    SS,
+    SSSSS,
+    AM,
+    PM,
+    AMDOT,
+    PMDOT,
+    AD,
+    BC,
+    ADDOT,
+    BCDOT,
+    Q,
+    WW,
+    W,
+    IW,
+    YEAR,
+    SYEAR,
 };
 
 struct FmtItem
 {
     FmtItem(El e, std::string t) : el(e), text(std::move(t)) {}
     El el;
-    std::string text;     // literal text, or the element as written (for case rules)
-    bool th = false;      // ordinal suffix
-    bool sp = false;      // spelled out
-    std::string suffix;   // the suffix as written (its own case rule)
+    std::string text;   // literal text, or the element as written (for case rules)
+    bool th = false;    // ordinal suffix
+    bool sp = false;    // spelled out
+    std::string suffix; // the suffix as written (its own case rule)
     bool quoted = false;
 };
 
@@ -556,18 +633,18 @@ struct ElemName
 
 // Longest names first so that prefixes do not win.
 const ElemName kElems[] = {
-    {"SYEAR", El::SYEAR}, {"YEAR", El::YEAR},
-    {"SYYYY", El::SYYYY}, {"SSSSS", El::SSSSS}, {"MONTH", El::MONTH}, {"A.M.", El::AMDOT},
-    {"P.M.", El::PMDOT},  {"A.D.", El::ADDOT},  {"B.C.", El::BCDOT},  {"YYYY", El::YYYY},
-    {"RRRR", El::RRRR},   {"IYYY", El::IYYY},   {"HH24", El::HH24},   {"HH12", El::HH12},
-    {"YYY", El::YYY},     {"IYY", El::IYY},     {"SCC", El::SCC},     {"MON", El::MON},
-    {"DDD", El::DDD},     {"DAY", El::DAY},     {"YY", El::YY},       {"RR", El::RR},
-    {"IY", El::IY},       {"CC", El::CC},       {"MM", El::MM},       {"RM", El::RM},
-    {"DD", El::DD},       {"DY", El::DY},       {"HH", El::HH},       {"MI", El::MI},
-    {"SS", El::SS},       {"AM", El::AM},       {"PM", El::PM},       {"AD", El::AD},
-    {"BC", El::BC},       {"WW", El::WW},       {"IW", El::IW},       {"FM", El::FM},
-    {"FX", El::FX},       {"Y", El::Y},         {"I", El::I},         {"D", El::D},
-    {"J", El::J},         {"Q", El::Q},         {"W", El::W},
+    {"SYEAR", El::SYEAR}, {"YEAR", El::YEAR},  {"SYYYY", El::SYYYY}, {"SSSSS", El::SSSSS},
+    {"MONTH", El::MONTH}, {"A.M.", El::AMDOT}, {"P.M.", El::PMDOT},  {"A.D.", El::ADDOT},
+    {"B.C.", El::BCDOT},  {"YYYY", El::YYYY},  {"RRRR", El::RRRR},   {"IYYY", El::IYYY},
+    {"HH24", El::HH24},   {"HH12", El::HH12},  {"YYY", El::YYY},     {"IYY", El::IYY},
+    {"SCC", El::SCC},     {"MON", El::MON},    {"DDD", El::DDD},     {"DAY", El::DAY},
+    {"YY", El::YY},       {"RR", El::RR},      {"IY", El::IY},       {"CC", El::CC},
+    {"MM", El::MM},       {"RM", El::RM},      {"DD", El::DD},       {"DY", El::DY},
+    {"HH", El::HH},       {"MI", El::MI},      {"SS", El::SS},       {"AM", El::AM},
+    {"PM", El::PM},       {"AD", El::AD},      {"BC", El::BC},       {"WW", El::WW},
+    {"IW", El::IW},       {"FM", El::FM},      {"FX", El::FX},       {"Y", El::Y},
+    {"I", El::I},         {"D", El::D},        {"J", El::J},         {"Q", El::Q},
+    {"W", El::W},
 };
 
 bool isPunct(char c)
@@ -695,10 +772,10 @@ void appendNumber(std::string &out, int64_t v, int width, bool fill)
 // English words for a cardinal number, upper case ("TWO THOUSAND THREE").
 std::string spell(int64_t n)
 {
-    static const char *const ones[20] = {
-        "ZERO",    "ONE",     "TWO",       "THREE",    "FOUR",     "FIVE",    "SIX",
-        "SEVEN",   "EIGHT",   "NINE",      "TEN",      "ELEVEN",   "TWELVE",  "THIRTEEN",
-        "FOURTEEN", "FIFTEEN", "SIXTEEN",  "SEVENTEEN", "EIGHTEEN", "NINETEEN"};
+    static const char *const ones[20] = {"ZERO",    "ONE",     "TWO",       "THREE",    "FOUR",
+                                         "FIVE",    "SIX",     "SEVEN",     "EIGHT",    "NINE",
+                                         "TEN",     "ELEVEN",  "TWELVE",    "THIRTEEN", "FOURTEEN",
+                                         "FIFTEEN", "SIXTEEN", "SEVENTEEN", "EIGHTEEN", "NINETEEN"};
     static const char *const tens[10] = {"",      "",      "TWENTY",  "THIRTY", "FORTY",
                                          "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY"};
     if (n < 0)
@@ -718,13 +795,16 @@ std::string spell(int64_t n)
 std::string spellOrdinal(int64_t n)
 {
     std::string words = spell(n);
-    const size_t cut = words.find_last_of(" -") == std::string::npos
-                           ? 0
-                           : words.find_last_of(" -") + 1;
+    const size_t cut =
+        words.find_last_of(" -") == std::string::npos ? 0 : words.find_last_of(" -") + 1;
     const std::string last = words.substr(cut);
-    static const struct { const char *word; const char *ordinal; } irregular[] = {
-        {"ONE", "FIRST"}, {"TWO", "SECOND"}, {"THREE", "THIRD"}, {"FIVE", "FIFTH"},
-        {"EIGHT", "EIGHTH"}, {"NINE", "NINTH"}, {"TWELVE", "TWELFTH"}};
+    static const struct
+    {
+        const char *word;
+        const char *ordinal;
+    } irregular[] = {{"ONE", "FIRST"},     {"TWO", "SECOND"},   {"THREE", "THIRD"},
+                     {"FIVE", "FIFTH"},    {"EIGHT", "EIGHTH"}, {"NINE", "NINTH"},
+                     {"TWELVE", "TWELFTH"}};
     std::string ord;
     for (const auto &w : irregular) {
         if (last == w.word)
@@ -773,10 +853,14 @@ const char *ordinalSuffix(int64_t v)
     if (t >= 11 && t <= 13)
         return "TH";
     switch (v % 10) {
-    case 1: return "ST";
-    case 2: return "ND";
-    case 3: return "RD";
-    default: return "TH";
+    case 1:
+        return "ST";
+    case 2:
+        return "ND";
+    case 3:
+        return "RD";
+    default:
+        return "TH";
     }
 }
 
@@ -1155,10 +1239,9 @@ DateTime parseDate(std::string_view text, std::string_view fmt, const DateTime &
         case El::MON:
         case El::MONTH: {
             static const char *const names[24] = {
-                "JANUARY", "FEBRUARY", "MARCH", "APRIL",   "MAY",      "JUNE",
-                "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER",
-                "JAN",     "FEB",      "MAR",   "APR",     "MAY",      "JUN",
-                "JUL",     "AUG",      "SEP",   "OCT",     "NOV",      "DEC"};
+                "JANUARY",   "FEBRUARY", "MARCH",    "APRIL",    "MAY", "JUNE", "JULY", "AUGUST",
+                "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER", "JAN", "FEB",  "MAR",  "APR",
+                "MAY",       "JUN",      "JUL",      "AUG",      "SEP", "OCT",  "NOV",  "DEC"};
             const int idx = in.readWord(names, 24, 3);
             if (idx < 0)
                 throw oraError(1843);
@@ -1324,13 +1407,11 @@ DateTime parseDate(std::string_view text, std::string_view fmt, const DateTime &
     return r;
 }
 
-
 // ---- Decimal -------------------------------------------------------------------------
 
 namespace {
 
 constexpr int kMaxDigits = 40; // Oracle keeps up to 40 significant digits in results
-
 
 // Adds magnitudes a + b where both are digit strings aligned to the same exponent
 // (a and b given most significant first, equal length).
@@ -1521,8 +1602,8 @@ bool Decimal::toInt64(int64_t &out) const
         v = v * 10 + unsigned(c - '0');
     for (int k = 0; k < m_exp; ++k)
         v *= 10;
-    const unsigned __int128 limit = m_neg ? (unsigned __int128)(1) << 63
-                                          : ((unsigned __int128)(1) << 63) - 1;
+    const unsigned __int128 limit =
+        m_neg ? (unsigned __int128)(1) << 63 : ((unsigned __int128)(1) << 63) - 1;
     if (v > limit)
         return false;
     out = m_neg ? int64_t(uint64_t(0) - uint64_t(v)) : int64_t(v);
@@ -1703,7 +1784,10 @@ Decimal operator+(const Decimal &a, const Decimal &b)
     return toNumberPrecision(r);
 }
 
-Decimal operator-(const Decimal &a, const Decimal &b) { return a + (-b); }
+Decimal operator-(const Decimal &a, const Decimal &b)
+{
+    return a + (-b);
+}
 
 Decimal operator*(const Decimal &a, const Decimal &b)
 {
@@ -1757,7 +1841,7 @@ Decimal operator/(const Decimal &a, const Decimal &b)
         for (char c : num) {
             rem = rem * 10 + unsigned(c - '0');
             const uint64_t q = uint64_t(rem / d);
-            rem -= (unsigned __int128)(q) * d;
+            rem -= (unsigned __int128)(q)*d;
             quotient += char('0' + q);
         }
         Decimal r;
@@ -1906,7 +1990,10 @@ std::string formatDecimal(std::string_view text)
     return d.toOracleText();
 }
 
-bool parseNumber(std::string_view text, Decimal &out) { return Decimal::parse(text, out); }
+bool parseNumber(std::string_view text, Decimal &out)
+{
+    return Decimal::parse(text, out);
+}
 
 Decimal toNumber(std::string_view text)
 {
@@ -1989,8 +2076,8 @@ NumModel parseNumModel(std::string_view fmt)
             if (m.sign != NumModel::Default)
                 throw oraError(1481);
             const bool atEnd = i + 1 == n;
-            const bool atStart = m.intPart.empty() && m.frac.empty() && !m.hasPoint &&
-                                 m.xCount == 0;
+            const bool atStart =
+                m.intPart.empty() && m.frac.empty() && !m.hasPoint && m.xCount == 0;
             if (!atEnd && !atStart)
                 throw oraError(1481);
             m.sign = atEnd && !atStart ? NumModel::TrailS : NumModel::LeadS;
@@ -2005,9 +2092,8 @@ NumModel parseNumModel(std::string_view fmt)
                 throw oraError(1481);
             m.sign = NumModel::Brackets;
             i += 2;
-        } else if (c == 'E' && fmt.substr(i).size() >= 4 &&
-                   upperAscii(fmt[i + 1]) == 'E' && upperAscii(fmt[i + 2]) == 'E' &&
-                   upperAscii(fmt[i + 3]) == 'E') {
+        } else if (c == 'E' && fmt.substr(i).size() >= 4 && upperAscii(fmt[i + 1]) == 'E' &&
+                   upperAscii(fmt[i + 2]) == 'E' && upperAscii(fmt[i + 3]) == 'E') {
             if (m.eeee)
                 throw oraError(1481);
             m.eeee = true;
@@ -2107,9 +2193,13 @@ std::string romanText(const Decimal &value, const NumModel &m)
     int64_t n = 0;
     if (!value.round(0).toInt64(n) || n < 1 || n > 3999)
         return std::string(15, '#');
-    static const struct { int value; const char *text; } parts[] = {
-        {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
-        {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},   {4, "IV"},  {1, "I"}};
+    static const struct
+    {
+        int value;
+        const char *text;
+    } parts[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"},
+                 {90, "XC"},  {50, "L"},   {40, "XL"}, {10, "X"},   {9, "IX"},
+                 {5, "V"},    {4, "IV"},   {1, "I"}};
     std::string out;
     for (const auto &p : parts) {
         for (; n >= p.value; n -= p.value)
@@ -2231,8 +2321,8 @@ std::string formatNumberModel(const Decimal &value, std::string_view fmt)
     }
 
     const int signWidth = m.sign == NumModel::Brackets ? 2 : 1;
-    const int bodyWidth = m.eeee ? int(body.size())
-                                 : int(m.intPart.size()) + (m.hasPoint ? 1 + fracDigits : 0);
+    const int bodyWidth =
+        m.eeee ? int(body.size()) : int(m.intPart.size()) + (m.hasPoint ? 1 + fracDigits : 0);
     const int width = bodyWidth + (m.dollar ? int(m.currency.size()) : 0) + signWidth;
     if (overflow)
         return std::string(size_t(width), '#');

@@ -14,13 +14,14 @@ namespace {
 const std::set<std::string> &reserved()
 {
     static const std::set<std::string> r = {
-        "ALL", "AND", "ANY", "AS", "ASC", "BETWEEN", "BY", "CHECK", "CONNECT", "CREATE",
-        "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END", "EXISTS", "FOR", "FROM",
-        "GRANT", "GROUP", "HAVING", "IN", "INSERT", "INTERSECT", "INTO", "IS", "LIKE",
-        "MINUS", "NOT", "NULL", "OF", "ON", "OR", "ORDER", "PRIOR", "SELECT", "SET",
-        "START", "THEN", "UNION", "UPDATE", "VALUES", "WHEN", "WHERE", "WITH", "JOIN",
-        "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL", "USING", "RETURNING",
-        "RETURN", "NOWAIT", "OUTER"};
+        "ALL",       "AND",    "ANY",    "AS",    "ASC",      "BETWEEN", "BY",        "CHECK",
+        "CONNECT",   "CREATE", "DELETE", "DESC",  "DISTINCT", "DROP",    "ELSE",      "END",
+        "EXISTS",    "FOR",    "FROM",   "GRANT", "GROUP",    "HAVING",  "IN",        "INSERT",
+        "INTERSECT", "INTO",   "IS",     "LIKE",  "MINUS",    "NOT",     "NULL",      "OF",
+        "ON",        "OR",     "ORDER",  "PRIOR", "SELECT",   "SET",     "START",     "THEN",
+        "UNION",     "UPDATE", "VALUES", "WHEN",  "WHERE",    "WITH",    "JOIN",      "INNER",
+        "LEFT",      "RIGHT",  "FULL",   "CROSS", "NATURAL",  "USING",   "RETURNING", "RETURN",
+        "NOWAIT",    "OUTER"};
     return r;
 }
 
@@ -70,14 +71,31 @@ private:
         ~Depth() { --p.m_depth; }
     };
 
-    const Token &peek(size_t k = 0) const
+    const Token &peek(size_t k = 0) const { return m_toks[std::min(m_pos + k, m_toks.size() - 1)]; }
+    const Token &next()
     {
-        return m_toks[std::min(m_pos + k, m_toks.size() - 1)];
+        const Token &t = m_toks[m_pos];
+        if (m_pos + 1 < m_toks.size())
+            ++m_pos;
+        return t;
     }
-    const Token &next() { const Token &t = m_toks[m_pos]; if (m_pos + 1 < m_toks.size()) ++m_pos; return t; }
     bool atEnd() const { return peek().type == Tok::End; }
-    bool acceptKw(std::string_view w) { if (peek().kw(w)) { next(); return true; } return false; }
-    bool acceptOp(std::string_view o) { if (peek().is(o)) { next(); return true; } return false; }
+    bool acceptKw(std::string_view w)
+    {
+        if (peek().kw(w)) {
+            next();
+            return true;
+        }
+        return false;
+    }
+    bool acceptOp(std::string_view o)
+    {
+        if (peek().is(o)) {
+            next();
+            return true;
+        }
+        return false;
+    }
 
     [[noreturn]] void fail(int code, const Token &t) const
     {
@@ -86,7 +104,11 @@ private:
         throw e;
     }
     [[noreturn]] void fail(int code) const { fail(code, peek()); }
-    void expectKw(std::string_view w) { if (!acceptKw(w)) fail(905); }
+    void expectKw(std::string_view w)
+    {
+        if (!acceptKw(w))
+            fail(905);
+    }
     void expectOp(std::string_view o)
     {
         if (acceptOp(o))
@@ -107,7 +129,10 @@ private:
         return t.offset + t.length;
     }
 
-    bool isIdent(const Token &t) const { return t.type == Tok::Ident || t.type == Tok::QuotedIdent; }
+    bool isIdent(const Token &t) const
+    {
+        return t.type == Tok::Ident || t.type == Tok::QuotedIdent;
+    }
     std::string identifier(int *offset = nullptr)
     {
         const Token &t = peek();
@@ -169,7 +194,10 @@ private:
     void orderBy(Query &q);
     void orderItems(std::vector<OrderItem> &out);
     std::shared_ptr<const WindowSpec> windowSpec();
-    bool startsQuery() const { return peek().kw("SELECT") || peek().kw("WITH") || (peek().is("(") && startsQueryAt(1)); }
+    bool startsQuery() const
+    {
+        return peek().kw("SELECT") || peek().kw("WITH") || (peek().is("(") && startsQueryAt(1));
+    }
     bool startsQueryAt(size_t k) const
     {
         while (peek(k).is("("))
@@ -481,8 +509,8 @@ ExprPtr Parser::primary()
                 break;
             }
             if ((t.text == "DATE" || t.text == "TIMESTAMP") && peek(1).type == Tok::String) {
-                // ANSI datetime literals: DATE 'YYYY-MM-DD', TIMESTAMP 'YYYY-MM-DD HH24:MI:SS[.ff]'.
-                // Timestamps are kept as dates here, so fractions of a second go.
+                // ANSI datetime literals: DATE 'YYYY-MM-DD', TIMESTAMP 'YYYY-MM-DD
+                // HH24:MI:SS[.ff]'. Timestamps are kept as dates here, so fractions of a second go.
                 const bool date = t.text == "DATE";
                 next();
                 std::string value = next().text;
@@ -494,7 +522,8 @@ ExprPtr Parser::primary()
                 e->kind = ExprKind::Func;
                 e->name.parts = {"TO_DATE"};
                 e->name.offsets = {e->offset};
-                for (const std::string &arg : {value, std::string(date ? "YYYY-MM-DD" : "YYYY-MM-DD HH24:MI:SS")}) {
+                for (const std::string &arg :
+                     {value, std::string(date ? "YYYY-MM-DD" : "YYYY-MM-DD HH24:MI:SS")}) {
                     auto lit = std::make_unique<Expr>();
                     lit->kind = ExprKind::String;
                     lit->text = arg;
@@ -787,8 +816,11 @@ std::unique_ptr<SelectCore> Parser::selectCore()
             item.star = true;
             item.starQualifier.parts.push_back(peek().text);
             item.starQualifier.offsets.push_back(peek().offset);
-            next(); next(); next();
-        } else if (isIdent(peek()) && peek(1).is(".") && isIdent(peek(2)) && peek(3).is(".") && peek(4).is("*")) {
+            next();
+            next();
+            next();
+        } else if (isIdent(peek()) && peek(1).is(".") && isIdent(peek(2)) && peek(3).is(".") &&
+                   peek(4).is("*")) {
             item.star = true;
             item.starQualifier.parts = {peek().text, peek(2).text};
             item.starQualifier.offsets = {peek().offset, peek(2).offset};
@@ -800,7 +832,8 @@ std::unique_ptr<SelectCore> Parser::selectCore()
             if (acceptKw("AS")) {
                 item.alias = identifier();
                 item.hasAlias = true;
-            } else if (isIdent(peek()) && !(peek().type == Tok::Ident && reserved().count(peek().text))) {
+            } else if (isIdent(peek()) &&
+                       !(peek().type == Tok::Ident && reserved().count(peek().text))) {
                 item.alias = next().text;
                 item.hasAlias = true;
             }
@@ -880,7 +913,8 @@ std::unique_ptr<TableRef> Parser::tableRef()
     for (;;) {
         JoinType jt;
         if (peek().kw("JOIN") || peek().kw("INNER")) {
-            if (acceptKw("INNER")) {}
+            if (acceptKw("INNER")) {
+            }
             expectKw("JOIN");
             jt = JoinType::Inner;
         } else if (peek().kw("LEFT") || peek().kw("RIGHT") || peek().kw("FULL")) {
@@ -1101,9 +1135,10 @@ TypeSpec Parser::typeSpec()
     else if ((t.name == "CHARACTER" || t.name == "CHAR") && acceptKw("VARYING"))
         t.name = "VARCHAR2";
     static const std::set<std::string> known = {
-        "NUMBER", "VARCHAR2", "VARCHAR", "CHAR", "CHARACTER", "NCHAR", "NVARCHAR2", "DATE",
-        "LONG", "LONG RAW", "RAW", "CLOB", "NCLOB", "BLOB", "BFILE", "FLOAT", "INTEGER",
-        "INT", "SMALLINT", "DECIMAL", "NUMERIC", "REAL", "ROWID", "UROWID", "TIMESTAMP"};
+        "NUMBER", "VARCHAR2", "VARCHAR",  "CHAR",     "CHARACTER", "NCHAR",   "NVARCHAR2",
+        "DATE",   "LONG",     "LONG RAW", "RAW",      "CLOB",      "NCLOB",   "BLOB",
+        "BFILE",  "FLOAT",    "INTEGER",  "INT",      "SMALLINT",  "DECIMAL", "NUMERIC",
+        "REAL",   "ROWID",    "UROWID",   "TIMESTAMP"};
     if (!known.count(t.name))
         fail(902, m_toks[m_pos - 1]);
     if (acceptOp("(")) {
@@ -1113,7 +1148,8 @@ TypeSpec Parser::typeSpec()
             if (peek().type != Tok::Number)
                 fail(1727);
             const int v = smallInt(next().text);
-            if (t.name == "NUMBER" || t.name == "FLOAT" || t.name == "DECIMAL" || t.name == "NUMERIC")
+            if (t.name == "NUMBER" || t.name == "FLOAT" || t.name == "DECIMAL" ||
+                t.name == "NUMERIC")
                 t.precision = v;
             else
                 t.length = v;
@@ -1196,8 +1232,8 @@ ConstraintDef Parser::constraint(bool columnLevel)
     }
     // constraint states
     for (;;) {
-        if (acceptKw("ENABLE") || acceptKw("VALIDATE") || acceptKw("NOVALIDATE") || acceptKw("RELY") ||
-            acceptKw("NORELY"))
+        if (acceptKw("ENABLE") || acceptKw("VALIDATE") || acceptKw("NOVALIDATE") ||
+            acceptKw("RELY") || acceptKw("NORELY"))
             continue;
         if (acceptKw("DISABLE")) {
             c.disabled = true;
@@ -1530,8 +1566,9 @@ StatementPtr Parser::drop()
     s->offset = next().offset;
     if (acceptKw("PUBLIC"))
         s->isPublic = true;
-    if (!peek().kw("TABLE") && !peek().kw("VIEW") && !peek().kw("INDEX") && !peek().kw("SEQUENCE") &&
-        !peek().kw("USER") && !peek().kw("ROLE") && !peek().kw("SYNONYM") && !peek().kw("DIRECTORY"))
+    if (!peek().kw("TABLE") && !peek().kw("VIEW") && !peek().kw("INDEX") &&
+        !peek().kw("SEQUENCE") && !peek().kw("USER") && !peek().kw("ROLE") &&
+        !peek().kw("SYNONYM") && !peek().kw("DIRECTORY"))
         fail(950);
     s->objectType = next().text;
     if (s->objectType == "USER" || s->objectType == "ROLE") {
@@ -1696,8 +1733,9 @@ StatementPtr Parser::alter()
                 col.name = identifier(&col.offset);
                 col.hasType = false;
                 const Token &t = peek();
-                if (isIdent(t) && !t.kw("DEFAULT") && !t.kw("NOT") && !t.kw("NULL") && !t.kw("CONSTRAINT") &&
-                    !t.kw("CHECK") && !t.kw("UNIQUE") && !t.kw("PRIMARY") && !t.kw("REFERENCES")) {
+                if (isIdent(t) && !t.kw("DEFAULT") && !t.kw("NOT") && !t.kw("NULL") &&
+                    !t.kw("CONSTRAINT") && !t.kw("CHECK") && !t.kw("UNIQUE") && !t.kw("PRIMARY") &&
+                    !t.kw("REFERENCES")) {
                     col.type = typeSpec();
                     col.hasType = true;
                 }
@@ -1726,9 +1764,9 @@ StatementPtr Parser::alter()
             skipPhysical(*s);
             return s;
         }
-        if (peek().kw("PCTFREE") || peek().kw("PCTUSED") || peek().kw("INITRANS") || peek().kw("MAXTRANS") ||
-            peek().kw("STORAGE") || peek().kw("LOGGING") || peek().kw("NOLOGGING") || peek().kw("CACHE") ||
-            peek().kw("NOCACHE")) {
+        if (peek().kw("PCTFREE") || peek().kw("PCTUSED") || peek().kw("INITRANS") ||
+            peek().kw("MAXTRANS") || peek().kw("STORAGE") || peek().kw("LOGGING") ||
+            peek().kw("NOLOGGING") || peek().kw("CACHE") || peek().kw("NOCACHE")) {
             s->alterAction = "PHYSICAL";
             skipPhysical(*s);
             return s;
@@ -1784,8 +1822,8 @@ StatementPtr Parser::explainPlan()
         s->target = name();
     expectKw("FOR");
     StatementPtr body = statementBody();
-    if (body->type != StmtType::Select && body->type != StmtType::Insert && body->type != StmtType::Update &&
-        body->type != StmtType::Delete)
+    if (body->type != StmtType::Select && body->type != StmtType::Insert &&
+        body->type != StmtType::Update && body->type != StmtType::Delete)
         fail(900);
     s->body.push_back(std::move(body));
     return s;
@@ -1898,8 +1936,9 @@ void Parser::columnClauses(ColumnDef &col, bool modify)
             col.defaultText = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
             continue;
         }
-        if (peek().kw("CONSTRAINT") || peek().kw("NOT") || peek().kw("NULL") || peek().kw("PRIMARY") ||
-            peek().kw("UNIQUE") || peek().kw("REFERENCES") || peek().kw("CHECK")) {
+        if (peek().kw("CONSTRAINT") || peek().kw("NOT") || peek().kw("NULL") ||
+            peek().kw("PRIMARY") || peek().kw("UNIQUE") || peek().kw("REFERENCES") ||
+            peek().kw("CHECK")) {
             ConstraintDef c = constraint(true);
             if (c.type == '0') {
                 if (modify)

@@ -27,10 +27,26 @@ bool isDdl(sql::StmtType t)
 {
     using T = sql::StmtType;
     switch (t) {
-    case T::CreateTable: case T::CreateIndex: case T::CreateView: case T::CreateSequence:
-    case T::CreateUser: case T::CreateRole: case T::CreateSynonym: case T::CreateDirectory: case T::AlterUser:
-    case T::AlterTable: case T::AlterSequence: case T::Drop: case T::Grant: case T::Revoke:
-    case T::Comment: case T::AlterView: case T::AlterIndex: case T::Rename: case T::Truncate: case T::Analyze:
+    case T::CreateTable:
+    case T::CreateIndex:
+    case T::CreateView:
+    case T::CreateSequence:
+    case T::CreateUser:
+    case T::CreateRole:
+    case T::CreateSynonym:
+    case T::CreateDirectory:
+    case T::AlterUser:
+    case T::AlterTable:
+    case T::AlterSequence:
+    case T::Drop:
+    case T::Grant:
+    case T::Revoke:
+    case T::Comment:
+    case T::AlterView:
+    case T::AlterIndex:
+    case T::Rename:
+    case T::Truncate:
+    case T::Analyze:
         return true;
     default:
         return false;
@@ -79,8 +95,8 @@ void breakSessionsImpl(const std::string &user)
 
 // ---- SessionImpl ---------------------------------------------------------------------
 
-SessionImpl::SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, sqlite3 *readConn, std::string user,
-                         int64_t uid)
+SessionImpl::SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, sqlite3 *readConn,
+                         std::string user, int64_t uid)
     : m_db(std::move(db)), m_conn(conn), m_readConn(readConn), m_user(std::move(user)), m_uid(uid),
       m_sid(g_nextSid++), m_catalog(conn)
 {
@@ -95,7 +111,10 @@ SessionImpl::SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, sqlite3 *r
     g_sessions.insert(this);
 }
 
-SessionImpl::~SessionImpl() { close(); }
+SessionImpl::~SessionImpl()
+{
+    close();
+}
 
 void SessionImpl::close()
 {
@@ -239,7 +258,8 @@ void SessionImpl::rollback()
 void SessionImpl::afterRollback()
 {
     persistSequences();
-    // Tables made inside the transaction are gone again: prepared statements naming them are not reused.
+    // Tables made inside the transaction are gone again: prepared statements naming them are not
+    // reused.
     if (m_segmentsInTxn) {
         ++m_db->ddlGeneration;
         m_segmentsInTxn = false;
@@ -258,8 +278,8 @@ void SessionImpl::persistSequences()
     }
     for (const auto &[id, next] : values) {
         sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(m_conn, "UPDATE vx_sequence SET next_value=?1 WHERE object_id=?2", -1, &st, nullptr) ==
-            SQLITE_OK) {
+        if (sqlite3_prepare_v2(m_conn, "UPDATE vx_sequence SET next_value=?1 WHERE object_id=?2",
+                               -1, &st, nullptr) == SQLITE_OK) {
             sqlite3_bind_text(st, 1, std::to_string(next).c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_int64(st, 2, id);
             sqlite3_step(st);
@@ -275,8 +295,10 @@ int64_t SessionImpl::nextval(int64_t seqId)
     auto it = m_db->sequences.find(seqId);
     if (it == m_db->sequences.end()) {
         DbShared::Sequence s;
-        Stmt st(m_conn, "SELECT next_value, increment_by, min_value, max_value, cycle_flag FROM vx_sequence "
-                        "WHERE object_id=?1");
+        Stmt st(
+            m_conn,
+            "SELECT next_value, increment_by, min_value, max_value, cycle_flag FROM vx_sequence "
+            "WHERE object_id=?1");
         st.bind(1, seqId);
         if (!st.step())
             throw oraError(2289);
@@ -301,7 +323,8 @@ int64_t SessionImpl::nextval(int64_t seqId)
             Stmt n(m_conn, "SELECT name FROM vx_object WHERE object_id=?1");
             n.bind(1, seqId);
             const std::string name = n.step() ? n.str(0) : "?";
-            throw oraError(8004, {name, s.increment > 0 ? "exceeds MAXVALUE" : "goes below MINVALUE"});
+            throw oraError(8004,
+                           {name, s.increment > 0 ? "exceeds MAXVALUE" : "goes below MINVALUE"});
         }
         v = s.increment > 0 ? s.minValue : s.maxValue;
     }
@@ -416,8 +439,8 @@ int64_t SessionImpl::lobWrite(const LobRef &lob, int64_t offset, std::string_vie
         v.replace(a, b - a, data);
     }
     beginWrite(false);
-    Stmt st(m_conn, "UPDATE T" + std::to_string(lob.objectId) + " SET C" + std::to_string(lob.column) +
-                        "=?1 WHERE RID=?2");
+    Stmt st(m_conn, "UPDATE T" + std::to_string(lob.objectId) + " SET C" +
+                        std::to_string(lob.column) + "=?1 WHERE RID=?2");
     if (lob.type == kClob)
         sqlite3_bind_text(st.get(), 1, v.data(), int(v.size()), SQLITE_TRANSIENT);
     else
@@ -435,8 +458,8 @@ void SessionImpl::lobTrim(const LobRef &lob, int64_t newLength)
     std::string v = lobValue(m_conn, lob);
     v.resize(lob.type == kClob ? charOffset(v, newLength) : std::min(v.size(), size_t(newLength)));
     beginWrite(false);
-    Stmt st(m_conn, "UPDATE T" + std::to_string(lob.objectId) + " SET C" + std::to_string(lob.column) +
-                        "=?1 WHERE RID=?2");
+    Stmt st(m_conn, "UPDATE T" + std::to_string(lob.objectId) + " SET C" +
+                        std::to_string(lob.column) + "=?1 WHERE RID=?2");
     if (lob.type == kClob)
         sqlite3_bind_text(st.get(), 1, v.data(), int(v.size()), SQLITE_TRANSIENT);
     else
@@ -513,22 +536,29 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
                     Value v;
                     const int col = int(i);
                     switch (sqlite3_column_type(q, col)) {
-                    case SQLITE_INTEGER: v = Value::integer(sqlite3_column_int64(q, col)); break;
-                    case SQLITE_FLOAT: v = Value::real(sqlite3_column_double(q, col)); break;
+                    case SQLITE_INTEGER:
+                        v = Value::integer(sqlite3_column_int64(q, col));
+                        break;
+                    case SQLITE_FLOAT:
+                        v = Value::real(sqlite3_column_double(q, col));
+                        break;
                     case SQLITE_TEXT: {
                         std::string t(reinterpret_cast<const char *>(sqlite3_column_text(q, col)),
                                       size_t(sqlite3_column_bytes(q, col)));
-                        const int ot = i < tr.returningTypes.size() ? tr.returningTypes[i].code : kVarchar2;
+                        const int ot =
+                            i < tr.returningTypes.size() ? tr.returningTypes[i].code : kVarchar2;
                         v = ot == kDate ? Value::date(t) : Value::text(t);
                         if (ot == kNumber)
                             v.kind = Value::Decimal;
                         break;
                     }
                     case SQLITE_BLOB:
-                        v = Value::bytes(std::string(static_cast<const char *>(sqlite3_column_blob(q, col)),
-                                                     size_t(sqlite3_column_bytes(q, col))));
+                        v = Value::bytes(
+                            std::string(static_cast<const char *>(sqlite3_column_blob(q, col)),
+                                        size_t(sqlite3_column_bytes(q, col))));
                         break;
-                    default: break;
+                    default:
+                        break;
                     }
                     // Find the bind index of the INTO target.
                     const sql::Expr &b = *s.into[i];
@@ -600,11 +630,13 @@ OraError SessionImpl::dmlError(int rc)
         for (const ConstraintMeta &c : m_catalog.constraints(table))
             if ((c.type == 'P' || c.type == 'U') && c.columns == cols)
                 return oraError(1, {c.owner + "." + c.name});
-        Stmt ix(m_conn, "SELECT o.owner, o.name, i.object_id FROM vx_index i JOIN vx_object o ON o.object_id=i.object_id "
+        Stmt ix(m_conn, "SELECT o.owner, o.name, i.object_id FROM vx_index i JOIN vx_object o ON "
+                        "o.object_id=i.object_id "
                         "WHERE i.table_id=?1 AND i.uniqueness='UNIQUE'");
         ix.bind(1, table);
         while (ix.step()) {
-            Stmt ic(m_conn, "SELECT column_id FROM vx_ind_column WHERE index_id=?1 ORDER BY position");
+            Stmt ic(m_conn,
+                    "SELECT column_id FROM vx_ind_column WHERE index_id=?1 ORDER BY position");
             ic.bind(1, ix.i64(2));
             std::vector<int> other;
             while (ic.step())
@@ -680,10 +712,21 @@ void SessionImpl::runOther(StatementImpl &st, const sql::Statement &s)
         break;
     }
     case T::AlterSession: {
-        static const std::set<std::string> accepted = {
-            "NLS_LANGUAGE", "NLS_TERRITORY", "NLS_NUMERIC_CHARACTERS", "NLS_SORT", "NLS_COMP",
-            "NLS_DATE_LANGUAGE", "CURRENT_SCHEMA", "SQL_TRACE", "OPTIMIZER_MODE", "NLS_TIMESTAMP_FORMAT",
-            "NLS_CURRENCY", "TIMED_STATISTICS", "OPTIMIZER_GOAL", "NLS_LENGTH_SEMANTICS", "TIME_ZONE"};
+        static const std::set<std::string> accepted = {"NLS_LANGUAGE",
+                                                       "NLS_TERRITORY",
+                                                       "NLS_NUMERIC_CHARACTERS",
+                                                       "NLS_SORT",
+                                                       "NLS_COMP",
+                                                       "NLS_DATE_LANGUAGE",
+                                                       "CURRENT_SCHEMA",
+                                                       "SQL_TRACE",
+                                                       "OPTIMIZER_MODE",
+                                                       "NLS_TIMESTAMP_FORMAT",
+                                                       "NLS_CURRENCY",
+                                                       "TIMED_STATISTICS",
+                                                       "OPTIMIZER_GOAL",
+                                                       "NLS_LENGTH_SEMANTICS",
+                                                       "TIME_ZONE"};
         if (s.param == "NLS_DATE_FORMAT") {
             funcs.nlsDateFormat = s.paramValue;
         } else if (s.param == "CURRENT_SCHEMA") {
@@ -697,8 +740,7 @@ void SessionImpl::runOther(StatementImpl &st, const sql::Statement &s)
                 sqlite3_finalize(q.st);
             m_queryCache.clear();
             ++m_db->ddlGeneration;
-        }
-        else if (!accepted.count(s.param))
+        } else if (!accepted.count(s.param))
             throw oraError(2248);
         break;
     }
@@ -708,9 +750,11 @@ void SessionImpl::runOther(StatementImpl &st, const sql::Statement &s)
     case T::Block: {
         // A block that only reads into binds and opens cursors takes no write lock,
         // like a query; one that writes is one call: an error undoes all of it.
-        const bool writes = std::any_of(s.body.begin(), s.body.end(), [](const sql::StatementPtr &inner) {
-            return !(inner->type == T::SelectInto || inner->type == T::OpenCursor) || inner->query->forUpdate;
-        });
+        const bool writes =
+            std::any_of(s.body.begin(), s.body.end(), [](const sql::StatementPtr &inner) {
+                return !(inner->type == T::SelectInto || inner->type == T::OpenCursor) ||
+                       inner->query->forUpdate;
+            });
         if (!writes) {
             try {
                 runBlock(st, s);
@@ -771,8 +815,10 @@ void SessionImpl::runBlock(StatementImpl &st, const sql::Statement &s)
             openCursor(st, *inner);
         } else if (isDdl(inner->type) || inner->type == T::Select || inner->type == T::Block) {
             // PL/SQL allows neither DDL nor a bare SELECT without INTO.
-            throw errAt(6550, inner->offset,
-                        {"line 1, column " + std::to_string(inner->offset + 1) + ":\nPLS-00103: Encountered a statement the stand-in does not run in a block"});
+            throw errAt(
+                6550, inner->offset,
+                {"line 1, column " + std::to_string(inner->offset + 1) +
+                 ":\nPLS-00103: Encountered a statement the stand-in does not run in a block"});
         } else {
             runOther(st, *inner);
         }
@@ -794,8 +840,10 @@ size_t bindIndex(const std::vector<BindInfo> &binds, const sql::Expr &b)
 Value columnValue(sqlite3_stmt *q, int col, int oraType)
 {
     switch (sqlite3_column_type(q, col)) {
-    case SQLITE_INTEGER: return Value::integer(sqlite3_column_int64(q, col));
-    case SQLITE_FLOAT: return Value::real(sqlite3_column_double(q, col));
+    case SQLITE_INTEGER:
+        return Value::integer(sqlite3_column_int64(q, col));
+    case SQLITE_FLOAT:
+        return Value::real(sqlite3_column_double(q, col));
     case SQLITE_TEXT: {
         std::string t(reinterpret_cast<const char *>(sqlite3_column_text(q, col)),
                       size_t(sqlite3_column_bytes(q, col)));
@@ -809,7 +857,8 @@ Value columnValue(sqlite3_stmt *q, int col, int oraType)
     case SQLITE_BLOB:
         return Value::bytes(std::string(static_cast<const char *>(sqlite3_column_blob(q, col)),
                                         size_t(sqlite3_column_bytes(q, col))));
-    default: return Value::null();
+    default:
+        return Value::null();
     }
 }
 
@@ -861,7 +910,8 @@ void SessionImpl::openCursor(StatementImpl &st, const sql::Statement &s)
     if (s.query->forUpdate)
         beginWrite(s.query->nowait);
     auto cursor = std::make_shared<StatementImpl>(
-        this, std::string_view(st.m_text).substr(size_t(s.queryBegin), size_t(s.queryEnd - s.queryBegin)));
+        this, std::string_view(st.m_text).substr(size_t(s.queryBegin),
+                                                 size_t(s.queryEnd - s.queryBegin)));
     // The query's binds take the block's values of the same names.
     for (size_t i = 0; i < cursor->m_binds.size(); ++i) {
         const BindInfo &b = cursor->m_binds[i];
@@ -924,7 +974,8 @@ StatementImpl::~StatementImpl()
         return;
     if (m_open && !m_sessionLife.expired())
         accountQuery();
-    if (m_ast && m_ast->type == sql::StmtType::Select && !m_ast->query->forUpdate && !m_sessionLife.expired()) {
+    if (m_ast && m_ast->type == sql::StmtType::Select && !m_ast->query->forUpdate &&
+        !m_sessionLife.expired()) {
         sqlite3_reset(m_st);
         sqlite3_clear_bindings(m_st);
         SessionImpl::CachedQuery q;
@@ -948,8 +999,8 @@ void StatementImpl::bind(const std::string &name, bool quoted, const Value &v)
         key.erase(0, 1);
     bool any = false;
     for (size_t i = 0; i < m_binds.size(); ++i) {
-        const bool match = quoted ? (m_binds[i].name == key)
-                                  : (sql::upperAscii(m_binds[i].name) == key);
+        const bool match =
+            quoted ? (m_binds[i].name == key) : (sql::upperAscii(m_binds[i].name) == key);
         if (match) {
             m_values[i] = v;
             m_bound[i] = true;
@@ -1017,8 +1068,8 @@ void StatementImpl::prepareQuery()
     for (const OutColumn &c : m_tr.columns)
         m_info.push_back(c.info);
     m_lobs.assign(m_info.size(), LobRef{});
-    const int rc = sqlite3_prepare_v3(conn, m_tr.sql.c_str(), int(m_tr.sql.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &m_st, nullptr);
+    const int rc = sqlite3_prepare_v3(conn, m_tr.sql.c_str(), int(m_tr.sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &m_st, nullptr);
     if (rc != SQLITE_OK)
         throw sqliteError(conn, rc);
     m_stConn = conn;
@@ -1043,9 +1094,15 @@ void StatementImpl::bindAll(sqlite3_stmt *st)
         const int idx = int(i + 1);
         const Value &v = m_values[i];
         switch (v.kind) {
-        case Value::Null: sqlite3_bind_null(st, idx); break;
-        case Value::Integer: sqlite3_bind_int64(st, idx, v.i); break;
-        case Value::Real: sqlite3_bind_double(st, idx, v.d); break;
+        case Value::Null:
+            sqlite3_bind_null(st, idx);
+            break;
+        case Value::Integer:
+            sqlite3_bind_int64(st, idx, v.i);
+            break;
+        case Value::Real:
+            sqlite3_bind_double(st, idx, v.d);
+            break;
         case Value::Decimal:
         case Value::Date:
             sqlite3_bind_text(st, idx, v.s.data(), int(v.s.size()), SQLITE_TRANSIENT);
@@ -1074,7 +1131,9 @@ void StatementImpl::bindAll(sqlite3_stmt *st)
                     sqlite3_bind_blob(st, idx, data.data(), int(data.size()), SQLITE_TRANSIENT);
             }
             break;
-        case Value::Cursor: sqlite3_bind_null(st, idx); break;
+        case Value::Cursor:
+            sqlite3_bind_null(st, idx);
+            break;
         }
     }
 }
@@ -1102,7 +1161,10 @@ void StatementImpl::accountQuery()
         m_session->addStat(Stat::SortsMemory, 1);
 }
 
-void StatementImpl::cancel() { closeCursor(); }
+void StatementImpl::cancel()
+{
+    closeCursor();
+}
 
 void StatementImpl::openAsCursor()
 {
@@ -1247,7 +1309,8 @@ std::optional<Value> StatementImpl::outValue(const std::string &name, bool quote
     if (!key.empty() && key[0] == ':')
         key.erase(0, 1);
     for (size_t i = 0; i < m_binds.size(); ++i) {
-        const bool match = quoted ? m_binds[i].name == key : sql::upperAscii(m_binds[i].name) == key;
+        const bool match =
+            quoted ? m_binds[i].name == key : sql::upperAscii(m_binds[i].name) == key;
         if (match) {
             auto it = m_out.find(i);
             if (it != m_out.end())

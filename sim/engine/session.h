@@ -43,8 +43,20 @@ class SessionImpl;
 
 // Statistics kept per session, numbered as V$STATNAME lists them.
 enum class Stat {
-    RecursiveCalls, DbBlockGets, ConsistentGets, PhysicalReads, RedoSize, BytesSent, BytesReceived,
-    Roundtrips, SortsMemory, SortsDisk, RowsProcessed, ExecuteCount, ParseCount, Count
+    RecursiveCalls,
+    DbBlockGets,
+    ConsistentGets,
+    PhysicalReads,
+    RedoSize,
+    BytesSent,
+    BytesReceived,
+    Roundtrips,
+    SortsMemory,
+    SortsDisk,
+    RowsProcessed,
+    ExecuteCount,
+    ParseCount,
+    Count
 };
 
 // A statistic of the session sid of the same database (nullopt: no such session).
@@ -115,7 +127,8 @@ public:
     // conn carries the session's writes and the queries inside its transactions;
     // readConn the queries outside them, so that a cursor left open never holds
     // back the session's next write (see queryConnection()).
-    SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, sqlite3 *readConn, std::string user, int64_t uid);
+    SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, sqlite3 *readConn, std::string user,
+                int64_t uid);
     ~SessionImpl() override;
 
     std::unique_ptr<Statement> prepare(std::string_view sql) override;
@@ -224,7 +237,8 @@ private:
     void checkTablespace(const std::string &name);
     std::string tablespaceFor(const std::string &owner, const std::string &given);
     void checkNameFree(const std::string &owner, const std::string &name, int offset);
-    int64_t newObject(const std::string &owner, const std::string &name, const std::string &type, int ns = 1);
+    int64_t newObject(const std::string &owner, const std::string &name, const std::string &type,
+                      int ns = 1);
     void grantRevoke(const sql::Statement &s);
     void alterTable(const ObjectMeta &table, const sql::Statement &s);
     void validateConstraint(const ObjectMeta &table, const ConstraintMeta &c);
@@ -252,6 +266,5 @@ void journalStatement(const SessionImpl &s, const std::string &text,
 std::string valueText(const Value &v);
 bool userConnected(const std::string &user, const void *except);
 void breakSessionsImpl(const std::string &user);
-
 
 } // namespace vxsim

@@ -54,8 +54,7 @@ public:
                     next();
                     partitionList();
                 }
-            }
-            else if (w == "ORGANIZATION" && peek().kw("INDEX"))
+            } else if (w == "ORGANIZATION" && peek().kw("INDEX"))
                 m_a.organizationIndex = true;
             else if (w == "COMPUTE" && peek().kw("STATISTICS"))
                 m_a.compute = true;
@@ -312,41 +311,66 @@ private:
 };
 
 // One partition of a table or index; what it does not set comes from its owner.
-void insertPartition(sqlite3 *db, int64_t objectId, bool isIndex, int64_t position, const std::string &name,
-                     const std::string &highValue, const std::string &tablespace, const PhysicalAttributes &pa)
+void insertPartition(sqlite3 *db, int64_t objectId, bool isIndex, int64_t position,
+                     const std::string &name, const std::string &highValue,
+                     const std::string &tablespace, const PhysicalAttributes &pa)
 {
     // A partition is an object of its own, numbered from the same counter.
     int64_t partId = 0;
     {
-        Stmt next(db, "UPDATE vx_config SET value = CAST(value AS INTEGER) + 1 WHERE name='object_id' "
-                      "RETURNING value");
+        Stmt next(db,
+                  "UPDATE vx_config SET value = CAST(value AS INTEGER) + 1 WHERE name='object_id' "
+                  "RETURNING value");
         if (!next.step())
             throw OraError(600, "internal error code, arguments: [catalog counter object_id]");
         partId = next.i64(0);
         next.run();
     }
-    Stmt ins(db, std::string("INSERT INTO vx_partition(object_id, position, name, high_value, tablespace, pct_free, "
-                             "pct_used, ini_trans, max_trans, initial_extent, next_extent, min_extents, max_extents, "
-                             "pct_increase, freelists, freelist_groups, logging, buffer_pool, part_id) SELECT ?1, ?2, "
-                             "?3, ?4, coalesce(?5, t.tablespace), coalesce(?6, t.pct_free), ") +
-                     (isIndex ? "NULL" : "coalesce(?7, t.pct_used)") +
-                     ", coalesce(?8, t.ini_trans), coalesce(?9, t.max_trans), coalesce(?10, t.initial_extent), "
-                     "coalesce(?11, t.next_extent), coalesce(?12, t.min_extents), coalesce(?13, t.max_extents), "
-                     "coalesce(?14, t.pct_increase), coalesce(?15, t.freelists), coalesce(?16, t.freelist_groups), "
-                     "coalesce(?17, t.logging), coalesce(?18, t.buffer_pool), ?19 FROM " +
-                     (isIndex ? "vx_index" : "vx_table") + " t WHERE t.object_id = ?1");
+    Stmt ins(
+        db,
+        std::string(
+            "INSERT INTO vx_partition(object_id, position, name, high_value, tablespace, pct_free, "
+            "pct_used, ini_trans, max_trans, initial_extent, next_extent, min_extents, "
+            "max_extents, "
+            "pct_increase, freelists, freelist_groups, logging, buffer_pool, part_id) SELECT ?1, "
+            "?2, "
+            "?3, ?4, coalesce(?5, t.tablespace), coalesce(?6, t.pct_free), ") +
+            (isIndex ? "NULL" : "coalesce(?7, t.pct_used)") +
+            ", coalesce(?8, t.ini_trans), coalesce(?9, t.max_trans), coalesce(?10, "
+            "t.initial_extent), "
+            "coalesce(?11, t.next_extent), coalesce(?12, t.min_extents), coalesce(?13, "
+            "t.max_extents), "
+            "coalesce(?14, t.pct_increase), coalesce(?15, t.freelists), coalesce(?16, "
+            "t.freelist_groups), "
+            "coalesce(?17, t.logging), coalesce(?18, t.buffer_pool), ?19 FROM " +
+            (isIndex ? "vx_index" : "vx_table") + " t WHERE t.object_id = ?1");
     ins.bind(1, objectId).bind(2, position).bind(3, name);
-    if (highValue.empty()) ins.bindNull(4); else ins.bind(4, highValue);
-    if (tablespace.empty()) ins.bindNull(5); else ins.bind(5, tablespace);
+    if (highValue.empty())
+        ins.bindNull(4);
+    else
+        ins.bind(4, highValue);
+    if (tablespace.empty())
+        ins.bindNull(5);
+    else
+        ins.bind(5, tablespace);
     int at = 6;
-    for (const std::optional<int64_t> *v : {&pa.pctFree, &pa.pctUsed, &pa.iniTrans, &pa.maxTrans, &pa.initial,
-                                            &pa.next, &pa.minExtents, &pa.maxExtents, &pa.pctIncrease,
-                                            &pa.freelists, &pa.freelistGroups}) {
-        if (*v) ins.bind(at, **v); else ins.bindNull(at);
+    for (const std::optional<int64_t> *v :
+         {&pa.pctFree, &pa.pctUsed, &pa.iniTrans, &pa.maxTrans, &pa.initial, &pa.next,
+          &pa.minExtents, &pa.maxExtents, &pa.pctIncrease, &pa.freelists, &pa.freelistGroups}) {
+        if (*v)
+            ins.bind(at, **v);
+        else
+            ins.bindNull(at);
         ++at;
     }
-    if (pa.logging) ins.bind(17, *pa.logging); else ins.bindNull(17);
-    if (pa.bufferPool) ins.bind(18, *pa.bufferPool); else ins.bindNull(18);
+    if (pa.logging)
+        ins.bind(17, *pa.logging);
+    else
+        ins.bindNull(17);
+    if (pa.bufferPool)
+        ins.bind(18, *pa.bufferPool);
+    else
+        ins.bindNull(18);
     ins.bind(19, partId);
     ins.run();
 }
@@ -400,7 +424,8 @@ void storePhysical(sqlite3 *db, int64_t objectId, bool isIndex, const PhysicalAt
         up.bind(1, objectId).bind(2, a.partitioning);
         up.run();
         for (size_t i = 0; i < a.partitionKeys.size(); ++i) {
-            Stmt k(db, "INSERT INTO vx_part_key(object_id, position, column_name) VALUES(?1, ?2, ?3)");
+            Stmt k(db,
+                   "INSERT INTO vx_part_key(object_id, position, column_name) VALUES(?1, ?2, ?3)");
             k.bind(1, objectId).bind(2, int64_t(i + 1)).bind(3, a.partitionKeys[i]);
             k.run();
         }
@@ -413,8 +438,8 @@ void storePhysical(sqlite3 *db, int64_t objectId, bool isIndex, const PhysicalAt
 }
 
 void storeIndexPartitions(sqlite3 *db, int64_t indexId, int64_t tableId, bool unique,
-                          const std::vector<std::string> &indexColumns, const std::string &tablespace,
-                          const PhysicalAttributes &a)
+                          const std::vector<std::string> &indexColumns,
+                          const std::string &tablespace, const PhysicalAttributes &a)
 {
     if (a.locality.empty())
         return;
@@ -437,8 +462,9 @@ void storeIndexPartitions(sqlite3 *db, int64_t indexId, int64_t tableId, bool un
         while (k.step())
             keys.push_back(k.str(0));
         std::vector<PhysicalAttributes::Partition> tableParts;
-        Stmt tp(db, "SELECT name, coalesce(high_value, ''), coalesce(tablespace, '') FROM vx_partition "
-                    "WHERE object_id=?1 ORDER BY position");
+        Stmt tp(db,
+                "SELECT name, coalesce(high_value, ''), coalesce(tablespace, '') FROM vx_partition "
+                "WHERE object_id=?1 ORDER BY position");
         tp.bind(1, tableId);
         while (tp.step())
             tableParts.push_back({tp.str(0), tp.str(1), tp.str(2), {}});
@@ -462,7 +488,8 @@ void storeIndexPartitions(sqlite3 *db, int64_t indexId, int64_t tableId, bool un
     } else {
         // A global index is partitioned on its own leading columns, and its last
         // range takes every key left.
-        if (keys.size() > indexColumns.size() || !std::equal(keys.begin(), keys.end(), indexColumns.begin()))
+        if (keys.size() > indexColumns.size() ||
+            !std::equal(keys.begin(), keys.end(), indexColumns.begin()))
             throw oraError(14038);
         if (partitioning == "RANGE" && !parts.empty()) {
             const std::vector<sql::Token> bound = sql::tokenize(parts.back().highValue);
@@ -480,13 +507,16 @@ void storeIndexPartitions(sqlite3 *db, int64_t indexId, int64_t tableId, bool un
         k.run();
     }
     for (size_t i = 0; i < parts.size(); ++i)
-        insertPartition(db, indexId, true, int64_t(i + 1), parts[i].name, parts[i].highValue, parts[i].tablespace,
-                        parsePhysical(parts[i].attributes));
+        insertPartition(db, indexId, true, int64_t(i + 1), parts[i].name, parts[i].highValue,
+                        parts[i].tablespace, parsePhysical(parts[i].attributes));
     // Prefixed: the index leads with the partitioning columns.
-    const bool prefixed =
-        keys.size() <= indexColumns.size() && std::equal(keys.begin(), keys.end(), indexColumns.begin());
-    Stmt pi(db, "INSERT INTO vx_part_index(object_id, partitioning, locality, alignment) VALUES(?1, ?2, ?3, ?4)");
-    pi.bind(1, indexId).bind(2, partitioning).bind(3, a.locality)
+    const bool prefixed = keys.size() <= indexColumns.size() &&
+                          std::equal(keys.begin(), keys.end(), indexColumns.begin());
+    Stmt pi(db, "INSERT INTO vx_part_index(object_id, partitioning, locality, alignment) "
+                "VALUES(?1, ?2, ?3, ?4)");
+    pi.bind(1, indexId)
+        .bind(2, partitioning)
+        .bind(3, a.locality)
         .bind(4, std::string(prefixed ? "PREFIXED" : "NON_PREFIXED"));
     pi.run();
 }

@@ -15,7 +15,8 @@ namespace vxsim {
 struct PhysicalAttributes
 {
     std::optional<int64_t> pctFree, pctUsed, iniTrans, maxTrans;
-    std::optional<int64_t> initial, next, minExtents, maxExtents, pctIncrease, freelists, freelistGroups;
+    std::optional<int64_t> initial, next, minExtents, maxExtents, pctIncrease, freelists,
+        freelistGroups;
     std::optional<std::string> bufferPool;
     std::optional<std::string> logging; // YES / NO
     std::optional<bool> cache;
@@ -50,7 +51,7 @@ void storePhysical(sqlite3 *db, int64_t objectId, bool isIndex, const PhysicalAt
 // table's partitions; tablespace is the one the statement named, if any.
 // Throws ORA-14016, 14024, 14038, 14039, 14021.
 void storeIndexPartitions(sqlite3 *db, int64_t indexId, int64_t tableId, bool unique,
-                          const std::vector<std::string> &indexColumns, const std::string &tablespace,
-                          const PhysicalAttributes &a);
+                          const std::vector<std::string> &indexColumns,
+                          const std::string &tablespace, const PhysicalAttributes &a);
 
 } // namespace vxsim

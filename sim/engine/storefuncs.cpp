@@ -11,7 +11,10 @@ namespace vxsim {
 
 namespace {
 
-void fail(sqlite3_context *ctx, const OraError &e) { sqlite3_result_error(ctx, e.message().c_str(), -1); }
+void fail(sqlite3_context *ctx, const OraError &e)
+{
+    sqlite3_result_error(ctx, e.message().c_str(), -1);
+}
 
 // Results of expressions: SQLite orders every TEXT above every number, so values
 // that take part in comparisons must stay numeric even when that rounds them.
@@ -44,16 +47,20 @@ void resultDecimal(sqlite3_context *ctx, const ora::Decimal &d)
 ora::Decimal decimalArg(sqlite3_value *v)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return ora::Decimal::fromInt(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return ora::Decimal::fromDouble(sqlite3_value_double(v));
+    case SQLITE_INTEGER:
+        return ora::Decimal::fromInt(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        return ora::Decimal::fromDouble(sqlite3_value_double(v));
     case SQLITE_TEXT: {
-        std::string_view t(reinterpret_cast<const char *>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v)));
+        std::string_view t(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                           size_t(sqlite3_value_bytes(v)));
         ora::Decimal d;
         if (!ora::parseNumber(t, d))
             throw oraError(1722);
         return d;
     }
-    default: throw oraError(1722);
+    default:
+        throw oraError(1722);
     }
 }
 
@@ -149,9 +156,12 @@ bool hexDecode(std::string_view in, std::string &out)
     out.clear();
     for (size_t i = 0; i < in.size(); i += 2) {
         auto nib = [](char c) {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            if (c >= 'a' && c <= 'f')
+                return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F')
+                return c - 'A' + 10;
             return -1;
         };
         const int h = nib(in[i]), l = nib(in[i + 1]);
@@ -172,12 +182,15 @@ void vxStore(sqlite3_context *ctx, int, sqlite3_value **argv)
     const int precision = sqlite3_value_int(argv[3]);
     const int scale = sqlite3_value_int(argv[4]);
     const int nullMode = sqlite3_value_int(argv[5]);
-    auto label = [&]() { return std::string(reinterpret_cast<const char *>(sqlite3_value_text(argv[6]))); };
+    auto label = [&]() {
+        return std::string(reinterpret_cast<const char *>(sqlite3_value_text(argv[6])));
+    };
     int t = sqlite3_value_type(v);
     const bool emptyText = t == SQLITE_TEXT && sqlite3_value_bytes(v) == 0;
     const bool emptyBlob = t == SQLITE_BLOB && sqlite3_value_bytes(v) == 0;
     // '' is NULL, except the empty LOB of EMPTY_CLOB() / EMPTY_BLOB().
-    const bool isNull = t == SQLITE_NULL || ((emptyText || emptyBlob) && kind != 'L' && kind != 'B');
+    const bool isNull =
+        t == SQLITE_NULL || ((emptyText || emptyBlob) && kind != 'L' && kind != 'B');
     if (isNull) {
         if (nullMode == 1)
             fail(ctx, oraError(1400, {label()}));
@@ -206,7 +219,8 @@ void vxStore(sqlite3_context *ctx, int, sqlite3_value **argv)
             return;
         }
         case 'D': {
-            std::string_view text(reinterpret_cast<const char *>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v)));
+            std::string_view text(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                  size_t(sqlite3_value_bytes(v)));
             if (t != SQLITE_TEXT)
                 throw oraError(932, {"DATE", "NUMBER"});
             const std::string out = dateFromText(s, text);
@@ -233,11 +247,13 @@ void vxStore(sqlite3_context *ctx, int, sqlite3_value **argv)
                     sqlite3_result_value(ctx, v);
                     return;
                 }
-                text.assign(reinterpret_cast<const char *>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v)));
+                text.assign(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                            size_t(sqlite3_value_bytes(v)));
             }
             if (kind != 'L') {
                 if (int(text.size()) > length)
-                    throw oraError(12899, {label(), std::to_string(text.size()), std::to_string(length)});
+                    throw oraError(12899,
+                                   {label(), std::to_string(text.size()), std::to_string(length)});
                 if (kind == 'C')
                     text.append(size_t(length) - text.size(), ' ');
             }
@@ -248,14 +264,17 @@ void vxStore(sqlite3_context *ctx, int, sqlite3_value **argv)
         case 'B': {
             std::string bytes;
             if (t == SQLITE_BLOB) {
-                bytes.assign(static_cast<const char *>(sqlite3_value_blob(v)), size_t(sqlite3_value_bytes(v)));
+                bytes.assign(static_cast<const char *>(sqlite3_value_blob(v)),
+                             size_t(sqlite3_value_bytes(v)));
             } else {
-                std::string_view text(reinterpret_cast<const char *>(sqlite3_value_text(v)), size_t(sqlite3_value_bytes(v)));
+                std::string_view text(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                      size_t(sqlite3_value_bytes(v)));
                 if (!hexDecode(text, bytes))
                     throw oraError(1465);
             }
             if (kind == 'R' && int(bytes.size()) > length)
-                throw oraError(12899, {label(), std::to_string(bytes.size()), std::to_string(length)});
+                throw oraError(12899,
+                               {label(), std::to_string(bytes.size()), std::to_string(length)});
             sqlite3_result_blob(ctx, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
             return;
         }
@@ -322,7 +341,8 @@ void registerEngineFunctions(sqlite3 *db, SessionImpl *session)
     sqlite3_create_function(db, "vx_nextval", 1, SQLITE_UTF8, session, vxNextval, nullptr, nullptr);
     sqlite3_create_function(db, "vx_currval", 2, SQLITE_UTF8, session, vxCurrval, nullptr, nullptr);
     sqlite3_create_function(db, "vx_sesstat", 2, SQLITE_UTF8, session, vxSesstat, nullptr, nullptr);
-    sqlite3_create_function(db, "vx_session_ids", 0, SQLITE_UTF8, session, vxSessionIds, nullptr, nullptr);
+    sqlite3_create_function(db, "vx_session_ids", 0, SQLITE_UTF8, session, vxSessionIds, nullptr,
+                            nullptr);
 }
 
 } // namespace vxsim

@@ -6,7 +6,10 @@ namespace vxsim::sql {
 
 namespace {
 
-bool identStart(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
+bool identStart(unsigned char c)
+{
+    return std::isalpha(c) || c >= 0x80;
+}
 bool identChar(unsigned char c)
 {
     return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
@@ -102,7 +105,8 @@ std::vector<Token> tokenize(std::string_view sql)
             push(Tok::String, std::move(text), start, i);
             continue;
         }
-        if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
+        if (std::isdigit(c) ||
+            (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
             while (i < n && std::isdigit(static_cast<unsigned char>(sql[i])))
                 ++i;
             if (i < n && sql[i] == '.' && !(i + 1 < n && sql[i + 1] == '.')) {
@@ -216,12 +220,15 @@ StmtKind classify(std::string_view sql)
     while (j < n && identChar(static_cast<unsigned char>(sql[j])))
         ++j;
     const std::string word = upperAscii(sql.substr(i, j - i));
-    static const struct { const char *word; StmtKind kind; } table[] = {
-        {"SELECT", StmtKind::Select}, {"WITH", StmtKind::Select},
-        {"UPDATE", StmtKind::Update}, {"DELETE", StmtKind::Delete},
-        {"INSERT", StmtKind::Insert}, {"CREATE", StmtKind::Create},
-        {"DROP", StmtKind::Drop},     {"ALTER", StmtKind::Alter},
-        {"BEGIN", StmtKind::Begin},   {"DECLARE", StmtKind::Declare},
+    static const struct
+    {
+        const char *word;
+        StmtKind kind;
+    } table[] = {
+        {"SELECT", StmtKind::Select},   {"WITH", StmtKind::Select},   {"UPDATE", StmtKind::Update},
+        {"DELETE", StmtKind::Delete},   {"INSERT", StmtKind::Insert}, {"CREATE", StmtKind::Create},
+        {"DROP", StmtKind::Drop},       {"ALTER", StmtKind::Alter},   {"BEGIN", StmtKind::Begin},
+        {"DECLARE", StmtKind::Declare},
     };
     for (const auto &e : table)
         if (word == e.word)

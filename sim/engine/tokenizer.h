@@ -16,8 +16,8 @@ enum class Tok {
     QuotedIdent, // "x": text as written
     String,      // 'x': text with '' unescaped
     Number,
-    Bind,        // :name / :"name" / :1 (text: name, quoted flag on the token)
-    Op,          // punctuation and operators: ( ) , . ; + - * / || = <> != ^= < <= > >= (+) @ :=
+    Bind, // :name / :"name" / :1 (text: name, quoted flag on the token)
+    Op,   // punctuation and operators: ( ) , . ; + - * / || = <> != ^= < <= > >= (+) @ :=
 };
 
 struct Token

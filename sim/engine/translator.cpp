@@ -8,9 +8,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace vxsim {
 
@@ -86,7 +86,7 @@ struct Source
     std::string alias; // name used for qualification
     std::string owner; // schema of a named table
     std::string sqlAlias;
-    std::string fromSql; // "T12 AS s1" or "(...) AS s1"
+    std::string fromSql;  // "T12 AS s1" or "(...) AS s1"
     int64_t objectId = 0; // named table
     bool isTable = false;
     std::vector<SrcCol> cols;
@@ -146,7 +146,8 @@ private:
     std::string plainFunc(const Expr &e, Scope &s, OType *type);
     std::string analytic(const Expr &e, Scope &s, OType *type);
     std::string compare(const std::string &op, const Expr &a, const Expr &b, Scope &s);
-    std::string compareSql(const std::string &op, std::string as, OType at, std::string bs, OType bt);
+    std::string compareSql(const std::string &op, std::string as, OType at, std::string bs,
+                           OType bt);
     std::string arith(const Expr &e, Scope &s, OType *type);
     void checkGrouping(const SelectCore &c, Scope &scope);
 };
@@ -283,7 +284,8 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
         src.objectId = o.id;
         src.fromSql = "T" + std::to_string(o.id) + " AS " + src.sqlAlias;
         for (const ColumnMeta &c : o.columns)
-            src.cols.push_back({c.name, src.sqlAlias + ".C" + std::to_string(c.id), typeOfColumn(c), c.id});
+            src.cols.push_back(
+                {c.name, src.sqlAlias + ".C" + std::to_string(c.id), typeOfColumn(c), c.id});
         return src;
     }
     if (o.dictionary) {
@@ -355,7 +357,8 @@ Source Translator::sourceFor(const TableRef &t, Scope &scope)
             ty.scale = q.cols[i].info.scale;
             ty.nullable = q.cols[i].info.nullable;
             ty.decimal = q.cols[i].decimal;
-            src.cols.push_back({q.cols[i].info.name, src.sqlAlias + ".C" + std::to_string(i + 1), ty, int(i + 1)});
+            src.cols.push_back(
+                {q.cols[i].info.name, src.sqlAlias + ".C" + std::to_string(i + 1), ty, int(i + 1)});
         }
         return src;
     }
@@ -525,7 +528,8 @@ std::vector<std::string> objectKeyJoins(const std::vector<const Expr *> &where, 
             (isEqual || lit.text.find_first_of("%_") == std::string::npos))
             pinnedType[a] = lit.text;
     }
-    static const std::set<std::string> namespaceOne = {"TABLE", "VIEW", "SEQUENCE", "SYNONYM", "TABLE PARTITION"};
+    static const std::set<std::string> namespaceOne = {"TABLE", "VIEW", "SEQUENCE", "SYNONYM",
+                                                       "TABLE PARTITION"};
     std::set<std::pair<size_t, size_t>> done;
     std::vector<std::string> out;
     for (const auto &[pair, cols] : equal) {
@@ -535,7 +539,8 @@ std::vector<std::string> objectKeyJoins(const std::vector<const Expr *> &where, 
             continue;
         if (!kx.namespaceOne && !(pinnedType.count(x) && namespaceOne.count(pinnedType.at(x))))
             continue;
-        if (!cols.count({kx.ownerColumn, ky.ownerColumn}) || !cols.count({kx.nameColumn, ky.nameColumn}))
+        if (!cols.count({kx.ownerColumn, ky.ownerColumn}) ||
+            !cols.count({kx.nameColumn, ky.nameColumn}))
             continue;
         done.insert({std::min(x, y), std::max(x, y)});
         out.push_back(scope.sources[y].sqlAlias + "." + quoteIdent(kObjectIdColumn) + " = " +
@@ -565,7 +570,8 @@ bool mentionsPrior(const Expr &e)
 
 void findPathCalls(const Expr &e, std::vector<const Expr *> &out)
 {
-    if (e.kind == ExprKind::Func && !e.quoted && e.name.parts.size() == 1 && e.name.parts[0] == "SYS_CONNECT_BY_PATH")
+    if (e.kind == ExprKind::Func && !e.quoted && e.name.parts.size() == 1 &&
+        e.name.parts[0] == "SYS_CONNECT_BY_PATH")
         out.push_back(&e);
     for (const ExprPtr &a : e.args)
         if (a)
@@ -574,7 +580,8 @@ void findPathCalls(const Expr &e, std::vector<const Expr *> &out)
 
 bool isRownum(const Expr &e)
 {
-    return e.kind == ExprKind::Column && !e.quoted && e.name.parts.size() == 1 && e.name.parts[0] == "ROWNUM";
+    return e.kind == ExprKind::Column && !e.quoted && e.name.parts.size() == 1 &&
+           e.name.parts[0] == "ROWNUM";
 }
 
 bool mentionsRownum(const Expr &e)
@@ -587,7 +594,8 @@ bool mentionsRownum(const Expr &e)
     return false;
 }
 
-Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool hiddenAllowed, const Query *orderOwner)
+Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool hiddenAllowed,
+                                      const Query *orderOwner)
 {
     Scope scope;
     scope.parent = parent;
@@ -741,7 +749,8 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
             const std::string col = "P" + std::to_string(i + 1);
             colList += ", " + col;
             seedCols += ", ora_path_piece(" + sep + ", " + seedValue + ")";
-            stepCols += ", " + cte + "." + col + " || ora_path_piece(" + sep + ", " + stepValue + ")";
+            stepCols +=
+                ", " + cte + "." + col + " || ora_path_piece(" + sep + ", " + stepValue + ")";
             m_pathCols[&call] = walked + "." + col;
             ++cteCols;
         }
@@ -801,15 +810,18 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         const bool hasPrior = mentionsPrior(*c.connectBy);
         std::string guard = cte + ".LVL < " + (hasPrior ? "10000" : "10000000");
         if (src.isTable && hasPrior) {
-            const std::string onPath = "instr(" + cte + ".PATH, '/' || " + src.sqlAlias + ".RID || '/') = 0";
+            const std::string onPath =
+                "instr(" + cte + ".PATH, '/' || " + src.sqlAlias + ".RID || '/') = 0";
             if (c.noCycle)
                 guard += " AND " + onPath;
             else
-                guard += " AND CASE WHEN " + onPath + " THEN 1 WHEN (" + cond + ") THEN ora_raise(1436) ELSE 0 END";
+                guard += " AND CASE WHEN " + onPath + " THEN 1 WHEN (" + cond +
+                         ") THEN ora_raise(1436) ELSE 0 END";
         }
-        withPrefix = "WITH RECURSIVE " + cte + "(" + colList + ") AS (SELECT " + seedCols + " FROM " + src.fromSql +
-                     seedWhere + " UNION ALL SELECT " + stepCols + " FROM " + cte + " JOIN " + src.fromSql + " ON (" +
-                     cond + ") AND " + guard + " ORDER BY 1 DESC" + siblingOrder + ") ";
+        withPrefix = "WITH RECURSIVE " + cte + "(" + colList + ") AS (SELECT " + seedCols +
+                     " FROM " + src.fromSql + seedWhere + " UNION ALL SELECT " + stepCols +
+                     " FROM " + cte + " JOIN " + src.fromSql + " ON (" + cond + ") AND " + guard +
+                     " ORDER BY 1 DESC" + siblingOrder + ") ";
         fromSql = cte + " AS " + walked;
         for (SrcCol &col : src.cols)
             col.sql = walked + col.sql.substr(col.sql.find('.'));
@@ -913,7 +925,8 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         std::string cond;
         for (const Expr *w : plainWhere)
             cond += (cond.empty() ? "" : " AND ") + std::string("(") + expr(*w, scope) + ")";
-        inner = "SELECT " + inner + " FROM " + fromSql + (cond.empty() ? "" : " WHERE " + cond) + " GROUP BY ";
+        inner = "SELECT " + inner + " FROM " + fromSql + (cond.empty() ? "" : " WHERE " + cond) +
+                " GROUP BY ";
         for (size_t i = 0; i < c.groupBy.size(); ++i)
             inner += (i ? ", " : "") + expr(*c.groupBy[i], scope);
         if (c.having)
@@ -928,8 +941,8 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
     // The SQL of each item, for sort keys: inside an expression SQLite would take
     // C<n> for a source column rather than the item's alias.
     std::vector<std::string> itemSql;
-    auto addItem = [&](const std::string &sql, const OType &t, const std::string &name, int lobObj, int lobCol,
-                       const std::string &ridSql) {
+    auto addItem = [&](const std::string &sql, const OType &t, const std::string &name, int lobObj,
+                       int lobCol, const std::string &ridSql) {
         itemSql.push_back(sql);
         OutColumn oc;
         oc.info.name = name;
@@ -940,11 +953,21 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         oc.info.nullable = t.nullable;
         oc.decimal = t.decimal && t.code == kNumber;
         switch (oc.info.type) {
-        case kNumber: oc.info.dispSize = 22; break;
-        case kDate: oc.info.dispSize = 9; break;
-        case kRowid: oc.info.dispSize = 18; break;
-        case kRaw: oc.info.dispSize = oc.info.size * 2; break;
-        default: oc.info.dispSize = oc.info.size; break;
+        case kNumber:
+            oc.info.dispSize = 22;
+            break;
+        case kDate:
+            oc.info.dispSize = 9;
+            break;
+        case kRowid:
+            oc.info.dispSize = 18;
+            break;
+        case kRaw:
+            oc.info.dispSize = oc.info.size * 2;
+            break;
+        default:
+            oc.info.dispSize = oc.info.size;
+            break;
         }
         if (!items.empty())
             items += ", ";
@@ -969,12 +992,14 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
             for (const Source &src : scope.sources) {
                 if (!it.starQualifier.parts.empty()) {
                     const Name &q = it.starQualifier;
-                    if (src.alias != q.parts.back() || (q.parts.size() == 2 && src.owner != q.parts[0]))
+                    if (src.alias != q.parts.back() ||
+                        (q.parts.size() == 2 && src.owner != q.parts[0]))
                         continue;
                 }
                 any = true;
                 for (const SrcCol &col : src.cols) {
-                    const bool lob = src.isTable && (col.type.code == kClob || col.type.code == kBlob);
+                    const bool lob =
+                        src.isTable && (col.type.code == kClob || col.type.code == kBlob);
                     addItem(col.sql, col.type, col.name, lob ? int(src.objectId) : 0, col.columnId,
                             src.sqlAlias + ".RID");
                 }
@@ -1033,8 +1058,8 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         std::string first;
         for (const std::string &l : limits)
             first = first.empty() ? l : "min(" + first + ", " + l + ")";
-        sql += items + " FROM (SELECT * FROM " + fromSql + (cond.empty() ? "" : " WHERE " + cond) + " LIMIT " +
-               first + ") AS " + scope.sources[0].sqlAlias;
+        sql += items + " FROM (SELECT * FROM " + fromSql + (cond.empty() ? "" : " WHERE " + cond) +
+               " LIMIT " + first + ") AS " + scope.sources[0].sqlAlias;
         limits.clear();
     } else {
         sql += items + " FROM " + fromSql;
@@ -1055,7 +1080,8 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         // Oracle numbers rows before sorting them: the sort works on the kept rows.
         // MATERIALIZED keeps SQLite from letting the outer sort choose the rows.
         const std::string cte = "r" + std::to_string(++m_aliasCounter);
-        sql = "WITH " + cte + " AS MATERIALIZED (" + sql + " LIMIT " + limit + ") SELECT * FROM " + cte + " ORDER BY ";
+        sql = "WITH " + cte + " AS MATERIALIZED (" + sql + " LIMIT " + limit + ") SELECT * FROM " +
+              cte + " ORDER BY ";
         bool firstItem = true;
         for (const OrderItem &o : orderOwner->orderBy) {
             const Expr &e = *o.expr;
@@ -1070,9 +1096,9 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
                 throw errAt(3001, e.offset);
             const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
             const std::string col = "C" + std::to_string(k);
-            sql += (firstItem ? "" : ", ") + (out.cols[size_t(k - 1)].decimal ? "ora_num_key(" + col + ")" : col) +
-                   (o.desc ? " DESC" : " ASC") +
-                   (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+            sql += (firstItem ? "" : ", ") +
+                   (out.cols[size_t(k - 1)].decimal ? "ora_num_key(" + col + ")" : col) +
+                   (o.desc ? " DESC" : " ASC") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
             firstItem = false;
         }
         out.sql = sql;
@@ -1086,17 +1112,21 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
             const Expr &e = *o.expr;
             if (e.kind == ExprKind::Number) {
                 const long k = std::atol(e.text.c_str());
-                if (k < 1 || k > long(out.cols.size()) || e.text.find_first_not_of("0123456789") != std::string::npos)
+                if (k < 1 || k > long(out.cols.size()) ||
+                    e.text.find_first_not_of("0123456789") != std::string::npos)
                     throw errAt(1785, e.offset);
-                term = out.cols[size_t(k - 1)].decimal ? "ora_num_key(" + itemSql[size_t(k - 1)] + ")" : std::to_string(k);
+                term = out.cols[size_t(k - 1)].decimal
+                           ? "ora_num_key(" + itemSql[size_t(k - 1)] + ")"
+                           : std::to_string(k);
             } else if (e.kind == ExprKind::Column && e.name.parts.size() == 1) {
                 int match = 0;
                 for (size_t i = 0; i < c.items.size() && i < out.cols.size(); ++i)
                     if (c.items[i].hasAlias && out.cols[i].info.name == e.name.parts[0] && !match)
                         match = int(i + 1);
                 if (match)
-                    term = out.cols[size_t(match - 1)].decimal ? "ora_num_key(" + itemSql[size_t(match - 1)] + ")"
-                                                               : std::to_string(match);
+                    term = out.cols[size_t(match - 1)].decimal
+                               ? "ora_num_key(" + itemSql[size_t(match - 1)] + ")"
+                               : std::to_string(match);
             }
             if (term.empty()) {
                 OType ot;
@@ -1166,9 +1196,13 @@ Translator::QueryOut Translator::queryBody(const Query &q, Scope *parent, bool t
                    ? "SELECT * FROM (" + o.sql + ")"
                    : o.sql;
     };
-    const char *op = q.op == SetOp::Union ? " UNION " : q.op == SetOp::UnionAll ? " UNION ALL "
-                     : q.op == SetOp::Intersect ? " INTERSECT " : " EXCEPT ";
-    out.sql = (q.left->orderBy.empty() && left.sql.rfind("WITH ", 0) != 0 ? left.sql : "SELECT * FROM (" + left.sql + ")") +
+    const char *op = q.op == SetOp::Union       ? " UNION "
+                     : q.op == SetOp::UnionAll  ? " UNION ALL "
+                     : q.op == SetOp::Intersect ? " INTERSECT "
+                                                : " EXCEPT ";
+    out.sql = (q.left->orderBy.empty() && left.sql.rfind("WITH ", 0) != 0
+                   ? left.sql
+                   : "SELECT * FROM (" + left.sql + ")") +
               op + arm(*q.right, right);
     for (size_t i = 0; i < out.cols.size(); ++i)
         out.cols[i].decimal = left.cols[i].decimal || right.cols[i].decimal;
@@ -1226,7 +1260,8 @@ std::string Translator::convert(const std::string &sql, const OType &from, const
     return sql;
 }
 
-std::string Translator::compareSql(const std::string &op, std::string as, OType at, std::string bs, OType bt)
+std::string Translator::compareSql(const std::string &op, std::string as, OType at, std::string bs,
+                                   OType bt)
 {
     // ROWID = value compares row keys, so that the lookup uses the table's key.
     auto rowidSide = [](const std::string &s, std::string &obj, std::string &rid) {
@@ -1249,7 +1284,8 @@ std::string Translator::compareSql(const std::string &op, std::string as, OType 
     const bool equality = op == "=" || op == "<>" || op == "!=";
     if (!equality && ((at.decimal && (bt.isNum() || bt.isText() || bt.isUnknown())) ||
                       (bt.decimal && (at.isNum() || at.isText() || at.isUnknown()))))
-        return "ora_num_cmp(" + convert(as, at, numType()) + ", " + convert(bs, bt, numType()) + ") " + op + " 0";
+        return "ora_num_cmp(" + convert(as, at, numType()) + ", " + convert(bs, bt, numType()) +
+               ") " + op + " 0";
     // A long literal compares as a number (its exact text only matters when stored).
     auto plain = [](std::string &s) {
         if (s.rfind("vx_numlit('", 0) == 0 && s.size() > 13)
@@ -1295,7 +1331,10 @@ std::string Translator::arith(const Expr &e, Scope &s, OType *type)
         }
         if (at.isDate()) {
             *type = dateType();
-            return "ora_date_add(" + as + ", " + (op == "-" ? "-(" + convert(bs, bt, numType()) + ")" : convert(bs, bt, numType())) + ")";
+            return "ora_date_add(" + as + ", " +
+                   (op == "-" ? "-(" + convert(bs, bt, numType()) + ")"
+                              : convert(bs, bt, numType())) +
+                   ")";
         }
         if (bt.isDate() && op == "+") {
             *type = dateType();
@@ -1310,7 +1349,10 @@ std::string Translator::arith(const Expr &e, Scope &s, OType *type)
     // Exact decimal arithmetic: results beyond int64 or 15 digits come back as
     // decimal text, which comparisons and sorts then treat as numbers.
     type->decimal = true;
-    const char *fn = op == "+" ? "ora_add(" : op == "-" ? "ora_sub(" : op == "*" ? "ora_mul(" : "ora_div(";
+    const char *fn = op == "+"   ? "ora_add("
+                     : op == "-" ? "ora_sub("
+                     : op == "*" ? "ora_mul("
+                                 : "ora_div(";
     return fn + as + ", " + bs + ")";
 }
 
@@ -1340,7 +1382,8 @@ std::string Translator::column(const Expr &e, Scope &s, OType *type)
                     t.size = 10;
                     t.nullable = false;
                     *type = t;
-                    return "vx_rowid(" + std::to_string(src.objectId) + ", " + src.sqlAlias + ".RID)";
+                    return "vx_rowid(" + std::to_string(src.objectId) + ", " + src.sqlAlias +
+                           ".RID)";
                 }
                 for (const SrcCol &c : src.cols)
                     if (c.name == parts.back())
@@ -1371,7 +1414,8 @@ std::string Translator::column(const Expr &e, Scope &s, OType *type)
                 t.size = 10;
                 t.nullable = false;
                 *type = t;
-                return "vx_rowid(" + std::to_string(table->objectId) + ", " + table->sqlAlias + ".RID)";
+                return "vx_rowid(" + std::to_string(table->objectId) + ", " + table->sqlAlias +
+                       ".RID)";
             }
             if (tables > 1)
                 throw errAt(918, e.offset);
@@ -1509,7 +1553,8 @@ std::string Translator::analytic(const Expr &e, Scope &s, OType *type)
         call = lower(name) + "(" + args(1, 1, &t) + ")";
         *type = t[0];
         type->nullable = true;
-    } else if (name == "COUNT" || name == "SUM" || name == "AVG" || name == "MIN" || name == "MAX") {
+    } else if (name == "COUNT" || name == "SUM" || name == "AVG" || name == "MIN" ||
+               name == "MAX") {
         if (e.distinct && ordered)
             throw errAt(30487, e.offset);
         if (e.distinct && name == "COUNT" && e.args.size() == 1) {
@@ -1522,9 +1567,9 @@ std::string Translator::analytic(const Expr &e, Scope &s, OType *type)
             const std::string part = window.empty() ? std::string() : window + " ";
             *type = numType();
             type->nullable = false;
-            return "(dense_rank() OVER (" + part + "ORDER BY " + x + " ASC) + dense_rank() OVER (" + part +
-                   "ORDER BY " + x + " DESC) - 1 - max(CASE WHEN " + x + " IS NULL THEN 1 ELSE 0 END) OVER (" +
-                   window + "))";
+            return "(dense_rank() OVER (" + part + "ORDER BY " + x + " ASC) + dense_rank() OVER (" +
+                   part + "ORDER BY " + x + " DESC) - 1 - max(CASE WHEN " + x +
+                   " IS NULL THEN 1 ELSE 0 END) OVER (" + window + "))";
         }
         if (e.distinct && (name == "SUM" || name == "AVG"))
             throw errAt(3001, e.offset);
@@ -1617,7 +1662,8 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
     if (name == "NVL2") {
         argc(3, 3);
         *type = t[1];
-        return "CASE WHEN " + a[0] + " IS NOT NULL THEN " + a[1] + " ELSE " + convert(a[2], t[2], t[1]) + " END";
+        return "CASE WHEN " + a[0] + " IS NOT NULL THEN " + a[1] + " ELSE " +
+               convert(a[2], t[2], t[1]) + " END";
     }
     if (name == "DECODE") {
         if (a.size() < 3)
@@ -1690,8 +1736,9 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
         *type = strType(std::min(4000, textWidth(t[0]) + textWidth(t[1])));
         return "ora_concat(" + textArg(0) + ", " + textArg(1) + ")";
     }
-    static const std::set<std::string> textFns = {"UPPER", "LOWER", "INITCAP", "LTRIM", "RTRIM", "TRIM",
-                                                  "REPLACE", "TRANSLATE", "SUBSTR", "LPAD", "RPAD"};
+    static const std::set<std::string> textFns = {"UPPER",  "LOWER", "INITCAP", "LTRIM",
+                                                  "RTRIM",  "TRIM",  "REPLACE", "TRANSLATE",
+                                                  "SUBSTR", "LPAD",  "RPAD"};
     if (textFns.count(name)) {
         if (name == "UPPER" || name == "LOWER" || name == "INITCAP" || name == "TRIM")
             argc(1, 1);
@@ -1706,7 +1753,8 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
             out += char(std::tolower(static_cast<unsigned char>(ch)));
         out += "(";
         for (size_t i = 0; i < a.size(); ++i) {
-            const bool numeric = (name == "SUBSTR" && i > 0) || ((name == "LPAD" || name == "RPAD") && i == 1);
+            const bool numeric =
+                (name == "SUBSTR" && i > 0) || ((name == "LPAD" || name == "RPAD") && i == 1);
             out += (i ? ", " : "") + (numeric ? numArg(i) : textArg(i));
         }
         out += ")";
@@ -1721,7 +1769,9 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
     }
     if (name == "LENGTH" || name == "LENGTHB" || name == "INSTR") {
         argc(name == "INSTR" ? 2 : 1, name == "INSTR" ? 4 : 1);
-        std::string out = name == "LENGTH" ? "ora_length(" : name == "LENGTHB" ? "ora_lengthb(" : "ora_instr(";
+        std::string out = name == "LENGTH"    ? "ora_length("
+                          : name == "LENGTHB" ? "ora_lengthb("
+                                              : "ora_instr(";
         for (size_t i = 0; i < a.size(); ++i)
             out += (i ? ", " : "") + (i < 2 ? textArg(i) : numArg(i));
         *type = numType();
@@ -1765,7 +1815,9 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
     if (name == "ADD_MONTHS" || name == "LAST_DAY" || name == "NEXT_DAY") {
         argc(name == "LAST_DAY" ? 1 : 2, name == "LAST_DAY" ? 1 : 2);
         *type = dateType();
-        std::string out = name == "ADD_MONTHS" ? "ora_add_months(" : name == "LAST_DAY" ? "ora_last_day(" : "ora_next_day(";
+        std::string out = name == "ADD_MONTHS" ? "ora_add_months("
+                          : name == "LAST_DAY" ? "ora_last_day("
+                                               : "ora_next_day(";
         out += convert(a[0], t[0], dateType());
         if (a.size() > 1)
             out += ", " + (name == "ADD_MONTHS" ? numArg(1) : textArg(1));
@@ -1774,7 +1826,8 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
     if (name == "MONTHS_BETWEEN") {
         argc(2, 2);
         *type = numType();
-        return "ora_months_between(" + convert(a[0], t[0], dateType()) + ", " + convert(a[1], t[1], dateType()) + ")";
+        return "ora_months_between(" + convert(a[0], t[0], dateType()) + ", " +
+               convert(a[1], t[1], dateType()) + ")";
     }
     if (name == "MOD" || name == "POWER" || name == "SIGN" || name == "ABS" || name == "CEIL" ||
         name == "FLOOR" || name == "SQRT") {
@@ -1810,12 +1863,13 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
         const std::string &tn = ts.name;
         OType to;
         to.nullable = t[0].nullable;
-        if (tn == "NUMBER" || tn == "DECIMAL" || tn == "NUMERIC" || tn == "INTEGER" || tn == "INT" ||
-            tn == "SMALLINT" || tn == "FLOAT" || tn == "REAL") {
+        if (tn == "NUMBER" || tn == "DECIMAL" || tn == "NUMERIC" || tn == "INTEGER" ||
+            tn == "INT" || tn == "SMALLINT" || tn == "FLOAT" || tn == "REAL") {
             to.code = kNumber;
             to.size = 22;
             int scale = kNoScale;
-            if (tn == "INTEGER" || tn == "INT" || tn == "SMALLINT" || (tn != "NUMBER" && tn != "FLOAT" && tn != "REAL"))
+            if (tn == "INTEGER" || tn == "INT" || tn == "SMALLINT" ||
+                (tn != "NUMBER" && tn != "FLOAT" && tn != "REAL"))
                 scale = 0;
             if (ts.precision >= 0 && tn != "FLOAT") {
                 if (ts.precision < 1 || ts.precision > 38)
@@ -1832,14 +1886,15 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
             if (tn == "FLOAT" || tn == "REAL")
                 x = "ora_check_number(" + x + ", " + std::to_string(to.precision) + ", -127)";
             else if (ts.precision >= 0)
-                x = "ora_check_number(" + x + ", " + std::to_string(ts.precision) + ", " + std::to_string(scale) + ")";
+                x = "ora_check_number(" + x + ", " + std::to_string(ts.precision) + ", " +
+                    std::to_string(scale) + ")";
             else if (scale != kNoScale)
                 x = "ora_check_number(" + x + ", NULL, " + std::to_string(scale) + ")";
             *type = to;
             return x;
         }
-        if (tn == "VARCHAR2" || tn == "VARCHAR" || tn == "NVARCHAR2" || tn == "CHAR" || tn == "CHARACTER" ||
-            tn == "NCHAR") {
+        if (tn == "VARCHAR2" || tn == "VARCHAR" || tn == "NVARCHAR2" || tn == "CHAR" ||
+            tn == "CHARACTER" || tn == "NCHAR") {
             const bool isChar = tn == "CHAR" || tn == "CHARACTER" || tn == "NCHAR";
             if (!isChar && ts.length < 0)
                 throw errAt(906, ts.offset + int(tn.size()));
@@ -1849,7 +1904,8 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
             *type = strType(len, isChar ? kChar : kVarchar2);
             type->nullable = t[0].nullable;
             // A longer value is cut to the target's length.
-            const std::string x = "ora_substr(" + convert(a[0], t[0], *type) + ", 1, " + std::to_string(len) + ")";
+            const std::string x =
+                "ora_substr(" + convert(a[0], t[0], *type) + ", 1, " + std::to_string(len) + ")";
             return isChar ? "ora_rpad(" + x + ", " + std::to_string(len) + ")" : x;
         }
         if (tn == "DATE") {
@@ -2016,8 +2072,10 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
                 const std::string alias = "q" + std::to_string(++m_aliasCounter);
                 std::string cond = compareSql(e.op, l, lt, alias + ".C1", rt);
                 if (e.text == "ANY")
-                    return "EXISTS (SELECT 1 FROM (" + q.sql + ") AS " + alias + " WHERE " + cond + ")";
-                return "NOT EXISTS (SELECT 1 FROM (" + q.sql + ") AS " + alias + " WHERE NOT (" + cond + "))";
+                    return "EXISTS (SELECT 1 FROM (" + q.sql + ") AS " + alias + " WHERE " + cond +
+                           ")";
+                return "NOT EXISTS (SELECT 1 FROM (" + q.sql + ") AS " + alias + " WHERE NOT (" +
+                       cond + "))";
             }
             std::string out;
             for (size_t i = 1; i < e.args.size(); ++i) {
@@ -2028,16 +2086,17 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
             }
             return "(" + out + ")";
         }
-    {
-        std::string out = func(e, s, &type);
-        // Numeric functions may return exact decimal text (TO_NUMBER of long text,
-        // ROUND(x, 20), SQRT...); these few give only small integers.
-        static const std::set<std::string> smallInts = {"COUNT", "LENGTH", "LENGTHB", "INSTR", "INSTRB", "ASCII",
-                                                        "SIGN", "EXTRACT", "UID", "MIN", "MAX"};
-        if (type.isNum() && !smallInts.count(e.name.parts.back()))
-            type.decimal = true;
-        return out;
-    }
+        {
+            std::string out = func(e, s, &type);
+            // Numeric functions may return exact decimal text (TO_NUMBER of long text,
+            // ROUND(x, 20), SQRT...); these few give only small integers.
+            static const std::set<std::string> smallInts = {
+                "COUNT", "LENGTH",  "LENGTHB", "INSTR", "INSTRB", "ASCII",
+                "SIGN",  "EXTRACT", "UID",     "MIN",   "MAX"};
+            if (type.isNum() && !smallInts.count(e.name.parts.back()))
+                type.decimal = true;
+            return out;
+        }
     case ExprKind::Case: {
         std::string out = "CASE";
         size_t i = 0;
@@ -2090,8 +2149,9 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
         type.decimal = q.cols[0].decimal;
         type.nullable = true;
         // A second row is an error, not a value to drop.
-        return "(SELECT CASE WHEN count(*) > 1 THEN ora_raise(1427) ELSE C1 END FROM (SELECT C1 FROM (" + q.sql +
-               ") LIMIT 2))";
+        return "(SELECT CASE WHEN count(*) > 1 THEN ora_raise(1427) ELSE C1 END FROM (SELECT C1 "
+               "FROM (" +
+               q.sql + ") LIMIT 2))";
     }
     case ExprKind::Exists: {
         QueryOut q = query(*e.query, &s, false);
@@ -2166,7 +2226,8 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
             if (pat.find_first_of("%_") == std::string::npos)
                 return std::string(e.negated ? "NOT " : "") + "(" + as + " = " + bs + ")";
         }
-        std::string out = "ora_like(" + convert(as, at, strType(1)) + ", " + convert(bs, bt, strType(1));
+        std::string out =
+            "ora_like(" + convert(as, at, strType(1)) + ", " + convert(bs, bt, strType(1));
         if (e.args.size() > 2)
             out += ", " + expr(*e.args[2], s);
         out += ")";
@@ -2267,10 +2328,12 @@ ObjectMeta resolveObject(TranslateContext &ctx, const Name &name, const std::str
     }
     if (!o || o->type == "SYNONYM") {
         // Dictionary views: SYS's, and public under their own names.
-        const bool sysName = name.parts.size() == 1 || (name.parts.size() == 2 && name.parts[0] == "SYS");
+        const bool sysName =
+            name.parts.size() == 1 || (name.parts.size() == 2 && name.parts[0] == "SYS");
         const DictionaryView *d = sysName ? dictionaryView(name.last()) : nullptr;
         if (!d || !dictionaryVisible(*d, ctx) || privilege != "SELECT")
-            throw errAt(!d || privilege == "SELECT" || !dictionaryVisible(*d, ctx) ? 942 : 1031, name.offset());
+            throw errAt(!d || privilege == "SELECT" || !dictionaryVisible(*d, ctx) ? 942 : 1031,
+                        name.offset());
         ObjectMeta v;
         v.owner = "SYS";
         v.name = d->name;
@@ -2284,7 +2347,8 @@ ObjectMeta resolveObject(TranslateContext &ctx, const Name &name, const std::str
     if (o->owner != ctx.user && !ctx.isDba()) {
         const bool isSeq = o->type == "SEQUENCE";
         auto allowed = [&](const std::string &p) {
-            return ctx.has(p + (isSeq ? " ANY SEQUENCE" : " ANY TABLE")) || cat.hasObjectGrant(ctx.user, o->id, p);
+            return ctx.has(p + (isSeq ? " ANY SEQUENCE" : " ANY TABLE")) ||
+                   cat.hasObjectGrant(ctx.user, o->id, p);
         };
         if (!allowed(privilege)) {
             if (privilege != "SELECT" && allowed("SELECT"))
@@ -2355,7 +2419,8 @@ ObjectMeta dmlTarget(TranslateContext &ctx, const sql::Statement &s, const std::
 }
 
 // RETURNING items use the bare column names SQLite's RETURNING clause expects.
-std::string returningSql(Translator &tr, const ObjectMeta &o, const sql::Statement &s, Translation &t)
+std::string returningSql(Translator &tr, const ObjectMeta &o, const sql::Statement &s,
+                         Translation &t)
 {
     if (s.returning.empty())
         return {};
@@ -2387,8 +2452,8 @@ std::string returningSql(Translator &tr, const ObjectMeta &o, const sql::Stateme
 
 // Foreign keys from a table onto itself (NO ACTION) are checked once the whole
 // statement has run; the per-row triggers skip them.
-void selfReferenceChecks(TranslateContext &ctx, const ObjectMeta &o, char kind, const std::set<int> &setCols,
-                         Translation &t)
+void selfReferenceChecks(TranslateContext &ctx, const ObjectMeta &o, char kind,
+                         const std::set<int> &setCols, Translation &t)
 {
     for (const ConstraintMeta &k : ctx.catalog->constraints(o.id)) {
         if (k.type != 'R' || !k.enabled || k.deleteRule != "NO ACTION")
@@ -2405,14 +2470,15 @@ void selfReferenceChecks(TranslateContext &ctx, const ObjectMeta &o, char kind, 
             continue;
         std::string notNull, match;
         for (size_t i = 0; i < k.columns.size() && i < pk->columns.size(); ++i) {
-            notNull += (i ? " AND " : "") + std::string("c.C") + std::to_string(k.columns[i]) + " IS NOT NULL";
-            match += (i ? " AND " : "") + std::string("p.C") + std::to_string(pk->columns[i]) + " = c.C" +
-                     std::to_string(k.columns[i]);
+            notNull += (i ? " AND " : "") + std::string("c.C") + std::to_string(k.columns[i]) +
+                       " IS NOT NULL";
+            match += (i ? " AND " : "") + std::string("p.C") + std::to_string(pk->columns[i]) +
+                     " = c.C" + std::to_string(k.columns[i]);
         }
         const std::string table = "T" + std::to_string(o.id);
         Translation::PostCheck pc;
-        pc.sql = "SELECT 1 FROM " + table + " AS c WHERE " + notNull + " AND NOT EXISTS (SELECT 1 FROM " + table +
-                 " AS p WHERE " + match + ") LIMIT 1";
+        pc.sql = "SELECT 1 FROM " + table + " AS c WHERE " + notNull +
+                 " AND NOT EXISTS (SELECT 1 FROM " + table + " AS p WHERE " + match + ") LIMIT 1";
         pc.code = kind == 'D' || (kind == 'U' && touchesKey && !touchesRef) ? 2292 : 2291;
         pc.constraint = k.owner + "." + k.name;
         t.postChecks.push_back(pc);
@@ -2434,7 +2500,8 @@ Translation translateInsert(TranslateContext &ctx, const sql::Statement &s)
     } else {
         for (const Name &n : s.insertColumns) {
             const ColumnMeta *c = o.column(n.last());
-            if (!c || (n.parts.size() > 1 && n.parts[n.parts.size() - 2] != (s.targetAlias.empty() ? o.name : s.targetAlias)))
+            if (!c || (n.parts.size() > 1 && n.parts[n.parts.size() - 2] !=
+                                                 (s.targetAlias.empty() ? o.name : s.targetAlias)))
                 throw errAt(904, n.offset(), {quotedName(n)});
             for (const ColumnMeta *x : cols)
                 if (x == c)
@@ -2525,7 +2592,8 @@ Translation translateUpdate(TranslateContext &ctx, const sql::Statement &s)
                 names += (names.empty() ? "" : ", ") + std::string("C") + std::to_string(c->id);
                 setCols.insert(c->id);
             }
-            sets += (sets.empty() ? "" : ", ") + std::string("(") + names + ") = " + tr.expr(*a.value, scope);
+            sets += (sets.empty() ? "" : ", ") + std::string("(") + names +
+                    ") = " + tr.expr(*a.value, scope);
             continue;
         }
         const ColumnMeta *c = o.column(a.column.last());
@@ -2534,7 +2602,8 @@ Translation translateUpdate(TranslateContext &ctx, const sql::Statement &s)
         setCols.insert(c->id);
         OType vt;
         std::string v = tr.expr(*a.value, scope, &vt);
-        sets += (sets.empty() ? "" : ", ") + std::string("C") + std::to_string(c->id) + " = " + storeExpr(o, *c, v, vt, 2);
+        sets += (sets.empty() ? "" : ", ") + std::string("C") + std::to_string(c->id) + " = " +
+                storeExpr(o, *c, v, vt, 2);
     }
     std::string sql = "UPDATE T" + std::to_string(o.id) + " AS " + alias + " SET " + sets;
     if (s.where)
@@ -2564,8 +2633,8 @@ Translation translateDelete(TranslateContext &ctx, const sql::Statement &s)
     return t;
 }
 
-std::string translateTableExpr(TranslateContext &ctx, const ObjectMeta &table, const Expr &e, OType *type,
-                               const std::string &prefix)
+std::string translateTableExpr(TranslateContext &ctx, const ObjectMeta &table, const Expr &e,
+                               OType *type, const std::string &prefix)
 {
     Translator tr(ctx);
     Scope scope;

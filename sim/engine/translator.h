@@ -24,7 +24,10 @@ struct OType
     bool decimal = false;
     bool isNum() const { return code == kNumber; }
     bool isDate() const { return code == kDate; }
-    bool isText() const { return code == kVarchar2 || code == kChar || code == kLong || code == kClob; }
+    bool isText() const
+    {
+        return code == kVarchar2 || code == kChar || code == kLong || code == kClob;
+    }
     bool isUnknown() const { return code == 0; }
 };
 
@@ -35,7 +38,7 @@ struct OutColumn
     ColumnInfo info;
     int lobObject = 0; // table object id when a LOB column comes straight from a table
     int lobColumn = 0;
-    int ridIndex = -1; // hidden result column with the row key
+    int ridIndex = -1;    // hidden result column with the row key
     bool decimal = false; // may hold exact decimal text: sorted through ora_num_key
 };
 
@@ -79,7 +82,8 @@ struct TranslateContext
 
 // Resolves a table/view name as the session sees it (own schema, then synonyms),
 // checking privileges. Throws ORA-00942 at the name's offset.
-ObjectMeta resolveObject(TranslateContext &ctx, const sql::Name &name, const std::string &privilege = "SELECT");
+ObjectMeta resolveObject(TranslateContext &ctx, const sql::Name &name,
+                         const std::string &privilege = "SELECT");
 
 Translation translateQuery(TranslateContext &ctx, const sql::Query &q);
 Translation translateInsert(TranslateContext &ctx, const sql::Statement &s);
@@ -87,8 +91,8 @@ Translation translateUpdate(TranslateContext &ctx, const sql::Statement &s);
 Translation translateDelete(TranslateContext &ctx, const sql::Statement &s);
 // A DEFAULT or CHECK expression against one table's columns (C<n> names, with
 // `prefix` such as "NEW." in front).
-std::string translateTableExpr(TranslateContext &ctx, const ObjectMeta &table, const sql::Expr &e, OType *type = nullptr,
-                               const std::string &prefix = {});
+std::string translateTableExpr(TranslateContext &ctx, const ObjectMeta &table, const sql::Expr &e,
+                               OType *type = nullptr, const std::string &prefix = {});
 // Storage conversion of a value for one column (type checks, rounding, NOT NULL).
 std::string storeExpr(const ObjectMeta &table, const ColumnMeta &col, const std::string &valueSql,
                       const OType &valueType, int nullMode);

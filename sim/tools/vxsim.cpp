@@ -18,14 +18,13 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: vxsim create NAME [--demo]\n"
-                 "       vxsim reset NAME [--demo]\n"
-                 "       vxsim drop NAME\n"
-                 "       vxsim list\n"
-                 "       vxsim sql NAME USER/PASSWORD [FILE]\n"
-                 "       vxsim ddl NAME USER/PASSWORD [SCHEMA]\n"
-                 "Databases live under $VXSIM_DATA (default: $ORACLE_HOME/oradata).\n");
+    std::fprintf(stderr, "usage: vxsim create NAME [--demo]\n"
+                         "       vxsim reset NAME [--demo]\n"
+                         "       vxsim drop NAME\n"
+                         "       vxsim list\n"
+                         "       vxsim sql NAME USER/PASSWORD [FILE]\n"
+                         "       vxsim ddl NAME USER/PASSWORD [SCHEMA]\n"
+                         "Databases live under $VXSIM_DATA (default: $ORACLE_HOME/oradata).\n");
     return 2;
 }
 
@@ -163,7 +162,8 @@ private:
             if (keep)
                 ++j;
             size_t k = j;
-            while (k < line.size() && (std::isalnum(static_cast<unsigned char>(line[k])) || line[k] == '_'))
+            while (k < line.size() &&
+                   (std::isalnum(static_cast<unsigned char>(line[k])) || line[k] == '_'))
                 ++k;
             if (k == j) {
                 out += c;
@@ -223,7 +223,8 @@ private:
             const size_t base = file.rfind('/');
             if (file.find('.', base == std::string::npos ? 0 : base) == std::string::npos)
                 file += ".sql";
-            const std::string path = file[0] == '/' ? file : (relative ? dir : std::string(".")) + "/" + file;
+            const std::string path =
+                file[0] == '/' ? file : (relative ? dir : std::string(".")) + "/" + file;
             std::ifstream in(path);
             if (!in || depth > 20) {
                 std::cout << "SP2-0310: unable to open file \"" << file << "\"\n";
@@ -232,7 +233,8 @@ private:
             std::stringstream text;
             text << in.rdbuf();
             const size_t slash = path.rfind('/');
-            run(text.str(), slash == std::string::npos ? std::string(".") : path.substr(0, slash), depth + 1);
+            run(text.str(), slash == std::string::npos ? std::string(".") : path.substr(0, slash),
+                depth + 1);
             return true;
         }
         if (is({"PROMPT", "PRO", "PROM", "PROMP"})) {
@@ -241,19 +243,24 @@ private:
         }
         if (is({"SET"})) {
             const std::string opt = upper(rest.substr(0, rest.find(' ')));
-            if (opt == "TRANSACTION" || opt == "ROLE" || opt == "CONSTRAINT" || opt == "CONSTRAINTS")
+            if (opt == "TRANSACTION" || opt == "ROLE" || opt == "CONSTRAINT" ||
+                opt == "CONSTRAINTS")
                 return false;
             if (opt == "DEFINE" || opt == "DEF") {
                 const std::string v = trim(rest.substr(opt.size()));
                 const std::string uv = upper(v);
-                m_defineChar = uv == "OFF" ? '\0' : uv == "ON" ? '&' : v.empty() ? m_defineChar : unquote(v)[0];
+                m_defineChar = uv == "OFF"  ? '\0'
+                               : uv == "ON" ? '&'
+                               : v.empty()  ? m_defineChar
+                                            : unquote(v)[0];
             }
             return true;
         }
         if (is({"DEFINE", "DEF"})) {
             const size_t eq = rest.find('=');
             if (eq != std::string::npos)
-                m_defines[upper(trim(rest.substr(0, eq)))] = unquote(substitute(rest.substr(eq + 1)));
+                m_defines[upper(trim(rest.substr(0, eq)))] =
+                    unquote(substitute(rest.substr(eq + 1)));
             else if (!rest.empty()) {
                 auto it = m_defines.find(upper(rest));
                 if (it != m_defines.end())
@@ -292,8 +299,8 @@ private:
             if (kind == "SQLERROR") {
                 m_exitOnError = action == "EXIT";
                 m_errorExitCode = code.empty() || code == "FAILURE" || code == "SQL.SQLCODE" ? 1
-                                  : code == "SUCCESS"                                     ? 0
-                                                                                          : std::atoi(code.c_str());
+                                  : code == "SUCCESS"                                        ? 0
+                                                      : std::atoi(code.c_str());
             }
             return true;
         }
@@ -314,7 +321,8 @@ private:
             try {
                 auto database = vxsim::attach(db);
                 m_session = database->logon(cred.substr(0, slash),
-                                            slash == std::string::npos ? std::string() : cred.substr(slash + 1),
+                                            slash == std::string::npos ? std::string()
+                                                                       : cred.substr(slash + 1),
                                             vxsim::LogonMode::Normal, nullptr);
                 m_database = db;
             } catch (const vxsim::OraError &e) {
@@ -333,13 +341,14 @@ private:
         if (is({"EXIT", "QUIT"})) {
             const std::string code = upper(rest);
             m_exitCode = code.empty() || code == "SUCCESS" || code == "COMMIT" ? 0
-                         : code == "FAILURE"                                  ? 1
-                                                                              : std::atoi(code.c_str());
+                         : code == "FAILURE"                                   ? 1
+                                             : std::atoi(code.c_str());
             m_stop = true;
             return true;
         }
         if (is({"EXECUTE", "EXEC"})) {
-            statement("BEGIN " + substitute(rest) + (rest.empty() || rest.back() != ';' ? ";" : "") + " END;");
+            statement("BEGIN " + substitute(rest) +
+                      (rest.empty() || rest.back() != ';' ? ";" : "") + " END;");
             return true;
         }
         if (is({"SHOW", "SHO"})) {
@@ -348,9 +357,11 @@ private:
             return true;
         }
         // Formatting and environment commands the stand-in cannot honour.
-        return is({"COLUMN", "COL", "SPOOL", "SPO", "PAUSE", "CLEAR", "CL", "BREAK", "BRE", "TTITLE", "BTITLE",
-                   "TTI", "BTI", "HOST", "TIMING", "STORE", "VARIABLE", "VAR", "PRINT", "REPHEADER", "REPFOOTER",
-                   "COMPUTE", "COMP", "DESCRIBE", "DESC", "PASSWORD", "RECOVER", "STARTUP", "SHUTDOWN"});
+        return is({"COLUMN", "COL",       "SPOOL",     "SPO",     "PAUSE",    "CLEAR",
+                   "CL",     "BREAK",     "BRE",       "TTITLE",  "BTITLE",   "TTI",
+                   "BTI",    "HOST",      "TIMING",    "STORE",   "VARIABLE", "VAR",
+                   "PRINT",  "REPHEADER", "REPFOOTER", "COMPUTE", "COMP",     "DESCRIBE",
+                   "DESC",   "PASSWORD",  "RECOVER",   "STARTUP", "SHUTDOWN"});
     }
 };
 
@@ -358,7 +369,8 @@ private:
 
 using Row = std::vector<std::string>;
 
-std::vector<Row> queryRows(vxsim::Session &s, const std::string &sql, const std::vector<std::string> &binds = {})
+std::vector<Row> queryRows(vxsim::Session &s, const std::string &sql,
+                           const std::vector<std::string> &binds = {})
 {
     auto st = s.prepare(sql);
     for (size_t i = 0; i < binds.size(); ++i)
@@ -378,8 +390,9 @@ std::string ident(const std::string &name)
 {
     bool plain = !name.empty() && std::isupper(static_cast<unsigned char>(name[0]));
     for (char c : name)
-        plain = plain && (std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-                          c == '_' || c == '$' || c == '#');
+        plain = plain &&
+                (std::isupper(static_cast<unsigned char>(c)) ||
+                 std::isdigit(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#');
     if (plain)
         return name;
     std::string q = "\"";
@@ -396,7 +409,8 @@ std::string quoteText(const std::string &s)
     return q + "'";
 }
 
-std::string columnType(const Row &c) // DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, CHAR_LENGTH
+std::string
+columnType(const Row &c) // DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, CHAR_LENGTH
 {
     const std::string &t = c[0];
     if (t == "VARCHAR2" || t == "CHAR" || t == "RAW")
@@ -410,7 +424,8 @@ std::string columnType(const Row &c) // DATA_TYPE, DATA_LENGTH, DATA_PRECISION, 
     return t;
 }
 
-std::string columnList(vxsim::Session &s, const std::string &sql, const std::vector<std::string> &binds)
+std::string columnList(vxsim::Session &s, const std::string &sql,
+                       const std::vector<std::string> &binds)
 {
     std::string out;
     for (const Row &r : queryRows(s, sql, binds))
@@ -435,9 +450,10 @@ int dumpSchema(const std::string &name, const std::string &credentials, std::str
     std::unique_ptr<vxsim::Session> session;
     try {
         auto db = vxsim::attach(name);
-        session = db->logon(credentials.substr(0, slash),
-                            slash == std::string::npos ? std::string() : credentials.substr(slash + 1),
-                            vxsim::LogonMode::Normal, nullptr);
+        session =
+            db->logon(credentials.substr(0, slash),
+                      slash == std::string::npos ? std::string() : credentials.substr(slash + 1),
+                      vxsim::LogonMode::Normal, nullptr);
     } catch (const vxsim::OraError &e) {
         std::cerr << e.message() << '\n';
         return 1;
@@ -450,29 +466,42 @@ int dumpSchema(const std::string &name, const std::string &credentials, std::str
     const std::string q = ident(schema) + ".";
     try {
         std::cout << "-- schema " << schema << "\n";
-        for (const Row &r : queryRows(s, "SELECT SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, INCREMENT_BY, CYCLE_FLAG, "
-                                         "ORDER_FLAG, CACHE_SIZE, LAST_NUMBER FROM ALL_SEQUENCES WHERE "
-                                         "SEQUENCE_OWNER = :1 ORDER BY 1", {schema}))
-            std::cout << "CREATE SEQUENCE " << q << ident(r[0]) << " START WITH " << r[7] << " INCREMENT BY " << r[3]
-                      << " MINVALUE " << r[1] << " MAXVALUE " << r[2] << (r[4] == "Y" ? " CYCLE" : " NOCYCLE")
-                      << (r[6] == "0" ? " NOCACHE" : " CACHE " + r[6]) << (r[5] == "Y" ? " ORDER" : " NOORDER")
-                      << ";\n";
-        const auto tables = queryRows(
-            s, "SELECT TABLE_NAME, TABLESPACE_NAME, PCT_FREE, PCT_USED, INI_TRANS, MAX_TRANS, INITIAL_EXTENT, "
-               "NEXT_EXTENT, MIN_EXTENTS, MAX_EXTENTS, PCT_INCREASE, FREELISTS, FREELIST_GROUPS, BUFFER_POOL, "
-               "LOGGING, CACHE, TEMPORARY, DURATION, IOT_TYPE FROM ALL_TABLES WHERE OWNER = :1 ORDER BY 1",
-            {schema});
+        for (const Row &r :
+             queryRows(s,
+                       "SELECT SEQUENCE_NAME, MIN_VALUE, MAX_VALUE, INCREMENT_BY, CYCLE_FLAG, "
+                       "ORDER_FLAG, CACHE_SIZE, LAST_NUMBER FROM ALL_SEQUENCES WHERE "
+                       "SEQUENCE_OWNER = :1 ORDER BY 1",
+                       {schema}))
+            std::cout << "CREATE SEQUENCE " << q << ident(r[0]) << " START WITH " << r[7]
+                      << " INCREMENT BY " << r[3] << " MINVALUE " << r[1] << " MAXVALUE " << r[2]
+                      << (r[4] == "Y" ? " CYCLE" : " NOCYCLE")
+                      << (r[6] == "0" ? " NOCACHE" : " CACHE " + r[6])
+                      << (r[5] == "Y" ? " ORDER" : " NOORDER") << ";\n";
+        const auto tables = queryRows(s,
+                                      "SELECT TABLE_NAME, TABLESPACE_NAME, PCT_FREE, PCT_USED, "
+                                      "INI_TRANS, MAX_TRANS, INITIAL_EXTENT, "
+                                      "NEXT_EXTENT, MIN_EXTENTS, MAX_EXTENTS, PCT_INCREASE, "
+                                      "FREELISTS, FREELIST_GROUPS, BUFFER_POOL, "
+                                      "LOGGING, CACHE, TEMPORARY, DURATION, IOT_TYPE FROM "
+                                      "ALL_TABLES WHERE OWNER = :1 ORDER BY 1",
+                                      {schema});
         for (const Row &t : tables) {
             const bool temp = t[16] == "Y";
-            std::cout << "\nCREATE " << (temp ? "GLOBAL TEMPORARY " : "") << "TABLE " << q << ident(t[0]) << " (\n";
-            const auto cols = queryRows(s, "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, "
-                                           "NULLABLE, DATA_DEFAULT FROM ALL_TAB_COLUMNS WHERE OWNER = :1 AND "
-                                           "TABLE_NAME = :2 ORDER BY COLUMN_ID", {schema, t[0]});
+            std::cout << "\nCREATE " << (temp ? "GLOBAL TEMPORARY " : "") << "TABLE " << q
+                      << ident(t[0]) << " (\n";
+            const auto cols =
+                queryRows(s,
+                          "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, "
+                          "NULLABLE, DATA_DEFAULT FROM ALL_TAB_COLUMNS WHERE OWNER = :1 AND "
+                          "TABLE_NAME = :2 ORDER BY COLUMN_ID",
+                          {schema, t[0]});
             // NOT NULL constraints go with their columns, named when they were named.
             std::map<std::string, std::string> notNull;
-            for (const Row &k : queryRows(s, "SELECT CONSTRAINT_NAME, SEARCH_CONDITION, GENERATED FROM ALL_CONSTRAINTS "
-                                             "WHERE OWNER = :1 AND TABLE_NAME = :2 AND CONSTRAINT_TYPE = 'C'",
-                                          {schema, t[0]})) {
+            for (const Row &k : queryRows(
+                     s,
+                     "SELECT CONSTRAINT_NAME, SEARCH_CONDITION, GENERATED FROM ALL_CONSTRAINTS "
+                     "WHERE OWNER = :1 AND TABLE_NAME = :2 AND CONSTRAINT_TYPE = 'C'",
+                     {schema, t[0]})) {
                 const std::string column = notNullColumn(k[1]);
                 if (!column.empty())
                     notNull[column] = k[2].find("USER") != std::string::npos ? k[0] : std::string();
@@ -484,39 +513,49 @@ int dumpSchema(const std::string &name, const std::string &credentials, std::str
                     std::cout << " DEFAULT " << c[6];
                 auto nn = notNull.find(c[0]);
                 if (nn != notNull.end())
-                    std::cout << (nn->second.empty() ? "" : " CONSTRAINT " + ident(nn->second)) << " NOT NULL";
+                    std::cout << (nn->second.empty() ? "" : " CONSTRAINT " + ident(nn->second))
+                              << " NOT NULL";
                 std::cout << (i + 1 < cols.size() ? ",\n" : "\n");
             }
             std::cout << ")";
             if (temp) {
-                std::cout << " ON COMMIT " << (t[17] == "SYS$SESSION" ? "PRESERVE" : "DELETE") << " ROWS;\n";
+                std::cout << " ON COMMIT " << (t[17] == "SYS$SESSION" ? "PRESERVE" : "DELETE")
+                          << " ROWS;\n";
                 continue;
             }
             if (t[18] == "IOT")
                 std::cout << "\nORGANIZATION INDEX";
             else
-                std::cout << "\nPCTFREE " << t[2] << " PCTUSED " << t[3] << " INITRANS " << t[4] << " MAXTRANS "
-                          << t[5] << "\nTABLESPACE " << t[1] << "\nSTORAGE (INITIAL " << t[6]
-                          << (t[7].empty() ? "" : " NEXT " + t[7]) << " MINEXTENTS " << t[8] << " MAXEXTENTS " << t[9]
-                          << (t[10].empty() ? "" : " PCTINCREASE " + t[10]) << " FREELISTS " << t[11]
-                          << " FREELIST GROUPS " << t[12] << " BUFFER_POOL " << t[13] << ")\n"
-                          << (t[14] == "NO" ? "NOLOGGING" : "LOGGING") << (t[15].find('Y') != std::string::npos ? " CACHE" : " NOCACHE");
+                std::cout << "\nPCTFREE " << t[2] << " PCTUSED " << t[3] << " INITRANS " << t[4]
+                          << " MAXTRANS " << t[5] << "\nTABLESPACE " << t[1]
+                          << "\nSTORAGE (INITIAL " << t[6] << (t[7].empty() ? "" : " NEXT " + t[7])
+                          << " MINEXTENTS " << t[8] << " MAXEXTENTS " << t[9]
+                          << (t[10].empty() ? "" : " PCTINCREASE " + t[10]) << " FREELISTS "
+                          << t[11] << " FREELIST GROUPS " << t[12] << " BUFFER_POOL " << t[13]
+                          << ")\n"
+                          << (t[14] == "NO" ? "NOLOGGING" : "LOGGING")
+                          << (t[15].find('Y') != std::string::npos ? " CACHE" : " NOCACHE");
             std::cout << ";\n";
         }
         // Constraints after all tables, so that references resolve; keys first.
-        const auto cons = queryRows(
-            s, "SELECT TABLE_NAME, CONSTRAINT_NAME, CONSTRAINT_TYPE, SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, "
-               "DELETE_RULE, STATUS, GENERATED FROM ALL_CONSTRAINTS WHERE OWNER = :1 AND CONSTRAINT_TYPE IN "
-               "('P', 'U', 'R', 'C') ORDER BY DECODE(CONSTRAINT_TYPE, 'P', 1, 'U', 2, 'C', 3, 4), 1, 2",
-            {schema});
+        const auto cons = queryRows(s,
+                                    "SELECT TABLE_NAME, CONSTRAINT_NAME, CONSTRAINT_TYPE, "
+                                    "SEARCH_CONDITION, R_OWNER, R_CONSTRAINT_NAME, "
+                                    "DELETE_RULE, STATUS, GENERATED FROM ALL_CONSTRAINTS WHERE "
+                                    "OWNER = :1 AND CONSTRAINT_TYPE IN "
+                                    "('P', 'U', 'R', 'C') ORDER BY DECODE(CONSTRAINT_TYPE, 'P', 1, "
+                                    "'U', 2, 'C', 3, 4), 1, 2",
+                                    {schema});
         std::cout << "\n";
         for (const Row &k : cons) {
             if (k[2] == "C" && !notNullColumn(k[3]).empty())
                 continue; // NOT NULL, written with its column
             std::cout << "ALTER TABLE " << q << ident(k[0]) << " ADD CONSTRAINT " << ident(k[1]);
-            const std::string keyCols = columnList(
-                s, "SELECT COLUMN_NAME FROM ALL_CONS_COLUMNS WHERE OWNER = :1 AND CONSTRAINT_NAME = :2 ORDER BY POSITION",
-                {schema, k[1]});
+            const std::string keyCols =
+                columnList(s,
+                           "SELECT COLUMN_NAME FROM ALL_CONS_COLUMNS WHERE OWNER = :1 AND "
+                           "CONSTRAINT_NAME = :2 ORDER BY POSITION",
+                           {schema, k[1]});
             if (k[2] == "P")
                 std::cout << " PRIMARY KEY (" << keyCols << ")";
             else if (k[2] == "U")
@@ -524,65 +563,107 @@ int dumpSchema(const std::string &name, const std::string &credentials, std::str
             else if (k[2] == "C")
                 std::cout << " CHECK (" << k[3] << ")";
             else {
-                const auto ref = queryRows(s, "SELECT TABLE_NAME FROM ALL_CONSTRAINTS WHERE OWNER = :1 AND "
-                                              "CONSTRAINT_NAME = :2", {k[4], k[5]});
+                const auto ref =
+                    queryRows(s,
+                              "SELECT TABLE_NAME FROM ALL_CONSTRAINTS WHERE OWNER = :1 AND "
+                              "CONSTRAINT_NAME = :2",
+                              {k[4], k[5]});
                 std::cout << " FOREIGN KEY (" << keyCols << ") REFERENCES " << ident(k[4]) << "."
                           << (ref.empty() ? std::string("?") : ident(ref[0][0])) << " ("
-                          << columnList(s, "SELECT COLUMN_NAME FROM ALL_CONS_COLUMNS WHERE OWNER = :1 AND "
-                                           "CONSTRAINT_NAME = :2 ORDER BY POSITION", {k[4], k[5]})
-                          << ")" << (k[6] == "CASCADE" ? " ON DELETE CASCADE" : k[6] == "SET NULL" ? " ON DELETE SET NULL" : "");
+                          << columnList(
+                                 s,
+                                 "SELECT COLUMN_NAME FROM ALL_CONS_COLUMNS WHERE OWNER = :1 AND "
+                                 "CONSTRAINT_NAME = :2 ORDER BY POSITION",
+                                 {k[4], k[5]})
+                          << ")"
+                          << (k[6] == "CASCADE"    ? " ON DELETE CASCADE"
+                              : k[6] == "SET NULL" ? " ON DELETE SET NULL"
+                                                   : "");
             }
             std::cout << (k[7] == "DISABLED" ? " DISABLE" : "") << ";\n";
         }
-        const auto indexes = queryRows(
-            s, "SELECT I.INDEX_NAME, I.TABLE_NAME, I.UNIQUENESS, I.INDEX_TYPE, I.TABLESPACE_NAME, I.PCT_FREE, "
-               "I.INITIAL_EXTENT FROM ALL_INDEXES I WHERE I.OWNER = :1 AND NOT EXISTS (SELECT 1 FROM ALL_CONSTRAINTS C "
-               "WHERE C.OWNER = I.OWNER AND C.INDEX_NAME = I.INDEX_NAME AND C.CONSTRAINT_TYPE IN ('P', 'U')) ORDER BY 2, 1",
-            {schema});
+        const auto indexes = queryRows(s,
+                                       "SELECT I.INDEX_NAME, I.TABLE_NAME, I.UNIQUENESS, "
+                                       "I.INDEX_TYPE, I.TABLESPACE_NAME, I.PCT_FREE, "
+                                       "I.INITIAL_EXTENT FROM ALL_INDEXES I WHERE I.OWNER = :1 AND "
+                                       "NOT EXISTS (SELECT 1 FROM ALL_CONSTRAINTS C "
+                                       "WHERE C.OWNER = I.OWNER AND C.INDEX_NAME = I.INDEX_NAME "
+                                       "AND C.CONSTRAINT_TYPE IN ('P', 'U')) ORDER BY 2, 1",
+                                       {schema});
         for (const Row &i : indexes) {
             std::string cols;
             const bool functional = i[3].find("FUNCTION-BASED") != std::string::npos;
-            for (const Row &c : queryRows(s, "SELECT COLUMN_NAME, DESCEND, COLUMN_POSITION FROM ALL_IND_COLUMNS WHERE "
-                                             "INDEX_OWNER = :1 AND INDEX_NAME = :2 ORDER BY COLUMN_POSITION",
-                                          {schema, i[0]})) {
+            for (const Row &c : queryRows(
+                     s,
+                     "SELECT COLUMN_NAME, DESCEND, COLUMN_POSITION FROM ALL_IND_COLUMNS WHERE "
+                     "INDEX_OWNER = :1 AND INDEX_NAME = :2 ORDER BY COLUMN_POSITION",
+                     {schema, i[0]})) {
                 std::string col = ident(c[0]);
                 if (functional) {
-                    const auto e = queryRows(s, "SELECT COLUMN_EXPRESSION FROM ALL_IND_EXPRESSIONS WHERE INDEX_OWNER = :1 "
-                                                "AND INDEX_NAME = :2 AND COLUMN_POSITION = :3", {schema, i[0], c[2]});
+                    const auto e = queryRows(
+                        s,
+                        "SELECT COLUMN_EXPRESSION FROM ALL_IND_EXPRESSIONS WHERE INDEX_OWNER = :1 "
+                        "AND INDEX_NAME = :2 AND COLUMN_POSITION = :3",
+                        {schema, i[0], c[2]});
                     if (!e.empty())
                         col = e[0][0];
                 }
                 cols += (cols.empty() ? "" : ", ") + col + (c[1] == "DESC" ? " DESC" : "");
             }
             std::cout << "CREATE " << (i[2] == "UNIQUE" ? "UNIQUE " : "")
-                      << (i[3].find("BITMAP") != std::string::npos ? "BITMAP " : "") << "INDEX " << q << ident(i[0])
-                      << " ON " << q << ident(i[1]) << " (" << cols << ") TABLESPACE " << i[4] << " PCTFREE " << i[5]
-                      << " STORAGE (INITIAL " << i[6] << ");\n";
+                      << (i[3].find("BITMAP") != std::string::npos ? "BITMAP " : "") << "INDEX "
+                      << q << ident(i[0]) << " ON " << q << ident(i[1]) << " (" << cols
+                      << ") TABLESPACE " << i[4] << " PCTFREE " << i[5] << " STORAGE (INITIAL "
+                      << i[6] << ");\n";
         }
-        for (const Row &v : queryRows(s, "SELECT VIEW_NAME, TEXT FROM ALL_VIEWS WHERE OWNER = :1 ORDER BY 1", {schema})) {
-            const auto ro = queryRows(s, "SELECT CONSTRAINT_TYPE FROM ALL_CONSTRAINTS WHERE OWNER = :1 AND TABLE_NAME = :2 "
-                                         "AND CONSTRAINT_TYPE IN ('O', 'V')", {schema, v[0]});
-            std::cout << "\nCREATE OR REPLACE FORCE VIEW " << q << ident(v[0]) << " (" <<
-                columnList(s, "SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = :1 AND TABLE_NAME = :2 ORDER BY "
-                              "COLUMN_ID", {schema, v[0]})
-                      << ") AS\n" << v[1]
-                      << (ro.empty() ? "" : ro[0][0] == "O" ? "\nWITH READ ONLY" : "\nWITH CHECK OPTION") << ";\n";
+        for (const Row &v :
+             queryRows(s, "SELECT VIEW_NAME, TEXT FROM ALL_VIEWS WHERE OWNER = :1 ORDER BY 1",
+                       {schema})) {
+            const auto ro = queryRows(
+                s,
+                "SELECT CONSTRAINT_TYPE FROM ALL_CONSTRAINTS WHERE OWNER = :1 AND TABLE_NAME = :2 "
+                "AND CONSTRAINT_TYPE IN ('O', 'V')",
+                {schema, v[0]});
+            std::cout << "\nCREATE OR REPLACE FORCE VIEW " << q << ident(v[0]) << " ("
+                      << columnList(s,
+                                    "SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = :1 AND "
+                                    "TABLE_NAME = :2 ORDER BY "
+                                    "COLUMN_ID",
+                                    {schema, v[0]})
+                      << ") AS\n"
+                      << v[1]
+                      << (ro.empty()        ? ""
+                          : ro[0][0] == "O" ? "\nWITH READ ONLY"
+                                            : "\nWITH CHECK OPTION")
+                      << ";\n";
         }
         std::cout << "\n";
-        for (const Row &c : queryRows(s, "SELECT TABLE_NAME, COMMENTS FROM ALL_TAB_COMMENTS WHERE OWNER = :1 AND "
-                                         "COMMENTS IS NOT NULL ORDER BY 1", {schema}))
-            std::cout << "COMMENT ON TABLE " << q << ident(c[0]) << " IS " << quoteText(c[1]) << ";\n";
-        for (const Row &c : queryRows(s, "SELECT TABLE_NAME, COLUMN_NAME, COMMENTS FROM ALL_COL_COMMENTS WHERE OWNER = :1 "
-                                         "AND COMMENTS IS NOT NULL ORDER BY 1, 2", {schema}))
-            std::cout << "COMMENT ON COLUMN " << q << ident(c[0]) << "." << ident(c[1]) << " IS " << quoteText(c[2])
+        for (const Row &c :
+             queryRows(s,
+                       "SELECT TABLE_NAME, COMMENTS FROM ALL_TAB_COMMENTS WHERE OWNER = :1 AND "
+                       "COMMENTS IS NOT NULL ORDER BY 1",
+                       {schema}))
+            std::cout << "COMMENT ON TABLE " << q << ident(c[0]) << " IS " << quoteText(c[1])
                       << ";\n";
-        for (const Row &y : queryRows(s, "SELECT OWNER, SYNONYM_NAME, TABLE_OWNER, TABLE_NAME FROM ALL_SYNONYMS WHERE "
-                                         "OWNER = :1 OR (OWNER = 'PUBLIC' AND TABLE_OWNER = :2) ORDER BY 1, 2",
-                                      {schema, schema}))
-            std::cout << "CREATE " << (y[0] == "PUBLIC" ? "PUBLIC SYNONYM " : "SYNONYM " + q) << ident(y[1]) << " FOR "
-                      << ident(y[2]) << "." << ident(y[3]) << ";\n";
-        for (const Row &g : queryRows(s, "SELECT TABLE_NAME, PRIVILEGE, GRANTEE, GRANTABLE FROM ALL_TAB_PRIVS WHERE "
-                                         "TABLE_SCHEMA = :1 ORDER BY 1, 3, 2", {schema}))
+        for (const Row &c : queryRows(
+                 s,
+                 "SELECT TABLE_NAME, COLUMN_NAME, COMMENTS FROM ALL_COL_COMMENTS WHERE OWNER = :1 "
+                 "AND COMMENTS IS NOT NULL ORDER BY 1, 2",
+                 {schema}))
+            std::cout << "COMMENT ON COLUMN " << q << ident(c[0]) << "." << ident(c[1]) << " IS "
+                      << quoteText(c[2]) << ";\n";
+        for (const Row &y : queryRows(
+                 s,
+                 "SELECT OWNER, SYNONYM_NAME, TABLE_OWNER, TABLE_NAME FROM ALL_SYNONYMS WHERE "
+                 "OWNER = :1 OR (OWNER = 'PUBLIC' AND TABLE_OWNER = :2) ORDER BY 1, 2",
+                 {schema, schema}))
+            std::cout << "CREATE " << (y[0] == "PUBLIC" ? "PUBLIC SYNONYM " : "SYNONYM " + q)
+                      << ident(y[1]) << " FOR " << ident(y[2]) << "." << ident(y[3]) << ";\n";
+        for (const Row &g :
+             queryRows(s,
+                       "SELECT TABLE_NAME, PRIVILEGE, GRANTEE, GRANTABLE FROM ALL_TAB_PRIVS WHERE "
+                       "TABLE_SCHEMA = :1 ORDER BY 1, 3, 2",
+                       {schema}))
             std::cout << "GRANT " << g[1] << " ON " << q << ident(g[0]) << " TO " << ident(g[2])
                       << (g[3] == "YES" ? " WITH GRANT OPTION" : "") << ";\n";
     } catch (const vxsim::OraError &e) {
@@ -594,11 +675,13 @@ int dumpSchema(const std::string &name, const std::string &credentials, std::str
     return 0;
 }
 
-int runSql(const std::string &name, const std::string &credentials, std::istream &in, const std::string &dir)
+int runSql(const std::string &name, const std::string &credentials, std::istream &in,
+           const std::string &dir)
 {
     const size_t slash = credentials.find('/');
     const std::string user = credentials.substr(0, slash);
-    const std::string password = slash == std::string::npos ? std::string() : credentials.substr(slash + 1);
+    const std::string password =
+        slash == std::string::npos ? std::string() : credentials.substr(slash + 1);
     std::unique_ptr<vxsim::Session> session;
     try {
         auto db = vxsim::attach(name);
@@ -652,7 +735,8 @@ int main(int argc, char **argv)
                 }
                 const std::string path = argv[4];
                 const size_t slash = path.rfind('/');
-                return runSql(argv[2], argv[3], file, slash == std::string::npos ? "." : path.substr(0, slash));
+                return runSql(argv[2], argv[3], file,
+                              slash == std::string::npos ? "." : path.substr(0, slash));
             }
             return runSql(argv[2], argv[3], std::cin, ".");
         }

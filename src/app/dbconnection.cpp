@@ -97,11 +97,17 @@ void DbConnection::setBusyIndicator(BusyIndicator indicator)
     busyIndicator() = std::move(indicator);
 }
 
-int DbConnection::nextAliasNumber() { return g_aliasCounter + 1; }
+int DbConnection::nextAliasNumber()
+{
+    return g_aliasCounter + 1;
+}
 
 DbConnection::DbConnection() = default;
 
-DbConnection::~DbConnection() { close(); }
+DbConnection::~DbConnection()
+{
+    close();
+}
 
 void DbConnection::open(const LogonRequest &request, int fixedServerVersion,
                         const PasswordPrompt &prompt)
@@ -149,8 +155,8 @@ void DbConnection::open(const LogonRequest &request, int fixedServerVersion,
         m_version = fixedServerVersion;
     } else {
         try {
-            m_version =
-                serverVersionFromText(firstValue(QString::fromLatin1(ConnectionSql::kServerVersion)));
+            m_version = serverVersionFromText(
+                firstValue(QString::fromLatin1(ConnectionSql::kServerVersion)));
         } catch (const std::exception &) {
             m_version = 0;
         }
@@ -194,8 +200,14 @@ QString DbConnection::mainAlias() const
     return m_dbsMain ? m_dbsMain->DatabaseName() : QString();
 }
 
-void DbConnection::commit() { m_dbsMain->ExecSQL(QStringLiteral("COMMIT")); }
-void DbConnection::rollback() { m_dbsMain->ExecSQL(QStringLiteral("ROLLBACK")); }
+void DbConnection::commit()
+{
+    m_dbsMain->ExecSQL(QStringLiteral("COMMIT"));
+}
+void DbConnection::rollback()
+{
+    m_dbsMain->ExecSQL(QStringLiteral("ROLLBACK"));
+}
 
 QString DbConnection::firstValue(const QString &sql)
 {
@@ -296,10 +308,10 @@ void DbConnection::GetUserList(QStringList &list, bool withPublic)
 void DbConnection::GetObjectNameList(QStringList &list, const QString &owner, const QString &type)
 {
     list.clear();
-    std::unique_ptr<TvxOraQuery> q = OpenQueryParams(
-        ConnectionSql::lookup(ConnectionSql::Lookup::ObjectNames, m_dba, m_version),
-        {owner.trimmed().isEmpty() ? QStringLiteral("%") : owner,
-         type.trimmed().isEmpty() ? QStringLiteral("%") : type});
+    std::unique_ptr<TvxOraQuery> q =
+        OpenQueryParams(ConnectionSql::lookup(ConnectionSql::Lookup::ObjectNames, m_dba, m_version),
+                        {owner.trimmed().isEmpty() ? QStringLiteral("%") : owner,
+                         type.trimmed().isEmpty() ? QStringLiteral("%") : type});
     while (!q->Eof()) {
         list << q->Fields(0)->AsString();
         q->Next();
@@ -340,8 +352,8 @@ void DbConnection::GetRoleList(QStringList &list)
 
 void DbConnection::GetDataTypeList(QStringList &list, int typeCode)
 {
-    list = {QStringLiteral("CHAR"),  QStringLiteral("VARCHAR2"), QStringLiteral("NUMBER"),
-            QStringLiteral("DATE"),  QStringLiteral("FLOAT"),    QStringLiteral("MLSLABEL"),
+    list = {QStringLiteral("CHAR"), QStringLiteral("VARCHAR2"), QStringLiteral("NUMBER"),
+            QStringLiteral("DATE"), QStringLiteral("FLOAT"),    QStringLiteral("MLSLABEL"),
             QStringLiteral("RAW")};
     if (m_version >= 80000)
         list << QStringLiteral("NCHAR") << QStringLiteral("NVARCHAR2");

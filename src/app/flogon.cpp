@@ -37,7 +37,8 @@ TvxStrEdit *upperEdit(QWidget *parent, const char *name)
 TfrmLogon::TfrmLogon(const QStringList &serviceNames, QWidget *parent)
     : QDialog(parent), m_list(new TvxListView(this)), m_user(upperEdit(this, "txtUserID")),
       m_password(upperEdit(this, "txtPassword")), m_database(new TvxComboBox(this)),
-      m_mode(new QComboBox(this)), m_save(new QCheckBox(QStringLiteral("接続先リストに登録する"), this)),
+      m_mode(new QComboBox(this)),
+      m_save(new QCheckBox(QStringLiteral("接続先リストに登録する"), this)),
       m_actOk(new QAction(QStringLiteral("接続"), this)),
       m_actDel(new QAction(QStringLiteral("削除"), this))
 {
@@ -112,8 +113,10 @@ TfrmLogon::TfrmLogon(const QStringList &serviceNames, QWidget *parent)
     connect(btnOk, &QPushButton::clicked, m_actOk, &QAction::trigger);
     connect(btnCancel, &QPushButton::clicked, actCancel, &QAction::trigger);
     connect(btnDel, &QPushButton::clicked, m_actDel, &QAction::trigger);
-    connect(m_actOk, &QAction::changed, btnOk, [this, btnOk] { btnOk->setEnabled(m_actOk->isEnabled()); });
-    connect(m_actDel, &QAction::changed, btnDel, [this, btnDel] { btnDel->setEnabled(m_actDel->isEnabled()); });
+    connect(m_actOk, &QAction::changed, btnOk,
+            [this, btnOk] { btnOk->setEnabled(m_actOk->isEnabled()); });
+    connect(m_actDel, &QAction::changed, btnDel,
+            [this, btnDel] { btnDel->setEnabled(m_actDel->isEnabled()); });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmLogon::rowSelected);
     // Double-click and Enter in the list connect without the button's condition.
@@ -179,7 +182,10 @@ LogonRequest TfrmLogon::values() const
     return r;
 }
 
-bool TfrmLogon::saveRequested() const { return m_save->isChecked(); }
+bool TfrmLogon::saveRequested() const
+{
+    return m_save->isChecked();
+}
 
 void TfrmLogon::connectClicked()
 {
@@ -187,7 +193,8 @@ void TfrmLogon::connectClicked()
     m_password->setText(m_password->text().trimmed());
     m_database->setText(m_database->text().trimmed());
     if (m_user->text().isEmpty()) {
-        MsgBoxFmt(QStringLiteral("%sを入力して下さい。"), {QStringLiteral("ユーザー名")}, VxMb::IconWarning);
+        MsgBoxFmt(QStringLiteral("%sを入力して下さい。"), {QStringLiteral("ユーザー名")},
+                  VxMb::IconWarning);
         m_user->setFocus();
         return;
     }
@@ -255,7 +262,8 @@ bool runLogon(QWidget *parent, LogonRequest request, const QStringList &serviceN
         dialog.prepare(request);
         if (request.automatic) {
             // The passed mode wins over a stored entry's in automatic mode.
-            dialog.findChild<QComboBox *>(QStringLiteral("cmbMode"))->setCurrentIndex(qBound(0, request.mode, 2));
+            dialog.findChild<QComboBox *>(QStringLiteral("cmbMode"))
+                ->setCurrentIndex(qBound(0, request.mode, 2));
         } else if (dialog.exec() != QDialog::Accepted) {
             return false;
         }

@@ -17,7 +17,6 @@ class TvxComboBox;
 class TvxListView;
 class TvxStrEdit;
 
-
 class TfrmLogon : public QDialog
 {
     Q_OBJECT

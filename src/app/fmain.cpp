@@ -1131,7 +1131,8 @@ void TfrmMain::closeEvent(QCloseEvent *event)
         askedByBrowser.insert(browser);
     }
     for (VxChildWindow *child : children) {
-        if (dynamic_cast<VxBrowserView *>(child) || askedByBrowser.contains(child->childConnection()))
+        if (dynamic_cast<VxBrowserView *>(child) ||
+            askedByBrowser.contains(child->childConnection()))
             continue;
         if (!child->CloseQuery()) {
             event->ignore();

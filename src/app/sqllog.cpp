@@ -111,7 +111,10 @@ QString SqlLog::entryFileName(int number)
     return QStringLiteral("SQLLOG%1.SQL").arg(number);
 }
 
-QString SqlLog::decodeText(const QByteArray &bytes) { return decodeFileText(bytes); }
+QString SqlLog::decodeText(const QByteArray &bytes)
+{
+    return decodeFileText(bytes);
+}
 
 QStringList SqlLog::splitLines(const QString &text)
 {

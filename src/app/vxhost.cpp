@@ -4,7 +4,10 @@ namespace {
 VxMainHost *g_host = nullptr;
 }
 
-VxMainHost::VxMainHost() { g_host = this; }
+VxMainHost::VxMainHost()
+{
+    g_host = this;
+}
 
 VxMainHost::~VxMainHost()
 {
@@ -12,4 +15,7 @@ VxMainHost::~VxMainHost()
         g_host = nullptr;
 }
 
-VxMainHost *VxMainHost::instance() { return g_host; }
+VxMainHost *VxMainHost::instance()
+{
+    return g_host;
+}

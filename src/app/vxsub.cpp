@@ -1,8 +1,8 @@
 #include "app/vxsub.h"
 
 #include "app/editorprops.h"
-#include "app/vxhost.h"
 #include "app/settings.h"
+#include "app/vxhost.h"
 #include "ui/vxeditor.h"
 #include "ui/vxgrid.h"
 
@@ -67,7 +67,6 @@ void SplitSize(const QString &bytes, QLineEdit *number, QComboBox *unit)
 
 // ---------------------------------------------------------------------------------
 // Files
-
 
 void LoadHistory(const QString &kind, const QString &key, QComboBox *combo)
 {

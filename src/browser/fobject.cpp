@@ -1,19 +1,19 @@
 #include "browser/fobject.h"
 
 #include "app/flogon.h"
-#include "app/vxerror.h"
-#include "app/vxhost.h"
 #include "app/logonstore.h"
 #include "app/registry.h"
 #include "app/settings.h"
+#include "app/vxerror.h"
+#include "app/vxhost.h"
 #include "app/vxsub.h"
 #include "app/winfactory.h"
 #include "browser/fproject.h"
+#include "oracle/ocidb.h"
+#include "oracle/ociquery.h"
 #include "ui/msgbox.h"
 #include "ui/statusbar.h"
 #include "ui/vxlist.h"
-#include "oracle/ocidb.h"
-#include "oracle/ociquery.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -54,7 +54,8 @@ QString askNewPassword(const QString &user)
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("変更"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
     auto *form = new QFormLayout(&dialog);
-    form->addRow(new QLabel(user + QStringLiteral(" のパスワードの有効期限が切れています。"), &dialog));
+    form->addRow(
+        new QLabel(user + QStringLiteral(" のパスワードの有効期限が切れています。"), &dialog));
     form->addRow(QStringLiteral("新しいパスワード"), first);
     form->addRow(QStringLiteral("新しいパスワード（確認）"), second);
     form->addRow(buttons);
@@ -144,11 +145,18 @@ void TfrmObject::connectSteps(const LogonRequest &request, int fixedServerVersio
     setWindowTitle(QStringLiteral("オブジェクトリスト - ") + request.user + QStringLiteral(" @ ") +
                    request.database);
     m_db = std::make_unique<DbConnection>();
-    m_db->open(request, fixedServerVersion, [](const QString &user) { return newPasswordPrompt()(user); });
+    m_db->open(request, fixedServerVersion,
+               [](const QString &user) { return newPasswordPrompt()(user); });
 }
 
-void TfrmObject::commit() { m_db->commit(); }
-void TfrmObject::rollback() { m_db->rollback(); }
+void TfrmObject::commit()
+{
+    m_db->commit();
+}
+void TfrmObject::rollback()
+{
+    m_db->rollback();
+}
 
 bool TfrmObject::CloseQuery()
 {
@@ -163,7 +171,10 @@ bool TfrmObject::CloseQuery()
     return TvxForm::CloseQuery();
 }
 
-bool TfrmObject::logoff() { return closeForm(); }
+bool TfrmObject::logoff()
+{
+    return closeForm();
+}
 
 void TfrmObject::closeEvent(QCloseEvent *event)
 {
@@ -214,7 +225,8 @@ protected:
     }
 };
 
-QToolButton *toolButton(QWidget *parent, const char *name, const QString &hint, const QString &label)
+QToolButton *toolButton(QWidget *parent, const char *name, const QString &hint,
+                        const QString &label)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -226,7 +238,10 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &hint, 
 
 } // namespace
 
-void TfrmObject::setProjectDialogHook(ProjectDialogHook hook) { projectDialogHook() = std::move(hook); }
+void TfrmObject::setProjectDialogHook(ProjectDialogHook hook)
+{
+    projectDialogHook() = std::move(hook);
+}
 
 void TfrmObject::buildControls()
 {
@@ -251,9 +266,11 @@ void TfrmObject::buildControls()
     m_btnTree2 = toolButton(m_pnlTool, "btnTree2", QStringLiteral("オブジェクト→ユーザー順に表示"),
                             QStringLiteral("O"));
     m_btnLevel0 = toolButton(m_pnlTool, "btnLevel0",
-                             QStringLiteral("データベース選択時にオブジェクト一覧を表示する"), QStringLiteral("0"));
+                             QStringLiteral("データベース選択時にオブジェクト一覧を表示する"),
+                             QStringLiteral("0"));
     m_btnLevel1 = toolButton(m_pnlTool, "btnLevel1",
-                             QStringLiteral("ユーザー選択時に従属オブジェクトを表示する"), QStringLiteral("1"));
+                             QStringLiteral("ユーザー選択時に従属オブジェクトを表示する"),
+                             QStringLiteral("1"));
     for (QToolButton *b : {m_btnTree1, m_btnTree2, m_btnLevel0, m_btnLevel1})
         b->setCheckable(true);
     m_pnlTool->addWidget(m_btnTree1);
@@ -281,7 +298,8 @@ void TfrmObject::buildControls()
     m_pnlFind->setObjectName(QStringLiteral("pnlFind"));
     auto *findLayout = new QHBoxLayout(m_pnlFind);
     findLayout->setContentsMargins(2, 2, 2, 2);
-    m_btnWhere = toolButton(m_pnlFind, "btnWhere", QStringLiteral("オブジェクト名検索"), QStringLiteral("検索"));
+    m_btnWhere = toolButton(m_pnlFind, "btnWhere", QStringLiteral("オブジェクト名検索"),
+                            QStringLiteral("検索"));
     m_btnGrep = toolButton(m_pnlFind, "btnGrep", QString(), QStringLiteral("Grep"));
     m_btnGrep->setEnabled(false); // full-text search comes with the object operations
     m_cmbFind = new QComboBox(m_pnlFind);
@@ -302,7 +320,8 @@ void TfrmObject::buildControls()
     m_list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);
-    m_list->listModel()->setCaptionEdited([this](int row, const QString &text) { renameCaption(row, text); });
+    m_list->listModel()->setCaptionEdited(
+        [this](int row, const QString &text) { renameCaption(row, text); });
     rightLayout->addWidget(m_list);
     m_split->setStretchFactor(1, 1);
 
@@ -317,8 +336,10 @@ void TfrmObject::buildControls()
     connect(m_tree, &QWidget::customContextMenuRequested, this, &TfrmObject::runTreePopup);
     connect(m_btnTree1, &QToolButton::clicked, this, [this] { setTreeOrder(0); });
     connect(m_btnTree2, &QToolButton::clicked, this, [this] { setTreeOrder(1); });
-    connect(m_btnLevel0, &QToolButton::toggled, this, [](bool on) { Settings::instance().ShowLevel0 = on; });
-    connect(m_btnLevel1, &QToolButton::toggled, this, [](bool on) { Settings::instance().ShowLevel1 = on; });
+    connect(m_btnLevel0, &QToolButton::toggled, this,
+            [](bool on) { Settings::instance().ShowLevel0 = on; });
+    connect(m_btnLevel1, &QToolButton::toggled, this,
+            [](bool on) { Settings::instance().ShowLevel1 = on; });
     connect(m_btnWhere, &QToolButton::clicked, this, &TfrmObject::ReloadList);
     connect(m_cmbFind->lineEdit(), &QLineEdit::returnPressed, this, &TfrmObject::ReloadList);
     // Names of the dictionary are upper case: so is the filter text.
@@ -333,7 +354,8 @@ void TfrmObject::buildControls()
     });
     connect(m_list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
         if (index.isValid())
-            openObject(m_list->listModel()->text(index.row(), 1), m_list->listModel()->text(index.row(), 0),
+            openObject(m_list->listModel()->text(index.row(), 1),
+                       m_list->listModel()->text(index.row(), 0),
                        m_list->listModel()->text(index.row(), 2));
     });
     // Selection counts reach the status bar, but not while the list is being filled.
@@ -347,7 +369,8 @@ void TfrmObject::buildControls()
     });
     connect(SettingsEvents::instance(), &SettingsEvents::browserOptionsApplied, this,
             &TfrmObject::applyBrowserOptions);
-    connect(SettingsEvents::instance(), &SettingsEvents::shortcutsApplied, this, &TfrmObject::applyShortcuts);
+    connect(SettingsEvents::instance(), &SettingsEvents::shortcutsApplied, this,
+            &TfrmObject::applyShortcuts);
 
     m_qryObject = std::make_unique<TvxOraQuery>();
 }
@@ -377,9 +400,8 @@ void TfrmObject::buildMenus()
         a->setData(type.code);
         a->setEnabled(isTypeOffered(type.code, serverVersion()) &&
                       TvxWindowFactories::instance().hasWindowForType(type.code));
-        connect(a, &QAction::triggered, this, [this, code = type.code] {
-            OpenObject(code, userName(), QString(), false, 0);
-        });
+        connect(a, &QAction::triggered, this,
+                [this, code = type.code] { OpenObject(code, userName(), QString(), false, 0); });
     }
     QAction *newSingle = action("actNew", QStringLiteral("新規作成(&N)"), m_mnuObject);
     connect(newSingle, &QAction::triggered, this, [this, newSingle] {
@@ -392,8 +414,9 @@ void TfrmObject::buildMenus()
     action("actOpenSource", QStringLiteral("ソースを開く"), m_mnuObject);
     action("actOpenData", QStringLiteral("データを開く"), m_mnuObject);
     m_mnuObject->addSeparator();
-    for (const char *name : {"actExec", "actCompile", "actScript", "actPrint", "actSynonym", "actCross",
-                             "actMatrix", "actGrant", "actAnalyze", "actDelete", "actExport", "actLoad"}) {
+    for (const char *name :
+         {"actExec", "actCompile", "actScript", "actPrint", "actSynonym", "actCross", "actMatrix",
+          "actGrant", "actAnalyze", "actDelete", "actExport", "actLoad"}) {
         static const QHash<QString, QString> captions = {
             {QStringLiteral("actExec"), QStringLiteral("実行(&E)")},
             {QStringLiteral("actCompile"), QStringLiteral("再コンパイル(&C)")},
@@ -422,13 +445,16 @@ void TfrmObject::buildMenus()
             OpenObject(m_list->listModel()->item(row).image, m_list->listModel()->text(row, 1),
                        m_list->listModel()->text(row, 0), false, Settings::instance().OpenMode);
     });
-    const std::pair<const char *, int> modes[] = {{"actOpenDefine", 0}, {"actOpenSource", 1}, {"actOpenData", 2}};
+    const std::pair<const char *, int> modes[] = {
+        {"actOpenDefine", 0}, {"actOpenSource", 1}, {"actOpenData", 2}};
     for (const auto &[name, mode] : modes)
-        connect(m_actions.value(QString::fromLatin1(name)), &QAction::triggered, this, [this, mode] {
-            for (int row : m_list->selectedRows())
-                OpenObject(m_list->listModel()->item(row).image, m_list->listModel()->text(row, 1),
-                           m_list->listModel()->text(row, 0), false, mode);
-        });
+        connect(m_actions.value(QString::fromLatin1(name)), &QAction::triggered, this,
+                [this, mode] {
+                    for (int row : m_list->selectedRows())
+                        OpenObject(m_list->listModel()->item(row).image,
+                                   m_list->listModel()->text(row, 1),
+                                   m_list->listModel()->text(row, 0), false, mode);
+                });
     connect(m_mnuObject, &QMenu::aboutToShow, this, &TfrmObject::updateObjectMenu);
 
     m_popTree = new QMenu(this);
@@ -454,7 +480,8 @@ void TfrmObject::buildMenus()
         if (m_popupNode)
             editProject(m_popupNode->text(0));
     });
-    QAction *projectDelete = action("actProjectDelete", QStringLiteral("プロジェクトの削除"), nullptr);
+    QAction *projectDelete =
+        action("actProjectDelete", QStringLiteral("プロジェクトの削除"), nullptr);
     connect(projectDelete, &QAction::triggered, this, [this] {
         if (m_popupNode)
             deleteProject(m_popupNode->text(0));
@@ -489,8 +516,9 @@ void TfrmObject::initialiseAfterConnect()
 
 void TfrmObject::setLevelHint()
 {
-    m_btnLevel1->setToolTip(m_treeOrder == 0 ? QStringLiteral("ユーザー選択時にオブジェクト一覧を表示する")
-                                             : QStringLiteral("オブジェクトタイプ選択時にオブジェクト一覧を表示する"));
+    m_btnLevel1->setToolTip(
+        m_treeOrder == 0 ? QStringLiteral("ユーザー選択時にオブジェクト一覧を表示する")
+                         : QStringLiteral("オブジェクトタイプ選択時にオブジェクト一覧を表示する"));
 }
 
 void TfrmObject::setTreeOrder(int order)
@@ -522,10 +550,10 @@ void TfrmObject::applyShortcuts()
 {
     const ShortcutSettings &k = Settings::instance().Shortcut;
     const std::pair<const char *, quint16> keys[] = {
-        {"actNew", k.NewKey},         {"actOpen", k.OpenKey},         {"actExec", k.ExecKey},
-        {"actCompile", k.CompileKey}, {"actSynonym", k.SynonymKey},   {"actScript", k.TextOutKey},
-        {"actCross", k.CrossKey},     {"actMatrix", k.MatrixKey},     {"actGrant", k.GrantKey},
-        {"actAnalyze", k.AnalyzeKey}, {"actDelete", k.DelKey},        {"actGrep", k.GrepKey},
+        {"actNew", k.NewKey},         {"actOpen", k.OpenKey},       {"actExec", k.ExecKey},
+        {"actCompile", k.CompileKey}, {"actSynonym", k.SynonymKey}, {"actScript", k.TextOutKey},
+        {"actCross", k.CrossKey},     {"actMatrix", k.MatrixKey},   {"actGrant", k.GrantKey},
+        {"actAnalyze", k.AnalyzeKey}, {"actDelete", k.DelKey},      {"actGrep", k.GrepKey},
     };
     for (const auto &[name, code] : keys)
         if (QAction *a = m_actions.value(QString::fromLatin1(name)))
@@ -597,8 +625,9 @@ void TfrmObject::updateObjectMenu()
     for (const char *name : {"actOpen", "actOpenDefine", "actOpenSource", "actOpenData"})
         m_actions.value(QString::fromLatin1(name))->setEnabled(openable);
     // The operations on the selection arrive with their own work.
-    for (const char *name : {"actExec", "actCompile", "actScript", "actPrint", "actSynonym", "actCross",
-                             "actMatrix", "actGrant", "actAnalyze", "actDelete", "actExport", "actLoad"})
+    for (const char *name :
+         {"actExec", "actCompile", "actScript", "actPrint", "actSynonym", "actCross", "actMatrix",
+          "actGrant", "actAnalyze", "actDelete", "actExport", "actLoad"})
         m_actions.value(QString::fromLatin1(name))->setEnabled(false);
     m_mnuReport->setEnabled(!m_mnuReport->actions().isEmpty() && selection);
     m_mnuUserCommand->setEnabled(!m_mnuUserCommand->actions().isEmpty());
@@ -767,7 +796,8 @@ bool TfrmObject::editProject(const QString &name)
         return false;
     }
     TfrmProject dialog(this, connectString(), users, name);
-    const bool ok = projectDialogHook() ? projectDialogHook()(dialog) : dialog.exec() == QDialog::Accepted;
+    const bool ok =
+        projectDialogHook() ? projectDialogHook()(dialog) : dialog.exec() == QDialog::Accepted;
     if (!ok)
         return false;
     dialog.saveProject();
@@ -777,7 +807,8 @@ bool TfrmObject::editProject(const QString &name)
 
 void TfrmObject::deleteProject(const QString &name)
 {
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), VxMb::DestructiveQuestion) != VxMb::IdYes)
+    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), VxMb::DestructiveQuestion) !=
+        VxMb::IdYes)
         return;
     Projects::remove(connectString(), name);
     BuildTree();
@@ -801,7 +832,8 @@ void TfrmObject::applyColumnSet(const QString &name)
     const bool open = reg.openKey(placementPath(placementKey()), false);
     for (int i = 0; i < set.columns.size(); ++i) {
         const QString value = set.name + QString::number(i);
-        const int width = open ? reg.readInteger(value, set.columns[i].width) : set.columns[i].width;
+        const int width =
+            open ? reg.readInteger(value, set.columns[i].width) : set.columns[i].width;
         m_list->header()->resizeSection(i, width > 0 ? width : set.columns[i].width);
         m_list->setColumnHidden(i, !m_detailsView && i > 0);
     }
@@ -819,7 +851,8 @@ void TfrmObject::saveColumnWidths()
         const QString name = m_columnSet + QString::number(i);
         const int width = m_list->header()->sectionSize(i);
         // Unchanged widths leave the settings file alone.
-        if (!m_list->isColumnHidden(i) && (!reg.valueExists(name) || reg.readInteger(name, -1) != width))
+        if (!m_list->isColumnHidden(i) &&
+            (!reg.valueExists(name) || reg.readInteger(name, -1) != width))
             reg.writeInteger(name, width);
     }
 }
@@ -878,17 +911,18 @@ void TfrmObject::ReloadList()
         return;
     }
     const Settings &s = Settings::instance();
-    const ObjectList::NodeFilter filter =
-        ObjectList::filterForNode(levelOf(node), node->text(0), node->parent() ? node->parent()->text(0) : QString(),
-                                  m_treeOrder == 0, s.ShowLevel0, s.ShowLevel1);
+    const ObjectList::NodeFilter filter = ObjectList::filterForNode(
+        levelOf(node), node->text(0), node->parent() ? node->parent()->text(0) : QString(),
+        m_treeOrder == 0, s.ShowLevel0, s.ShowLevel1);
     if (!filter.list) {
         updateObjectCount();
         return;
     }
     QTreeWidgetItem *root = rootOf(node);
-    const QStringList projectSchemas = root->data(0, KindRole).toInt() == int(ObjectList::NodeKind::Project)
-                                           ? Projects::schemas(connectString(), root->text(0))
-                                           : QStringList();
+    const QStringList projectSchemas =
+        root->data(0, KindRole).toInt() == int(ObjectList::NodeKind::Project)
+            ? Projects::schemas(connectString(), root->text(0))
+            : QStringList();
     const QString ownerCond = ObjectList::ownerCondition(filter.owner, projectSchemas);
     const QString typed = m_cmbFind->currentText();
     const QString name = ObjectList::nameFilter(s.Find, s.FindAuto, typed);
@@ -907,7 +941,8 @@ void TfrmObject::ReloadList()
     options.treeData = s.TreeData;
     options.dba = isDba();
     options.serverVersion = serverVersion();
-    const ObjectList::Statement statement = ObjectList::listStatement(filter.type, ownerCond, name, options);
+    const ObjectList::Statement statement =
+        ObjectList::listStatement(filter.type, ownerCond, name, options);
     applyColumnSet(statement.columnSet);
     m_statementText = statement.text();
 
@@ -1000,11 +1035,20 @@ void TfrmObject::updateObjectCount()
             main->showObjectCount();
 }
 
-int TfrmObject::objectCount() const { return m_list ? m_list->listModel()->count() : 0; }
+int TfrmObject::objectCount() const
+{
+    return m_list ? m_list->listModel()->count() : 0;
+}
 
-int TfrmObject::selectedObjectCount() const { return m_list ? int(m_list->selectedRows().size()) : 0; }
+int TfrmObject::selectedObjectCount() const
+{
+    return m_list ? int(m_list->selectedRows().size()) : 0;
+}
 
-int TfrmObject::findObject(const QString &name) const { return m_list->listModel()->findCaption(name); }
+int TfrmObject::findObject(const QString &name) const
+{
+    return m_list->listModel()->findCaption(name);
+}
 
 // Tables, views, sequences and synonyms of the connected user are renamed in place.
 bool TfrmObject::renamable(int typeCode, const QString &owner) const
@@ -1016,7 +1060,8 @@ bool TfrmObject::renamable(int typeCode, const QString &owner) const
 
 bool TfrmObject::editCaption(int row)
 {
-    if (row < 0 || row >= m_list->listModel()->count() || !m_list->listModel()->item(row).captionEditable)
+    if (row < 0 || row >= m_list->listModel()->count() ||
+        !m_list->listModel()->item(row).captionEditable)
         return false;
     const QModelIndex index = m_list->listModel()->index(row, 0);
     m_list->setCurrentIndex(index);
@@ -1028,11 +1073,13 @@ void TfrmObject::renameCaption(int row, const QString &text)
 {
     TvxListModel *model = m_list->listModel();
     const QString oldName = model->text(row, 0);
-    const QString newName = Settings::instance().UserLowerName ? text.trimmed() : text.trimmed().toUpper();
+    const QString newName =
+        Settings::instance().UserLowerName ? text.trimmed() : text.trimmed().toUpper();
     if (newName.isEmpty() || newName == oldName)
         return;
     try {
-        ExecStatement(QStringLiteral("RENAME ") + QuoteName(oldName) + QStringLiteral(" TO ") + QuoteName(newName));
+        ExecStatement(QStringLiteral("RENAME ") + QuoteName(oldName) + QStringLiteral(" TO ") +
+                      QuoteName(newName));
         model->setText(row, 0, newName);
     } catch (const std::exception &e) {
         // The caption keeps the old name.
@@ -1043,7 +1090,8 @@ void TfrmObject::renameCaption(int row, const QString &text)
 bool TfrmObject::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_list && event->type() == QEvent::KeyPress &&
-        !m_list->isPersistentEditorOpen(m_list->currentIndex()) && !m_list->indexWidget(m_list->currentIndex())) {
+        !m_list->isPersistentEditorOpen(m_list->currentIndex()) &&
+        !m_list->indexWidget(m_list->currentIndex())) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             m_actions.value(QStringLiteral("actOpen"))->trigger();
@@ -1058,9 +1106,13 @@ void TfrmObject::openObject(const QString &owner, const QString &name, const QSt
     OpenObject(TypeCodeOf(typeName), owner, name, false, Settings::instance().OpenMode);
 }
 
-void TfrmObject::newObject(int typeCode) { OpenObject(typeCode, userName(), QString(), false, 0); }
+void TfrmObject::newObject(int typeCode)
+{
+    OpenObject(typeCode, userName(), QString(), false, 0);
+}
 
-void TfrmObject::OpenObject(int typeCode, const QString &owner, const QString &name, bool openTarget, int openMode)
+void TfrmObject::OpenObject(int typeCode, const QString &owner, const QString &name,
+                            bool openTarget, int openMode)
 {
     TvxWindowRequest request;
     request.owner = this;
@@ -1094,7 +1146,8 @@ void TfrmObject::SavePlacement()
     saveColumnWidths();
     Registry reg;
     if (reg.openKey(placementPath(placementKey()), true))
-        reg.writeInteger(QStringLiteral("TreeWidth"), std::max(m_split->sizes().value(0), m_pnlTree->minimumWidth()));
+        reg.writeInteger(QStringLiteral("TreeWidth"),
+                         std::max(m_split->sizes().value(0), m_pnlTree->minimumWidth()));
 }
 
 // ---------------------------------------------------------------------------------

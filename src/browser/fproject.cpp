@@ -16,7 +16,8 @@ namespace Projects {
 
 QString keyPath(const QString &connectString, const QString &name)
 {
-    QString path = QString::fromLatin1(Settings::kMainKey) + QStringLiteral("\\PROJECT\\") + connectString;
+    QString path =
+        QString::fromLatin1(Settings::kMainKey) + QStringLiteral("\\PROJECT\\") + connectString;
     if (!name.isEmpty())
         path += QLatin1Char('\\') + name;
     return path;
@@ -95,7 +96,8 @@ TfrmProject::TfrmProject(QWidget *parent, const QString &connectString, const QS
     m_name->setObjectName(QStringLiteral("txtProject"));
     m_name->setText(name);
     // "\\" separates keys of the settings store: it cannot be part of a project's name.
-    m_name->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\\\]*")), m_name));
+    m_name->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^\\\\]*")), m_name));
     m_users = new QListWidget(this);
     m_users->setObjectName(QStringLiteral("chkUserList"));
     for (const QString &user : userList) {
@@ -133,7 +135,10 @@ TfrmProject::TfrmProject(QWidget *parent, const QString &connectString, const QS
     setFixedSize(300, 360);
 }
 
-QString TfrmProject::projectName() const { return m_name->text().trimmed(); }
+QString TfrmProject::projectName() const
+{
+    return m_name->text().trimmed();
+}
 
 QStringList TfrmProject::checkedSchemas() const
 {

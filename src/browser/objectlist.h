@@ -78,10 +78,10 @@ struct TreeInput
 {
     QString connectString;
     QString connectedUser;
-    QStringList users;  // as the dictionary lists them
+    QStringList users; // as the dictionary lists them
     bool userFirst = false;
-    QList<int> types;   // the shown type codes, in catalogue order
-    bool userOrder = true; // user -> object order, else object -> user
+    QList<int> types;                                // the shown type codes, in catalogue order
+    bool userOrder = true;                           // user -> object order, else object -> user
     QList<std::pair<QString, QStringList>> projects; // name and its "Schema" lines
 };
 // Project roots first, then the database root; users sorted (the connected user first

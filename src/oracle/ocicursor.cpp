@@ -7,9 +7,15 @@
 
 namespace {
 
-constexpr qsizetype align8(qsizetype n) { return (n + 7) & ~qsizetype(7); }
+constexpr qsizetype align8(qsizetype n)
+{
+    return (n + 7) & ~qsizetype(7);
+}
 
-bool isCursorType(TOCIVarDataType t) { return t == otCursor || t == otNestedDataSet; }
+bool isCursorType(TOCIVarDataType t)
+{
+    return t == otCursor || t == otNestedDataSet;
+}
 
 // Restores the navigation state that an internal walk changed.
 struct NavigationGuard
@@ -76,11 +82,20 @@ int TOCIUpdatesJournal::Count() const
 
 // ---- TOCICursor -------------------------------------------------------------------
 
-TOCICursor::TOCICursor() { std::memcpy(m_signature, "CRTD", 4); }
+TOCICursor::TOCICursor()
+{
+    std::memcpy(m_signature, "CRTD", 4);
+}
 
-TOCICursor::~TOCICursor() { std::memcpy(m_signature, "DSTR", 4); }
+TOCICursor::~TOCICursor()
+{
+    std::memcpy(m_signature, "DSTR", 4);
+}
 
-bool TOCICursor::alive() const { return std::memcmp(m_signature, "CRTD", 4) == 0; }
+bool TOCICursor::alive() const
+{
+    return std::memcmp(m_signature, "CRTD", 4) == 0;
+}
 
 void TOCICursor::SetColumns(const QList<TOCIVariable *> &columns)
 {
@@ -218,8 +233,8 @@ bool TOCIDeadCursor::fetchInto(int block, bool append)
 
 // ---- Open and close ---------------------------------------------------------------
 
-void TOCIDeadCursor::Open(TOCIStatement *statement, TOCIService *service, bool moveFirst, bool unidirectional,
-                          int fetchExact, int rowsetSize)
+void TOCIDeadCursor::Open(TOCIStatement *statement, TOCIService *service, bool moveFirst,
+                          bool unidirectional, int fetchExact, int rowsetSize)
 {
     if (m_opened)
         Close();
@@ -414,7 +429,10 @@ void TOCIDeadCursor::Last(bool moveBack)
     }
 }
 
-int TOCIDeadCursor::RecordCount() { return m_rowCount + m_inserted - m_deleted; }
+int TOCIDeadCursor::RecordCount()
+{
+    return m_rowCount + m_inserted - m_deleted;
+}
 
 TOCIRowHeader *TOCIDeadCursor::currentRow()
 {
@@ -547,9 +565,13 @@ TOCIVariable *TOCIDeadCursor::checkedColumn(int column) const
     return m_columns[column - 1];
 }
 
-TOCIRowHeader *TOCIDeadCursor::targetRow(TOCIRowHeader *row) { return row ? row : currentRow(); }
+TOCIRowHeader *TOCIDeadCursor::targetRow(TOCIRowHeader *row)
+{
+    return row ? row : currentRow();
+}
 
-bool TOCIDeadCursor::GetColumnData(int column, void *destination, int conversion, int &length, TOCIRowHeader *row)
+bool TOCIDeadCursor::GetColumnData(int column, void *destination, int conversion, int &length,
+                                   TOCIRowHeader *row)
 {
     TOCIVariable *v = checkedColumn(column);
     row = targetRow(row);
@@ -572,7 +594,8 @@ bool TOCIDeadCursor::GetColumnPointer(int column, void *&pointer, int &length, T
     return v->GetDataPointer(row->row, pointer, length);
 }
 
-void TOCIDeadCursor::SetColumnData(int column, const void *source, int conversion, int length, TOCIRowHeader *row)
+void TOCIDeadCursor::SetColumnData(int column, const void *source, int conversion, int length,
+                                   TOCIRowHeader *row)
 {
     TOCIVariable *v = checkedColumn(column);
     row = targetRow(row);
@@ -670,7 +693,8 @@ TOCIRowHeader *TOCIDeadCursor::newSlot(TOCIRowStatus status)
             throw;
         }
         h = headerOf(m_block, m_row);
-        *h = TOCIRowHeader{m_block, m_row, ub1(status), m_block * m_rowsPerBlock + m_row + 1, nullptr, 0};
+        *h = TOCIRowHeader{m_block, m_row, ub1(status), m_block * m_rowsPerBlock + m_row + 1,
+                           nullptr, 0};
         m_highestChanged = qMax(m_highestChanged, m_block);
     }
     rowFilter = std::move(savedFilter);
@@ -830,7 +854,8 @@ QList<TOCIRowHeader *> TOCIDeadCursor::scope(TOCIRowHeader *row, TOCIStatusSet s
 
 void TOCIDeadCursor::recomputePending()
 {
-    const TOCIStatusSet open = OCIStatusBit(rsInserted) | OCIStatusBit(rsModified) | OCIStatusBit(rsDeleted);
+    const TOCIStatusSet open =
+        OCIStatusBit(rsInserted) | OCIStatusBit(rsModified) | OCIStatusBit(rsDeleted);
     m_pending = !scope(nullptr, open).isEmpty();
 }
 
@@ -838,7 +863,8 @@ bool TOCIDeadCursor::ApplyUpdates(TOCIRowHeader *row)
 {
     if (row && row->status == rsBeforeImage && row->pair)
         row = row->pair;
-    const TOCIStatusSet open = OCIStatusBit(rsInserted) | OCIStatusBit(rsModified) | OCIStatusBit(rsDeleted);
+    const TOCIStatusSet open =
+        OCIStatusBit(rsInserted) | OCIStatusBit(rsModified) | OCIStatusBit(rsDeleted);
     const QList<TOCIRowHeader *> rows = scope(row, open);
     bool aborted = false, failed = false;
     {
@@ -945,8 +971,8 @@ void TOCIDeadCursor::CommitUpdates(TOCIRowHeader *row)
 {
     if (row && row->status == rsBeforeImage && row->pair)
         row = row->pair;
-    const TOCIStatusSet applied =
-        OCIStatusBit(rsInsertApplied) | OCIStatusBit(rsModifyApplied) | OCIStatusBit(rsDeleteApplied);
+    const TOCIStatusSet applied = OCIStatusBit(rsInsertApplied) | OCIStatusBit(rsModifyApplied) |
+                                  OCIStatusBit(rsDeleteApplied);
     for (TOCIRowHeader *h : scope(row, applied)) {
         switch (h->status) {
         case rsInsertApplied:
@@ -995,8 +1021,8 @@ void TOCIDeadCursor::SetCachedUpdates(bool on)
 
 // ---- Columns from a described statement -------------------------------------------
 
-QList<TOCIVariable *> OCIMakeColumns(TOCIStatement *statement, const TOCISelectFlags &flags, bool trimStrings,
-                                     bool emptyIsNull)
+QList<TOCIVariable *> OCIMakeColumns(TOCIStatement *statement, const TOCISelectFlags &flags,
+                                     bool trimStrings, bool emptyIsNull)
 {
     QList<TOCIVariable *> columns;
     const int count = int(statement->ParamCount());

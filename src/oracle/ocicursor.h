@@ -26,10 +26,13 @@ enum TOCIRowStatus : ub1 {
 };
 
 using TOCIStatusSet = quint16;
-constexpr TOCIStatusSet OCIStatusBit(int status) { return TOCIStatusSet(1u << status); }
-constexpr TOCIStatusSet kOCIDefaultVisible = OCIStatusBit(rsUnmodified) | OCIStatusBit(rsInserted) |
-                                             OCIStatusBit(rsModified) | OCIStatusBit(rsInsertApplied) |
-                                             OCIStatusBit(rsModifyApplied);
+constexpr TOCIStatusSet OCIStatusBit(int status)
+{
+    return TOCIStatusSet(1u << status);
+}
+constexpr TOCIStatusSet kOCIDefaultVisible =
+    OCIStatusBit(rsUnmodified) | OCIStatusBit(rsInserted) | OCIStatusBit(rsModified) |
+    OCIStatusBit(rsInsertApplied) | OCIStatusBit(rsModifyApplied);
 
 struct TOCIRowHeader
 {
@@ -49,7 +52,14 @@ struct TOCIBookmark
 };
 
 // Answers of the apply callback.
-enum TOCIApplyAction { uaFail = 0, uaAbort = 1, uaSkip = 2, uaRetry = 3, uaApplied = 4, uaRaise = 5 };
+enum TOCIApplyAction {
+    uaFail = 0,
+    uaAbort = 1,
+    uaSkip = 2,
+    uaRetry = 3,
+    uaApplied = 4,
+    uaRaise = 5
+};
 
 class TOCICursor;
 
@@ -81,7 +91,8 @@ class TOCICursor
 public:
     using RowFilter = std::function<bool(TOCIRowHeader *row)>;
     using ApplyCallback = std::function<void(TOCIRowHeader *row, int &action)>;
-    using ApplyErrorCallback = std::function<void(TOCIRowHeader *row, const std::exception &error, int &action)>;
+    using ApplyErrorCallback =
+        std::function<void(TOCIRowHeader *row, const std::exception &error, int &action)>;
 
     TOCICursor();
     virtual ~TOCICursor();
@@ -163,9 +174,11 @@ public:
     TOCIRowHeader *rowAt(const TOCIBookmark &bookmark) const;
 
     // Column access for the current row, or for `row` when given.
-    bool GetColumnData(int column, void *destination, int conversion, int &length, TOCIRowHeader *row = nullptr);
+    bool GetColumnData(int column, void *destination, int conversion, int &length,
+                       TOCIRowHeader *row = nullptr);
     bool GetColumnPointer(int column, void *&pointer, int &length, TOCIRowHeader *row = nullptr);
-    void SetColumnData(int column, const void *source, int conversion, int length, TOCIRowHeader *row = nullptr);
+    void SetColumnData(int column, const void *source, int conversion, int length,
+                       TOCIRowHeader *row = nullptr);
     void SetColumnNull(int column, bool flag, TOCIRowHeader *row = nullptr);
     QVariant columnValue(int column, TOCIRowHeader *row = nullptr);
     QString columnText(int column, TOCIRowHeader *row = nullptr, bool *isNull = nullptr);

@@ -43,11 +43,10 @@ typedef struct OCIDirPathCtx OCIDirPathCtx;
 typedef struct OCIDirPathColArray OCIDirPathColArray;
 typedef struct OCIDirPathStream OCIDirPathStream;
 
-typedef sb4 (*OCICallbackInBind)(dvoid *ictxp, OCIBind *bindp, ub4 iter, ub4 index,
-                                 dvoid **bufpp, ub4 *alenp, ub1 *piecep, dvoid **indp);
-typedef sb4 (*OCICallbackOutBind)(dvoid *octxp, OCIBind *bindp, ub4 iter, ub4 index,
-                                  dvoid **bufpp, ub4 **alenp, ub1 *piecep, dvoid **indp,
-                                  ub2 **rcodep);
+typedef sb4 (*OCICallbackInBind)(dvoid *ictxp, OCIBind *bindp, ub4 iter, ub4 index, dvoid **bufpp,
+                                 ub4 *alenp, ub1 *piecep, dvoid **indp);
+typedef sb4 (*OCICallbackOutBind)(dvoid *octxp, OCIBind *bindp, ub4 iter, ub4 index, dvoid **bufpp,
+                                  ub4 **alenp, ub1 *piecep, dvoid **indp, ub2 **rcodep);
 typedef sb4 (*OCICallbackLobRead)(dvoid *ctxp, const dvoid *bufp, ub4 len, ub1 piece);
 typedef sb4 (*OCICallbackLobWrite)(dvoid *ctxp, dvoid *bufp, ub4 *lenp, ub1 *piece);
 typedef dvoid *(*OCIMallocFn)(dvoid *ctxp, size_t size);
@@ -314,160 +313,159 @@ constexpr ub2 OCI_TYPECODE_TIMESTAMP_LTZ_INTERNAL = 231;
 // X(return type, name, parameter list). The order is the binding order of the
 // client loader; OCIClientVersion and OCIEnvNlsCreate come last because only
 // newer clients have them.
-#define VX_OCI_FUNCTIONS(X)                                                                    \
-    X(sword, OCIInitialize,                                                                    \
-      (ub4 mode, dvoid *ctxp, OCIMallocFn malocfp, OCIReallocFn ralocfp, OCIFreeFn mfreefp))   \
-    X(sword, OCIEnvInit, (OCIEnv * *envp, ub4 mode, size_t xtramem_sz, dvoid **usrmempp))      \
-    X(sword, OCIEnvCreate,                                                                     \
-      (OCIEnv * *envhpp, ub4 mode, dvoid *ctxp, OCIMallocFn malocfp, OCIReallocFn ralocfp,     \
-       OCIFreeFn mfreefp, size_t xtramem_sz, dvoid **usrmempp))                                \
-    X(sword, OCIHandleAlloc,                                                                   \
-      (const dvoid *parenth, dvoid **hndlpp, ub4 type, size_t xtramem_sz, dvoid **usrmempp))   \
-    X(sword, OCIHandleFree, (dvoid * hndlp, ub4 type))                                         \
-    X(sword, OCIAttrSet,                                                                       \
-      (dvoid * trgthndlp, ub4 trghndltyp, dvoid *attributep, ub4 size, ub4 attrtype,           \
-       OCIError *errhp))                                                                       \
-    X(sword, OCIAttrGet,                                                                       \
-      (const dvoid *trgthndlp, ub4 trghndltyp, dvoid *attributep, ub4 *sizep, ub4 attrtype,    \
-       OCIError *errhp))                                                                       \
-    X(sword, OCIDescriptorAlloc,                                                               \
-      (const dvoid *parenth, dvoid **descpp, ub4 type, size_t xtramem_sz, dvoid **usrmempp))   \
-    X(sword, OCIDescriptorFree, (dvoid * descp, ub4 type))                                     \
-    X(sword, OCIErrorGet,                                                                      \
-      (dvoid * hndlp, ub4 recordno, OraText *sqlstate, sb4 *errcodep, OraText *bufp,           \
-       ub4 bufsiz, ub4 type))                                                                  \
-    X(sword, OCIServerAttach,                                                                  \
-      (OCIServer * srvhp, OCIError *errhp, const OraText *dblink, sb4 dblink_len, ub4 mode))   \
-    X(sword, OCIServerDetach, (OCIServer * srvhp, OCIError *errhp, ub4 mode))                  \
-    X(sword, OCIServerVersion,                                                                 \
-      (dvoid * hndlp, OCIError *errhp, OraText *bufp, ub4 bufsz, ub1 hndltype))                \
-    X(sword, OCIBreak, (dvoid * hndlp, OCIError *errhp))                                       \
-    X(sword, OCIReset, (dvoid * hndlp, OCIError *errhp))                                       \
-    X(sword, OCISessionBegin,                                                                  \
-      (OCISvcCtx * svchp, OCIError *errhp, OCISession *usrhp, ub4 credt, ub4 mode))            \
-    X(sword, OCISessionEnd, (OCISvcCtx * svchp, OCIError *errhp, OCISession *usrhp, ub4 mode)) \
-    X(sword, OCIPasswordChange,                                                                \
-      (OCISvcCtx * svchp, OCIError *errhp, const OraText *user_name, ub4 usernm_len,           \
-       const OraText *opasswd, ub4 opasswd_len, const OraText *npasswd, ub4 npasswd_len,       \
-       ub4 mode))                                                                              \
-    X(sword, OCITransStart, (OCISvcCtx * svchp, OCIError *errhp, uword timeout, ub4 flags))    \
-    X(sword, OCITransCommit, (OCISvcCtx * svchp, OCIError *errhp, ub4 flags))                  \
-    X(sword, OCITransRollback, (OCISvcCtx * svchp, OCIError *errhp, ub4 flags))                \
-    X(sword, OCITransDetach, (OCISvcCtx * svchp, OCIError *errhp, ub4 flags))                  \
-    X(sword, OCITransPrepare, (OCISvcCtx * svchp, OCIError *errhp, ub4 flags))                 \
-    X(sword, OCITransForget, (OCISvcCtx * svchp, OCIError *errhp, ub4 flags))                  \
-    X(sword, OCIStmtPrepare,                                                                   \
-      (OCIStmt * stmtp, OCIError *errhp, const OraText *stmt, ub4 stmt_len, ub4 language,      \
-       ub4 mode))                                                                              \
-    X(sword, OCIStmtExecute,                                                                   \
-      (OCISvcCtx * svchp, OCIStmt *stmtp, OCIError *errhp, ub4 iters, ub4 rowoff,              \
-       const OCISnapshot *snap_in, OCISnapshot *snap_out, ub4 mode))                           \
-    X(sword, OCIStmtFetch,                                                                     \
-      (OCIStmt * stmtp, OCIError *errhp, ub4 nrows, ub2 orientation, ub4 mode))                \
-    X(sword, OCIStmtGetPieceInfo,                                                              \
-      (OCIStmt * stmtp, OCIError *errhp, dvoid **hndlpp, ub4 *typep, ub1 *in_outp,             \
-       ub4 *iterp, ub4 *idxp, ub1 *piecep))                                                    \
-    X(sword, OCIStmtSetPieceInfo,                                                              \
-      (dvoid * hndlp, ub4 type, OCIError *errhp, const dvoid *bufp, ub4 *alenp, ub1 piece,     \
-       const dvoid *indp, ub2 *rcodep))                                                        \
-    X(sword, OCIParamGet,                                                                      \
-      (const dvoid *hndlp, ub4 htype, OCIError *errhp, dvoid **parmdpp, ub4 pos))              \
-    X(sword, OCIResultSetToStmt, (OCIResult * rsetdp, OCIError *errhp))                        \
-    X(sword, OCIDefineByPos,                                                                   \
-      (OCIStmt * stmtp, OCIDefine **defnp, OCIError *errhp, ub4 position, dvoid *valuep,       \
-       sb4 value_sz, ub2 dty, dvoid *indp, ub2 *rlenp, ub2 *rcodep, ub4 mode))                 \
-    X(sword, OCIDefineArrayOfStruct,                                                           \
-      (OCIDefine * defnp, OCIError *errhp, ub4 pvskip, ub4 indskip, ub4 rlskip, ub4 rcskip))   \
-    X(sword, OCIBindByPos,                                                                     \
-      (OCIStmt * stmtp, OCIBind **bindp, OCIError *errhp, ub4 position, dvoid *valuep,         \
-       sb4 value_sz, ub2 dty, dvoid *indp, ub2 *alenp, ub2 *rcodep, ub4 maxarr_len,            \
-       ub4 *curelep, ub4 mode))                                                                \
-    X(sword, OCIBindByName,                                                                    \
-      (OCIStmt * stmtp, OCIBind **bindp, OCIError *errhp, const OraText *placeholder,          \
-       sb4 placeh_len, dvoid *valuep, sb4 value_sz, ub2 dty, dvoid *indp, ub2 *alenp,          \
-       ub2 *rcodep, ub4 maxarr_len, ub4 *curelep, ub4 mode))                                   \
-    X(sword, OCIBindDynamic,                                                                   \
-      (OCIBind * bindp, OCIError *errhp, dvoid *ictxp, OCICallbackInBind icbfp, dvoid *octxp,  \
-       OCICallbackOutBind ocbfp))                                                              \
-    X(sword, OCILobAppend,                                                                     \
-      (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *dst_locp, OCILobLocator *src_locp))  \
-    X(sword, OCILobAssign,                                                                     \
-      (OCIEnv * envhp, OCIError *errhp, const OCILobLocator *src_locp,                         \
-       OCILobLocator **dst_locpp))                                                             \
-    X(sword, OCILobCopy,                                                                       \
-      (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *dst_locp, OCILobLocator *src_locp,   \
-       ub4 amount, ub4 dst_offset, ub4 src_offset))                                            \
-    X(sword, OCILobEnableBuffering, (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *locp)) \
-    X(sword, OCILobDisableBuffering,                                                           \
-      (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *locp))                               \
-    X(sword, OCILobErase,                                                                      \
-      (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *locp, ub4 *amount, ub4 offset))      \
-    X(sword, OCILobFileExists,                                                                 \
-      (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *filep, boolean *flag))               \
-    X(sword, OCILobFileGetName,                                                                \
-      (OCIEnv * envhp, OCIError *errhp, const OCILobLocator *filep, OraText *dir_alias,        \
-       ub2 *d_length, OraText *filename, ub2 *f_length))                                       \
-    X(sword, OCILobFileSetName,                                                                \
-      (OCIEnv * envhp, OCIError *errhp, OCILobLocator **filepp, const OraText *dir_alias,      \
-       ub2 d_length, const OraText *filename, ub2 f_length))                                   \
-    X(sword, OCILobFlushBuffer,                                                                \
-      (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *locp, ub4 flag))                     \
-    X(sword, OCILobGetLength,                                                                  \
-      (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *locp, ub4 *lenp))                    \
-    X(sword, OCILobLoadFromFile,                                                               \
-      (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *dst_locp, OCILobLocator *src_filep,  \
-       ub4 amount, ub4 dst_offset, ub4 src_offset))                                            \
-    X(sword, OCILobLocatorIsInit,                                                              \
-      (OCIEnv * envhp, OCIError *errhp, const OCILobLocator *locp, boolean *is_initialized))   \
-    X(sword, OCILobRead,                                                                       \
-      (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *locp, ub4 *amtp, ub4 offset,         \
-       dvoid *bufp, ub4 bufl, dvoid *ctxp, OCICallbackLobRead cbfp, ub2 csid, ub1 csfrm))      \
-    X(sword, OCILobTrim, (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *locp, ub4 newlen)) \
-    X(sword, OCILobWrite,                                                                      \
-      (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *locp, ub4 *amtp, ub4 offset,         \
-       dvoid *bufp, ub4 buflen, ub1 piece, dvoid *ctxp, OCICallbackLobWrite cbfp, ub2 csid,    \
-       ub1 csfrm))                                                                             \
-    X(sword, OCILobFileClose, (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *filep))      \
-    X(sword, OCILobFileIsOpen,                                                                 \
-      (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *filep, boolean *flag))               \
-    X(sword, OCILobFileOpen,                                                                   \
-      (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *filep, ub1 mode))                    \
-    X(sword, OCILobClose, (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *locp))           \
-    X(sword, OCILobIsOpen,                                                                     \
-      (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *locp, boolean *flag))                \
-    X(sword, OCILobOpen, (OCISvcCtx * svchp, OCIError *errhp, OCILobLocator *locp, ub1 mode))  \
-    X(sword, OCIDescribeAny,                                                                   \
-      (OCISvcCtx * svchp, OCIError *errhp, dvoid *objptr, ub4 objnm_len, ub1 objptr_typ,       \
-       ub1 info_level, ub1 objtyp, OCIDescribe *dschp))                                        \
-    X(sword, OCIDirPathAbort, (OCIDirPathCtx * dpctx, OCIError *errhp))                        \
-    X(sword, OCIDirPathDataSave, (OCIDirPathCtx * dpctx, OCIError *errhp, ub4 action))         \
-    X(sword, OCIDirPathFinish, (OCIDirPathCtx * dpctx, OCIError *errhp))                       \
-    X(sword, OCIDirPathFlushRow, (OCIDirPathCtx * dpctx, OCIError *errhp))                     \
-    X(sword, OCIDirPathPrepare, (OCIDirPathCtx * dpctx, OCISvcCtx *svchp, OCIError *errhp))    \
-    X(sword, OCIDirPathLoadStream,                                                             \
-      (OCIDirPathCtx * dpctx, OCIDirPathStream *dpstr, OCIError *errhp))                       \
-    X(sword, OCIDirPathColArrayEntryGet,                                                       \
-      (OCIDirPathColArray * dpca, OCIError *errhp, ub4 rownum, ub2 colIdx, ub1 **cvalpp,       \
-       ub4 *clenp, ub1 *cflgp))                                                                \
-    X(sword, OCIDirPathColArrayEntrySet,                                                       \
-      (OCIDirPathColArray * dpca, OCIError *errhp, ub4 rownum, ub2 colIdx, ub1 *cvalp,         \
-       ub4 clen, ub1 cflg))                                                                    \
-    X(sword, OCIDirPathColArrayRowGet,                                                         \
-      (OCIDirPathColArray * dpca, OCIError *errhp, ub4 rownum, ub1 ***cvalppp, ub4 **clenpp,   \
-       ub1 **cflgpp))                                                                          \
-    X(sword, OCIDirPathColArrayReset, (OCIDirPathColArray * dpca, OCIError *errhp))            \
-    X(sword, OCIDirPathColArrayToStream,                                                       \
-      (OCIDirPathColArray * dpca, OCIDirPathCtx *dpctx, OCIDirPathStream *dpstr,               \
-       OCIError *errhp, ub4 rowcnt, ub4 rowoff))                                               \
-    X(sword, OCIDirPathStreamReset, (OCIDirPathStream * dpstr, OCIError *errhp))               \
-    X(sword, OCIDirPathStreamToStream,                                                         \
-      (OCIDirPathStream * istr, OCIDirPathStream *ostr, OCIDirPathCtx *dpctx,                  \
-       OCIError *errhp, ub4 mode))                                                             \
-    X(sword, OCIEnvNlsCreate,                                                                  \
-      (OCIEnv * *envhpp, ub4 mode, dvoid *ctxp, OCIMallocFn malocfp, OCIReallocFn ralocfp,     \
-       OCIFreeFn mfreefp, size_t xtramem_sz, dvoid **usrmempp, ub2 charset, ub2 ncharset))     \
-    X(void, OCIClientVersion, (sword * major, sword *minor, sword *update, sword *patch,       \
-                               sword *port_update))
+#define VX_OCI_FUNCTIONS(X)                                                                        \
+    X(sword, OCIInitialize,                                                                        \
+      (ub4 mode, dvoid * ctxp, OCIMallocFn malocfp, OCIReallocFn ralocfp, OCIFreeFn mfreefp))      \
+    X(sword, OCIEnvInit, (OCIEnv * *envp, ub4 mode, size_t xtramem_sz, dvoid * *usrmempp))         \
+    X(sword, OCIEnvCreate,                                                                         \
+      (OCIEnv * *envhpp, ub4 mode, dvoid * ctxp, OCIMallocFn malocfp, OCIReallocFn ralocfp,        \
+       OCIFreeFn mfreefp, size_t xtramem_sz, dvoid * *usrmempp))                                   \
+    X(sword, OCIHandleAlloc,                                                                       \
+      (const dvoid *parenth, dvoid **hndlpp, ub4 type, size_t xtramem_sz, dvoid **usrmempp))       \
+    X(sword, OCIHandleFree, (dvoid * hndlp, ub4 type))                                             \
+    X(sword, OCIAttrSet,                                                                           \
+      (dvoid * trgthndlp, ub4 trghndltyp, dvoid * attributep, ub4 size, ub4 attrtype,              \
+       OCIError * errhp))                                                                          \
+    X(sword, OCIAttrGet,                                                                           \
+      (const dvoid *trgthndlp, ub4 trghndltyp, dvoid *attributep, ub4 *sizep, ub4 attrtype,        \
+       OCIError *errhp))                                                                           \
+    X(sword, OCIDescriptorAlloc,                                                                   \
+      (const dvoid *parenth, dvoid **descpp, ub4 type, size_t xtramem_sz, dvoid **usrmempp))       \
+    X(sword, OCIDescriptorFree, (dvoid * descp, ub4 type))                                         \
+    X(sword, OCIErrorGet,                                                                          \
+      (dvoid * hndlp, ub4 recordno, OraText * sqlstate, sb4 * errcodep, OraText * bufp,            \
+       ub4 bufsiz, ub4 type))                                                                      \
+    X(sword, OCIServerAttach,                                                                      \
+      (OCIServer * srvhp, OCIError * errhp, const OraText *dblink, sb4 dblink_len, ub4 mode))      \
+    X(sword, OCIServerDetach, (OCIServer * srvhp, OCIError * errhp, ub4 mode))                     \
+    X(sword, OCIServerVersion,                                                                     \
+      (dvoid * hndlp, OCIError * errhp, OraText * bufp, ub4 bufsz, ub1 hndltype))                  \
+    X(sword, OCIBreak, (dvoid * hndlp, OCIError * errhp))                                          \
+    X(sword, OCIReset, (dvoid * hndlp, OCIError * errhp))                                          \
+    X(sword, OCISessionBegin,                                                                      \
+      (OCISvcCtx * svchp, OCIError * errhp, OCISession * usrhp, ub4 credt, ub4 mode))              \
+    X(sword, OCISessionEnd, (OCISvcCtx * svchp, OCIError * errhp, OCISession * usrhp, ub4 mode))   \
+    X(sword, OCIPasswordChange,                                                                    \
+      (OCISvcCtx * svchp, OCIError * errhp, const OraText *user_name, ub4 usernm_len,              \
+       const OraText *opasswd, ub4 opasswd_len, const OraText *npasswd, ub4 npasswd_len,           \
+       ub4 mode))                                                                                  \
+    X(sword, OCITransStart, (OCISvcCtx * svchp, OCIError * errhp, uword timeout, ub4 flags))       \
+    X(sword, OCITransCommit, (OCISvcCtx * svchp, OCIError * errhp, ub4 flags))                     \
+    X(sword, OCITransRollback, (OCISvcCtx * svchp, OCIError * errhp, ub4 flags))                   \
+    X(sword, OCITransDetach, (OCISvcCtx * svchp, OCIError * errhp, ub4 flags))                     \
+    X(sword, OCITransPrepare, (OCISvcCtx * svchp, OCIError * errhp, ub4 flags))                    \
+    X(sword, OCITransForget, (OCISvcCtx * svchp, OCIError * errhp, ub4 flags))                     \
+    X(sword, OCIStmtPrepare,                                                                       \
+      (OCIStmt * stmtp, OCIError * errhp, const OraText *stmt, ub4 stmt_len, ub4 language,         \
+       ub4 mode))                                                                                  \
+    X(sword, OCIStmtExecute,                                                                       \
+      (OCISvcCtx * svchp, OCIStmt * stmtp, OCIError * errhp, ub4 iters, ub4 rowoff,                \
+       const OCISnapshot *snap_in, OCISnapshot *snap_out, ub4 mode))                               \
+    X(sword, OCIStmtFetch,                                                                         \
+      (OCIStmt * stmtp, OCIError * errhp, ub4 nrows, ub2 orientation, ub4 mode))                   \
+    X(sword, OCIStmtGetPieceInfo,                                                                  \
+      (OCIStmt * stmtp, OCIError * errhp, dvoid * *hndlpp, ub4 * typep, ub1 * in_outp,             \
+       ub4 * iterp, ub4 * idxp, ub1 * piecep))                                                     \
+    X(sword, OCIStmtSetPieceInfo,                                                                  \
+      (dvoid * hndlp, ub4 type, OCIError * errhp, const dvoid *bufp, ub4 *alenp, ub1 piece,        \
+       const dvoid *indp, ub2 *rcodep))                                                            \
+    X(sword, OCIParamGet,                                                                          \
+      (const dvoid *hndlp, ub4 htype, OCIError *errhp, dvoid **parmdpp, ub4 pos))                  \
+    X(sword, OCIResultSetToStmt, (OCIResult * rsetdp, OCIError * errhp))                           \
+    X(sword, OCIDefineByPos,                                                                       \
+      (OCIStmt * stmtp, OCIDefine * *defnp, OCIError * errhp, ub4 position, dvoid * valuep,        \
+       sb4 value_sz, ub2 dty, dvoid * indp, ub2 * rlenp, ub2 * rcodep, ub4 mode))                  \
+    X(sword, OCIDefineArrayOfStruct,                                                               \
+      (OCIDefine * defnp, OCIError * errhp, ub4 pvskip, ub4 indskip, ub4 rlskip, ub4 rcskip))      \
+    X(sword, OCIBindByPos,                                                                         \
+      (OCIStmt * stmtp, OCIBind * *bindp, OCIError * errhp, ub4 position, dvoid * valuep,          \
+       sb4 value_sz, ub2 dty, dvoid * indp, ub2 * alenp, ub2 * rcodep, ub4 maxarr_len,             \
+       ub4 * curelep, ub4 mode))                                                                   \
+    X(sword, OCIBindByName,                                                                        \
+      (OCIStmt * stmtp, OCIBind * *bindp, OCIError * errhp, const OraText *placeholder,            \
+       sb4 placeh_len, dvoid *valuep, sb4 value_sz, ub2 dty, dvoid *indp, ub2 *alenp, ub2 *rcodep, \
+       ub4 maxarr_len, ub4 *curelep, ub4 mode))                                                    \
+    X(sword, OCIBindDynamic,                                                                       \
+      (OCIBind * bindp, OCIError * errhp, dvoid * ictxp, OCICallbackInBind icbfp, dvoid * octxp,   \
+       OCICallbackOutBind ocbfp))                                                                  \
+    X(sword, OCILobAppend,                                                                         \
+      (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * dst_locp, OCILobLocator * src_locp))   \
+    X(sword, OCILobAssign,                                                                         \
+      (OCIEnv * envhp, OCIError * errhp, const OCILobLocator *src_locp,                            \
+       OCILobLocator **dst_locpp))                                                                 \
+    X(sword, OCILobCopy,                                                                           \
+      (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * dst_locp, OCILobLocator * src_locp,    \
+       ub4 amount, ub4 dst_offset, ub4 src_offset))                                                \
+    X(sword, OCILobEnableBuffering, (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * locp))   \
+    X(sword, OCILobDisableBuffering, (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * locp))  \
+    X(sword, OCILobErase,                                                                          \
+      (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * locp, ub4 * amount, ub4 offset))       \
+    X(sword, OCILobFileExists,                                                                     \
+      (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * filep, boolean * flag))                \
+    X(sword, OCILobFileGetName,                                                                    \
+      (OCIEnv * envhp, OCIError * errhp, const OCILobLocator *filep, OraText *dir_alias,           \
+       ub2 *d_length, OraText *filename, ub2 *f_length))                                           \
+    X(sword, OCILobFileSetName,                                                                    \
+      (OCIEnv * envhp, OCIError * errhp, OCILobLocator * *filepp, const OraText *dir_alias,        \
+       ub2 d_length, const OraText *filename, ub2 f_length))                                       \
+    X(sword, OCILobFlushBuffer,                                                                    \
+      (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * locp, ub4 flag))                       \
+    X(sword, OCILobGetLength,                                                                      \
+      (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * locp, ub4 * lenp))                     \
+    X(sword, OCILobLoadFromFile,                                                                   \
+      (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * dst_locp, OCILobLocator * src_filep,   \
+       ub4 amount, ub4 dst_offset, ub4 src_offset))                                                \
+    X(sword, OCILobLocatorIsInit,                                                                  \
+      (OCIEnv * envhp, OCIError * errhp, const OCILobLocator *locp, boolean *is_initialized))      \
+    X(sword, OCILobRead,                                                                           \
+      (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * locp, ub4 * amtp, ub4 offset,          \
+       dvoid * bufp, ub4 bufl, dvoid * ctxp, OCICallbackLobRead cbfp, ub2 csid, ub1 csfrm))        \
+    X(sword, OCILobTrim, (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * locp, ub4 newlen))  \
+    X(sword, OCILobWrite,                                                                          \
+      (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * locp, ub4 * amtp, ub4 offset,          \
+       dvoid * bufp, ub4 buflen, ub1 piece, dvoid * ctxp, OCICallbackLobWrite cbfp, ub2 csid,      \
+       ub1 csfrm))                                                                                 \
+    X(sword, OCILobFileClose, (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * filep))        \
+    X(sword, OCILobFileIsOpen,                                                                     \
+      (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * filep, boolean * flag))                \
+    X(sword, OCILobFileOpen,                                                                       \
+      (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * filep, ub1 mode))                      \
+    X(sword, OCILobClose, (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * locp))             \
+    X(sword, OCILobIsOpen,                                                                         \
+      (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * locp, boolean * flag))                 \
+    X(sword, OCILobOpen, (OCISvcCtx * svchp, OCIError * errhp, OCILobLocator * locp, ub1 mode))    \
+    X(sword, OCIDescribeAny,                                                                       \
+      (OCISvcCtx * svchp, OCIError * errhp, dvoid * objptr, ub4 objnm_len, ub1 objptr_typ,         \
+       ub1 info_level, ub1 objtyp, OCIDescribe * dschp))                                           \
+    X(sword, OCIDirPathAbort, (OCIDirPathCtx * dpctx, OCIError * errhp))                           \
+    X(sword, OCIDirPathDataSave, (OCIDirPathCtx * dpctx, OCIError * errhp, ub4 action))            \
+    X(sword, OCIDirPathFinish, (OCIDirPathCtx * dpctx, OCIError * errhp))                          \
+    X(sword, OCIDirPathFlushRow, (OCIDirPathCtx * dpctx, OCIError * errhp))                        \
+    X(sword, OCIDirPathPrepare, (OCIDirPathCtx * dpctx, OCISvcCtx * svchp, OCIError * errhp))      \
+    X(sword, OCIDirPathLoadStream,                                                                 \
+      (OCIDirPathCtx * dpctx, OCIDirPathStream * dpstr, OCIError * errhp))                         \
+    X(sword, OCIDirPathColArrayEntryGet,                                                           \
+      (OCIDirPathColArray * dpca, OCIError * errhp, ub4 rownum, ub2 colIdx, ub1 * *cvalpp,         \
+       ub4 * clenp, ub1 * cflgp))                                                                  \
+    X(sword, OCIDirPathColArrayEntrySet,                                                           \
+      (OCIDirPathColArray * dpca, OCIError * errhp, ub4 rownum, ub2 colIdx, ub1 * cvalp, ub4 clen, \
+       ub1 cflg))                                                                                  \
+    X(sword, OCIDirPathColArrayRowGet,                                                             \
+      (OCIDirPathColArray * dpca, OCIError * errhp, ub4 rownum, ub1 * **cvalppp, ub4 * *clenpp,    \
+       ub1 * *cflgpp))                                                                             \
+    X(sword, OCIDirPathColArrayReset, (OCIDirPathColArray * dpca, OCIError * errhp))               \
+    X(sword, OCIDirPathColArrayToStream,                                                           \
+      (OCIDirPathColArray * dpca, OCIDirPathCtx * dpctx, OCIDirPathStream * dpstr,                 \
+       OCIError * errhp, ub4 rowcnt, ub4 rowoff))                                                  \
+    X(sword, OCIDirPathStreamReset, (OCIDirPathStream * dpstr, OCIError * errhp))                  \
+    X(sword, OCIDirPathStreamToStream,                                                             \
+      (OCIDirPathStream * istr, OCIDirPathStream * ostr, OCIDirPathCtx * dpctx, OCIError * errhp,  \
+       ub4 mode))                                                                                  \
+    X(sword, OCIEnvNlsCreate,                                                                      \
+      (OCIEnv * *envhpp, ub4 mode, dvoid * ctxp, OCIMallocFn malocfp, OCIReallocFn ralocfp,        \
+       OCIFreeFn mfreefp, size_t xtramem_sz, dvoid * *usrmempp, ub2 charset, ub2 ncharset))        \
+    X(void, OCIClientVersion,                                                                      \
+      (sword * major, sword * minor, sword * update, sword * patch, sword * port_update))
 
 // Function-pointer types for run-time binding: PFN_OCIStmtPrepare and so on.
 #define VX_OCI_TYPEDEF(ret, name, args) typedef ret(*PFN_##name) args;

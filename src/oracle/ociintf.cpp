@@ -11,7 +11,10 @@
 
 // ---- Exceptions -------------------------------------------------------------------
 
-EOCIErrorBase::EOCIErrorBase(const QString &message) { setMessage(message); }
+EOCIErrorBase::EOCIErrorBase(const QString &message)
+{
+    setMessage(message);
+}
 
 void EOCIErrorBase::setMessage(const QString &message)
 {
@@ -22,7 +25,8 @@ void EOCIErrorBase::setMessage(const QString &message)
 EOCIDBError::EOCIDBError(const QString &message) : EOCIErrorBase(message) {}
 
 EOCIDBError::EOCIDBError(const QString &component, const QString &message)
-    : EOCIErrorBase(component.isEmpty() ? message : QStringLiteral("%1: %2").arg(component, message))
+    : EOCIErrorBase(component.isEmpty() ? message
+                                        : QStringLiteral("%1: %2").arg(component, message))
 {
 }
 
@@ -54,24 +58,35 @@ EOCINativeError::EOCINativeError(const QString &prefix, const QList<TOCIErrorMes
 QString EOCISystemError::statusName(sword status)
 {
     switch (status) {
-    case OCI_SUCCESS_WITH_INFO: return QStringLiteral("OCI_SUCCESS_WITH_INFO");
-    case OCI_INVALID_HANDLE: return QStringLiteral("OCI_INVALID_HANDLE");
-    case OCI_STILL_EXECUTING: return QStringLiteral("OCI_STILL_EXECUTING");
-    case OCI_CONTINUE: return QStringLiteral("OCI_CONTINUE");
-    case OCI_NEED_DATA: return QStringLiteral("OCI_NEED_DATA");
-    case OCI_NO_DATA: return QStringLiteral("OCI_NO_DATA");
+    case OCI_SUCCESS_WITH_INFO:
+        return QStringLiteral("OCI_SUCCESS_WITH_INFO");
+    case OCI_INVALID_HANDLE:
+        return QStringLiteral("OCI_INVALID_HANDLE");
+    case OCI_STILL_EXECUTING:
+        return QStringLiteral("OCI_STILL_EXECUTING");
+    case OCI_CONTINUE:
+        return QStringLiteral("OCI_CONTINUE");
+    case OCI_NEED_DATA:
+        return QStringLiteral("OCI_NEED_DATA");
+    case OCI_NO_DATA:
+        return QStringLiteral("OCI_NO_DATA");
     }
     return QString::number(status);
 }
 
-EOCISystemError::EOCISystemError(sword status) : EOCIErrorBase(statusName(status)), m_status(status) {}
+EOCISystemError::EOCISystemError(sword status) : EOCIErrorBase(statusName(status)), m_status(status)
+{
+}
 
 QString OCIInternalErrorText(int code)
 {
     return QStringLiteral("内部エラー($%1)").arg(code, 3, 10, QLatin1Char('0'));
 }
 
-void OCIDBError(int code) { throw EOCIDBError(OCIInternalErrorText(code)); }
+void OCIDBError(int code)
+{
+    throw EOCIDBError(OCIInternalErrorText(code));
+}
 
 // ---- Client loader ----------------------------------------------------------------
 
@@ -255,17 +270,50 @@ void UnloadClient()
     c.loaded = false;
 }
 
-const TOCIClientLibrary &OCIClient() { return g_client; }
-int OCIClientVersion() { return g_client.clientVersion; }
-QString OCIOracleHome() { return g_client.oracleHome; }
-QString OCITnsNamesPath() { return g_client.tnsnamesPath; }
-bool OCILocalDatabase() { return g_client.localDatabase; }
-void SetOCILibraryPath(const QString &path) { g_librarySetting = path; }
-QString OCILibraryPathSetting() { return g_librarySetting; }
-void SetOCIExceptionDisplay(TOCIExceptionDisplay display) { g_display = std::move(display); }
-QStringList OCIReportedMessages() { return g_reported; }
-void ClearOCIReportedMessages() { g_reported.clear(); }
-void OCIShowException(const EOCIErrorBase &e) { reportNow(e); }
+const TOCIClientLibrary &OCIClient()
+{
+    return g_client;
+}
+int OCIClientVersion()
+{
+    return g_client.clientVersion;
+}
+QString OCIOracleHome()
+{
+    return g_client.oracleHome;
+}
+QString OCITnsNamesPath()
+{
+    return g_client.tnsnamesPath;
+}
+bool OCILocalDatabase()
+{
+    return g_client.localDatabase;
+}
+void SetOCILibraryPath(const QString &path)
+{
+    g_librarySetting = path;
+}
+QString OCILibraryPathSetting()
+{
+    return g_librarySetting;
+}
+void SetOCIExceptionDisplay(TOCIExceptionDisplay display)
+{
+    g_display = std::move(display);
+}
+QStringList OCIReportedMessages()
+{
+    return g_reported;
+}
+void ClearOCIReportedMessages()
+{
+    g_reported.clear();
+}
+void OCIShowException(const EOCIErrorBase &e)
+{
+    reportNow(e);
+}
 
 // ---- TOCIHandle -------------------------------------------------------------------
 
@@ -276,7 +324,10 @@ TOCIHandle::TOCIHandle(TOCIHandle *owner, ub4 type, void *handle)
 {
 }
 
-TOCIHandle::~TOCIHandle() { freeHandle(); }
+TOCIHandle::~TOCIHandle()
+{
+    freeHandle();
+}
 
 void TOCIHandle::freeHandle()
 {
@@ -324,34 +375,38 @@ void TOCIHandle::Allocate(TOCIEnvironment *env, ub4 type)
 {
     void *h = nullptr;
     m_handleType = type;
-    const sword status = OCIApi().OCIHandleAlloc(env ? env->handle() : nullptr, &h, type, 0, nullptr);
+    const sword status =
+        OCIApi().OCIHandleAlloc(env ? env->handle() : nullptr, &h, type, 0, nullptr);
     Check("OCIHandleAlloc", status);
     setHandle(h, true);
 }
 
 void TOCIHandle::SetAttrString(ub4 attribute, const QByteArray &text)
 {
-    Check("OCIAttrSet", OCIApi().OCIAttrSet(m_handle, m_handleType,
-                                            const_cast<char *>(text.constData()),
-                                            ub4(text.size()), attribute, errorHandle()));
+    Check("OCIAttrSet",
+          OCIApi().OCIAttrSet(m_handle, m_handleType, const_cast<char *>(text.constData()),
+                              ub4(text.size()), attribute, errorHandle()));
 }
 
 QByteArray TOCIHandle::GetAttrString(ub4 attribute)
 {
     char *p = nullptr;
     ub4 len = 0;
-    Check("OCIAttrGet", OCIApi().OCIAttrGet(m_handle, m_handleType, &p, &len, attribute, errorHandle()));
+    Check("OCIAttrGet",
+          OCIApi().OCIAttrGet(m_handle, m_handleType, &p, &len, attribute, errorHandle()));
     return p ? QByteArray(p, int(len)) : QByteArray();
 }
 
 void TOCIHandle::SetAttrHandle(ub4 attribute, void *value)
 {
-    Check("OCIAttrSet", OCIApi().OCIAttrSet(m_handle, m_handleType, value, 0, attribute, errorHandle()));
+    Check("OCIAttrSet",
+          OCIApi().OCIAttrSet(m_handle, m_handleType, value, 0, attribute, errorHandle()));
 }
 
 void TOCIHandle::GetAttr(ub4 attribute, void *value)
 {
-    Check("OCIAttrGet", OCIApi().OCIAttrGet(m_handle, m_handleType, value, nullptr, attribute, errorHandle()));
+    Check("OCIAttrGet",
+          OCIApi().OCIAttrGet(m_handle, m_handleType, value, nullptr, attribute, errorHandle()));
 }
 
 void *TOCIHandle::GetAttrPointer(ub4 attribute)
@@ -417,7 +472,10 @@ TOCIError::TOCIError(TOCIEnvironment *env, OCIError *adopted)
 {
 }
 
-TOCIError::~TOCIError() { freeHandle(); }
+TOCIError::~TOCIError()
+{
+    freeHandle();
+}
 
 EOCINativeError TOCIError::buildNativeError(const QString &prefix)
 {
@@ -425,8 +483,8 @@ EOCINativeError TOCIError::buildNativeError(const QString &prefix)
     for (ub4 n = 1; n < 1000; ++n) {
         char buf[513] = {0};
         sb4 code = 0;
-        const sword rc = OCIApi().OCIErrorGet(handle(), n, nullptr, &code,
-                                              reinterpret_cast<OraText *>(buf), 512, OCI_HTYPE_ERROR);
+        const sword rc = OCIApi().OCIErrorGet(
+            handle(), n, nullptr, &code, reinterpret_cast<OraText *>(buf), 512, OCI_HTYPE_ERROR);
         if (rc != OCI_SUCCESS)
             break;
         TOCIErrorMessage m;
@@ -502,14 +560,16 @@ TOCIEnvironment::TOCIEnvironment(TOCIDatabaseMode modes, TOCIErrorEvent onError,
     if (version < kOCIVersion81) {
         first = api.OCIInitialize ? api.OCIInitialize(mode, nullptr, nullptr, nullptr, nullptr)
                                   : OCI_INVALID_HANDLE;
-        second = api.OCIEnvInit ? api.OCIEnvInit(&env, OCI_DEFAULT, 0, nullptr) : OCI_INVALID_HANDLE;
+        second =
+            api.OCIEnvInit ? api.OCIEnvInit(&env, OCI_DEFAULT, 0, nullptr) : OCI_INVALID_HANDLE;
     } else if (api.OCIEnvNlsCreate) {
         // UTF-8 whatever NLS_LANG says, so that Japanese text survives.
         first = api.OCIEnvNlsCreate(&env, mode, nullptr, nullptr, nullptr, nullptr, 0, nullptr,
                                     OCI_AL32UTF8ID, OCI_AL32UTF8ID);
     } else {
-        first = api.OCIEnvCreate ? api.OCIEnvCreate(&env, mode, nullptr, nullptr, nullptr, nullptr, 0, nullptr)
-                                 : OCI_INVALID_HANDLE;
+        first = api.OCIEnvCreate
+                    ? api.OCIEnvCreate(&env, mode, nullptr, nullptr, nullptr, nullptr, 0, nullptr)
+                    : OCI_INVALID_HANDLE;
     }
     setHandle(env, env != nullptr);
     if (env) {
@@ -535,7 +595,8 @@ TOCIEnvironment::~TOCIEnvironment()
 
 // ---- TOCIService ------------------------------------------------------------------
 
-TOCIService::TOCIService(TOCIEnvironment *env) : TOCIHandle(env, OCI_HTYPE_SVCCTX), m_nonBlocking(true)
+TOCIService::TOCIService(TOCIEnvironment *env)
+    : TOCIHandle(env, OCI_HTYPE_SVCCTX), m_nonBlocking(true)
 {
     Allocate(env, OCI_HTYPE_SVCCTX);
 }
@@ -572,7 +633,8 @@ void TOCIService::Reassert()
 
 // ---- TOCIServer -------------------------------------------------------------------
 
-TOCIServer::TOCIServer(TOCIService *service) : TOCIHandle(service, OCI_HTYPE_SERVER), m_service(service)
+TOCIServer::TOCIServer(TOCIService *service)
+    : TOCIHandle(service, OCI_HTYPE_SERVER), m_service(service)
 {
     Allocate(service->environment(), OCI_HTYPE_SERVER);
 }
@@ -593,8 +655,8 @@ void TOCIServer::Attach(const QString &connectId)
     const QByteArray id = connectId == QLatin1String("<LOCAL>") ? QByteArray() : connectId.toUtf8();
     Check("OCIServerAttach",
           OCIApi().OCIServerAttach(ociServer(), errorHandle(),
-                                   reinterpret_cast<const OraText *>(id.constData()), sb4(id.size()),
-                                   OCI_DEFAULT));
+                                   reinterpret_cast<const OraText *>(id.constData()),
+                                   sb4(id.size()), OCI_DEFAULT));
     m_attached = true;
     m_service->SetAttrHandle(OCI_ATTR_SERVER, handle());
 }
@@ -614,7 +676,8 @@ void TOCIServer::SetInternalName(const QString &name)
 
 // ---- TOCISession ------------------------------------------------------------------
 
-TOCISession::TOCISession(TOCIService *service) : TOCIHandle(service, OCI_HTYPE_SESSION), m_service(service)
+TOCISession::TOCISession(TOCIService *service)
+    : TOCIHandle(service, OCI_HTYPE_SESSION), m_service(service)
 {
     Allocate(service->environment(), OCI_HTYPE_SESSION);
 }
@@ -636,7 +699,9 @@ void TOCISession::Begin(const QString &user, const QString &password, TOCIAuthen
         SetAttrString(OCI_ATTR_PASSWORD, password.toUtf8());
         credentials = OCI_CRED_RDBMS;
     }
-    const ub4 ociMode = mode == amSysDba ? OCI_SYSDBA : mode == amSysOper ? OCI_SYSOPER : OCI_DEFAULT;
+    const ub4 ociMode = mode == amSysDba    ? OCI_SYSDBA
+                        : mode == amSysOper ? OCI_SYSOPER
+                                            : OCI_DEFAULT;
     Check("OCISessionBegin", OCIApi().OCISessionBegin(m_service->ociSvc(), errorHandle(),
                                                       ociSession(), credentials, ociMode));
     m_begun = true;
@@ -659,16 +724,18 @@ void TOCISession::ChangePassword(const QString &user, const QString &oldPassword
     const QByteArray u = user.toUtf8(), o = oldPassword.toUtf8(), n = newPassword.toUtf8();
     SetOnService();
     Check("OCIPasswordChange",
-          OCIApi().OCIPasswordChange(m_service->ociSvc(), errorHandle(),
-                                     reinterpret_cast<const OraText *>(u.constData()), ub4(u.size()),
-                                     reinterpret_cast<const OraText *>(o.constData()), ub4(o.size()),
-                                     reinterpret_cast<const OraText *>(n.constData()), ub4(n.size()),
-                                     kOCIAuth));
+          OCIApi().OCIPasswordChange(
+              m_service->ociSvc(), errorHandle(), reinterpret_cast<const OraText *>(u.constData()),
+              ub4(u.size()), reinterpret_cast<const OraText *>(o.constData()), ub4(o.size()),
+              reinterpret_cast<const OraText *>(n.constData()), ub4(n.size()), kOCIAuth));
     m_begun = true;
     SetOnService();
 }
 
-void TOCISession::SetOnService() { m_service->SetAttrHandle(OCI_ATTR_SESSION, handle()); }
+void TOCISession::SetOnService()
+{
+    m_service->SetAttrHandle(OCI_ATTR_SESSION, handle());
+}
 
 // ---- Transactions -----------------------------------------------------------------
 
@@ -724,11 +791,16 @@ TOCITransaction::TOCITransaction(TOCIService *service)
 ub4 TOCITransaction::modeFlags(TOCITransactionMode mode)
 {
     switch (mode) {
-    case tmDefault: return 0;
-    case tmReadWrite: return OCI_TRANS_READWRITE;
-    case tmSerializable: return OCI_TRANS_SERIALIZABLE;
-    case tmReadOnly: return OCI_TRANS_READONLY;
-    case tmDiscrete: return OCI_TRANS_READWRITE;
+    case tmDefault:
+        return 0;
+    case tmReadWrite:
+        return OCI_TRANS_READWRITE;
+    case tmSerializable:
+        return OCI_TRANS_SERIALIZABLE;
+    case tmReadOnly:
+        return OCI_TRANS_READONLY;
+    case tmDiscrete:
+        return OCI_TRANS_READWRITE;
     }
     return 0;
 }
@@ -739,9 +811,12 @@ void TOCITransaction::Start(TOCITransactionMode mode)
           OCIApi().OCITransStart(m_service->ociSvc(), errorHandle(), 0, modeFlags(mode)));
 }
 
-void TOCITransaction::StartGlobal(TOCITransactionMode mode, int timeout, TOCICoupleMode couple, bool isNew)
+void TOCITransaction::StartGlobal(TOCITransactionMode mode, int timeout, TOCICoupleMode couple,
+                                  bool isNew)
 {
-    const ub4 coupleFlag = couple == omTightly ? OCI_TRANS_TIGHT : couple == omLoosely ? OCI_TRANS_LOOSE : 0;
+    const ub4 coupleFlag = couple == omTightly   ? OCI_TRANS_TIGHT
+                           : couple == omLoosely ? OCI_TRANS_LOOSE
+                                                 : 0;
     const ub4 flags = (isNew ? OCI_TRANS_NEW : OCI_TRANS_RESUME) | coupleFlag | modeFlags(mode);
     Check("OCITransStart",
           OCIApi().OCITransStart(m_service->ociSvc(), errorHandle(), uword(timeout), flags));
@@ -749,7 +824,8 @@ void TOCITransaction::StartGlobal(TOCITransactionMode mode, int timeout, TOCICou
 
 void TOCITransaction::Commit()
 {
-    Check("OCITransCommit", OCIApi().OCITransCommit(m_service->ociSvc(), errorHandle(), OCI_DEFAULT));
+    Check("OCITransCommit",
+          OCIApi().OCITransCommit(m_service->ociSvc(), errorHandle(), OCI_DEFAULT));
 }
 
 void TOCITransaction::CommitTwoPhase()
@@ -760,12 +836,14 @@ void TOCITransaction::CommitTwoPhase()
 
 void TOCITransaction::Rollback()
 {
-    Check("OCITransRollback", OCIApi().OCITransRollback(m_service->ociSvc(), errorHandle(), OCI_DEFAULT));
+    Check("OCITransRollback",
+          OCIApi().OCITransRollback(m_service->ociSvc(), errorHandle(), OCI_DEFAULT));
 }
 
 void TOCITransaction::Detach()
 {
-    Check("OCITransDetach", OCIApi().OCITransDetach(m_service->ociSvc(), errorHandle(), OCI_DEFAULT));
+    Check("OCITransDetach",
+          OCIApi().OCITransDetach(m_service->ociSvc(), errorHandle(), OCI_DEFAULT));
 }
 
 void TOCITransaction::Prepare()
@@ -778,7 +856,8 @@ void TOCITransaction::Prepare()
 
 void TOCITransaction::Forget()
 {
-    Check("OCITransForget", OCIApi().OCITransForget(m_service->ociSvc(), errorHandle(), OCI_DEFAULT));
+    Check("OCITransForget",
+          OCIApi().OCITransForget(m_service->ociSvc(), errorHandle(), OCI_DEFAULT));
 }
 
 void TOCITransaction::SetXid(const TOCIXid &xid)
@@ -797,6 +876,7 @@ QString GetServerVersion(TOCIServer *server)
     char buf[1025] = {0};
     server->Check("OCIServerVersion",
                   OCIApi().OCIServerVersion(server->handle(), server->errorHandle(),
-                                            reinterpret_cast<OraText *>(buf), 1024, OCI_HTYPE_SERVER));
+                                            reinterpret_cast<OraText *>(buf), 1024,
+                                            OCI_HTYPE_SERVER));
     return QString::fromUtf8(buf, qsizetype(::strnlen(buf, 1024)));
 }

@@ -120,9 +120,9 @@ struct TOCIEntryPoints
 // The one client-library record of the process.
 struct TOCIClientLibrary
 {
-    QString homeKey;      // where the home came from: "ORACLE_HOME", "library" or empty
-    QString oracleHome;   // without a trailing "/"
-    QString libraryPath;  // full path or bare file name
+    QString homeKey;     // where the home came from: "ORACLE_HOME", "library" or empty
+    QString oracleHome;  // without a trailing "/"
+    QString libraryPath; // full path or bare file name
     bool localDatabase = false;
     QString tnsnamesPath;
     void *handle = nullptr;
@@ -139,7 +139,10 @@ void EnsureClientLoaded();
 void UnloadClient();
 const TOCIClientLibrary &OCIClient();
 // The bound entry points; only valid after EnsureClientLoaded.
-inline const TOCIEntryPoints &OCIApi() { return OCIClient().api; }
+inline const TOCIEntryPoints &OCIApi()
+{
+    return OCIClient().api;
+}
 int OCIClientVersion();
 QString OCIOracleHome();
 QString OCITnsNamesPath();
@@ -166,7 +169,8 @@ class TOCIEnvironment;
 class TOCIError;
 
 // Receives an error or a warning before it is raised or stored; may replace or clear it.
-using TOCIErrorHandlerFn = std::function<void(QObject *sender, std::unique_ptr<EOCIErrorBase> &error)>;
+using TOCIErrorHandlerFn =
+    std::function<void(QObject *sender, std::unique_ptr<EOCIErrorBase> &error)>;
 struct TOCIErrorEvent
 {
     TOCIErrorHandlerFn handler;
@@ -256,7 +260,13 @@ private:
     std::unique_ptr<EOCINativeError> m_lastWarning;
 };
 
-enum TOCIDatabaseModeFlag { dmThreaded = 1, dmObject = 2, dmEvents = 4, dmShared = 8, dmDistributed = 16 };
+enum TOCIDatabaseModeFlag {
+    dmThreaded = 1,
+    dmObject = 2,
+    dmEvents = 4,
+    dmShared = 8,
+    dmDistributed = 16
+};
 using TOCIDatabaseMode = int; // set of TOCIDatabaseModeFlag
 
 class TOCIEnvironment : public TOCIHandle
@@ -328,7 +338,8 @@ public:
     void SetOnService();
     // OCIPasswordChange in the mode that also begins the session (an expired
     // password is replaced while logging on).
-    void ChangePassword(const QString &user, const QString &oldPassword, const QString &newPassword);
+    void ChangePassword(const QString &user, const QString &oldPassword,
+                        const QString &newPassword);
 
 private:
     TOCIService *m_service;

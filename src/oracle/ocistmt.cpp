@@ -1,10 +1,9 @@
 #include "oracle/ocistmt.h"
 
-
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,17 +70,18 @@ void TOCIStatement::removeVariable(TOCIVariable *variable)
 
 void TOCIStatement::Prepare(const QByteArray &text)
 {
-    Check("OCIStmtPrepare", OCIApi().OCIStmtPrepare(ociStmt(), errorHandle(),
-                                                    reinterpret_cast<const OraText *>(text.constData()),
-                                                    ub4(text.size()), OCI_NTV_SYNTAX, OCI_DEFAULT));
+    Check("OCIStmtPrepare",
+          OCIApi().OCIStmtPrepare(ociStmt(), errorHandle(),
+                                  reinterpret_cast<const OraText *>(text.constData()),
+                                  ub4(text.size()), OCI_NTV_SYNTAX, OCI_DEFAULT));
 }
 
 void TOCIStatement::Describe(TOCIService *service)
 {
     m_service = service;
     for (;;) {
-        const sword status = OCIApi().OCIStmtExecute(service->ociSvc(), ociStmt(), errorHandle(), 0, 0,
-                                                     nullptr, nullptr, OCI_DESCRIBE_ONLY);
+        const sword status = OCIApi().OCIStmtExecute(service->ociSvc(), ociStmt(), errorHandle(), 0,
+                                                     0, nullptr, nullptr, OCI_DESCRIBE_ONLY);
         if (status == OCI_STILL_EXECUTING) {
             service->Yield();
             continue;
@@ -118,8 +118,8 @@ template <typename Call> void TOCIStatement::runLoop(Call call, bool exact)
     } catch (EOCINativeError &e) {
         if (OCIClientVersion() >= kOCIVersion81) {
             ub2 offset = 0;
-            if (OCIApi().OCIAttrGet(handle(), OCI_HTYPE_STMT, &offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET,
-                                    errorHandle()) == OCI_SUCCESS)
+            if (OCIApi().OCIAttrGet(handle(), OCI_HTYPE_STMT, &offset, nullptr,
+                                    OCI_ATTR_PARSE_ERROR_OFFSET, errorHandle()) == OCI_SUCCESS)
                 e.setParseErrorOffset(offset);
         }
         if (!m_piecewise.isEmpty() && m_service) {
@@ -161,9 +161,10 @@ void TOCIStatement::Execute(TOCIService *service, int iterations, int rowOffset,
     runLoop(
         [&]() -> sword {
             if (m_adopted)
-                return OCIApi().OCIStmtFetch(ociStmt(), err, ub4(iterations), OCI_FETCH_NEXT, OCI_DEFAULT);
-            return OCIApi().OCIStmtExecute(service->ociSvc(), ociStmt(), err, ub4(iterations), ub4(rowOffset),
-                                           nullptr, nullptr, mode);
+                return OCIApi().OCIStmtFetch(ociStmt(), err, ub4(iterations), OCI_FETCH_NEXT,
+                                             OCI_DEFAULT);
+            return OCIApi().OCIStmtExecute(service->ociSvc(), ociStmt(), err, ub4(iterations),
+                                           ub4(rowOffset), nullptr, nullptr, mode);
         },
         exact);
     m_rowsProcessed = int(RowCount());
@@ -179,8 +180,11 @@ void TOCIStatement::Fetch(int rows)
     if (TOCIError *e = errorObject())
         e->ClearWarning();
     OCIError *err = errorHandle();
-    runLoop([&]() -> sword { return OCIApi().OCIStmtFetch(ociStmt(), err, ub4(rows), OCI_FETCH_NEXT, OCI_DEFAULT); },
-            false);
+    runLoop(
+        [&]() -> sword {
+            return OCIApi().OCIStmtFetch(ociStmt(), err, ub4(rows), OCI_FETCH_NEXT, OCI_DEFAULT);
+        },
+        false);
     m_rowsProcessed = int(RowCount() - before);
     m_lastBatchShort = m_rowsProcessed != rows;
     if (m_lastBatchShort)
@@ -189,7 +193,8 @@ void TOCIStatement::Fetch(int rows)
 
 void TOCIStatement::CancelFetch()
 {
-    Check("OCIStmtFetch", OCIApi().OCIStmtFetch(ociStmt(), errorHandle(), 0, OCI_FETCH_NEXT, OCI_DEFAULT));
+    Check("OCIStmtFetch",
+          OCIApi().OCIStmtFetch(ociStmt(), errorHandle(), 0, OCI_FETCH_NEXT, OCI_DEFAULT));
     m_endOfData = true;
 }
 
@@ -213,8 +218,9 @@ void TOCIStatement::pieceStep(sword status)
     void *h = nullptr;
     ub4 htype = 0, iteration = 0, index = 0;
     ub1 direction = 0, piece = 0;
-    Check("OCIStmtGetPieceInfo", OCIApi().OCIStmtGetPieceInfo(ociStmt(), errorHandle(), &h, &htype, &direction,
-                                                              &iteration, &index, &piece));
+    Check("OCIStmtGetPieceInfo",
+          OCIApi().OCIStmtGetPieceInfo(ociStmt(), errorHandle(), &h, &htype, &direction, &iteration,
+                                       &index, &piece));
     if (h != p.handle || !p.variable) {
         TOCIVariable *found = nullptr;
         for (TOCIVariable *v : m_piecewise)
@@ -243,8 +249,8 @@ void TOCIStatement::pieceStep(sword status)
     if (direction == OCI_PARAM_OUT) {
         char *buffer = pieceBuffer();
         p.length = ub4(m_pieceBufferSize);
-        Check("OCIStmtSetPieceInfo",
-              OCIApi().OCIStmtSetPieceInfo(h, htype, errorHandle(), buffer, &p.length, piece, ind, rc));
+        Check("OCIStmtSetPieceInfo", OCIApi().OCIStmtSetPieceInfo(h, htype, errorHandle(), buffer,
+                                                                  &p.length, piece, ind, rc));
     } else {
         void *value = nullptr;
         int length = 0;
@@ -253,8 +259,9 @@ void TOCIStatement::pieceStep(sword status)
         p.length = ub4(notNull ? length : 0);
         if (shift)
             *reinterpret_cast<sb2 *>(reinterpret_cast<std::uintptr_t>(ind) + shift) = p.indicator;
-        Check("OCIStmtSetPieceInfo", OCIApi().OCIStmtSetPieceInfo(h, htype, errorHandle(), value, &p.length,
-                                                                  OCI_LAST_PIECE, ind, rc));
+        Check("OCIStmtSetPieceInfo",
+              OCIApi().OCIStmtSetPieceInfo(h, htype, errorHandle(), value, &p.length,
+                                           OCI_LAST_PIECE, ind, rc));
     }
 }
 
@@ -273,7 +280,8 @@ char *TOCIStatement::pieceBuffer()
         m_usesShared = true;
     }
     if (g_sharedPiece.size < m_pieceBufferSize || !g_sharedPiece.data) {
-        char *p = static_cast<char *>(std::realloc(g_sharedPiece.data, size_t(qMax(m_pieceBufferSize, 1))));
+        char *p = static_cast<char *>(
+            std::realloc(g_sharedPiece.data, size_t(qMax(m_pieceBufferSize, 1))));
         if (!p)
             throw std::bad_alloc();
         g_sharedPiece.data = p;
@@ -308,8 +316,14 @@ void TOCIStatement::setOwnPieceBuffer(bool own)
     m_ownPieceBuffer = own;
 }
 
-int TOCIStatement::sharedPieceBufferUsers() { return g_sharedPiece.users; }
-int TOCIStatement::sharedPieceBufferSize() { return g_sharedPiece.size; }
+int TOCIStatement::sharedPieceBufferUsers()
+{
+    return g_sharedPiece.users;
+}
+int TOCIStatement::sharedPieceBufferSize()
+{
+    return g_sharedPiece.size;
+}
 
 // ---- Descriptors and select items -------------------------------------------------
 
@@ -317,7 +331,8 @@ TOCIDescriptor::TOCIDescriptor(TOCIHandle *owner, ub4 type) : TOCIHandle(owner, 
 {
     void *d = nullptr;
     TOCIEnvironment *env = environment();
-    Check("OCIDescriptorAlloc", OCIApi().OCIDescriptorAlloc(env ? env->handle() : nullptr, &d, type, 0, nullptr));
+    Check("OCIDescriptorAlloc",
+          OCIApi().OCIDescriptorAlloc(env ? env->handle() : nullptr, &d, type, 0, nullptr));
     setHandle(d, true);
 }
 
@@ -327,24 +342,33 @@ TOCIDescriptor::TOCIDescriptor(TOCIHandle *owner, ub4 type, void *descriptor, bo
     setHandle(descriptor, owns);
 }
 
-TOCIDescriptor::~TOCIDescriptor() { freeHandle(); }
-
+TOCIDescriptor::~TOCIDescriptor()
+{
+    freeHandle();
+}
 
 TOCISelectItem::TOCISelectItem(TOCIStatement *statement, int position)
-    : TOCIDescriptor(statement, OCI_DTYPE_PARAM, nullptr, false), m_statement(statement), m_position(position)
+    : TOCIDescriptor(statement, OCI_DTYPE_PARAM, nullptr, false), m_statement(statement),
+      m_position(position)
 {
 }
 
 void TOCISelectItem::Describe()
 {
     void *param = nullptr;
-    Check("OCIParamGet", OCIApi().OCIParamGet(m_statement->handle(), OCI_HTYPE_STMT, errorHandle(), &param,
-                                              ub4(m_position)));
+    Check("OCIParamGet", OCIApi().OCIParamGet(m_statement->handle(), OCI_HTYPE_STMT, errorHandle(),
+                                              &param, ub4(m_position)));
     setHandle(param, false);
 }
 
-ub2 TOCISelectItem::DataType() { return GetAttrUB2(OCI_ATTR_DATA_TYPE); }
-int TOCISelectItem::DataSize() { return GetAttrUB2(OCI_ATTR_DATA_SIZE); }
+ub2 TOCISelectItem::DataType()
+{
+    return GetAttrUB2(OCI_ATTR_DATA_TYPE);
+}
+int TOCISelectItem::DataSize()
+{
+    return GetAttrUB2(OCI_ATTR_DATA_SIZE);
+}
 
 int TOCISelectItem::Precision()
 {
@@ -361,7 +385,10 @@ int TOCISelectItem::Scale()
     return v;
 }
 
-QString TOCISelectItem::Name() { return QString::fromUtf8(GetAttrString(OCI_ATTR_NAME)); }
+QString TOCISelectItem::Name()
+{
+    return QString::fromUtf8(GetAttrString(OCI_ATTR_NAME));
+}
 
 TOCIVarDataType TOCISelectItem::MappedType()
 {
@@ -379,7 +406,8 @@ int TOCISelectItem::MappedSize()
     case otString: {
         const ub2 code = DataType();
         if (code == OCI_TYPECODE_TIMESTAMP_INTERNAL || code == OCI_TYPECODE_TIMESTAMP_TZ_INTERNAL ||
-            code == OCI_TYPECODE_TIMESTAMP_LTZ_INTERNAL || code == OCI_TYPECODE_INTERVAL_YM_INTERNAL ||
+            code == OCI_TYPECODE_TIMESTAMP_LTZ_INTERNAL ||
+            code == OCI_TYPECODE_INTERVAL_YM_INTERNAL ||
             code == OCI_TYPECODE_INTERVAL_DS_INTERNAL || code == 189 || code == 190)
             return qMax(DataSize(), kOCIDateTimeTextSize);
         return DataSize();

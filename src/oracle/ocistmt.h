@@ -50,7 +50,7 @@ bool OCIIsBlobLikeType(TOCIVarDataType type);
 namespace OCIDateAdapter {
 QDateTime fromOCIDate(const ub1 *date);            // invalid when century byte is 0 or the date is
 bool toOCIDate(const QDateTime &value, ub1 *date); // false for an invalid value
-double toFieldMSecs(const QDateTime &value);        // 0 for an invalid value
+double toFieldMSecs(const QDateTime &value);       // 0 for an invalid value
 QDateTime fromFieldMSecs(double msecs);
 double toDayCount(const QDateTime &value);
 QDateTime fromDayCount(double days);
@@ -336,12 +336,18 @@ class TOCIIntLocator : public TOCILobLocator
 {
 public:
     explicit TOCIIntLocator(TOCIService *service) : TOCILobLocator(service, OCI_DTYPE_LOB) {}
-    TOCIIntLocator(TOCIService *service, void *locator) : TOCILobLocator(service, OCI_DTYPE_LOB, locator) {}
+    TOCIIntLocator(TOCIService *service, void *locator)
+        : TOCILobLocator(service, OCI_DTYPE_LOB, locator)
+    {
+    }
 };
 
 class TOCIExtLocator : public TOCILobLocator
 {
 public:
     explicit TOCIExtLocator(TOCIService *service) : TOCILobLocator(service, OCI_DTYPE_FILE) {}
-    TOCIExtLocator(TOCIService *service, void *locator) : TOCILobLocator(service, OCI_DTYPE_FILE, locator) {}
+    TOCIExtLocator(TOCIService *service, void *locator)
+        : TOCILobLocator(service, OCI_DTYPE_FILE, locator)
+    {
+    }
 };

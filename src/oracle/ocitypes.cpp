@@ -41,13 +41,30 @@ const TypeInfo kTypes[] = {
 
 } // namespace
 
-
-ub2 OCIExternalType(TOCIVarDataType type) { return kTypes[type].external; }
-int OCIDefaultDataSize(TOCIVarDataType type) { return kTypes[type].defaultSize; }
-bool OCIIsHandleType(TOCIVarDataType t) { return t >= otCursor && t <= otBFile; }
-bool OCIIsLobType(TOCIVarDataType t) { return t >= otCLOB && t <= otBFile; }
-bool OCIIsLongType(TOCIVarDataType t) { return t == otLong || t == otLongRaw; }
-bool OCIIsBlobLikeType(TOCIVarDataType t) { return OCIIsLongType(t) || OCIIsLobType(t); }
+ub2 OCIExternalType(TOCIVarDataType type)
+{
+    return kTypes[type].external;
+}
+int OCIDefaultDataSize(TOCIVarDataType type)
+{
+    return kTypes[type].defaultSize;
+}
+bool OCIIsHandleType(TOCIVarDataType t)
+{
+    return t >= otCursor && t <= otBFile;
+}
+bool OCIIsLobType(TOCIVarDataType t)
+{
+    return t >= otCLOB && t <= otBFile;
+}
+bool OCIIsLongType(TOCIVarDataType t)
+{
+    return t == otLong || t == otLongRaw;
+}
+bool OCIIsBlobLikeType(TOCIVarDataType t)
+{
+    return OCIIsLongType(t) || OCIIsLobType(t);
+}
 
 // ---- Dates ------------------------------------------------------------------------
 
@@ -89,7 +106,8 @@ double toFieldMSecs(const QDateTime &value)
 {
     if (!value.isValid())
         return 0;
-    return double(kFieldEpoch.daysTo(value.date()) + 1) * kMSecsPerDay + value.time().msecsSinceStartOfDay();
+    return double(kFieldEpoch.daysTo(value.date()) + 1) * kMSecsPerDay +
+           value.time().msecsSinceStartOfDay();
 }
 
 QDateTime fromFieldMSecs(double msecs)
@@ -98,8 +116,8 @@ QDateTime fromFieldMSecs(double msecs)
     const qint64 day = ms / qint64(kMSecsPerDay);
     if (day < 1)
         return QDateTime();
-    return QDateTime(kFieldEpoch.addDays(day - 1), QTime::fromMSecsSinceStartOfDay(int(ms % qint64(kMSecsPerDay))),
-                     Qt::UTC);
+    return QDateTime(kFieldEpoch.addDays(day - 1),
+                     QTime::fromMSecsSinceStartOfDay(int(ms % qint64(kMSecsPerDay))), Qt::UTC);
 }
 
 double toDayCount(const QDateTime &value)
@@ -118,14 +136,16 @@ QDateTime fromDayCount(double days)
     int ms = int(std::llround(frac * kMSecsPerDay));
     if (ms >= int(kMSecsPerDay))
         ms = int(kMSecsPerDay) - 1;
-    return QDateTime(kDayEpoch.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(ms), Qt::UTC);
+    return QDateTime(kDayEpoch.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(ms),
+                     Qt::UTC);
 }
 
 } // namespace OCIDateAdapter
 
 // ---- Select types
 
-TOCIVarDataType OCIMapSelectType(ub2 code, int dataSize, int precision, int scale, const TOCISelectFlags &f)
+TOCIVarDataType OCIMapSelectType(ub2 code, int dataSize, int precision, int scale,
+                                 const TOCISelectFlags &f)
 {
     switch (code) {
     case 1:

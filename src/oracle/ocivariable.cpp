@@ -1,16 +1,18 @@
 #include "oracle/ocistmt.h"
 
-
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr qsizetype align8(qsizetype n) { return (n + 7) & ~qsizetype(7); }
+constexpr qsizetype align8(qsizetype n)
+{
+    return (n + 7) & ~qsizetype(7);
+}
 
 bool isTextType(TOCIVarDataType t)
 {
@@ -135,11 +137,13 @@ qsizetype TOCIVariable::bufferSize(int n, int e)
 void TOCIVariable::validateLayout() const
 {
     if (m_externalType == 0)
-        throw EOCIDBError(QStringLiteral("変数 %1 にセットした値 %2 が無効です。").arg(m_name).arg(m_externalType));
+        throw EOCIDBError(QStringLiteral("変数 %1 にセットした値 %2 が無効です。")
+                              .arg(m_name)
+                              .arg(m_externalType));
     if (m_dataSize < 0)
         throw EOCIDBError(QStringLiteral("列サイズが無効です。"));
-    if (m_dataSize == 0 && m_dataType != otNumber && m_dataType != otString && m_dataType != otChar &&
-        !OCIIsLongType(m_dataType))
+    if (m_dataSize == 0 && m_dataType != otNumber && m_dataType != otString &&
+        m_dataType != otChar && !OCIIsLongType(m_dataType))
         throw EOCIDBError(QStringLiteral("列サイズが無効です。"));
     if (m_arrayLength <= 0)
         OCIDBError(106);
@@ -176,11 +180,13 @@ void TOCIVariable::initElements(char *buffer)
     }
     if (OCIIsHandleType(m_dataType)) {
         TOCIEnvironment *env = environment();
-        const ub4 dtype = (m_dataType == otCFile || m_dataType == otBFile) ? OCI_DTYPE_FILE : OCI_DTYPE_LOB;
+        const ub4 dtype =
+            (m_dataType == otCFile || m_dataType == otBFile) ? OCI_DTYPE_FILE : OCI_DTYPE_LOB;
         for (int i = 0; i < m_arrayLength; ++i) {
             void *handle = nullptr;
             if (m_dataType == otCursor || m_dataType == otNestedDataSet) {
-                Check("OCIHandleAlloc", OCIApi().OCIHandleAlloc(env->handle(), &handle, OCI_HTYPE_STMT, 0, nullptr));
+                Check("OCIHandleAlloc",
+                      OCIApi().OCIHandleAlloc(env->handle(), &handle, OCI_HTYPE_STMT, 0, nullptr));
                 h->indicators[i] = 0;
             } else {
                 Check("OCIDescriptorAlloc",
@@ -296,12 +302,13 @@ void TOCIVariable::BindOrDefine()
         OCIDefine *define = static_cast<OCIDefine *>(handle());
         sword status;
         if (ofr)
-            status = OCIApi().OCIDefineByPos(m_statement->ociStmt(), &define, err, ub4(m_position), nullptr,
-                                             size, external, nullptr, nullptr, nullptr, OCI_DYNAMIC_FETCH);
+            status = OCIApi().OCIDefineByPos(m_statement->ociStmt(), &define, err, ub4(m_position),
+                                             nullptr, size, external, nullptr, nullptr, nullptr,
+                                             OCI_DYNAMIC_FETCH);
         else
-            status = OCIApi().OCIDefineByPos(m_statement->ociStmt(), &define, err, ub4(m_position), h->data,
-                                             size, external, h->indicators, h->lengths, h->returnCodes,
-                                             OCI_DEFAULT);
+            status = OCIApi().OCIDefineByPos(m_statement->ociStmt(), &define, err, ub4(m_position),
+                                             h->data, size, external, h->indicators, h->lengths,
+                                             h->returnCodes, OCI_DEFAULT);
         Check("OCIDefineByPos", status);
         setHandle(define, false);
         setHandleType(OCI_HTYPE_DEFINE);
@@ -326,16 +333,17 @@ void TOCIVariable::BindOrDefine()
             const ub4 mode = ofr ? OCI_DATA_AT_EXEC : OCI_DEFAULT;
             sword status;
             if (m_position != 0) {
-                status = OCIApi().OCIBindByPos(m_statement->ociStmt(), &bind, err, ub4(m_position), value, size,
-                                               external, ind, len, rc, maxArray, current, mode);
+                status = OCIApi().OCIBindByPos(m_statement->ociStmt(), &bind, err, ub4(m_position),
+                                               value, size, external, ind, len, rc, maxArray,
+                                               current, mode);
             } else {
                 QByteArray name = m_name.toUtf8();
                 if (m_caseSensitive && OCIClientVersion() > kOCIVersion816)
                     name = ":\"" + (name.startsWith(':') ? name.mid(1) : name) + "\"";
                 status = OCIApi().OCIBindByName(m_statement->ociStmt(), &bind, err,
                                                 reinterpret_cast<const OraText *>(name.constData()),
-                                                sb4(name.size()), value, size, external, ind, len, rc,
-                                                maxArray, current, mode);
+                                                sb4(name.size()), value, size, external, ind, len,
+                                                rc, maxArray, current, mode);
             }
             Check(m_position != 0 ? "OCIBindByPos" : "OCIBindByName", status);
             setHandle(bind, false);
@@ -444,7 +452,8 @@ bool TOCIVariable::GetData(int index, void *destination, int conversion, int &le
             len = m_dataType == otChar ? m_dataSize : int(h->lengths[index]);
         }
         if (m_dataType == otNumber ||
-            (m_trimStrings && (m_dataType == otString || m_dataType == otChar || m_dataType == otLong)))
+            (m_trimStrings &&
+             (m_dataType == otString || m_dataType == otChar || m_dataType == otLong)))
             len = trimmedLength(p, len);
         if (len == 0 && m_emptyIsNull)
             return false;
@@ -619,7 +628,8 @@ void TOCIVariable::SetData(int index, const void *source, int conversion, int le
             len = int(std::strlen(p));
         }
         if (m_dataType == otNumber ||
-            (m_trimStrings && (m_dataType == otString || m_dataType == otChar || m_dataType == otLong)))
+            (m_trimStrings &&
+             (m_dataType == otString || m_dataType == otChar || m_dataType == otLong)))
             len = trimmedLength(p, len);
         if (m_emptyIsNull && len == 0) {
             if (conversion == cvTakeOver && outOfRecord())
@@ -688,7 +698,8 @@ void TOCIVariable::AppendPiece(int index, const char *data, int length)
         slot->length = 0;
     }
     if (length > 0) {
-        char *p = static_cast<char *>(std::realloc(slot->data, size_t(slot->length) + size_t(length)));
+        char *p =
+            static_cast<char *>(std::realloc(slot->data, size_t(slot->length) + size_t(length)));
         if (!p)
             throw std::bad_alloc();
         std::memcpy(p + slot->length, data, size_t(length));
@@ -822,7 +833,8 @@ QString TOCIVariable::text(int index, bool *isNull)
             return QString();
         if (isNull)
             *isNull = false;
-        return QString::fromLatin1(QByteArray::fromRawData(static_cast<const char *>(p), len).toHex().toUpper());
+        return QString::fromLatin1(
+            QByteArray::fromRawData(static_cast<const char *>(p), len).toHex().toUpper());
     }
     case otDateTime: {
         if (header()->indicators[index] == -1)

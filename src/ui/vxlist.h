@@ -18,7 +18,7 @@ struct TvxListItem
     int stateImage = -1;
     QVariant data;
     QList<Qt::CheckState> checks; // indexed by column; missing entries are unchecked
-    bool captionEditable = false;  // with a caption handler set (setCaptionEdited)
+    bool captionEditable = false; // with a caption handler set (setCaptionEdited)
 };
 
 // Comparison rules shared by the list and tree views: right-aligned columns compare as

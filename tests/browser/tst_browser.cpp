@@ -1,10 +1,10 @@
 // Logging on through the main window against the stand-in: the browser that owns
 // the connection, the probes, the connection list, commit, rollback and logoff.
+#include "app/flogon.h"
 #include "app/fmain.h"
 #include "app/logonstore.h"
 #include "app/registry.h"
 #include "app/settings.h"
-#include "app/flogon.h"
 #include "app/vxabort.h"
 #include "app/vxerror.h"
 #include "app/winfactory.h"

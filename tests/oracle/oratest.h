@@ -11,7 +11,10 @@
 #include <ostream>
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace oratest {
 
@@ -59,7 +62,8 @@ struct Query
     TOCIDeadCursor cursor;
 
     void open(Logon &logon, const QString &sql, bool unidirectional = false, int rowset = 10,
-              const TOCISelectFlags &flags = TOCISelectFlags(), bool trim = false, bool emptyIsNull = false)
+              const TOCISelectFlags &flags = TOCISelectFlags(), bool trim = false,
+              bool emptyIsNull = false)
     {
         st = std::make_unique<TOCIStatement>(logon.env.get());
         st->Prepare(sql);
@@ -82,7 +86,10 @@ class OracleTest : public ::testing::Test
 protected:
     testkit::FreshDatabase db;
     Logon scott;
-    void SetUp() override { ASSERT_NO_THROW(scott.connect(QStringLiteral("TESTDB"), "SCOTT", "TIGER")); }
+    void SetUp() override
+    {
+        ASSERT_NO_THROW(scott.connect(QStringLiteral("TESTDB"), "SCOTT", "TIGER"));
+    }
 
     QString scalar(const QString &sql)
     {

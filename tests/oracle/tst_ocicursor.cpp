@@ -192,14 +192,16 @@ protected:
             QString sql;
             switch (row->status) {
             case rsInserted:
-                sql = QString("INSERT INTO DEPT VALUES (%1, '%2', '%3')").arg(v(1, row), v(2, row), v(3, row));
+                sql = QString("INSERT INTO DEPT VALUES (%1, '%2', '%3')")
+                          .arg(v(1, row), v(2, row), v(3, row));
                 break;
             case rsModified:
                 sql = QString("UPDATE DEPT SET DNAME = '%1', LOC = '%2' WHERE DEPTNO = %3")
                           .arg(v(2, row), v(3, row), v(1, row->pair));
                 break;
             case rsDeleted:
-                sql = QString("DELETE FROM DEPT WHERE DEPTNO = %1").arg(v(1, row->pair ? row->pair : row));
+                sql = QString("DELETE FROM DEPT WHERE DEPTNO = %1")
+                          .arg(v(1, row->pair ? row->pair : row));
                 break;
             }
             scott.exec(sql);
@@ -227,7 +229,8 @@ TEST_F(CachedUpdatesTest, ModifyInsertDeleteApplyAndCommit)
     EXPECT_EQ(before->pair, sales);
     EXPECT_EQ(before->recNo, sales->recNo);
     EXPECT_EQ(q.cursor.columnValue(2, before).toString(), QString("SALES"));
-    EXPECT_EQ(q.cursor.columnValue(3, sales).toString(), QString("CHICAGO")); // shorter list: unchanged
+    EXPECT_EQ(q.cursor.columnValue(3, sales).toString(),
+              QString("CHICAGO")); // shorter list: unchanged
 
     TOCIRowHeader *added = q.cursor.InsertRow({50, "QA", "OSAKA"});
     TOCIRowHeader *ops = rowOf(4);
@@ -341,12 +344,16 @@ TEST_F(CachedUpdatesTest, ApplyErrorsGoThroughTheErrorCallback)
     TOCIRowHeader *row = rowOf(1);
     q.cursor.ModifyRow(row, {10, "DUP"});
     q.cursor.InsertRow({10, "AGAIN"}); // violates the primary key when applied
-    q.cursor.applyErrorCallback = [](TOCIRowHeader *, const std::exception &, int &action) { action = uaSkip; };
+    q.cursor.applyErrorCallback = [](TOCIRowHeader *, const std::exception &, int &action) {
+        action = uaSkip;
+    };
     EXPECT_TRUE(q.cursor.ApplyUpdates());
     EXPECT_TRUE(q.cursor.pendingChanges()); // the insert was skipped
     EXPECT_EQ(row->status, rsModifyApplied);
 
-    q.cursor.applyErrorCallback = [](TOCIRowHeader *, const std::exception &, int &action) { action = uaRaise; };
+    q.cursor.applyErrorCallback = [](TOCIRowHeader *, const std::exception &, int &action) {
+        action = uaRaise;
+    };
     EXPECT_THROW(q.cursor.ApplyUpdates(), EOCINativeError);
     EXPECT_FALSE(q.cursor.applying());
     q.cursor.applyErrorCallback = nullptr;

@@ -54,7 +54,6 @@ void exec(const QString &dbName, const QString &sql)
     q.ExecSQL();
 }
 
-
 struct ConnectStringCase
 {
     const char *written;

@@ -13,9 +13,12 @@ namespace {
 
 TEST(OciVersion, DottedTextBecomesOneInteger)
 {
-    const std::pair<const char *, int> cases[] = {
-        {"8.0.5.0.0", 800050000}, {"9.2.0.1.0", 902000100}, {"8.1", 801000000},
-        {" 8 . x .7", 800070000}, {"", 0},                  {"10.2.0.4.0.9", 1002000400}};
+    const std::pair<const char *, int> cases[] = {{"8.0.5.0.0", 800050000},
+                                                  {"9.2.0.1.0", 902000100},
+                                                  {"8.1", 801000000},
+                                                  {" 8 . x .7", 800070000},
+                                                  {"", 0},
+                                                  {"10.2.0.4.0.9", 1002000400}};
     for (const auto &[text, value] : cases)
         EXPECT_EQ(OCIVersionToInt(QString::fromLatin1(text)), value) << text;
 }
@@ -173,8 +176,9 @@ TEST_F(LoaderTest, Version805LoadsAndLogsOnWhile734IsRefused)
 TEST_F(LoaderTest, MissingEntryPointsAreShownAndLoadingGoesOn)
 {
     QString other;
-    for (const char *p : {"/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/x86_64-linux-gnu/libz.so.1",
-                          "/lib/aarch64-linux-gnu/libz.so.1", "/usr/lib/aarch64-linux-gnu/libz.so.1"})
+    for (const char *p :
+         {"/lib/x86_64-linux-gnu/libz.so.1", "/usr/lib/x86_64-linux-gnu/libz.so.1",
+          "/lib/aarch64-linux-gnu/libz.so.1", "/usr/lib/aarch64-linux-gnu/libz.so.1"})
         if (QFileInfo::exists(p))
             other = p;
     if (other.isEmpty())
@@ -201,7 +205,10 @@ struct LogonCase
     int error;
 };
 
-void PrintTo(const LogonCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const LogonCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class LogonModes : public ::testing::TestWithParam<LogonCase>
 {
@@ -277,7 +284,8 @@ TEST_F(OracleTest, UniqueViolationNamesTheConstraint)
         EXPECT_EQ(m.ErrorCode, 1);
         EXPECT_EQ(m.Level, 1);
         EXPECT_EQ(m.ObjName, QString("SCOTT.PK_EMP"));
-        EXPECT_TRUE(e.message().startsWith("\r\nORA-00001: unique constraint (SCOTT.PK_EMP) violated"));
+        EXPECT_TRUE(
+            e.message().startsWith("\r\nORA-00001: unique constraint (SCOTT.PK_EMP) violated"));
     }
 }
 
@@ -285,8 +293,10 @@ TEST_F(OracleTest, StatusCheckOutcomes)
 {
     TOCIError *err = scott.env->error();
     const std::pair<sword, const char *> systemStatuses[] = {
-        {OCI_INVALID_HANDLE, "OCI_INVALID_HANDLE"}, {OCI_STILL_EXECUTING, "OCI_STILL_EXECUTING"},
-        {OCI_CONTINUE, "OCI_CONTINUE"},             {OCI_NEED_DATA, "OCI_NEED_DATA"},
+        {OCI_INVALID_HANDLE, "OCI_INVALID_HANDLE"},
+        {OCI_STILL_EXECUTING, "OCI_STILL_EXECUTING"},
+        {OCI_CONTINUE, "OCI_CONTINUE"},
+        {OCI_NEED_DATA, "OCI_NEED_DATA"},
         {OCI_NO_DATA, "OCI_NO_DATA"}};
     for (const auto &[status, name] : systemStatuses) {
         try {

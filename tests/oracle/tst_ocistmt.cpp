@@ -45,25 +45,43 @@ TEST(OciMapping, DescribeCodesMapToDataTypes)
     const TOCISelectFlags bcd = flagsWith(false, true, false, true, true);
     const TOCISelectFlags noNumber = flagsWith(false, false, false, true, false);
     const MapCase cases[] = {
-        {1, 4000, 0, 0, dflt, otString},   {1, 4000, 0, 0, noLong, otLong},
-        {1, 255, 0, 0, noLong, otString},  {9, 9000, 0, 0, dflt, otLong},
-        {8, 0, 0, 0, dflt, otLong},        {2, 22, 0, -127, dflt, otNumber},
-        {2, 22, 0, -127, noNumber, otFloat}, {2, 22, 10, 0, ints, otInteger},
-        {2, 22, 10, 0, dflt, otFloat},     {2, 22, 4, 0, ints, otSmallInt},
-        {2, 22, 12, 2, bcd, otBCD},        {2, 22, 12, 5, bcd, otFloat},
-        {2, 22, 15, 2, dflt, otNumber},    {3, 4, 0, 0, dflt, otInteger},
-        {11, 18, 0, 0, dflt, otROWID},     {104, 18, 0, 0, dflt, otROWID},
-        {12, 7, 0, 0, dflt, otDateTime},   {187, 11, 0, 0, dflt, otDateTime},
-        {23, 16, 0, 0, dflt, otRaw},       {24, 0, 0, 0, dflt, otLongRaw},
-        {96, 10, 0, 0, dflt, otChar},      {96, 300, 0, 0, flagsWith(false, false, true, false, false), otLong},
-        {96, 10, 0, 0, noNumber, otString}, {189, 5, 0, 0, dflt, otString},
-        {102, 4, 0, 0, dflt, otCursor},    {116, 4, 0, 0, dflt, otNestedDataSet},
-        {112, 4000, 0, 0, dflt, otCLOB},   {113, 4000, 0, 0, dflt, otBLOB},
-        {114, 530, 0, 0, dflt, otBFile},   {115, 530, 0, 0, dflt, otCFile},
+        {1, 4000, 0, 0, dflt, otString},
+        {1, 4000, 0, 0, noLong, otLong},
+        {1, 255, 0, 0, noLong, otString},
+        {9, 9000, 0, 0, dflt, otLong},
+        {8, 0, 0, 0, dflt, otLong},
+        {2, 22, 0, -127, dflt, otNumber},
+        {2, 22, 0, -127, noNumber, otFloat},
+        {2, 22, 10, 0, ints, otInteger},
+        {2, 22, 10, 0, dflt, otFloat},
+        {2, 22, 4, 0, ints, otSmallInt},
+        {2, 22, 12, 2, bcd, otBCD},
+        {2, 22, 12, 5, bcd, otFloat},
+        {2, 22, 15, 2, dflt, otNumber},
+        {3, 4, 0, 0, dflt, otInteger},
+        {11, 18, 0, 0, dflt, otROWID},
+        {104, 18, 0, 0, dflt, otROWID},
+        {12, 7, 0, 0, dflt, otDateTime},
+        {187, 11, 0, 0, dflt, otDateTime},
+        {23, 16, 0, 0, dflt, otRaw},
+        {24, 0, 0, 0, dflt, otLongRaw},
+        {96, 10, 0, 0, dflt, otChar},
+        {96, 300, 0, 0, flagsWith(false, false, true, false, false), otLong},
+        {96, 10, 0, 0, noNumber, otString},
+        {189, 5, 0, 0, dflt, otString},
+        {102, 4, 0, 0, dflt, otCursor},
+        {116, 4, 0, 0, dflt, otNestedDataSet},
+        {112, 4000, 0, 0, dflt, otCLOB},
+        {113, 4000, 0, 0, dflt, otBLOB},
+        {114, 530, 0, 0, dflt, otBFile},
+        {115, 530, 0, 0, dflt, otCFile},
         // What servers report for TIMESTAMP, TIMESTAMP WITH (LOCAL) TIME ZONE and INTERVALs.
-        {180, 11, 0, 0, dflt, otString},   {181, 13, 0, 0, dflt, otString},
-        {231, 11, 0, 0, dflt, otString},   {182, 5, 0, 0, dflt, otString},
-        {183, 11, 0, 0, dflt, otString},   {999, 1, 0, 0, dflt, otUnknown}};
+        {180, 11, 0, 0, dflt, otString},
+        {181, 13, 0, 0, dflt, otString},
+        {231, 11, 0, 0, dflt, otString},
+        {182, 5, 0, 0, dflt, otString},
+        {183, 11, 0, 0, dflt, otString},
+        {999, 1, 0, 0, dflt, otUnknown}};
     for (const MapCase &c : cases)
         EXPECT_EQ(OCIMapSelectType(c.code, c.size, c.precision, c.scale, c.flags), c.expected)
             << "code " << c.code << " size " << c.size << " p " << c.precision << " s " << c.scale;
@@ -80,13 +98,23 @@ struct DateCase
 TEST(OciDates, SevenByteFormAndBothNumericForms)
 {
     const DateCase cases[] = {
-        {{119, 199, 12, 31, 24, 60, 59}, "1999-12-31T23:59:58", 36525.0 + 86398.0 / 86400.0,
+        {{119, 199, 12, 31, 24, 60, 59},
+         "1999-12-31T23:59:58",
+         36525.0 + 86398.0 / 86400.0,
          (730118.0 + 1) * 86400000.0 + 86398000.0},
         {{118, 199, 12, 30, 1, 1, 1}, "1899-12-30T00:00:00", 0.0, (693593.0 + 1) * 86400000.0},
-        {{119, 100, 1, 1, 13, 1, 1}, "1900-01-01T12:00:00", 2.5, (693595.0 + 1) * 86400000.0 + 43200000.0},
-        {{118, 199, 12, 29, 7, 1, 1}, "1899-12-29T06:00:00", -1.25, (693592.0 + 1) * 86400000.0 + 21600000.0},
+        {{119, 100, 1, 1, 13, 1, 1},
+         "1900-01-01T12:00:00",
+         2.5,
+         (693595.0 + 1) * 86400000.0 + 43200000.0},
+        {{118, 199, 12, 29, 7, 1, 1},
+         "1899-12-29T06:00:00",
+         -1.25,
+         (693592.0 + 1) * 86400000.0 + 21600000.0},
         {{100, 101, 1, 1, 1, 1, 1}, "0001-01-01T00:00:00", -693593.0, 86400000.0},
-        {{120, 126, 12, 12, 19, 5, 1}, "2026-12-12T18:04:00", 46368.0 + 65040.0 / 86400.0,
+        {{120, 126, 12, 12, 19, 5, 1},
+         "2026-12-12T18:04:00",
+         46368.0 + 65040.0 / 86400.0,
          (739961.0 + 1) * 86400000.0 + 65040000.0},
         {{0, 0, 0, 0, 0, 0, 0}, "", 0, 0},
         {{120, 101, 2, 30, 1, 1, 1}, "", 0, 0}, // 2001-02-30 is no date
@@ -129,8 +157,11 @@ TEST(OciDates, SevenByteFormAndBothNumericForms)
 
 TEST(OciValues, BcdIsExchangedAsScaledInteger)
 {
-    const std::pair<qint64, double> cases[] = {
-        {123456789, 12345.6789}, {-5, -0.0005}, {0, 0.0}, {10000, 1.0}, {922337203685477LL, 92233720368.5477}};
+    const std::pair<qint64, double> cases[] = {{123456789, 12345.6789},
+                                               {-5, -0.0005},
+                                               {0, 0.0},
+                                               {10000, 1.0},
+                                               {922337203685477LL, 92233720368.5477}};
     TOCIVariable v;
     v.setName("B");
     v.setDataType(otBCD);
@@ -225,20 +256,25 @@ TEST(OciValues, InternalErrorsOfVariables)
         v->setDataSize(size);
         return v;
     };
-    EXPECT_EQ(internalError([&] { make(otString, 4)->SetData(0, "ABCDE", cvRaw, 5); }), "内部エラー($111)");
-    EXPECT_EQ(internalError([&] { make(otRaw, 2)->SetData(0, "ABC", cvRaw, 3); }), "内部エラー($111)");
-    EXPECT_EQ(internalError([&] { make(otString, 4)->SetData(4, "A", cvRaw, 1); }), "内部エラー($104)");
+    EXPECT_EQ(internalError([&] { make(otString, 4)->SetData(0, "ABCDE", cvRaw, 5); }),
+              "内部エラー($111)");
+    EXPECT_EQ(internalError([&] { make(otRaw, 2)->SetData(0, "ABC", cvRaw, 3); }),
+              "内部エラー($111)");
+    EXPECT_EQ(internalError([&] { make(otString, 4)->SetData(4, "A", cvRaw, 1); }),
+              "内部エラー($104)");
     EXPECT_EQ(internalError([&] {
                   auto v = make(otString, 4);
                   v->setArrayLength(0);
                   v->MakeReady();
               }),
               "内部エラー($106)");
-    EXPECT_EQ(internalError([&] { make(otUnknown, 4)->MakeReady(); }), "変数 V にセットした値 0 が無効です。");
+    EXPECT_EQ(internalError([&] { make(otUnknown, 4)->MakeReady(); }),
+              "変数 V にセットした値 0 が無効です。");
     EXPECT_EQ(internalError([&] { make(otRaw, 0)->MakeReady(); }), "列サイズが無効です。");
     EXPECT_EQ(internalError([&] { make(otString, -3)->MakeReady(); }), "列サイズが無効です。");
     EXPECT_EQ(internalError([&] { make(otString, 4)->BindOrDefine(); }), "内部エラー($112)");
-    EXPECT_EQ(internalError([&] { make(otString, 4)->AppendPiece(0, "A", 1); }), "内部エラー($108)");
+    EXPECT_EQ(internalError([&] { make(otString, 4)->AppendPiece(0, "A", 1); }),
+              "内部エラー($108)");
     // The five-character value that did not fit left the element as it was.
     auto v = make(otString, 4);
     v->SetData(0, "ABCD", cvRaw, 4);
@@ -264,8 +300,9 @@ TEST(OciValues, ElementBufferIsAlignedForEightByteValues)
 
 TEST_F(OracleTest, SelectListMappingAgainstTheServer)
 {
-    scott.exec("CREATE TABLE TYPES (V4000 VARCHAR2(4000), N NUMBER, N10 NUMBER(10,0), N4 NUMBER(4), "
-               "N122 NUMBER(12,2), D DATE, C CHAR(10), L LONG, R RAW(16))");
+    scott.exec(
+        "CREATE TABLE TYPES (V4000 VARCHAR2(4000), N NUMBER, N10 NUMBER(10,0), N4 NUMBER(4), "
+        "N122 NUMBER(12,2), D DATE, C CHAR(10), L LONG, R RAW(16))");
     TOCIStatement st(scott.env.get());
     st.Prepare(QString("SELECT V4000, N, N10, N4, N122, D, C, L, R FROM TYPES"));
     st.Describe(scott.svc.get());
@@ -276,12 +313,15 @@ TEST_F(OracleTest, SelectListMappingAgainstTheServer)
         TOCIVarDataType plain, tuned; // default flags; integer+BCD, long strings off
         int plainSize;
     };
-    const Expect cases[] = {
-        {"V4000", otString, otLong, 4000}, {"N", otNumber, otFloat, -1},
-        {"N10", otFloat, otInteger, 8},    {"N4", otFloat, otSmallInt, 8},
-        {"N122", otFloat, otBCD, 8},       {"D", otDateTime, otDateTime, 7},
-        {"C", otChar, otString, 10},       {"L", otLong, otLong, 0},
-        {"R", otRaw, otRaw, 16}};
+    const Expect cases[] = {{"V4000", otString, otLong, 4000},
+                            {"N", otNumber, otFloat, -1},
+                            {"N10", otFloat, otInteger, 8},
+                            {"N4", otFloat, otSmallInt, 8},
+                            {"N122", otFloat, otBCD, 8},
+                            {"D", otDateTime, otDateTime, 7},
+                            {"C", otChar, otString, 10},
+                            {"L", otLong, otLong, 0},
+                            {"R", otRaw, otRaw, 16}};
     TOCISelectFlags tuned = flagsWith(true, true, false, false, false);
     for (int i = 0; i < 9; ++i) {
         const Expect &e = cases[i];
@@ -290,7 +330,8 @@ TEST_F(OracleTest, SelectListMappingAgainstTheServer)
         EXPECT_EQ(item.Name(), QString(e.name));
         EXPECT_EQ(item.MappedType(), e.plain) << e.name;
         // NUMBER as text takes the display size the server reports.
-        const int size = e.plainSize < 0 ? qMax(40, int(item.GetAttrUB2(OCI_ATTR_DISP_SIZE))) : e.plainSize;
+        const int size =
+            e.plainSize < 0 ? qMax(40, int(item.GetAttrUB2(OCI_ATTR_DISP_SIZE))) : e.plainSize;
         EXPECT_EQ(item.MappedSize(), size) << e.name;
         EXPECT_TRUE(item.Nullable());
         item.flags = tuned;
@@ -324,8 +365,10 @@ TEST_F(OracleTest, ColumnsAsTextOfEveryKind)
         ins.Execute(scott.svc.get(), 1);
     }
     Query q;
-    q.open(scott, "SELECT EMPNO, ENAME, HIREDATE, SAL, COMM, C, R, EMP.ROWID FROM EMP, CODES WHERE EMPNO = 7369");
-    const char *expected[] = {"7369", "SMITH", "1980-12-17 00:00:00", "800", "", "SMITH   ", "0AFF"};
+    q.open(scott, "SELECT EMPNO, ENAME, HIREDATE, SAL, COMM, C, R, EMP.ROWID FROM EMP, CODES WHERE "
+                  "EMPNO = 7369");
+    const char *expected[] = {"7369",     "SMITH", "1980-12-17 00:00:00", "800", "",
+                              "SMITH   ", "0AFF"};
     for (int c = 1; c <= 7; ++c) {
         bool isNull = false;
         EXPECT_EQ(q.cursor.columnText(c, nullptr, &isNull), QString(expected[c - 1])) << c;
@@ -343,7 +386,8 @@ TEST_F(OracleTest, TimestampColumnsReadAsText)
             GTEST_SKIP() << "the stand-in has no TIMESTAMP columns yet";
         throw;
     }
-    scott.exec("INSERT INTO STAMPS VALUES (1, TO_DATE('2026-12-12 18:04:00', 'YYYY-MM-DD HH24:MI:SS'))");
+    scott.exec(
+        "INSERT INTO STAMPS VALUES (1, TO_DATE('2026-12-12 18:04:00', 'YYYY-MM-DD HH24:MI:SS'))");
     scott.exec("INSERT INTO STAMPS VALUES (2, NULL)");
     Query q;
     q.open(scott, "SELECT T FROM STAMPS ORDER BY ID");
@@ -467,7 +511,8 @@ TEST_P(OutOfRecordStrings, ArrayFetchDeliversEveryRowAndNull)
     scott.exec("CREATE TABLE WIDE (N NUMBER, S VARCHAR2(30))");
     QStringList expected;
     for (int i = 1; i <= 25; ++i) {
-        const QString value = i % 4 == 0 ? QString() : QString("value number %1 of the table").arg(i);
+        const QString value =
+            i % 4 == 0 ? QString() : QString("value number %1 of the table").arg(i);
         scott.exec(QString("INSERT INTO WIDE VALUES (%1, %2)")
                        .arg(i)
                        .arg(value.isEmpty() ? QString("NULL") : "'" + value + "'"));
@@ -494,7 +539,8 @@ TEST_P(OutOfRecordStrings, ArrayFetchDeliversEveryRowAndNull)
 
 INSTANTIATE_TEST_SUITE_P(Oracle, OutOfRecordStrings, ::testing::Values("9.2.0.1.0", "8.1.5.0.0"),
                          [](const ::testing::TestParamInfo<const char *> &i) {
-                             return i.param[0] == '9' ? std::string("Client92") : std::string("Client815");
+                             return i.param[0] == '9' ? std::string("Client92")
+                                                      : std::string("Client815");
                          });
 
 TEST_F(OracleTest, PieceBufferIsSharedUntilTheLastUserLetsGo)

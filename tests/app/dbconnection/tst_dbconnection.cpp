@@ -98,8 +98,9 @@ TEST_F(DbConnectionTest, DataTypesFollowTypeAndVersion)
     auto scott = logon(QStringLiteral("SCOTT"), QStringLiteral("TIGER"));
     QStringList list;
     scott->GetDataTypeList(list, VxType::Table);
-    EXPECT_EQ(list.mid(0, 11), (QStringList{"CHAR", "VARCHAR2", "NUMBER", "DATE", "FLOAT", "MLSLABEL",
-                                            "RAW", "NCHAR", "NVARCHAR2", "LONG", "LONG RAW"}));
+    EXPECT_EQ(list.mid(0, 11),
+              (QStringList{"CHAR", "VARCHAR2", "NUMBER", "DATE", "FLOAT", "MLSLABEL", "RAW",
+                           "NCHAR", "NVARCHAR2", "LONG", "LONG RAW"}));
     EXPECT_TRUE(list.contains("INTERVAL DAY(2) TO SECOND(6)"));
     EXPECT_EQ(list.last(), QStringLiteral("INTERVAL DAY(2) TO SECOND(6)")); // no object types yet
     scott->GetDataTypeList(list, VxType::View);
@@ -114,15 +115,16 @@ TEST_F(DbConnectionTest, DataTypesFollowTypeAndVersion)
 TEST_F(DbConnectionTest, StatementsScriptsAndOwnQueries)
 {
     auto scott = logon(QStringLiteral("SCOTT"), QStringLiteral("TIGER"));
-    scott->ExecScript({"CREATE TABLE S1 (X NUMBER)", "/", "  ", " / ", "INSERT INTO NOPE VALUES (1)",
-                       "/", "INSERT INTO S1 VALUES (1)", "/"},
+    scott->ExecScript({"CREATE TABLE S1 (X NUMBER)", "/", "  ", " / ",
+                       "INSERT INTO NOPE VALUES (1)", "/", "INSERT INTO S1 VALUES (1)", "/"},
                       true);
-    EXPECT_THROW(scott->ExecScript({"INSERT INTO NOPE VALUES (1)", "/", "INSERT INTO S1 VALUES (2)"},
-                                   false),
-                 EOCINativeError);
+    EXPECT_THROW(
+        scott->ExecScript({"INSERT INTO NOPE VALUES (1)", "/", "INSERT INTO S1 VALUES (2)"}, false),
+        EOCINativeError);
 
     // Two lookups at once: the first caller's rows survive the second query.
-    auto first = scott->OpenQuery(QStringLiteral("SELECT X FROM S1 UNION ALL SELECT 7 FROM DUAL ORDER BY 1"));
+    auto first = scott->OpenQuery(
+        QStringLiteral("SELECT X FROM S1 UNION ALL SELECT 7 FROM DUAL ORDER BY 1"));
     auto second = scott->OpenQueryParams(QStringLiteral("SELECT COUNT(*) FROM S1 WHERE X = :X"),
                                          {QStringLiteral("1")});
     EXPECT_EQ(second->Fields(0)->AsString(), "1");
@@ -134,11 +136,13 @@ TEST_F(DbConnectionTest, StatementsScriptsAndOwnQueries)
     EXPECT_EQ(seen, (QStringList{"1", "7"}));
 
     scott->Rename(QStringLiteral("S1"), QStringLiteral("S2"));
-    EXPECT_EQ(scott->queryRows(QStringLiteral("SELECT TABLE_NAME FROM USER_TABLES WHERE TABLE_NAME LIKE :N"),
-                               {{QStringLiteral("N"), QStringLiteral("S_")}}),
+    EXPECT_EQ(scott->queryRows(
+                  QStringLiteral("SELECT TABLE_NAME FROM USER_TABLES WHERE TABLE_NAME LIKE :N"),
+                  {{QStringLiteral("N"), QStringLiteral("S_")}}),
               QList<QStringList>{QStringList{"S2"}});
     scott->rollback(); // the rename committed the insert before it
-    EXPECT_EQ(scott->queryRows(QStringLiteral("SELECT COUNT(*) FROM S2"), {}).value(0).value(0), "1");
+    EXPECT_EQ(scott->queryRows(QStringLiteral("SELECT COUNT(*) FROM S2"), {}).value(0).value(0),
+              "1");
 }
 
 } // namespace

@@ -55,7 +55,8 @@ public:
     bool isDba() const override { return false; }
     QWidget *connectionWindow() override { return this; }
     QString mainAlias() const override { return QStringLiteral("DB_") + m_user; }
-    QList<QStringList> queryRows(const QString &, const QList<std::pair<QString, QString>> &) override
+    QList<QStringList> queryRows(const QString &,
+                                 const QList<std::pair<QString, QString>> &) override
     {
         return {};
     }

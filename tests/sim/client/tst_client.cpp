@@ -60,9 +60,9 @@ TEST(ClientLibrary, ExportsEveryEntryPointTheLoaderBinds)
 {
     EXPECT_TRUE(oci().missing.empty()) << "missing: " << oci().missing.front();
     // The control interface the test kit drives.
-    EXPECT_TRUE(oci().createDatabase && oci().copyDatabase && oci().journalEnable && oci().journalClear &&
-                oci().journalCount && oci().journalEntry && oci().injectFault && oci().breakSessions &&
-                oci().setBanner);
+    EXPECT_TRUE(oci().createDatabase && oci().copyDatabase && oci().journalEnable &&
+                oci().journalClear && oci().journalCount && oci().journalEntry &&
+                oci().injectFault && oci().breakSessions && oci().setBanner);
 }
 
 TEST(ClientLibrary, ReportsConfiguredClientVersion)
@@ -128,18 +128,17 @@ TEST_P(LogonTest, ReportsTheServersAnswer)
 
 INSTANTIATE_TEST_SUITE_P(
     Client, LogonTest,
-    ::testing::Values(
-        LogonCase{"Ok", "", "TESTDB", "scott", "tiger", OCI_SUCCESS, ""},
-        LogonCase{"WrongPassword", "", "TESTDB", "SCOTT", "LION", OCI_ERROR,
-                  "ORA-01017: invalid username/password; logon denied"},
-        LogonCase{"UnknownUser", "", "TESTDB", "NOBODY", "X", OCI_ERROR,
-                  "ORA-01017: invalid username/password; logon denied"},
-        LogonCase{"UnknownAlias", "", "NOSUCHDB", "SCOTT", "TIGER", OCI_ERROR,
-                  "ORA-12154: TNS:could not resolve service name"},
-        LogonCase{"Locked", "ALTER USER SCOTT ACCOUNT LOCK", "TESTDB", "SCOTT", "TIGER", OCI_ERROR,
-                  "ORA-28000: the account is locked"},
-        LogonCase{"Expired", "ALTER USER SCOTT PASSWORD EXPIRE", "TESTDB", "SCOTT", "TIGER",
-                  OCI_ERROR, "ORA-28001: the password has expired"}),
+    ::testing::Values(LogonCase{"Ok", "", "TESTDB", "scott", "tiger", OCI_SUCCESS, ""},
+                      LogonCase{"WrongPassword", "", "TESTDB", "SCOTT", "LION", OCI_ERROR,
+                                "ORA-01017: invalid username/password; logon denied"},
+                      LogonCase{"UnknownUser", "", "TESTDB", "NOBODY", "X", OCI_ERROR,
+                                "ORA-01017: invalid username/password; logon denied"},
+                      LogonCase{"UnknownAlias", "", "NOSUCHDB", "SCOTT", "TIGER", OCI_ERROR,
+                                "ORA-12154: TNS:could not resolve service name"},
+                      LogonCase{"Locked", "ALTER USER SCOTT ACCOUNT LOCK", "TESTDB", "SCOTT",
+                                "TIGER", OCI_ERROR, "ORA-28000: the account is locked"},
+                      LogonCase{"Expired", "ALTER USER SCOTT PASSWORD EXPIRE", "TESTDB", "SCOTT",
+                                "TIGER", OCI_ERROR, "ORA-28001: the password has expired"}),
     [](const ::testing::TestParamInfo<LogonCase> &i) { return std::string(i.param.name); });
 
 TEST(ClientLogon, GracePeriodLogsOnWithAWarning)
@@ -148,9 +147,14 @@ TEST(ClientLogon, GracePeriodLogsOnWithAWarning)
     // No DDL of this level reaches the grace state (profiles do), so set it in the
     // stand-in's catalog directly.
     sqlite3 *file = nullptr;
-    ASSERT_EQ(sqlite3_open((db.folder() + "/" + QDir(db.folder()).entryList({"*.db"}).value(0)).toUtf8().constData(), &file), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(file, "UPDATE vx_user SET account_status = 'EXPIRED(GRACE)' WHERE name = 'SCOTT'",
-                           nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_open((db.folder() + "/" + QDir(db.folder()).entryList({"*.db"}).value(0))
+                               .toUtf8()
+                               .constData(),
+                           &file),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(
+                  file, "UPDATE vx_user SET account_status = 'EXPIRED(GRACE)' WHERE name = 'SCOTT'",
+                  nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(file);
     OciSession s;
@@ -165,7 +169,8 @@ TEST(ClientLogon, ExpiredPasswordIsChangedThroughOCIPasswordChange)
     {
         OciSession system;
         ASSERT_EQ(system.logon("TESTDB", "SYSTEM", "MANAGER"), OCI_SUCCESS);
-        ASSERT_EQ(system.exec("ALTER USER SCOTT PASSWORD EXPIRE"), OCI_SUCCESS) << system.errorText();
+        ASSERT_EQ(system.exec("ALTER USER SCOTT PASSWORD EXPIRE"), OCI_SUCCESS)
+            << system.errorText();
     }
     OciSession s;
     ASSERT_EQ(s.logon("TESTDB", "SCOTT", "TIGER"), OCI_ERROR);
@@ -173,10 +178,10 @@ TEST(ClientLogon, ExpiredPasswordIsChangedThroughOCIPasswordChange)
     const std::string user = "SCOTT", oldPw = "TIGER", newPw = "LION";
     // As OCI wants it: the session handle goes on the service context first.
     oci().OCIAttrSet(s.svc, OCI_HTYPE_SVCCTX, s.ses, 0, OCI_ATTR_SESSION, s.err);
-    ASSERT_EQ(oci().OCIPasswordChange(s.svc, s.err, reinterpret_cast<const OraText *>(user.data()), ub4(user.size()),
-                                      reinterpret_cast<const OraText *>(oldPw.data()), ub4(oldPw.size()),
-                                      reinterpret_cast<const OraText *>(newPw.data()), ub4(newPw.size()),
-                                      OCI_DEFAULT),
+    ASSERT_EQ(oci().OCIPasswordChange(
+                  s.svc, s.err, reinterpret_cast<const OraText *>(user.data()), ub4(user.size()),
+                  reinterpret_cast<const OraText *>(oldPw.data()), ub4(oldPw.size()),
+                  reinterpret_cast<const OraText *>(newPw.data()), ub4(newPw.size()), OCI_DEFAULT),
               OCI_SUCCESS)
         << s.errorText();
     EXPECT_EQ(s.query("SELECT USER FROM DUAL")[0][0], "SCOTT");
@@ -202,8 +207,9 @@ TEST(ClientLibrary, FreshDatabaseTakesAnotherBanner)
         const char *banner;
         const char *version;
     };
-    const Case cases[] = {{"Oracle8 Enterprise Edition Release 8.0.6.0.0 - Production", "8.0.6.0.0"},
-                          {"Oracle8i Enterprise Edition Release 8.1.7.0.0 - Production", "8.1.7.0.0"}};
+    const Case cases[] = {
+        {"Oracle8 Enterprise Edition Release 8.0.6.0.0 - Production", "8.0.6.0.0"},
+        {"Oracle8i Enterprise Edition Release 8.1.7.0.0 - Production", "8.1.7.0.0"}};
     for (const Case &c : cases) {
         testkit::FreshDatabase db;
         db.setBanner(c.banner);
@@ -214,7 +220,8 @@ TEST(ClientLibrary, FreshDatabaseTakesAnotherBanner)
                                          OCI_HTYPE_SVCCTX),
                   OCI_SUCCESS);
         EXPECT_EQ(std::string(buf).substr(0, std::strlen(c.banner)), c.banner);
-        EXPECT_EQ(s.query("SELECT MAX(VERSION) FROM PRODUCT_COMPONENT_VERSION WHERE UPPER(PRODUCT) LIKE '%ORACLE%'"),
+        EXPECT_EQ(s.query("SELECT MAX(VERSION) FROM PRODUCT_COMPONENT_VERSION WHERE UPPER(PRODUCT) "
+                          "LIKE '%ORACLE%'"),
                   (std::vector<std::vector<std::string>>{{c.version}}));
     }
     // A database that does not exist is refused, not created.
@@ -224,7 +231,8 @@ TEST(ClientLibrary, FreshDatabaseTakesAnotherBanner)
 
 TEST_F(ClientTest, ArrayFetchDeliversShortLastBatch)
 {
-    ASSERT_EQ(scott.exec("CREATE TABLE T25 (N NUMBER, S VARCHAR2(10))"), OCI_SUCCESS) << scott.errorText();
+    ASSERT_EQ(scott.exec("CREATE TABLE T25 (N NUMBER, S VARCHAR2(10))"), OCI_SUCCESS)
+        << scott.errorText();
     // 25 rows in one array insert.
     OCIStmt *ins = prepare(scott, "INSERT INTO T25 VALUES (:N, :S)");
     int nums[25];
@@ -250,7 +258,8 @@ TEST_F(ClientTest, ArrayFetchDeliversShortLastBatch)
     sb2 ind[10];
     ub2 len[10];
     OCIDefine *d1 = nullptr, *d2 = nullptr;
-    oci().OCIDefineByPos(st, &d1, scott.err, 1, n, sizeof(int), SQLT_INT, nullptr, nullptr, nullptr, OCI_DEFAULT);
+    oci().OCIDefineByPos(st, &d1, scott.err, 1, n, sizeof(int), SQLT_INT, nullptr, nullptr, nullptr,
+                         OCI_DEFAULT);
     oci().OCIDefineByPos(st, &d2, scott.err, 2, s, 11, SQLT_CHR, ind, len, nullptr, OCI_DEFAULT);
     // Execute with 10 iterations fetches the first batch.
     ASSERT_EQ(execute(scott, st, 10), OCI_SUCCESS) << scott.errorText();
@@ -284,8 +293,8 @@ TEST_F(ClientTest, DescribesColumnTypesAndSizes)
         << scott.errorText();
     OCIStmt *st = prepare(scott, "SELECT A, B, C, D, E, F, G, H FROM TYPES");
     ASSERT_EQ(execute(scott, st, 0, OCI_DESCRIBE_ONLY), OCI_SUCCESS) << scott.errorText();
-    const DescribeCase cases[] = {{"A", 2, 22, 0, -127}, {"B", 2, 22, 10, 2}, {"C", 1, 30, 0, 0},
-                                  {"D", 96, 10, 0, 0},   {"E", 12, 7, 0, 0},  {"F", 8, 0, 0, 0},
+    const DescribeCase cases[] = {{"A", 2, 22, 0, -127}, {"B", 2, 22, 10, 2},   {"C", 1, 30, 0, 0},
+                                  {"D", 96, 10, 0, 0},   {"E", 12, 7, 0, 0},    {"F", 8, 0, 0, 0},
                                   {"G", 23, 16, 0, 0},   {"H", 112, 4000, 0, 0}};
     ub4 count = 0;
     oci().OCIAttrGet(st, OCI_HTYPE_STMT, &count, nullptr, OCI_ATTR_PARAM_COUNT, scott.err);
@@ -337,7 +346,8 @@ std::string readLongPiecewise(OciSession &s, OCIStmt *st, sword first)
         void *h = nullptr;
         ub4 htype = 0, iter = 0, idx = 0;
         ub1 dir = 0, pc = 0;
-        EXPECT_EQ(oci().OCIStmtGetPieceInfo(st, s.err, &h, &htype, &dir, &iter, &idx, &pc), OCI_SUCCESS);
+        EXPECT_EQ(oci().OCIStmtGetPieceInfo(st, s.err, &h, &htype, &dir, &iter, &idx, &pc),
+                  OCI_SUCCESS);
         EXPECT_EQ(htype, OCI_HTYPE_DEFINE);
         EXPECT_EQ(dir, OCI_PARAM_OUT);
         len = sizeof piece;
@@ -352,7 +362,8 @@ std::string readLongPiecewise(OciSession &s, OCIStmt *st, sword first)
 
 TEST_F(ClientTest, TenMegabyteLongTravelsPiecewiseBothWays)
 {
-    ASSERT_EQ(scott.exec("CREATE TABLE LONGS (ID NUMBER, L LONG)"), OCI_SUCCESS) << scott.errorText();
+    ASSERT_EQ(scott.exec("CREATE TABLE LONGS (ID NUMBER, L LONG)"), OCI_SUCCESS)
+        << scott.errorText();
     std::string big(10 * 1024 * 1024, 'x');
     for (size_t i = 0; i < big.size(); i += 997)
         big[i] = char('a' + i % 26);
@@ -371,12 +382,15 @@ TEST_F(ClientTest, TenMegabyteLongTravelsPiecewiseBothWays)
         void *h = nullptr;
         ub4 htype = 0, iter = 0, idx = 0;
         ub1 dir = 0, pc = 0;
-        ASSERT_EQ(oci().OCIStmtGetPieceInfo(ins, scott.err, &h, &htype, &dir, &iter, &idx, &pc), OCI_SUCCESS);
+        ASSERT_EQ(oci().OCIStmtGetPieceInfo(ins, scott.err, &h, &htype, &dir, &iter, &idx, &pc),
+                  OCI_SUCCESS);
         EXPECT_EQ(dir, OCI_PARAM_IN);
         ub4 len = ub4(std::min(chunk, big.size() - sent));
-        const ub1 piece = sent + len >= big.size() ? OCI_LAST_PIECE : (sent ? OCI_NEXT_PIECE : OCI_FIRST_PIECE);
+        const ub1 piece =
+            sent + len >= big.size() ? OCI_LAST_PIECE : (sent ? OCI_NEXT_PIECE : OCI_FIRST_PIECE);
         sb2 ind = 0;
-        oci().OCIStmtSetPieceInfo(h, htype, scott.err, big.data() + sent, &len, piece, &ind, nullptr);
+        oci().OCIStmtSetPieceInfo(h, htype, scott.err, big.data() + sent, &len, piece, &ind,
+                                  nullptr);
         sent += len;
         rc = execute(scott, ins, 1);
     }
@@ -407,13 +421,15 @@ TEST_F(ClientTest, BindsByNameRepeatedAndCaseSensitive)
     bindText(st, ":\"B\"", ub, 1);
     OCIBind *bad = nullptr;
     EXPECT_EQ(oci().OCIBindByName(st, &bad, scott.err, reinterpret_cast<const OraText *>(":C"), 2,
-                                  a, 1, SQLT_CHR, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+                                  a, 1, SQLT_CHR, nullptr, nullptr, nullptr, 0, nullptr,
+                                  OCI_DEFAULT),
               OCI_ERROR);
     EXPECT_EQ(scott.errorText(), "ORA-01036: illegal variable name/number");
     char out[20] = {0};
     ub2 len = 0;
     OCIDefine *d = nullptr;
-    oci().OCIDefineByPos(st, &d, scott.err, 1, out, sizeof out, SQLT_CHR, nullptr, &len, nullptr, OCI_DEFAULT);
+    oci().OCIDefineByPos(st, &d, scott.err, 1, out, sizeof out, SQLT_CHR, nullptr, &len, nullptr,
+                         OCI_DEFAULT);
     ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
     EXPECT_EQ(std::string(out, len), "1213");
     oci().OCIHandleFree(st, OCI_HTYPE_STMT);
@@ -421,21 +437,25 @@ TEST_F(ClientTest, BindsByNameRepeatedAndCaseSensitive)
 
 TEST_F(ClientTest, BindsByPositionCountOccurrences)
 {
-    OCIStmt *st = prepare(scott, "SELECT COUNT(*) FROM EMP WHERE DEPTNO = :X AND JOB = :Y OR DEPTNO = :X");
+    OCIStmt *st =
+        prepare(scott, "SELECT COUNT(*) FROM EMP WHERE DEPTNO = :X AND JOB = :Y OR DEPTNO = :X");
     char dept[] = "10", job[] = "CLERK";
     OCIBind *b[3] = {};
     char *values[3] = {dept, job, dept};
     for (ub4 i = 0; i < 3; ++i)
-        ASSERT_EQ(oci().OCIBindByPos(st, &b[i], scott.err, i + 1, values[i], sb4(std::strlen(values[i])),
-                                     SQLT_CHR, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+        ASSERT_EQ(oci().OCIBindByPos(st, &b[i], scott.err, i + 1, values[i],
+                                     sb4(std::strlen(values[i])), SQLT_CHR, nullptr, nullptr,
+                                     nullptr, 0, nullptr, OCI_DEFAULT),
                   OCI_SUCCESS);
     int count = 0;
     OCIDefine *d = nullptr;
-    oci().OCIDefineByPos(st, &d, scott.err, 1, &count, sizeof count, SQLT_INT, nullptr, nullptr, nullptr, OCI_DEFAULT);
+    oci().OCIDefineByPos(st, &d, scott.err, 1, &count, sizeof count, SQLT_INT, nullptr, nullptr,
+                         nullptr, OCI_DEFAULT);
     ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
     EXPECT_EQ(count, 3);
     OCIBind *extra = nullptr;
-    oci().OCIBindByPos(st, &extra, scott.err, 4, dept, 2, SQLT_CHR, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT);
+    oci().OCIBindByPos(st, &extra, scott.err, 4, dept, 2, SQLT_CHR, nullptr, nullptr, nullptr, 0,
+                       nullptr, OCI_DEFAULT);
     EXPECT_EQ(execute(scott, st, 1), OCI_ERROR);
     EXPECT_EQ(scott.errorText(), "ORA-01036: illegal variable name/number");
     oci().OCIHandleFree(st, OCI_HTYPE_STMT);
@@ -456,7 +476,8 @@ TEST_F(ClientTest, DateRoundTripThroughSqltDat)
     OCIStmt *st = prepare(scott, "SELECT D FROM DATES");
     unsigned char out[7] = {0};
     OCIDefine *d = nullptr;
-    oci().OCIDefineByPos(st, &d, scott.err, 1, out, 7, SQLT_DAT, nullptr, nullptr, nullptr, OCI_DEFAULT);
+    oci().OCIDefineByPos(st, &d, scott.err, 1, out, 7, SQLT_DAT, nullptr, nullptr, nullptr,
+                         OCI_DEFAULT);
     ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
     EXPECT_EQ(0, std::memcmp(in, out, 7));
     oci().OCIHandleFree(st, OCI_HTYPE_STMT);
@@ -467,7 +488,8 @@ TEST_F(ClientTest, SessionsSeeOnlyCommittedRowsAndNowaitFails)
 {
     OciSession other;
     ASSERT_EQ(other.logon("TESTDB", "SCOTT", "TIGER"), OCI_SUCCESS) << other.errorText();
-    ASSERT_EQ(scott.exec("INSERT INTO DEPT VALUES (50, 'QA', 'OSAKA')"), OCI_SUCCESS) << scott.errorText();
+    ASSERT_EQ(scott.exec("INSERT INTO DEPT VALUES (50, 'QA', 'OSAKA')"), OCI_SUCCESS)
+        << scott.errorText();
     EXPECT_EQ(scott.query("SELECT COUNT(*) FROM DEPT")[0][0], "5");
     EXPECT_EQ(other.query("SELECT COUNT(*) FROM DEPT")[0][0], "4");
     EXPECT_EQ(other.exec("SELECT * FROM DEPT WHERE DEPTNO = 10 FOR UPDATE NOWAIT"), OCI_ERROR);
@@ -500,8 +522,10 @@ TEST_F(ClientTest, TruncationAndNullFetchAreReported)
     ub2 len = 0, rcode = 0;
     double comm = 0;
     OCIDefine *d1 = nullptr, *d2 = nullptr;
-    oci().OCIDefineByPos(st, &d1, scott.err, 1, name, sizeof name, SQLT_CHR, &ind, &len, &rcode, OCI_DEFAULT);
-    oci().OCIDefineByPos(st, &d2, scott.err, 2, &comm, sizeof comm, SQLT_FLT, nullptr, nullptr, nullptr, OCI_DEFAULT);
+    oci().OCIDefineByPos(st, &d1, scott.err, 1, name, sizeof name, SQLT_CHR, &ind, &len, &rcode,
+                         OCI_DEFAULT);
+    oci().OCIDefineByPos(st, &d2, scott.err, 2, &comm, sizeof comm, SQLT_FLT, nullptr, nullptr,
+                         nullptr, OCI_DEFAULT);
     ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS_WITH_INFO) << scott.errorText();
     EXPECT_EQ(scott.errorCode(), 24345);
     EXPECT_EQ(std::string(name, len), "ALL");
@@ -512,7 +536,8 @@ TEST_F(ClientTest, TruncationAndNullFetchAreReported)
 
     // A NULL with no indicator to report it in is an error.
     st = prepare(scott, "SELECT COMM FROM EMP WHERE EMPNO = 7369");
-    oci().OCIDefineByPos(st, &d2, scott.err, 1, &comm, sizeof comm, SQLT_FLT, nullptr, nullptr, nullptr, OCI_DEFAULT);
+    oci().OCIDefineByPos(st, &d2, scott.err, 1, &comm, sizeof comm, SQLT_FLT, nullptr, nullptr,
+                         nullptr, OCI_DEFAULT);
     EXPECT_EQ(execute(scott, st, 1), OCI_ERROR);
     EXPECT_EQ(scott.errorText(), "ORA-01405: fetched column value is NULL");
     oci().OCIHandleFree(st, OCI_HTYPE_STMT);
@@ -521,11 +546,16 @@ TEST_F(ClientTest, TruncationAndNullFetchAreReported)
 TEST_F(ClientTest, StatementTypeIsKnownRightAfterPrepare)
 {
     const std::pair<const char *, ub2> cases[] = {
-        {"/* hint */ SELECT 1 FROM DUAL", OCI_STMT_SELECT}, {"(SELECT 1 FROM DUAL)", OCI_STMT_SELECT},
-        {"insert into t values (1)", OCI_STMT_INSERT},     {"UPDATE T SET A = 1", OCI_STMT_UPDATE},
-        {"DELETE FROM T", OCI_STMT_DELETE},                {"CREATE TABLE X (A NUMBER)", OCI_STMT_CREATE},
-        {"DROP TABLE X", OCI_STMT_DROP},                   {"ALTER SESSION SET X = 1", OCI_STMT_ALTER},
-        {"BEGIN NULL; END;", OCI_STMT_BEGIN},              {"DECLARE X NUMBER; BEGIN NULL; END;", OCI_STMT_DECLARE},
+        {"/* hint */ SELECT 1 FROM DUAL", OCI_STMT_SELECT},
+        {"(SELECT 1 FROM DUAL)", OCI_STMT_SELECT},
+        {"insert into t values (1)", OCI_STMT_INSERT},
+        {"UPDATE T SET A = 1", OCI_STMT_UPDATE},
+        {"DELETE FROM T", OCI_STMT_DELETE},
+        {"CREATE TABLE X (A NUMBER)", OCI_STMT_CREATE},
+        {"DROP TABLE X", OCI_STMT_DROP},
+        {"ALTER SESSION SET X = 1", OCI_STMT_ALTER},
+        {"BEGIN NULL; END;", OCI_STMT_BEGIN},
+        {"DECLARE X NUMBER; BEGIN NULL; END;", OCI_STMT_DECLARE},
         {"COMMIT", OCI_STMT_UNKNOWN}};
     for (const auto &[sql, type] : cases) {
         OCIStmt *st = prepare(scott, sql);
@@ -543,13 +573,15 @@ TEST_F(ClientTest, ReturningIntoAndRowidWriteBack)
     char rowid[19] = {0};
     ub2 len = 0;
     OCIBind *b = nullptr;
-    ASSERT_EQ(oci().OCIBindByName(st, &b, scott.err, reinterpret_cast<const OraText *>(":\"NEW_ROWID\""),
-                                  12, rowid, 18, SQLT_CHR, nullptr, &len, nullptr, 0, nullptr, OCI_DEFAULT),
+    ASSERT_EQ(oci().OCIBindByName(st, &b, scott.err,
+                                  reinterpret_cast<const OraText *>(":\"NEW_ROWID\""), 12, rowid,
+                                  18, SQLT_CHR, nullptr, &len, nullptr, 0, nullptr, OCI_DEFAULT),
               OCI_SUCCESS)
         << scott.errorText();
     ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
     ASSERT_EQ(len, 18);
-    const auto rows = scott.query("SELECT DNAME FROM DEPT WHERE ROWID = '" + std::string(rowid, 18) + "'");
+    const auto rows =
+        scott.query("SELECT DNAME FROM DEPT WHERE ROWID = '" + std::string(rowid, 18) + "'");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0], "OPS");
     oci().OCIHandleFree(st, OCI_HTYPE_STMT);
@@ -564,11 +596,13 @@ TEST_F(ClientTest, BlockWritesOutBindsBack)
     ub2 textLen = 2;
     sb2 textInd = 0;
     OCIBind *bn = nullptr, *bs = nullptr;
-    ASSERT_EQ(oci().OCIBindByName(st, &bn, scott.err, reinterpret_cast<const OraText *>(":N"), 2, &n,
-                                  sizeof n, SQLT_INT, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+    ASSERT_EQ(oci().OCIBindByName(st, &bn, scott.err, reinterpret_cast<const OraText *>(":N"), 2,
+                                  &n, sizeof n, SQLT_INT, nullptr, nullptr, nullptr, 0, nullptr,
+                                  OCI_DEFAULT),
               OCI_SUCCESS);
-    ASSERT_EQ(oci().OCIBindByName(st, &bs, scott.err, reinterpret_cast<const OraText *>(":S"), 2, text,
-                                  sizeof text, SQLT_CHR, &textInd, &textLen, nullptr, 0, nullptr, OCI_DEFAULT),
+    ASSERT_EQ(oci().OCIBindByName(st, &bs, scott.err, reinterpret_cast<const OraText *>(":S"), 2,
+                                  text, sizeof text, SQLT_CHR, &textInd, &textLen, nullptr, 0,
+                                  nullptr, OCI_DEFAULT),
               OCI_SUCCESS);
     ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
     EXPECT_EQ(n, 32);
@@ -584,21 +618,22 @@ TEST_F(ClientTest, BlockWritesOutBindsBack)
 
     // SELECT INTO two binds, after a change the same block made; by position a
     // block counts distinct names, and a later statement sees an earlier assignment.
-    st = prepare(scott, "BEGIN UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = :ID; "
-                        "SELECT ENAME, SAL INTO :E, :SAL FROM EMP WHERE EMPNO = :ID; :ID := :SAL * 2; END;");
+    st = prepare(
+        scott, "BEGIN UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = :ID; "
+               "SELECT ENAME, SAL INTO :E, :SAL FROM EMP WHERE EMPNO = :ID; :ID := :SAL * 2; END;");
     int id = 7839;
     char ename[11] = {0};
     ub2 enameLen = 0;
     double sal = 0;
     OCIBind *b[3] = {};
-    ASSERT_EQ(oci().OCIBindByPos(st, &b[0], scott.err, 1, &id, sizeof id, SQLT_INT, nullptr, nullptr,
-                                 nullptr, 0, nullptr, OCI_DEFAULT),
+    ASSERT_EQ(oci().OCIBindByPos(st, &b[0], scott.err, 1, &id, sizeof id, SQLT_INT, nullptr,
+                                 nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
               OCI_SUCCESS);
-    ASSERT_EQ(oci().OCIBindByPos(st, &b[1], scott.err, 2, ename, sizeof ename, SQLT_CHR, nullptr, &enameLen,
-                                 nullptr, 0, nullptr, OCI_DEFAULT),
+    ASSERT_EQ(oci().OCIBindByPos(st, &b[1], scott.err, 2, ename, sizeof ename, SQLT_CHR, nullptr,
+                                 &enameLen, nullptr, 0, nullptr, OCI_DEFAULT),
               OCI_SUCCESS);
-    ASSERT_EQ(oci().OCIBindByPos(st, &b[2], scott.err, 3, &sal, sizeof sal, SQLT_FLT, nullptr, nullptr,
-                                 nullptr, 0, nullptr, OCI_DEFAULT),
+    ASSERT_EQ(oci().OCIBindByPos(st, &b[2], scott.err, 3, &sal, sizeof sal, SQLT_FLT, nullptr,
+                                 nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
               OCI_SUCCESS);
     ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
     EXPECT_EQ(std::string(ename, enameLen), "KING");
@@ -610,12 +645,15 @@ TEST_F(ClientTest, BlockWritesOutBindsBack)
 TEST_F(ClientTest, BlockErrorsUndoTheBlockAndLeaveBindsAlone)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"BEGIN UPDATE DEPT SET LOC = 'GONE'; SELECT DNAME INTO :V FROM DEPT WHERE DEPTNO = 99; END;",
+        {"BEGIN UPDATE DEPT SET LOC = 'GONE'; SELECT DNAME INTO :V FROM DEPT WHERE DEPTNO = 99; "
+         "END;",
          "ORA-01403: no data found"},
         {"BEGIN UPDATE DEPT SET LOC = 'GONE'; SELECT DNAME INTO :V FROM DEPT; END;",
          "ORA-01422: exact fetch returns more than requested number of rows"},
-        {"BEGIN SELECT DNAME, LOC INTO :V FROM DEPT WHERE DEPTNO = 10; END;", "ORA-00947: not enough values"},
-        {"BEGIN SELECT DNAME INTO :V, :W FROM DEPT WHERE DEPTNO = 10; END;", "ORA-00913: too many values"},
+        {"BEGIN SELECT DNAME, LOC INTO :V FROM DEPT WHERE DEPTNO = 10; END;",
+         "ORA-00947: not enough values"},
+        {"BEGIN SELECT DNAME INTO :V, :W FROM DEPT WHERE DEPTNO = 10; END;",
+         "ORA-00913: too many values"},
         {"BEGIN :V := NOSUCH; END;", "ORA-00904: \"NOSUCH\": invalid identifier"},
         {"BEGIN OPEN :V FOR UPDATE DEPT SET LOC = 'X'; END;", "ORA-00928: missing SELECT keyword"},
     };
@@ -636,24 +674,29 @@ TEST_F(ClientTest, BlockErrorsUndoTheBlockAndLeaveBindsAlone)
 
 TEST_F(ClientTest, RefCursorBindIsFetchedInArrays)
 {
-    OCIStmt *block = prepare(scott, "BEGIN OPEN :C FOR SELECT EMPNO, ENAME FROM EMP WHERE DEPTNO = :D "
-                                    "ORDER BY EMPNO; END;");
+    OCIStmt *block =
+        prepare(scott, "BEGIN OPEN :C FOR SELECT EMPNO, ENAME FROM EMP WHERE DEPTNO = :D "
+                       "ORDER BY EMPNO; END;");
     OCIStmt *cursor = nullptr;
-    ASSERT_EQ(oci().OCIHandleAlloc(scott.env, reinterpret_cast<void **>(&cursor), OCI_HTYPE_STMT, 0, nullptr),
+    ASSERT_EQ(oci().OCIHandleAlloc(scott.env, reinterpret_cast<void **>(&cursor), OCI_HTYPE_STMT, 0,
+                                   nullptr),
               OCI_SUCCESS);
     int dept = 30;
     OCIBind *bc = nullptr, *bd = nullptr;
-    ASSERT_EQ(oci().OCIBindByName(block, &bc, scott.err, reinterpret_cast<const OraText *>(":C"), 2, &cursor,
-                                  0, SQLT_RSET, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+    ASSERT_EQ(oci().OCIBindByName(block, &bc, scott.err, reinterpret_cast<const OraText *>(":C"), 2,
+                                  &cursor, 0, SQLT_RSET, nullptr, nullptr, nullptr, 0, nullptr,
+                                  OCI_DEFAULT),
               OCI_SUCCESS)
         << scott.errorText();
-    ASSERT_EQ(oci().OCIBindByName(block, &bd, scott.err, reinterpret_cast<const OraText *>(":D"), 2, &dept,
-                                  sizeof dept, SQLT_INT, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+    ASSERT_EQ(oci().OCIBindByName(block, &bd, scott.err, reinterpret_cast<const OraText *>(":D"), 2,
+                                  &dept, sizeof dept, SQLT_INT, nullptr, nullptr, nullptr, 0,
+                                  nullptr, OCI_DEFAULT),
               OCI_SUCCESS);
 
     // The same handle takes the cursor of each execute: department 30 has 6 rows, 10 has 3.
-    for (const auto &[d, expected] : {std::pair<int, std::vector<int>>{30, {7499, 7521, 7654, 7698, 7844, 7900}},
-                                      std::pair<int, std::vector<int>>{10, {7782, 7839, 7934}}}) {
+    for (const auto &[d, expected] :
+         {std::pair<int, std::vector<int>>{30, {7499, 7521, 7654, 7698, 7844, 7900}},
+          std::pair<int, std::vector<int>>{10, {7782, 7839, 7934}}}) {
         dept = d;
         ASSERT_EQ(execute(scott, block, 1), OCI_SUCCESS) << scott.errorText();
         ub2 type = 0;
@@ -663,7 +706,8 @@ TEST_F(ClientTest, RefCursorBindIsFetchedInArrays)
         EXPECT_EQ(type, OCI_STMT_SELECT);
         ASSERT_EQ(count, 2u);
         OCIParam *param = nullptr;
-        ASSERT_EQ(oci().OCIParamGet(cursor, OCI_HTYPE_STMT, scott.err, reinterpret_cast<void **>(&param), 2),
+        ASSERT_EQ(oci().OCIParamGet(cursor, OCI_HTYPE_STMT, scott.err,
+                                    reinterpret_cast<void **>(&param), 2),
                   OCI_SUCCESS);
         OraText *name = nullptr;
         ub4 nameLen = 0;
@@ -677,16 +721,18 @@ TEST_F(ClientTest, RefCursorBindIsFetchedInArrays)
         char ename[4][11];
         ub2 len[4];
         OCIDefine *d1 = nullptr, *d2 = nullptr;
-        oci().OCIDefineByPos(cursor, &d1, scott.err, 1, empno, sizeof(int), SQLT_INT, nullptr, nullptr, nullptr,
+        oci().OCIDefineByPos(cursor, &d1, scott.err, 1, empno, sizeof(int), SQLT_INT, nullptr,
+                             nullptr, nullptr, OCI_DEFAULT);
+        oci().OCIDefineByPos(cursor, &d2, scott.err, 2, ename, 11, SQLT_CHR, nullptr, len, nullptr,
                              OCI_DEFAULT);
-        oci().OCIDefineByPos(cursor, &d2, scott.err, 2, ename, 11, SQLT_CHR, nullptr, len, nullptr, OCI_DEFAULT);
         std::vector<int> got;
         sword rc = OCI_SUCCESS;
         while (rc == OCI_SUCCESS) {
             rc = oci().OCIStmtFetch(cursor, scott.err, 4, OCI_FETCH_NEXT, OCI_DEFAULT);
             ASSERT_TRUE(rc == OCI_SUCCESS || rc == OCI_NO_DATA) << scott.errorText();
             ub4 fetched = 0;
-            oci().OCIAttrGet(cursor, OCI_HTYPE_STMT, &fetched, nullptr, OCI_ATTR_ROWS_FETCHED, scott.err);
+            oci().OCIAttrGet(cursor, OCI_HTYPE_STMT, &fetched, nullptr, OCI_ATTR_ROWS_FETCHED,
+                             scott.err);
             got.insert(got.end(), empno, empno + fetched);
             if (d == 10 && fetched > 1) {
                 EXPECT_EQ(std::string(ename[1], len[1]), "KING");
@@ -701,16 +747,19 @@ TEST_F(ClientTest, RefCursorBindIsFetchedInArrays)
     ASSERT_EQ(execute(scott, block, 1), OCI_SUCCESS) << scott.errorText();
     OciSession other;
     ASSERT_EQ(other.logon("TESTDB", "SCOTT", "TIGER"), OCI_SUCCESS) << other.errorText();
-    EXPECT_EQ(other.exec("UPDATE DEPT SET LOC = 'X' WHERE DEPTNO = 40"), OCI_SUCCESS) << other.errorText();
+    EXPECT_EQ(other.exec("UPDATE DEPT SET LOC = 'X' WHERE DEPTNO = 40"), OCI_SUCCESS)
+        << other.errorText();
     other.exec("ROLLBACK");
 
     // A scalar into a cursor bind, and a cursor into a scalar bind, are refused.
     OCIStmt *wrong = prepare(scott, "BEGIN :C := 1; END;");
-    ASSERT_EQ(oci().OCIBindByName(wrong, &bc, scott.err, reinterpret_cast<const OraText *>(":C"), 2, &cursor,
-                                  0, SQLT_RSET, nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+    ASSERT_EQ(oci().OCIBindByName(wrong, &bc, scott.err, reinterpret_cast<const OraText *>(":C"), 2,
+                                  &cursor, 0, SQLT_RSET, nullptr, nullptr, nullptr, 0, nullptr,
+                                  OCI_DEFAULT),
               OCI_SUCCESS);
     EXPECT_EQ(execute(scott, wrong, 1), OCI_ERROR);
-    EXPECT_EQ(scott.errorText(), "ORA-00932: inconsistent datatypes: expected REF CURSOR got NUMBER");
+    EXPECT_EQ(scott.errorText(),
+              "ORA-00932: inconsistent datatypes: expected REF CURSOR got NUMBER");
     oci().OCIHandleFree(wrong, OCI_HTYPE_STMT);
     wrong = prepare(scott, "BEGIN OPEN :C FOR SELECT * FROM DUAL; END;");
     char text[8];
@@ -725,16 +774,20 @@ TEST_F(ClientTest, RefCursorBindIsFetchedInArrays)
 
 TEST_F(ClientTest, ClobLocatorReadsAndWrites)
 {
-    ASSERT_EQ(scott.exec("CREATE TABLE DOCS (ID NUMBER, C CLOB)"), OCI_SUCCESS) << scott.errorText();
-    ASSERT_EQ(scott.exec("INSERT INTO DOCS VALUES (1, EMPTY_CLOB())"), OCI_SUCCESS) << scott.errorText();
+    ASSERT_EQ(scott.exec("CREATE TABLE DOCS (ID NUMBER, C CLOB)"), OCI_SUCCESS)
+        << scott.errorText();
+    ASSERT_EQ(scott.exec("INSERT INTO DOCS VALUES (1, EMPTY_CLOB())"), OCI_SUCCESS)
+        << scott.errorText();
     ASSERT_EQ(scott.exec("INSERT INTO DOCS VALUES (2, NULL)"), OCI_SUCCESS) << scott.errorText();
     OCIStmt *st = prepare(scott, "SELECT C FROM DOCS ORDER BY ID");
     OCILobLocator *locs[2] = {nullptr, nullptr};
     for (auto &l : locs)
-        oci().OCIDescriptorAlloc(scott.env, reinterpret_cast<void **>(&l), OCI_DTYPE_LOB, 0, nullptr);
+        oci().OCIDescriptorAlloc(scott.env, reinterpret_cast<void **>(&l), OCI_DTYPE_LOB, 0,
+                                 nullptr);
     sb2 ind[2] = {0, 0};
     OCIDefine *d = nullptr;
-    oci().OCIDefineByPos(st, &d, scott.err, 1, locs, sizeof(void *), SQLT_CLOB, ind, nullptr, nullptr, OCI_DEFAULT);
+    oci().OCIDefineByPos(st, &d, scott.err, 1, locs, sizeof(void *), SQLT_CLOB, ind, nullptr,
+                         nullptr, OCI_DEFAULT);
     ASSERT_EQ(execute(scott, st, 2), OCI_SUCCESS) << scott.errorText();
     boolean init = 0;
     oci().OCILobLocatorIsInit(scott.env, scott.err, locs[1], &init);
@@ -743,12 +796,14 @@ TEST_F(ClientTest, ClobLocatorReadsAndWrites)
     oci().OCILobLocatorIsInit(scott.env, scott.err, locs[0], &init);
     ASSERT_TRUE(init);
     ub4 length = 99;
-    ASSERT_EQ(oci().OCILobGetLength(scott.svc, scott.err, locs[0], &length), OCI_SUCCESS) << scott.errorText();
+    ASSERT_EQ(oci().OCILobGetLength(scott.svc, scott.err, locs[0], &length), OCI_SUCCESS)
+        << scott.errorText();
     EXPECT_EQ(length, 0u);
     std::string text = "日本語のテキスト";
     ub4 amount = ub4(text.size());
-    ASSERT_EQ(oci().OCILobWrite(scott.svc, scott.err, locs[0], &amount, 1, text.data(), ub4(text.size()),
-                                OCI_ONE_PIECE, nullptr, nullptr, 0, SQLCS_IMPLICIT),
+    ASSERT_EQ(oci().OCILobWrite(scott.svc, scott.err, locs[0], &amount, 1, text.data(),
+                                ub4(text.size()), OCI_ONE_PIECE, nullptr, nullptr, 0,
+                                SQLCS_IMPLICIT),
               OCI_SUCCESS)
         << scott.errorText();
     EXPECT_EQ(amount, 8u); // characters
@@ -792,7 +847,8 @@ TEST_F(ClientTest, JournalFaultInjectionAndBrokenSessions)
     bindText(st, ":D", dept, 2);
     char out[20];
     OCIDefine *d = nullptr;
-    oci().OCIDefineByPos(st, &d, scott.err, 1, out, sizeof out, SQLT_STR, nullptr, nullptr, nullptr, OCI_DEFAULT);
+    oci().OCIDefineByPos(st, &d, scott.err, 1, out, sizeof out, SQLT_STR, nullptr, nullptr, nullptr,
+                         OCI_DEFAULT);
     ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
     EXPECT_STREQ(out, "RESEARCH");
     ASSERT_GE(oci().journalCount(), 1);
@@ -1013,7 +1069,8 @@ TEST_F(ClientTest, StatementOutlivingItsSessionFailsCleanly)
     OCIStmt *st = prepare(scott, "SELECT ENAME FROM EMP");
     char name[11];
     OCIDefine *d = nullptr;
-    oci().OCIDefineByPos(st, &d, scott.err, 1, name, sizeof name, SQLT_STR, nullptr, nullptr, nullptr, OCI_DEFAULT);
+    oci().OCIDefineByPos(st, &d, scott.err, 1, name, sizeof name, SQLT_STR, nullptr, nullptr,
+                         nullptr, OCI_DEFAULT);
     ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
     ASSERT_EQ(oci().OCISessionEnd(scott.svc, scott.err, scott.ses, OCI_DEFAULT), OCI_SUCCESS);
     EXPECT_EQ(oci().OCIStmtFetch(st, scott.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_ERROR);

@@ -29,10 +29,18 @@ TEST(EngineText, KindAndBindsKnownRightAfterPrepare)
     };
     const Case cases[] = {
         {"  -- note\n/* c */ (SELECT\t* FROM dual)", StmtKind::Select, {}},
-        {"select * from emp wHERE ename LIKE'%X%' and empno = :a or mgr = :A", StmtKind::Select, {"A"}},
-        {"UPDATE emp SET sal = :sal WHERE empno = :0 AND ename = ':no'", StmtKind::Update, {"SAL", "0"}},
-        {"insert into t values (:\"New_x\", :new_x, :\"New_x\")", StmtKind::Insert, {"New_x", "NEW_X"}},
-        {"CREATE TRIGGER trg BEFORE INSERT ON t FOR EACH ROW BEGIN :NEW.x := 1; END;", StmtKind::Create, {}},
+        {"select * from emp wHERE ename LIKE'%X%' and empno = :a or mgr = :A",
+         StmtKind::Select,
+         {"A"}},
+        {"UPDATE emp SET sal = :sal WHERE empno = :0 AND ename = ':no'",
+         StmtKind::Update,
+         {"SAL", "0"}},
+        {"insert into t values (:\"New_x\", :new_x, :\"New_x\")",
+         StmtKind::Insert,
+         {"New_x", "NEW_X"}},
+        {"CREATE TRIGGER trg BEFORE INSERT ON t FOR EACH ROW BEGIN :NEW.x := 1; END;",
+         StmtKind::Create,
+         {}},
         {"DELETE FROM t -- :not_a_bind\n WHERE a = :b", StmtKind::Delete, {"B"}},
         {"BEGIN p(:x); END;", StmtKind::Begin, {"X"}},
         {"declare v number; begin null; end;", StmtKind::Declare, {}},
@@ -59,16 +67,15 @@ TEST(EngineText, KindAndBindsKnownRightAfterPrepare)
 
 TEST(EngineText, SplitScriptEndsStatementsAtLineEndSemicolonAndSlash)
 {
-    const std::string script =
-        "-- header; not a statement end\n"
-        "select 'a;b' from dual;\n"
-        "insert into t values (1); -- trailing comment\n"
-        "select 1 from dual; select 2\n from dual;\n"
-        "/* block; comment */ update t set a = 1\n"
-        "/\n"
-        "BEGIN\n  insert into t values (1);\n  commit;\nEND;\n/\n"
-        "create or replace procedure p is begin null; end;\n/\n"
-        "select \"a;\" from t\n";
+    const std::string script = "-- header; not a statement end\n"
+                               "select 'a;b' from dual;\n"
+                               "insert into t values (1); -- trailing comment\n"
+                               "select 1 from dual; select 2\n from dual;\n"
+                               "/* block; comment */ update t set a = 1\n"
+                               "/\n"
+                               "BEGIN\n  insert into t values (1);\n  commit;\nEND;\n/\n"
+                               "create or replace procedure p is begin null; end;\n/\n"
+                               "select \"a;\" from t\n";
     const std::vector<std::string> want = {
         "-- header; not a statement end\nselect 'a;b' from dual",
         "insert into t values (1)",
@@ -99,9 +106,11 @@ TEST_F(EngineTest, DemoSchemasHoldTheirRows)
 TEST_F(EngineTest, QueriesJoinGroupOrderWithOracleNullOrdering)
 {
     auto s = logon("scott", "tiger");
-    EXPECT_EQ(rows(*s, "SELECT d.dname, COUNT(*) cnt, SUM(e.sal) FROM emp e, dept d "
-                       "WHERE e.deptno = d.deptno GROUP BY d.dname HAVING COUNT(*) > 3 ORDER BY cnt DESC"),
-              (Rows{{"SALES", "6", "9400"}, {"RESEARCH", "5", "10875"}}));
+    EXPECT_EQ(
+        rows(*s,
+             "SELECT d.dname, COUNT(*) cnt, SUM(e.sal) FROM emp e, dept d "
+             "WHERE e.deptno = d.deptno GROUP BY d.dname HAVING COUNT(*) > 3 ORDER BY cnt DESC"),
+        (Rows{{"SALES", "6", "9400"}, {"RESEARCH", "5", "10875"}}));
     // NULLs sort last ascending and first descending.
     auto asc = rows(*s, "SELECT comm FROM emp ORDER BY comm");
     EXPECT_EQ(asc.front()[0], "0");
@@ -109,44 +118,60 @@ TEST_F(EngineTest, QueriesJoinGroupOrderWithOracleNullOrdering)
     auto desc = rows(*s, "SELECT ename, comm FROM emp ORDER BY 2 DESC, ename");
     EXPECT_EQ(desc.front(), (std::vector<std::string>{"ADAMS", "<null>"}));
     // ANSI joins, subqueries, EXISTS, IN, UNION.
-    EXPECT_EQ(rows(*s, "SELECT e.ename FROM emp e JOIN dept d ON d.deptno = e.deptno "
-                       "WHERE d.loc = 'NEW YORK' AND e.sal > (SELECT AVG(sal) FROM emp) ORDER BY 1"),
+    EXPECT_EQ(rows(*s,
+                   "SELECT e.ename FROM emp e JOIN dept d ON d.deptno = e.deptno "
+                   "WHERE d.loc = 'NEW YORK' AND e.sal > (SELECT AVG(sal) FROM emp) ORDER BY 1"),
               (Rows{{"CLARK"}, {"KING"}}));
-    EXPECT_EQ(rows(*s, "SELECT dname FROM dept d WHERE NOT EXISTS (SELECT 1 FROM emp e WHERE e.deptno = d.deptno)"),
+    EXPECT_EQ(rows(*s, "SELECT dname FROM dept d WHERE NOT EXISTS (SELECT 1 FROM emp e WHERE "
+                       "e.deptno = d.deptno)"),
               (Rows{{"OPERATIONS"}}));
     EXPECT_EQ(rows(*s, "SELECT x FROM (SELECT ename x FROM emp WHERE deptno IN (10) UNION "
                        "SELECT dname FROM dept WHERE deptno = 10) ORDER BY x"),
               (Rows{{"ACCOUNTING"}, {"CLARK"}, {"KING"}, {"MILLER"}}));
-    EXPECT_EQ(rows(*s, "SELECT ename FROM emp WHERE deptno = 10 UNION ALL SELECT ename FROM emp WHERE empno = 7839 ORDER BY 1"),
+    EXPECT_EQ(rows(*s, "SELECT ename FROM emp WHERE deptno = 10 UNION ALL SELECT ename FROM emp "
+                       "WHERE empno = 7839 ORDER BY 1"),
               (Rows{{"CLARK"}, {"KING"}, {"KING"}, {"MILLER"}}));
-    EXPECT_EQ(rows(*s, "WITH d AS (SELECT deptno, COUNT(*) n FROM emp GROUP BY deptno), "
-                       "big AS (SELECT deptno FROM d WHERE n > 4) "
-                       "SELECT dname FROM dept WHERE deptno IN (SELECT deptno FROM big) ORDER BY 1"),
+    EXPECT_EQ(rows(*s,
+                   "WITH d AS (SELECT deptno, COUNT(*) n FROM emp GROUP BY deptno), "
+                   "big AS (SELECT deptno FROM d WHERE n > 4) "
+                   "SELECT dname FROM dept WHERE deptno IN (SELECT deptno FROM big) ORDER BY 1"),
               (Rows{{"RESEARCH"}, {"SALES"}}));
     // ROWNUM numbers rows before they are sorted; top-N through an inline view.
-    EXPECT_EQ(rows(*s, "SELECT ename FROM (SELECT ename FROM emp ORDER BY sal DESC, ename) WHERE ROWNUM <= 3"),
-              (Rows{{"KING"}, {"FORD"}, {"SCOTT"}}));
-    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM (SELECT ROWNUM r, ename FROM emp WHERE ROWNUM < 6)"), "5");
-    EXPECT_EQ(rows(*s, "SELECT ROWNUM, dname FROM dept WHERE ROWNUM = 1"), (Rows{{"1", "ACCOUNTING"}}));
+    EXPECT_EQ(
+        rows(
+            *s,
+            "SELECT ename FROM (SELECT ename FROM emp ORDER BY sal DESC, ename) WHERE ROWNUM <= 3"),
+        (Rows{{"KING"}, {"FORD"}, {"SCOTT"}}));
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM (SELECT ROWNUM r, ename FROM emp WHERE ROWNUM < 6)"),
+              "5");
+    EXPECT_EQ(rows(*s, "SELECT ROWNUM, dname FROM dept WHERE ROWNUM = 1"),
+              (Rows{{"1", "ACCOUNTING"}}));
     EXPECT_EQ(rows(*s, "SELECT dname FROM dept WHERE ROWNUM = 2"), Rows{});
-    EXPECT_EQ(rows(*s, "SELECT deptno FROM dept WHERE 2 >= ROWNUM ORDER BY deptno DESC"), (Rows{{"20"}, {"10"}}));
+    EXPECT_EQ(rows(*s, "SELECT deptno FROM dept WHERE 2 >= ROWNUM ORDER BY deptno DESC"),
+              (Rows{{"20"}, {"10"}}));
     // Hierarchies walk depth first with LEVEL.
-    EXPECT_EQ(rows(*s, "SELECT LEVEL, ename FROM emp START WITH mgr IS NULL CONNECT BY PRIOR empno = mgr AND LEVEL <= 2 "
+    EXPECT_EQ(rows(*s, "SELECT LEVEL, ename FROM emp START WITH mgr IS NULL CONNECT BY PRIOR empno "
+                       "= mgr AND LEVEL <= 2 "
                        "ORDER BY 1, 2"),
               (Rows{{"1", "KING"}, {"2", "BLAKE"}, {"2", "CLARK"}, {"2", "JONES"}}));
-    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM emp WHERE deptno = 20 START WITH ename = 'JONES' CONNECT BY mgr = PRIOR empno"),
+    EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM emp WHERE deptno = 20 START WITH ename = 'JONES' "
+                         "CONNECT BY mgr = PRIOR empno"),
               "5");
-    EXPECT_EQ(error(*s, "SELECT LEVEL FROM dual"), "ORA-01788: CONNECT BY clause required in this query block");
+    EXPECT_EQ(error(*s, "SELECT LEVEL FROM dual"),
+              "ORA-01788: CONNECT BY clause required in this query block");
     EXPECT_EQ(rows(*s, "SELECT DISTINCT job FROM emp WHERE deptno = 20 ORDER BY job"),
               (Rows{{"ANALYST"}, {"CLERK"}, {"MANAGER"}}));
     // Old-style outer join: OPERATIONS has no employees.
-    EXPECT_EQ(rows(*s, "SELECT d.dname, e.ename FROM dept d, emp e WHERE e.deptno(+) = d.deptno AND d.deptno = 40"),
+    EXPECT_EQ(rows(*s, "SELECT d.dname, e.ename FROM dept d, emp e WHERE e.deptno(+) = d.deptno "
+                       "AND d.deptno = 40"),
               (Rows{{"OPERATIONS", "<null>"}}));
     // A chain written against the FROM order, with a constant on the optional side.
     EXPECT_EQ(rows(*s, "SELECT d.dname, e.ename, g.grade FROM salgrade g, emp e, dept d "
                        "WHERE d.deptno = e.deptno(+) AND e.job(+) = 'PRESIDENT' "
                        "AND e.sal BETWEEN g.losal(+) AND g.hisal(+) ORDER BY d.deptno"),
-              (Rows{{"ACCOUNTING", "KING", "5"}, {"RESEARCH", "<null>", "<null>"}, {"SALES", "<null>", "<null>"},
+              (Rows{{"ACCOUNTING", "KING", "5"},
+                    {"RESEARCH", "<null>", "<null>"},
+                    {"SALES", "<null>", "<null>"},
                     {"OPERATIONS", "<null>", "<null>"}}));
 }
 
@@ -159,19 +184,21 @@ TEST_F(EngineTest, OracleValueSemantics)
         const char *want;
     };
     const Case cases[] = {
-        {"SELECT COUNT(*) FROM emp WHERE comm = ''", "0"},                 // '' is NULL
-        {"SELECT 'a' || NULL || 'b' FROM dual", "ab"},                     // || ignores NULL
-        {"SELECT COUNT(*) FROM emp WHERE ename LIKE 's%'", "0"},           // LIKE is case-sensitive
+        {"SELECT COUNT(*) FROM emp WHERE comm = ''", "0"},       // '' is NULL
+        {"SELECT 'a' || NULL || 'b' FROM dual", "ab"},           // || ignores NULL
+        {"SELECT COUNT(*) FROM emp WHERE ename LIKE 's%'", "0"}, // LIKE is case-sensitive
         {"SELECT COUNT(*) FROM emp WHERE ename LIKE'S%'", "2"},
-        {"SELECT COUNT(*) FROM emp WHERE sal > '2900'", "4"},              // text converted to number
+        {"SELECT COUNT(*) FROM emp WHERE sal > '2900'", "4"}, // text converted to number
         {"SELECT ename FROM emp WHERE hiredate = TO_DATE('1981-11-17','YYYY-MM-DD')", "KING"},
         {"SELECT 7 / 2 FROM dual", "3.5"},
         {"SELECT COUNT(*) FROM emp WHERE sal / 3 > 900", "5"},
         {"SELECT COUNT(*) FROM dual WHERE 123456789012345678901234567890 > 5", "1"},
         {"SELECT NVL(comm, -1) FROM emp WHERE empno = 7369", "-1"},
-        {"SELECT DECODE(comm, NULL, 'none', 0, 'zero', 'some') FROM emp WHERE empno = 7844", "zero"},
+        {"SELECT DECODE(comm, NULL, 'none', 0, 'zero', 'some') FROM emp WHERE empno = 7844",
+         "zero"},
         {"SELECT DECODE(comm, NULL, 'none', 'some') FROM emp WHERE empno = 7369", "none"},
-        {"SELECT CASE WHEN sal > 4000 THEN 'high' ELSE 'low' END FROM emp WHERE ename = 'KING'", "high"},
+        {"SELECT CASE WHEN sal > 4000 THEN 'high' ELSE 'low' END FROM emp WHERE ename = 'KING'",
+         "high"},
         {"SELECT ename || ' earns ' || sal FROM emp WHERE empno = 7369", "SMITH earns 800"},
         {"SELECT USER FROM dual", "SCOTT"},
         {"SELECT dummy FROM dual", "X"},
@@ -193,7 +220,8 @@ TEST_F(EngineTest, OracleValueSemantics)
 TEST_F(EngineTest, DescribeGivesOracleTypesForColumnsAndExpressions)
 {
     auto s = logon("scott", "tiger");
-    exec(*s, "CREATE TABLE t (n NUMBER, n2 NUMBER(10,2), v VARCHAR2(30), c CHAR(10), d DATE, l LONG, r RAW(16), cl CLOB)");
+    exec(*s, "CREATE TABLE t (n NUMBER, n2 NUMBER(10,2), v VARCHAR2(30), c CHAR(10), d DATE, l "
+             "LONG, r RAW(16), cl CLOB)");
     auto d = s->prepare("SELECT n, n2, v, c, d, l, r, cl, 'abc', v || c, ROWID, 1 + n FROM t");
     const auto &cols = d->describe();
     struct Want
@@ -202,10 +230,10 @@ TEST_F(EngineTest, DescribeGivesOracleTypesForColumnsAndExpressions)
         int type, size, precision, scale;
     };
     const Want want[] = {
-        {"N", kNumber, 22, 0, -127},   {"N2", kNumber, 22, 10, 2},   {"V", kVarchar2, 30, 0, 0},
-        {"C", kChar, 10, 0, 0},        {"D", kDate, 7, 0, 0},        {"L", kLong, 0, 0, 0},
-        {"R", kRaw, 16, 0, 0},         {"CL", kClob, 4000, 0, 0},    {"'ABC'", kChar, 3, 0, 0},
-        {"V||C", kVarchar2, 40, 0, 0}, {"ROWID", kRowid, 10, 0, 0},  {"1+N", kNumber, 22, 0, -127},
+        {"N", kNumber, 22, 0, -127},   {"N2", kNumber, 22, 10, 2},  {"V", kVarchar2, 30, 0, 0},
+        {"C", kChar, 10, 0, 0},        {"D", kDate, 7, 0, 0},       {"L", kLong, 0, 0, 0},
+        {"R", kRaw, 16, 0, 0},         {"CL", kClob, 4000, 0, 0},   {"'ABC'", kChar, 3, 0, 0},
+        {"V||C", kVarchar2, 40, 0, 0}, {"ROWID", kRowid, 10, 0, 0}, {"1+N", kNumber, 22, 0, -127},
     };
     ASSERT_EQ(cols.size(), std::size(want));
     for (size_t i = 0; i < cols.size(); ++i) {
@@ -219,13 +247,20 @@ TEST_F(EngineTest, DescribeGivesOracleTypesForColumnsAndExpressions)
     }
     // Expressions: date arithmetic stays a date, a difference of dates is a number,
     // character functions keep their argument's length.
-    auto e = s->prepare("SELECT d + 1, d - d, SYSDATE, UPPER(v), NVL(n, 0), TO_CHAR(n), ADD_MONTHS(d, 1), "
-                        "LENGTH(v), TRUNC(d) FROM t");
+    auto e = s->prepare(
+        "SELECT d + 1, d - d, SYSDATE, UPPER(v), NVL(n, 0), TO_CHAR(n), ADD_MONTHS(d, 1), "
+        "LENGTH(v), TRUNC(d) FROM t");
     const auto &ec = e->describe();
     const Want exprs[] = {
-        {"D+1", kDate, 7, 0, 0},           {"D-D", kNumber, 22, 0, -127},   {"SYSDATE", kDate, 7, 0, 0},
-        {"UPPER(V)", kVarchar2, 30, 0, 0}, {"NVL(N,0)", kNumber, 22, 0, -127}, {"TO_CHAR(N)", kVarchar2, 0, 0, 0},
-        {"ADD_MONTHS(D,1)", kDate, 7, 0, 0}, {"LENGTH(V)", kNumber, 22, 0, -127}, {"TRUNC(D)", kDate, 7, 0, 0},
+        {"D+1", kDate, 7, 0, 0},
+        {"D-D", kNumber, 22, 0, -127},
+        {"SYSDATE", kDate, 7, 0, 0},
+        {"UPPER(V)", kVarchar2, 30, 0, 0},
+        {"NVL(N,0)", kNumber, 22, 0, -127},
+        {"TO_CHAR(N)", kVarchar2, 0, 0, 0},
+        {"ADD_MONTHS(D,1)", kDate, 7, 0, 0},
+        {"LENGTH(V)", kNumber, 22, 0, -127},
+        {"TRUNC(D)", kDate, 7, 0, 0},
     };
     ASSERT_EQ(ec.size(), std::size(exprs));
     for (size_t i = 0; i < ec.size(); ++i) {
@@ -263,27 +298,36 @@ TEST_F(EngineTest, ErrorsCarryOracleTextsAndOffsets)
         {"FROB emp", "ORA-00900: invalid SQL statement", 0},
         {"SELECT # FROM dual", "ORA-00911: invalid character", 7},
         {"SELECT ename FROM emp WHERE", "ORA-00936: missing expression", 27},
-        {"CREATE TABLE emp (x NUMBER)", "ORA-00955: name is already used by an existing object", 13},
-        {"INSERT INTO emp (empno, ename) VALUES (7369, 'DUP')", "ORA-00001: unique constraint (SCOTT.PK_EMP) violated", -1},
+        {"CREATE TABLE emp (x NUMBER)", "ORA-00955: name is already used by an existing object",
+         13},
+        {"INSERT INTO emp (empno, ename) VALUES (7369, 'DUP')",
+         "ORA-00001: unique constraint (SCOTT.PK_EMP) violated", -1},
         {"INSERT INTO emp (empno, deptno) VALUES (1, 99)",
          "ORA-02291: integrity constraint (SCOTT.FK_DEPTNO) violated - parent key not found", -1},
         {"DELETE FROM dept WHERE deptno = 10",
          "ORA-02292: integrity constraint (SCOTT.FK_DEPTNO) violated - child record found", -1},
-        {"INSERT INTO emp (ename) VALUES ('X')", "ORA-01400: cannot insert NULL into (\"SCOTT\".\"EMP\".\"EMPNO\")", -1},
+        {"INSERT INTO emp (ename) VALUES ('X')",
+         "ORA-01400: cannot insert NULL into (\"SCOTT\".\"EMP\".\"EMPNO\")", -1},
         {"UPDATE emp SET ename = 'ABCDEFGHIJKL' WHERE empno = 7369",
-         "ORA-12899: value too large for column \"SCOTT\".\"EMP\".\"ENAME\" (actual: 12, maximum: 10)", -1},
+         "ORA-12899: value too large for column \"SCOTT\".\"EMP\".\"ENAME\" (actual: 12, maximum: "
+         "10)",
+         -1},
         {"UPDATE emp SET sal = 123456 WHERE empno = 7369",
          "ORA-01438: value larger than specified precision allowed for this column", -1},
         {"SELECT * FROM emp WHERE sal = 'abc'", "ORA-01722: invalid number", -1},
         {"SELECT s1.CURRVAL FROM dual", "ORA-02289: sequence does not exist", -1},
-        {"DROP TABLE dept", "ORA-02449: unique/primary keys in table referenced by foreign keys", -1},
+        {"DROP TABLE dept", "ORA-02449: unique/primary keys in table referenced by foreign keys",
+         -1},
         {"ROLLBACK TO SAVEPOINT sv1", "ORA-01086: savepoint 'SV1' never established", -1},
         {"SELECT * FROM hr.employees", "ORA-00942: table or view does not exist", 14},
         {"CREATE TABLE hr.x (a NUMBER)", "ORA-01031: insufficient privileges", -1},
-        {"CREATE TABLE x (a NUMBER) TABLESPACE nowhere", "ORA-00959: tablespace 'NOWHERE' does not exist", -1},
+        {"CREATE TABLE x (a NUMBER) TABLESPACE nowhere",
+         "ORA-00959: tablespace 'NOWHERE' does not exist", -1},
         {"SELECT deptno, COUNT(*) FROM emp", "ORA-00937: not a single-group group function", 7},
-        {"SELECT deptno, ename, COUNT(*) FROM emp GROUP BY deptno", "ORA-00979: not a GROUP BY expression", 15},
-        {"SELECT deptno FROM emp WHERE COUNT(*) > 1", "ORA-00934: group function is not allowed here", 29},
+        {"SELECT deptno, ename, COUNT(*) FROM emp GROUP BY deptno",
+         "ORA-00979: not a GROUP BY expression", 15},
+        {"SELECT deptno FROM emp WHERE COUNT(*) > 1",
+         "ORA-00934: group function is not allowed here", 29},
         {"SELECT deptno FROM emp, dept", "ORA-00918: column ambiguously defined", 7},
         {"SELECT 'abc FROM dual", "ORA-01756: quoted string not properly terminated", 7},
         {"INSERT INTO dept VALUES (1, 'A')", "ORA-00947: not enough values", -1},
@@ -292,7 +336,8 @@ TEST_F(EngineTest, ErrorsCarryOracleTextsAndOffsets)
         {"SELECT sal > 1 FROM emp", "ORA-00923: FROM keyword not found where expected", 11},
         {"SELECT abcdefghijabcdefghijabcdefghij1 FROM emp", "ORA-00972: identifier is too long", 7},
         {"SELECT * FROM emp WHERE empno = :x", "ORA-01008: not all variables bound", -1},
-        {"BEGIN\n  UPDATE emp SET sal = 1;\n  DELETE FROM emp WHERE nosuch = 1;\nEND;", "ORA-00904: \"NOSUCH\": invalid identifier", 56},
+        {"BEGIN\n  UPDATE emp SET sal = 1;\n  DELETE FROM emp WHERE nosuch = 1;\nEND;",
+         "ORA-00904: \"NOSUCH\": invalid identifier", 56},
     };
     for (const Case &c : cases) {
         int offset = -2;
@@ -309,8 +354,10 @@ TEST_F(EngineTest, ErrorsCarryOracleTextsAndOffsets)
 TEST_F(EngineTest, NumbersAreRoundedAndCharsPadded)
 {
     auto s = logon("scott", "tiger");
-    exec(*s, "CREATE TABLE v (n NUMBER(7,2), i NUMBER(5), c CHAR(4), x VARCHAR2(10) DEFAULT 'dflt', big NUMBER)");
-    exec(*s, "INSERT INTO v (n, i, c, big) VALUES (12.345, 7.5, 'ab', 123456789012345678901234567890)");
+    exec(*s, "CREATE TABLE v (n NUMBER(7,2), i NUMBER(5), c CHAR(4), x VARCHAR2(10) DEFAULT "
+             "'dflt', big NUMBER)");
+    exec(*s,
+         "INSERT INTO v (n, i, c, big) VALUES (12.345, 7.5, 'ab', 123456789012345678901234567890)");
     EXPECT_EQ(rows(*s, "SELECT n, i, c || '|', x, big FROM v"),
               (Rows{{"12.35", "8", "ab  |", "dflt", "123456789012345678901234567890"}}));
     auto st = s->prepare("INSERT INTO v (n, c) VALUES (:n, :c)");
@@ -384,7 +431,8 @@ TEST_F(EngineTest, SequencesAndReturningAndRowid)
 {
     auto s = logon("scott", "tiger");
     exec(*s, "CREATE SEQUENCE s1 START WITH 10 INCREMENT BY 5");
-    EXPECT_EQ(error(*s, "SELECT s1.CURRVAL FROM dual"), "ORA-08002: sequence S1.CURRVAL is not yet defined in this session");
+    EXPECT_EQ(error(*s, "SELECT s1.CURRVAL FROM dual"),
+              "ORA-08002: sequence S1.CURRVAL is not yet defined in this session");
     EXPECT_EQ(scalar(*s, "SELECT s1.NEXTVAL FROM dual"), "10");
     EXPECT_EQ(scalar(*s, "SELECT s1.CURRVAL FROM dual"), "10");
     exec(*s, "INSERT INTO dept (deptno, dname) VALUES (s1.NEXTVAL, 'X')");
@@ -396,7 +444,8 @@ TEST_F(EngineTest, SequencesAndReturningAndRowid)
     EXPECT_EQ(error(*s, "SELECT s1.NEXTVAL FROM dual"),
               "ORA-08004: sequence S1.NEXTVAL exceeds MAXVALUE and cannot be instantiated");
 
-    auto ins = s->prepare("INSERT INTO dept (deptno, dname) VALUES (60, 'RET') RETURNING ROWID, deptno * 2 INTO :rid, :d2");
+    auto ins = s->prepare("INSERT INTO dept (deptno, dname) VALUES (60, 'RET') RETURNING ROWID, "
+                          "deptno * 2 INTO :rid, :d2");
     ins->bind("rid", false, Value::null());
     ins->bind("d2", false, Value::null());
     ins->execute();
@@ -465,9 +514,12 @@ TEST_F(EngineTest, LogonChecksPasswordsAndAccountStatus)
     } catch (const OraError &e) {
         EXPECT_EQ(e.message(), "ORA-12154: TNS:could not resolve service name");
     }
-    EXPECT_EQ(attach("testdb")->versionBanner(), "Oracle9i Enterprise Edition Release 9.2.0.1.0 - Production");
-    setServerBanner(m_dataDir, "TESTDB", "Oracle8i Enterprise Edition Release 8.1.7.0.0 - Production");
-    EXPECT_EQ(attach("TESTDB")->versionBanner(), "Oracle8i Enterprise Edition Release 8.1.7.0.0 - Production");
+    EXPECT_EQ(attach("testdb")->versionBanner(),
+              "Oracle9i Enterprise Edition Release 9.2.0.1.0 - Production");
+    setServerBanner(m_dataDir, "TESTDB",
+                    "Oracle8i Enterprise Edition Release 8.1.7.0.0 - Production");
+    EXPECT_EQ(attach("TESTDB")->versionBanner(),
+              "Oracle8i Enterprise Edition Release 8.1.7.0.0 - Production");
 }
 
 TEST_F(EngineTest, DamagedDatabaseFileGivesAnErrorAtAttach)
@@ -490,19 +542,23 @@ TEST_F(EngineTest, PrivilegesAndGrants)
 {
     auto hr = logon("hr", "hr");
     auto scott = logon("scott", "tiger");
-    EXPECT_EQ(error(*scott, "SELECT COUNT(*) FROM hr.jobs"), "ORA-00942: table or view does not exist");
+    EXPECT_EQ(error(*scott, "SELECT COUNT(*) FROM hr.jobs"),
+              "ORA-00942: table or view does not exist");
     exec(*hr, "GRANT SELECT ON jobs TO scott");
     EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM hr.jobs"), "4");
     EXPECT_EQ(error(*scott, "DELETE FROM hr.jobs"), "ORA-01031: insufficient privileges");
     exec(*hr, "REVOKE SELECT ON jobs FROM scott");
-    EXPECT_EQ(error(*scott, "SELECT COUNT(*) FROM hr.jobs"), "ORA-00942: table or view does not exist");
+    EXPECT_EQ(error(*scott, "SELECT COUNT(*) FROM hr.jobs"),
+              "ORA-00942: table or view does not exist");
     EXPECT_EQ(error(*hr, "GRANT DBA TO hr"), "ORA-01031: insufficient privileges");
     auto sys = logon("system", "manager");
     EXPECT_EQ(scalar(*sys, "SELECT COUNT(*) FROM hr.employees"), "7");
-    EXPECT_EQ(error(*sys, "DROP USER hr CASCADE"), "ORA-01940: cannot drop a user that is currently connected");
+    EXPECT_EQ(error(*sys, "DROP USER hr CASCADE"),
+              "ORA-01940: cannot drop a user that is currently connected");
     hr->close();
     exec(*sys, "DROP USER hr CASCADE");
-    EXPECT_EQ(error(*sys, "SELECT COUNT(*) FROM hr.employees"), "ORA-00942: table or view does not exist");
+    EXPECT_EQ(error(*sys, "SELECT COUNT(*) FROM hr.employees"),
+              "ORA-00942: table or view does not exist");
 }
 
 TEST_F(EngineTest, NamesResolveThroughSynonyms)
@@ -525,24 +581,30 @@ TEST_F(EngineTest, NamesResolveThroughSynonyms)
 TEST_F(EngineTest, SelfReferencingForeignKeyIsCheckedPerStatement)
 {
     auto hr = logon("hr", "hr");
-    EXPECT_EQ(error(*hr, "DELETE FROM employees WHERE employee_id = 100"),
-              "ORA-02292: integrity constraint (HR.EMPLOYEES_MANAGER_FK) violated - child record found");
+    EXPECT_EQ(
+        error(*hr, "DELETE FROM employees WHERE employee_id = 100"),
+        "ORA-02292: integrity constraint (HR.EMPLOYEES_MANAGER_FK) violated - child record found");
     EXPECT_EQ(error(*hr, "UPDATE employees SET manager_id = 999 WHERE employee_id = 106"),
-              "ORA-02291: integrity constraint (HR.EMPLOYEES_MANAGER_FK) violated - parent key not found");
-    exec(*hr, "INSERT INTO employees (employee_id, last_name, email, job_id, manager_id) VALUES (200, 'Own', 'OWN', 'CLK', 200)");
+              "ORA-02291: integrity constraint (HR.EMPLOYEES_MANAGER_FK) violated - parent key not "
+              "found");
+    exec(*hr, "INSERT INTO employees (employee_id, last_name, email, job_id, manager_id) VALUES "
+              "(200, 'Own', 'OWN', 'CLK', 200)");
     EXPECT_EQ(exec(*hr, "DELETE FROM employees"), 8);
 }
 
 TEST_F(EngineTest, DdlObjectsWork)
 {
     auto s = logon("scott", "tiger");
-    exec(*s, "CREATE TABLE p (id NUMBER CONSTRAINT p_pk PRIMARY KEY, name VARCHAR2(20) NOT NULL) TABLESPACE users PCTFREE 10 STORAGE (INITIAL 64K)");
-    exec(*s, "CREATE TABLE c (id NUMBER PRIMARY KEY, p_id NUMBER REFERENCES p ON DELETE CASCADE, note VARCHAR2(10))");
+    exec(*s, "CREATE TABLE p (id NUMBER CONSTRAINT p_pk PRIMARY KEY, name VARCHAR2(20) NOT NULL) "
+             "TABLESPACE users PCTFREE 10 STORAGE (INITIAL 64K)");
+    exec(*s, "CREATE TABLE c (id NUMBER PRIMARY KEY, p_id NUMBER REFERENCES p ON DELETE CASCADE, "
+             "note VARCHAR2(10))");
     exec(*s, "CREATE UNIQUE INDEX c_note_ux ON c (note)");
     exec(*s, "INSERT INTO p VALUES (1, 'one')");
     exec(*s, "INSERT INTO c VALUES (1, 1, 'a')");
     exec(*s, "INSERT INTO c VALUES (2, 1, 'b')");
-    EXPECT_EQ(error(*s, "INSERT INTO c VALUES (3, 1, 'b')"), "ORA-00001: unique constraint (SCOTT.C_NOTE_UX) violated");
+    EXPECT_EQ(error(*s, "INSERT INTO c VALUES (3, 1, 'b')"),
+              "ORA-00001: unique constraint (SCOTT.C_NOTE_UX) violated");
     EXPECT_EQ(exec(*s, "DELETE FROM p"), 1);
     EXPECT_EQ(scalar(*s, "SELECT COUNT(*) FROM c"), "0");
     exec(*s, "CREATE OR REPLACE VIEW pv (ident, nm) AS SELECT id, name FROM p WHERE id > 0");
@@ -556,13 +618,17 @@ TEST_F(EngineTest, DdlObjectsWork)
     exec(*s, "DROP INDEX c_note_ux");
     exec(*s, "INSERT INTO c VALUES (3, 99, 'b')"); // the foreign key went with its parent
     EXPECT_EQ(error(*s, "SELECT * FROM p"), "ORA-00942: table or view does not exist");
-    exec(*s, "CREATE TABLE ck (a NUMBER CONSTRAINT ck_a CHECK (a > 0), b DATE, e DATE, CHECK (e > b))");
+    exec(*s,
+         "CREATE TABLE ck (a NUMBER CONSTRAINT ck_a CHECK (a > 0), b DATE, e DATE, CHECK (e > b))");
     exec(*s, "INSERT INTO ck (a) VALUES (1)");
-    EXPECT_EQ(error(*s, "INSERT INTO ck (a) VALUES (-1)"), "ORA-02290: check constraint (SCOTT.CK_A) violated");
-    EXPECT_EQ(error(*s, "UPDATE ck SET a = 0"), "ORA-02290: check constraint (SCOTT.CK_A) violated");
+    EXPECT_EQ(error(*s, "INSERT INTO ck (a) VALUES (-1)"),
+              "ORA-02290: check constraint (SCOTT.CK_A) violated");
+    EXPECT_EQ(error(*s, "UPDATE ck SET a = 0"),
+              "ORA-02290: check constraint (SCOTT.CK_A) violated");
     EXPECT_EQ(error(*s, "ALTER TABLE ck ADD CONSTRAINT ck_big CHECK (a > 5)"),
               "ORA-02293: cannot validate (SCOTT.CK_BIG) - check constraint violated");
-    EXPECT_EQ(error(*s, "INSERT INTO ck (a, b, e) VALUES (2, SYSDATE, SYSDATE - 1)").substr(0, 9), "ORA-02290");
+    EXPECT_EQ(error(*s, "INSERT INTO ck (a, b, e) VALUES (2, SYSDATE, SYSDATE - 1)").substr(0, 9),
+              "ORA-02290");
     exec(*s, "CREATE TABLE lobs (id NUMBER, c CLOB, b BLOB)");
     exec(*s, "INSERT INTO lobs VALUES (1, EMPTY_CLOB(), EMPTY_BLOB())");
     auto st = s->prepare("SELECT c FROM lobs");
@@ -626,7 +692,8 @@ TEST_F(EngineTest, JournalFaultsAndBrokenSessions)
     EXPECT_EQ(j[0].binds, (std::vector<std::pair<std::string, std::string>>{{"E", "7369"}}));
     injectFault("from DEPT", 1013);
     EXPECT_EQ(error(*s, "SELECT * FROM emp"), "");
-    EXPECT_EQ(error(*s, "SELECT * FROM dept"), "ORA-01013: user requested cancel of current operation");
+    EXPECT_EQ(error(*s, "SELECT * FROM dept"),
+              "ORA-01013: user requested cancel of current operation");
     EXPECT_EQ(error(*s, "SELECT * FROM dept"), "");
     breakSessions("SCOTT");
     EXPECT_EQ(error(*s, "SELECT * FROM dept"), "ORA-03113: end-of-file on communication channel");
@@ -636,7 +703,8 @@ TEST_F(EngineTest, JournalFaultsAndBrokenSessions)
 TEST_F(EngineTest, AnonymousBlockOfPlainStatements)
 {
     auto s = logon("scott", "tiger");
-    auto st = s->prepare("BEGIN\n  INSERT INTO dept VALUES (:a, 'B1', NULL);\n  UPDATE dept SET loc = 'X' WHERE deptno = :a;\nEND;");
+    auto st = s->prepare("BEGIN\n  INSERT INTO dept VALUES (:a, 'B1', NULL);\n  UPDATE dept SET "
+                         "loc = 'X' WHERE deptno = :a;\nEND;");
     st->bind("A", false, Value::integer(77));
     st->execute();
     EXPECT_EQ(scalar(*s, "SELECT loc FROM dept WHERE deptno = 77"), "X");
@@ -662,9 +730,12 @@ TEST_F(EngineTest, BlockReadsIntoBindsAndOpensCursors)
         return v->kind == Value::Date ? v->s : cellToText(c, "DD-MON-RR");
     };
     const std::pair<const char *, const char *> cases[] = {
-        {"BEGIN WITH w AS (SELECT dname FROM dept WHERE deptno = 10) SELECT dname INTO :v FROM w; END;", "ACCOUNTING"},
+        {"BEGIN WITH w AS (SELECT dname FROM dept WHERE deptno = 10) SELECT dname INTO :v FROM w; "
+         "END;",
+         "ACCOUNTING"},
         {"BEGIN SELECT (SELECT MAX(sal) FROM emp) INTO :v FROM dual; END;", "5000"},
-        {"BEGIN SELECT dname INTO :v FROM dept WHERE deptno = 20 UNION SELECT dname FROM dept WHERE deptno = 99; END;",
+        {"BEGIN SELECT dname INTO :v FROM dept WHERE deptno = 20 UNION SELECT dname FROM dept "
+         "WHERE deptno = 99; END;",
          "RESEARCH"},
         {"BEGIN SELECT hiredate INTO :v FROM emp WHERE empno = 7839; END;", "1981-11-17 00:00:00"},
         {"BEGIN SELECT comm INTO :v FROM emp WHERE empno = 7839; END;", "<null>"},
@@ -681,8 +752,9 @@ TEST_F(EngineTest, BlockReadsIntoBindsAndOpensCursors)
     }
 
     // A cursor opened with the block's binds, then fetched as a query.
-    auto st = s->prepare("BEGIN :n := 20; OPEN :c FOR SELECT ename FROM emp WHERE deptno = :n AND ROWNUM <= 2 "
-                         "ORDER BY ename; END;");
+    auto st = s->prepare(
+        "BEGIN :n := 20; OPEN :c FOR SELECT ename FROM emp WHERE deptno = :n AND ROWNUM <= 2 "
+        "ORDER BY ename; END;");
     st->bind("N", false, Value::null());
     st->bind("C", false, Value::null());
     st->execute();
@@ -721,12 +793,14 @@ TEST_F(EngineTest, BlockReadsIntoBindsAndOpensCursors)
 // The sample HR scripts of the corpus, minus their SQL*Plus commands, run as they are.
 TEST_F(EngineTest, CorpusHrScriptsRun)
 {
-    // The corpus sits beside the repository: <repo>/../shared/corpus, the binary in <repo>/build/tests.
+    // The corpus sits beside the repository: <repo>/../shared/corpus, the binary in
+    // <repo>/build/tests.
     const char *env = std::getenv("VX_CORPUS_DIR");
-    const std::string root = (env ? std::string(env)
-                                  : std::filesystem::canonical("/proc/self/exe").parent_path().string() +
-                                        "/../../../shared/corpus") +
-                             "/oracle-sample-hr";
+    const std::string root =
+        (env ? std::string(env)
+             : std::filesystem::canonical("/proc/self/exe").parent_path().string() +
+                   "/../../../shared/corpus") +
+        "/oracle-sample-hr";
     if (!std::filesystem::exists(root + "/hr_create.sql"))
         GTEST_SKIP() << "corpus not present";
     auto sys = logon("system", "manager");
@@ -756,36 +830,57 @@ TEST_F(EngineTest, CorpusHrScriptsRun)
         const char *table;
         const char *rows;
     };
-    for (const Count &c : {Count{"regions", "5"}, Count{"countries", "25"}, Count{"locations", "23"},
-                           Count{"departments", "27"}, Count{"jobs", "19"}, Count{"employees", "107"},
-                           Count{"job_history", "10"}})
+    for (const Count &c :
+         {Count{"regions", "5"}, Count{"countries", "25"}, Count{"locations", "23"},
+          Count{"departments", "27"}, Count{"jobs", "19"}, Count{"employees", "107"},
+          Count{"job_history", "10"}})
         EXPECT_EQ(scalar(*s, std::string("SELECT COUNT(*) FROM ") + c.table), c.rows) << c.table;
 
     // Queries over the sample's data: ranking with ties, top earners per department,
     // NOT IN over a list with a NULL, the outer join keeping the employee without a
     // department, the management tree.
-    EXPECT_EQ(rows(*s, "SELECT * FROM (SELECT last_name, salary, RANK() OVER (ORDER BY salary DESC) r, "
-                       "DENSE_RANK() OVER (ORDER BY salary DESC) d FROM employees ORDER BY salary DESC, last_name) "
-                       "WHERE ROWNUM <= 8"),
-              (Rows{{"King", "24000", "1", "1"}, {"Garcia", "17000", "2", "2"}, {"Yang", "17000", "2", "2"},
-                    {"Singh", "14000", "4", "3"}, {"Partners", "13500", "5", "4"}, {"Martinez", "13000", "6", "5"},
-                    {"Gruenberg", "12008", "7", "6"}, {"Higgins", "12008", "7", "6"}}));
-    EXPECT_EQ(rows(*s, "SELECT department_id, last_name, salary FROM (SELECT department_id, last_name, salary, "
-                       "RANK() OVER (PARTITION BY department_id ORDER BY salary DESC) r FROM employees) WHERE r = 1 "
-                       "AND department_id IN (60, 90, 100) ORDER BY 1"),
-              (Rows{{"60", "James", "9000"}, {"90", "King", "24000"}, {"100", "Gruenberg", "12008"}}));
+    EXPECT_EQ(rows(*s,
+                   "SELECT * FROM (SELECT last_name, salary, RANK() OVER (ORDER BY salary DESC) r, "
+                   "DENSE_RANK() OVER (ORDER BY salary DESC) d FROM employees ORDER BY salary "
+                   "DESC, last_name) "
+                   "WHERE ROWNUM <= 8"),
+              (Rows{{"King", "24000", "1", "1"},
+                    {"Garcia", "17000", "2", "2"},
+                    {"Yang", "17000", "2", "2"},
+                    {"Singh", "14000", "4", "3"},
+                    {"Partners", "13500", "5", "4"},
+                    {"Martinez", "13000", "6", "5"},
+                    {"Gruenberg", "12008", "7", "6"},
+                    {"Higgins", "12008", "7", "6"}}));
+    EXPECT_EQ(
+        rows(*s, "SELECT department_id, last_name, salary FROM (SELECT department_id, last_name, "
+                 "salary, "
+                 "RANK() OVER (PARTITION BY department_id ORDER BY salary DESC) r FROM employees) "
+                 "WHERE r = 1 "
+                 "AND department_id IN (60, 90, 100) ORDER BY 1"),
+        (Rows{{"60", "James", "9000"}, {"90", "King", "24000"}, {"100", "Gruenberg", "12008"}}));
     const Count scalars[] = {
-        {"SELECT COUNT(*) FROM employees WHERE employee_id NOT IN (SELECT manager_id FROM employees)", "0"},
-        {"SELECT COUNT(*) FROM employees WHERE employee_id IN (SELECT manager_id FROM employees)", "18"},
-        {"SELECT COUNT(*) FROM employees e, departments d WHERE e.department_id = d.department_id(+)", "107"},
-        {"SELECT COUNT(*) FROM employees e, departments d WHERE e.department_id = d.department_id", "106"},
-        {"SELECT last_name FROM employees WHERE department_id IS NULL", "Grant"},
-        {"SELECT COUNT(*) FROM employees START WITH manager_id IS NULL CONNECT BY PRIOR employee_id = manager_id",
+        {"SELECT COUNT(*) FROM employees WHERE employee_id NOT IN (SELECT manager_id FROM "
+         "employees)",
+         "0"},
+        {"SELECT COUNT(*) FROM employees WHERE employee_id IN (SELECT manager_id FROM employees)",
+         "18"},
+        {"SELECT COUNT(*) FROM employees e, departments d WHERE e.department_id = "
+         "d.department_id(+)",
          "107"},
-        {"SELECT MAX(LEVEL) FROM employees START WITH manager_id IS NULL CONNECT BY PRIOR employee_id = manager_id",
+        {"SELECT COUNT(*) FROM employees e, departments d WHERE e.department_id = d.department_id",
+         "106"},
+        {"SELECT last_name FROM employees WHERE department_id IS NULL", "Grant"},
+        {"SELECT COUNT(*) FROM employees START WITH manager_id IS NULL CONNECT BY PRIOR "
+         "employee_id = manager_id",
+         "107"},
+        {"SELECT MAX(LEVEL) FROM employees START WITH manager_id IS NULL CONNECT BY PRIOR "
+         "employee_id = manager_id",
          "4"},
-        {"SELECT COUNT(*) FROM employees WHERE LEVEL = 2 START WITH manager_id IS NULL CONNECT BY PRIOR "
-         "employee_id = manager_id", "14"},
+        {"SELECT COUNT(*) FROM employees WHERE LEVEL = 2 START WITH manager_id IS NULL CONNECT BY "
+         "PRIOR "
+         "employee_id = manager_id",
+         "14"},
     };
     for (const Count &c : scalars)
         EXPECT_EQ(scalar(*s, c.table), c.rows) << c.table;
@@ -824,7 +919,8 @@ TEST_F(EngineTest, GracePeriodLogonWarns)
     // The grace period comes from password profiles; set it the way they would.
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open((m_dataDir + "/TESTDB/TESTDB.db").c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "UPDATE vx_user SET account_status='EXPIRED(GRACE)' WHERE name='G'", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "UPDATE vx_user SET account_status='EXPIRED(GRACE)' WHERE name='G'", nullptr,
+                 nullptr, nullptr);
     sqlite3_close(db);
     std::optional<OraError> warning;
     auto s = attach("TESTDB")->logon("g", "g", LogonMode::Normal, &warning);
@@ -859,13 +955,20 @@ TEST_F(EngineTest, TruncatedAndGarbageStatementsFailCleanly)
 {
     auto s = logon("scott", "tiger");
     const std::vector<std::string> statements = {
-        "SELECT e.ename, d.dname, NVL(e.comm, 0) + e.sal * 12 total FROM emp e, dept d WHERE e.deptno = d.deptno(+) "
-        "AND e.ename LIKE 'S%' AND e.hiredate > TO_DATE('1980-01-01', 'YYYY-MM-DD') ORDER BY total DESC NULLS LAST",
-        "INSERT INTO bonus (ename, job, sal) SELECT ename, job, DECODE(job, 'CLERK', 1, 2) FROM emp WHERE deptno IN (10, 20)",
-        "UPDATE emp SET sal = (SELECT MAX(losal) FROM salgrade WHERE grade = 3) WHERE empno = 7369 RETURNING sal INTO :x",
-        "CREATE TABLE z (a NUMBER(5,2) DEFAULT 1 NOT NULL, b VARCHAR2(10) CONSTRAINT zb UNIQUE, CONSTRAINT zpk PRIMARY KEY (a))",
-        "CREATE OR REPLACE VIEW zv (a, b) AS SELECT empno, CASE WHEN sal > 1000 THEN 'x' ELSE 'y' END FROM emp",
-        "SELECT COUNT(DISTINCT job), deptno FROM emp GROUP BY deptno HAVING COUNT(*) > (SELECT 1 FROM dual) "
+        "SELECT e.ename, d.dname, NVL(e.comm, 0) + e.sal * 12 total FROM emp e, dept d WHERE "
+        "e.deptno = d.deptno(+) "
+        "AND e.ename LIKE 'S%' AND e.hiredate > TO_DATE('1980-01-01', 'YYYY-MM-DD') ORDER BY total "
+        "DESC NULLS LAST",
+        "INSERT INTO bonus (ename, job, sal) SELECT ename, job, DECODE(job, 'CLERK', 1, 2) FROM "
+        "emp WHERE deptno IN (10, 20)",
+        "UPDATE emp SET sal = (SELECT MAX(losal) FROM salgrade WHERE grade = 3) WHERE empno = 7369 "
+        "RETURNING sal INTO :x",
+        "CREATE TABLE z (a NUMBER(5,2) DEFAULT 1 NOT NULL, b VARCHAR2(10) CONSTRAINT zb UNIQUE, "
+        "CONSTRAINT zpk PRIMARY KEY (a))",
+        "CREATE OR REPLACE VIEW zv (a, b) AS SELECT empno, CASE WHEN sal > 1000 THEN 'x' ELSE 'y' "
+        "END FROM emp",
+        "SELECT COUNT(DISTINCT job), deptno FROM emp GROUP BY deptno HAVING COUNT(*) > (SELECT 1 "
+        "FROM dual) "
         "UNION SELECT 1, 2 FROM dual ORDER BY 1",
         "BEGIN :a := :a + 1; SELECT ename, sal INTO :e, :s FROM emp WHERE empno = 7839; NULL; "
         "OPEN :c FOR WITH w AS (SELECT 1 x FROM dual) SELECT x FROM w WHERE x = :a; END;",
@@ -889,7 +992,8 @@ TEST_F(EngineTest, TruncatedAndGarbageStatementsFailCleanly)
             s->rollback();
         }
     }
-    const std::string deep = "SELECT " + std::string(100000, '(') + "1" + std::string(100000, ')') + " FROM dual";
+    const std::string deep =
+        "SELECT " + std::string(100000, '(') + "1" + std::string(100000, ')') + " FROM dual";
     const std::string nots = "SELECT 1 FROM dual WHERE " + [] {
         std::string s;
         for (int i = 0; i < 50000; ++i)
@@ -903,8 +1007,10 @@ TEST_F(EngineTest, TruncatedAndGarbageStatementsFailCleanly)
     for (const std::string &text : {deep, nots, chain, std::string(200000, '-') + "1"}) {
         EXPECT_NE(error(*s, text), "");
     }
-    for (const char *junk : {"\x01\x02", "SELECT (((((((((( FROM", "'", "\"", ":", "SELECT * FROM emp WHERE ename = :\"",
-                             "CREATE TABLE q (a NUMBER(99999999999999))", "SELECT 1e999999 FROM dual", ")))", "BEGIN END;"}) {
+    for (const char *junk :
+         {"\x01\x02", "SELECT (((((((((( FROM", "'", "\"", ":",
+          "SELECT * FROM emp WHERE ename = :\"", "CREATE TABLE q (a NUMBER(99999999999999))",
+          "SELECT 1e999999 FROM dual", ")))", "BEGIN END;"}) {
         try {
             auto st = s->prepare(junk);
             st->execute();

@@ -36,9 +36,15 @@ protected:
         std::string out;
         if (sqlite3_step(st) == SQLITE_ROW) {
             switch (sqlite3_column_type(st, 0)) {
-            case SQLITE_NULL: out = "<null>"; break;
-            case SQLITE_INTEGER: out = formatNumber(int64_t(sqlite3_column_int64(st, 0))); break;
-            case SQLITE_FLOAT: out = formatNumber(sqlite3_column_double(st, 0)); break;
+            case SQLITE_NULL:
+                out = "<null>";
+                break;
+            case SQLITE_INTEGER:
+                out = formatNumber(int64_t(sqlite3_column_int64(st, 0)));
+                break;
+            case SQLITE_FLOAT:
+                out = formatNumber(sqlite3_column_double(st, 0));
+                break;
             default:
                 out.assign(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
                            size_t(sqlite3_column_bytes(st, 0)));
@@ -55,8 +61,7 @@ protected:
         const char *expr;
         const char *expected;
     };
-    template <size_t N>
-    void check(const Case (&cases)[N])
+    template <size_t N> void check(const Case (&cases)[N])
     {
         for (const Case &c : cases)
             EXPECT_EQ(eval(c.expr), c.expected) << c.expr;
@@ -270,7 +275,8 @@ TEST_F(OraFunctions, LikeIsCaseSensitive)
         {"ora_like('abc', NULL)", "<null>"},
         {"ora_like('x','a\\b','\\')",
          "ORA-01424: missing or illegal character following the escape character"},
-        {"ora_like('x','a','ab')", "ORA-01425: escape character must be character string of length 1"},
+        {"ora_like('x','a','ab')",
+         "ORA-01425: escape character must be character string of length 1"},
     };
     check(cases);
     // The pattern compiled once per statement serves every row.

@@ -42,7 +42,11 @@ const DateTime kToday = dt(2026, 12, 12);          // reference for defaults
 
 TEST(OraDate, CanonicalTextRoundTrips)
 {
-    struct Case { DateTime d; const char *text; };
+    struct Case
+    {
+        DateTime d;
+        const char *text;
+    };
     const Case cases[] = {
         {kSample, "2003-05-03 14:05:09"},
         {dt(5, 1, 1), "0005-01-01 00:00:00"},
@@ -55,9 +59,9 @@ TEST(OraDate, CanonicalTextRoundTrips)
         ASSERT_TRUE(parseCanonical(c.text, back)) << c.text;
         EXPECT_EQ(back, c.d) << c.text;
     }
-    for (const char *bad : {"", "2003-02-29 00:00:00", "2003-5-3 00:00:00", "2003-05-03",
-                            "2003-05-03T00:00:00", "0000-01-01 00:00:00", "2003-05-03 24:00:00",
-                            "2003-05-03 00:00:0x"}) {
+    for (const char *bad :
+         {"", "2003-02-29 00:00:00", "2003-5-3 00:00:00", "2003-05-03", "2003-05-03T00:00:00",
+          "0000-01-01 00:00:00", "2003-05-03 24:00:00", "2003-05-03 00:00:0x"}) {
         DateTime d;
         EXPECT_FALSE(parseCanonical(bad, d)) << bad;
     }
@@ -65,7 +69,11 @@ TEST(OraDate, CanonicalTextRoundTrips)
 
 TEST(OraDate, SevenByteForm)
 {
-    struct Case { DateTime d; unsigned char bytes[7]; };
+    struct Case
+    {
+        DateTime d;
+        unsigned char bytes[7];
+    };
     const Case cases[] = {
         {kSample, {120, 103, 5, 3, 15, 6, 10}},
         {dt(2000, 1, 1), {120, 100, 1, 1, 1, 1, 1}},
@@ -95,7 +103,12 @@ TEST(OraDate, CalendarFacts)
 
 TEST(OraDate, FormatModels)
 {
-    struct Case { DateTime d; const char *fmt; const char *expected; };
+    struct Case
+    {
+        DateTime d;
+        const char *fmt;
+        const char *expected;
+    };
     const Case cases[] = {
         {kSample, "yyyy/MM/dd hh24:mi:ss", "2003/05/03 14:05:09"},
         {kSample, "DD-MON-RR", "03-MAY-03"},
@@ -141,14 +154,19 @@ TEST(OraDate, FormatModels)
 
 TEST(OraDate, ParsesFormatModels)
 {
-    struct Case { const char *text; const char *fmt; DateTime expected; };
+    struct Case
+    {
+        const char *text;
+        const char *fmt;
+        DateTime expected;
+    };
     const Case cases[] = {
         {"2003/05/03 14:05:09", "yyyy/MM/dd hh24:mi:ss", kSample},
         {"2003/5/3", "yyyy/mm/dd", dt(2003, 5, 3)},
-        {"2003-05-03", "yyyy/mm/dd", dt(2003, 5, 3)},     // other punctuation
+        {"2003-05-03", "yyyy/mm/dd", dt(2003, 5, 3)}, // other punctuation
         {"20030503", "yyyymmdd", dt(2003, 5, 3)},
         {"2003/05/03", "yyyy/MM/dd hh24:mi:ss", dt(2003, 5, 3)}, // input ends early
-        {"14:05:09", "hh24:mi:ss", dt(2026, 12, 1, 14, 5, 9)},  // current year and month
+        {"14:05:09", "hh24:mi:ss", dt(2026, 12, 1, 14, 5, 9)},   // current year and month
         {"2003", "YYYY", dt(2003, 12, 1)},
         {"03-MAY-03", "DD-MON-RR", dt(2003, 5, 3)},
         {"03-may-2003", "DD-MON-RR", dt(2003, 5, 3)},
@@ -176,7 +194,12 @@ TEST(OraDate, ParsesFormatModels)
 
 TEST(OraDate, ParseErrorsCarryOracleTexts)
 {
-    struct Case { const char *text; const char *fmt; const char *error; };
+    struct Case
+    {
+        const char *text;
+        const char *fmt;
+        const char *error;
+    };
     const Case cases[] = {
         {"2003/13/01", "yyyy/mm/dd", "ORA-01843: not a valid month"},
         {"03-XYZ-2003", "DD-MON-YYYY", "ORA-01843: not a valid month"},
@@ -215,13 +238,16 @@ TEST(OraDate, Arithmetic)
     EXPECT_EQ(errorOf([] { addDays(dt(-4712, 1, 1), -1); }).substr(0, 9), "ORA-01841");
     EXPECT_EQ(addDays(dt(-1, 12, 31), 1), dt(1, 1, 1)); // no year 0
 
-    struct MonthCase { DateTime from; int months; DateTime expected; };
+    struct MonthCase
+    {
+        DateTime from;
+        int months;
+        DateTime expected;
+    };
     const MonthCase months[] = {
-        {dt(2003, 1, 31, 10), 1, dt(2003, 2, 28, 10)},
-        {dt(2004, 1, 31), 1, dt(2004, 2, 29)},
+        {dt(2003, 1, 31, 10), 1, dt(2003, 2, 28, 10)}, {dt(2004, 1, 31), 1, dt(2004, 2, 29)},
         {dt(2003, 2, 28), 1, dt(2003, 3, 31)}, // last day stays last day
-        {dt(2003, 1, 15), -2, dt(2002, 11, 15)},
-        {dt(2003, 3, 30), -1, dt(2003, 2, 28)},
+        {dt(2003, 1, 15), -2, dt(2002, 11, 15)},       {dt(2003, 3, 30), -1, dt(2003, 2, 28)},
         {dt(2003, 5, 3), 120, dt(2013, 5, 3)},
     };
     for (const MonthCase &c : months)
@@ -238,7 +264,13 @@ TEST(OraDate, Arithmetic)
 
 TEST(OraDate, RoundAndTrunc)
 {
-    struct Case { DateTime d; const char *fmt; DateTime trunc; DateTime round; };
+    struct Case
+    {
+        DateTime d;
+        const char *fmt;
+        DateTime trunc;
+        DateTime round;
+    };
     const Case cases[] = {
         {kSample, "", dt(2003, 5, 3), dt(2003, 5, 4)},
         {kSample, "DD", dt(2003, 5, 3), dt(2003, 5, 4)},
@@ -262,7 +294,12 @@ TEST(OraDate, RoundAndTrunc)
 
 TEST(OraNumber, TextForms)
 {
-    struct Case { const char *in; const char *storage; const char *oracle; };
+    struct Case
+    {
+        const char *in;
+        const char *storage;
+        const char *oracle;
+    };
     const Case cases[] = {
         {"0.5", "0.5", ".5"},
         {"-0.25", "-0.25", "-.25"},
@@ -279,7 +316,8 @@ TEST(OraNumber, TextForms)
          "1000000000000000000000000000000000000000"},
         {"1e40", "1.0E+40", "1.0000E+40"},
         {"-1.5e-45", "-1.5E-45", "-1.5000E-45"},
-        {"12345678901234567890123456789012345678901234", "1.23456789012345678901234567890123456789E+43",
+        {"12345678901234567890123456789012345678901234",
+         "1.23456789012345678901234567890123456789E+43",
          "1.23456789012345678901234567890123456789E+43"},
     };
     for (const Case &c : cases) {
@@ -303,11 +341,22 @@ TEST(OraNumber, TextForms)
 
 TEST(OraNumber, DoublesShowTheirShortDecimal)
 {
-    struct Case { double v; const char *text; };
+    struct Case
+    {
+        double v;
+        const char *text;
+    };
     const Case cases[] = {
-        {1234.56, "1234.56"}, {0.1 + 0.2, ".3"}, {-0.5, "-.5"}, {1e20, "100000000000000000000"},
-        {1.0 / 3, ".333333333333333"}, {1e-5, ".00001"}, {42.0, "42"}, {0.0, "0"},
-        {-1.25, "-1.25"}, {1e27, "1000000000000000000000000000"},
+        {1234.56, "1234.56"},
+        {0.1 + 0.2, ".3"},
+        {-0.5, "-.5"},
+        {1e20, "100000000000000000000"},
+        {1.0 / 3, ".333333333333333"},
+        {1e-5, ".00001"},
+        {42.0, "42"},
+        {0.0, "0"},
+        {-1.25, "-1.25"},
+        {1e27, "1000000000000000000000000000"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(formatNumber(c.v), c.text) << c.v;
@@ -321,7 +370,13 @@ TEST(OraNumber, DoublesShowTheirShortDecimal)
 
 TEST(OraNumber, ExactArithmetic)
 {
-    struct Case { const char *a; char op; const char *b; const char *expected; };
+    struct Case
+    {
+        const char *a;
+        char op;
+        const char *b;
+        const char *expected;
+    };
     const Case cases[] = {
         {"0.1", '+', "0.2", "0.3"},
         {"999999999999999999999999999", '+', "1", "1000000000000000000000000000"},
@@ -343,11 +398,21 @@ TEST(OraNumber, ExactArithmetic)
         const Decimal a = dec(c.a), b = dec(c.b);
         Decimal r;
         switch (c.op) {
-        case '+': r = a + b; break;
-        case '-': r = a - b; break;
-        case '*': r = a * b; break;
-        case '/': r = a / b; break;
-        default: r = a.mod(b); break;
+        case '+':
+            r = a + b;
+            break;
+        case '-':
+            r = a - b;
+            break;
+        case '*':
+            r = a * b;
+            break;
+        case '/':
+            r = a / b;
+            break;
+        default:
+            r = a.mod(b);
+            break;
         }
         EXPECT_EQ(r.toString(), c.expected) << c.a << c.op << c.b;
     }
@@ -359,7 +424,13 @@ TEST(OraNumber, ExactArithmetic)
 
 TEST(OraNumber, RoundingAndPrecision)
 {
-    struct Case { const char *v; int scale; const char *round; const char *trunc; };
+    struct Case
+    {
+        const char *v;
+        int scale;
+        const char *round;
+        const char *trunc;
+    };
     const Case cases[] = {
         {"1234.5678", 2, "1234.57", "1234.56"},
         {"1234.5678", -2, "1200", "1200"},
@@ -378,12 +449,25 @@ TEST(OraNumber, RoundingAndPrecision)
     EXPECT_EQ(dec("-1.5").ceil().toString(), "-1");
     EXPECT_EQ(dec("1.2").ceil().toString(), "2");
 
-    struct Fit { const char *v; int p; int s; const char *expected; };
+    struct Fit
+    {
+        const char *v;
+        int p;
+        int s;
+        const char *expected;
+    };
     const Fit fits[] = {
-        {"123.456", 5, 2, "123.46"}, {"1234.5", 5, 2, nullptr},  {"99999.5", 5, 0, nullptr},
-        {"99999.4", 5, 0, "99999"},  {"12345", 3, -2, "12300"},  {"123456", 3, -2, nullptr},
-        {"0.00012345", 2, 5, "0.00012"}, {"0.001", 2, 5, nullptr}, {"-7.5", 1, 0, "-8"},
-        {"1.5", 38, 0, "2"},         {"12.345", 0, 0, "12.345"},
+        {"123.456", 5, 2, "123.46"},
+        {"1234.5", 5, 2, nullptr},
+        {"99999.5", 5, 0, nullptr},
+        {"99999.4", 5, 0, "99999"},
+        {"12345", 3, -2, "12300"},
+        {"123456", 3, -2, nullptr},
+        {"0.00012345", 2, 5, "0.00012"},
+        {"0.001", 2, 5, nullptr},
+        {"-7.5", 1, 0, "-8"},
+        {"1.5", 38, 0, "2"},
+        {"12.345", 0, 0, "12.345"},
     };
     for (const Fit &f : fits) {
         if (f.expected) {
@@ -399,7 +483,12 @@ TEST(OraNumber, RoundingAndPrecision)
 
 TEST(OraNumber, FormatModels)
 {
-    struct Case { const char *v; const char *fmt; const char *expected; };
+    struct Case
+    {
+        const char *v;
+        const char *fmt;
+        const char *expected;
+    };
     const Case cases[] = {
         {"1234.5", "9999.99", " 1234.50"},
         {"1234.5", "FM9999.99", "1234.5"},
@@ -445,11 +534,19 @@ TEST(OraNumber, FormatModels)
                   "ORA-01481: invalid number format model")
             << bad;
 
-    struct Parse { const char *text; const char *fmt; const char *expected; };
+    struct Parse
+    {
+        const char *text;
+        const char *fmt;
+        const char *expected;
+    };
     const Parse parses[] = {
-        {"1,234.50", "9,999.99", "1234.5"}, {"$1,234", "$9,999", "1234"},
-        {"1234-", "9999MI", "-1234"},       {"<12>", "99PR", "-12"},
-        {"FF", "XX", "255"},                {" -12.5 ", "99.9", "-12.5"},
+        {"1,234.50", "9,999.99", "1234.5"},
+        {"$1,234", "$9,999", "1234"},
+        {"1234-", "9999MI", "-1234"},
+        {"<12>", "99PR", "-12"},
+        {"FF", "XX", "255"},
+        {" -12.5 ", "99.9", "-12.5"},
         {"1.5E+03", "9.9EEEE", "1500"},
     };
     for (const Parse &p : parses)
@@ -464,12 +561,31 @@ TEST(OraNumber, FormatModels)
 // fails this test. It has no assertion of its own on purpose.
 TEST(OraValueRobustness, OddInputsGiveAValueOrAnOracleErrorOnly)
 {
-    const char *texts[] = {"", " ", "-", "+", ".", "\"", "9999999999999999999999", "31-FEB-2003",
-                           "2003/05/03 25:61:61", "-4713-01-01", "1e-200", "<>", "$", "日本",
-                           "\xff\xfe", "00", "0x1F", "12,34.5-", "AM PM", "--1"};
-    const char *formats[] = {"", "\"", "YYYY\"", "FM", "FMFM", "TH", "DDTHSP", "9", "99.99EEEE",
-                             "S9MI", "X", "0X", "$$", "V9", "9V", "RM", "SSSSS", "J", "IYYY",
-                             "YYYY-MM-DD HH24:MI:SS", "DD-MON-RR", "B9G9D9", "日本"};
+    const char *texts[] = {"",
+                           " ",
+                           "-",
+                           "+",
+                           ".",
+                           "\"",
+                           "9999999999999999999999",
+                           "31-FEB-2003",
+                           "2003/05/03 25:61:61",
+                           "-4713-01-01",
+                           "1e-200",
+                           "<>",
+                           "$",
+                           "日本",
+                           "\xff\xfe",
+                           "00",
+                           "0x1F",
+                           "12,34.5-",
+                           "AM PM",
+                           "--1"};
+    const char *formats[] = {"",          "\"",     "YYYY\"", "FM",        "FMFM",
+                             "TH",        "DDTHSP", "9",      "99.99EEEE", "S9MI",
+                             "X",         "0X",     "$$",     "V9",        "9V",
+                             "RM",        "SSSSS",  "J",      "IYYY",      "YYYY-MM-DD HH24:MI:SS",
+                             "DD-MON-RR", "B9G9D9", "日本"};
     for (const char *t : texts) {
         Decimal d;
         parseNumber(t, d);
@@ -477,10 +593,18 @@ TEST(OraValueRobustness, OddInputsGiveAValueOrAnOracleErrorOnly)
             for (int step = 0; step < 4; ++step) {
                 try {
                     switch (step) {
-                    case 0: parseDate(t, f, kToday); break;
-                    case 1: formatDate(kSample, f); break;
-                    case 2: parseNumberModel(t, f); break;
-                    default: formatNumberModel(d, f); break;
+                    case 0:
+                        parseDate(t, f, kToday);
+                        break;
+                    case 1:
+                        formatDate(kSample, f);
+                        break;
+                    case 2:
+                        parseNumberModel(t, f);
+                        break;
+                    default:
+                        formatNumberModel(d, f);
+                        break;
                     }
                 } catch (const vxsim::OraError &) {
                 }
