@@ -520,6 +520,9 @@ TEST_F(QueryTest, EditingHooksCallTheUpdateHandler)
     auto q = query("SELECT DEPTNO, DNAME FROM DEPT ORDER BY DEPTNO");
     q->SetUnidirectional(false);
     q->Open();
+    // The built-in write-back makes a query modifiable; without any it is not.
+    EXPECT_TRUE(q->CanModify());
+    q->UpdateObject = nullptr;
     EXPECT_FALSE(q->CanModify());
     EXPECT_THROW(q->Edit(), EOCIDBError);
 
