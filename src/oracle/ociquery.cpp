@@ -624,9 +624,10 @@ void TOCIDataSet::Post()
     for (int i = 0; i < int(m_fields.size()); ++i)
         values[m_fields[i]->FieldNo() - 1] = m_editBuffer.value(i);
     const bool inserting = m_state == dsInsert;
+    TOCIRowHeader *inserted = nullptr;
     try {
         if (inserting)
-            m_cursor->InsertRow(values);
+            inserted = m_cursor->InsertRow(values);
         else
             m_cursor->ModifyRow(m_editRow, values);
     } catch (...) {
@@ -639,6 +640,10 @@ void TOCIDataSet::Post()
     m_state = dsBrowse;
     m_editBuffer.clear();
     m_editRow = nullptr;
+    // The new record becomes the current one.
+    if (inserted && inserted->status != rsEmpty &&
+        m_cursor->BookmarkValid({inserted->block, inserted->row}))
+        m_cursor->GotoBookmark({inserted->block, inserted->row});
     syncFlags();
     callKind(skUnlock, 2 | (inserting ? 8 : 0));
     if (AfterPost)

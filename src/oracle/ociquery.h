@@ -131,6 +131,7 @@ private:
     QString m_oname;
     QVariantList m_values;
     bool m_assigned = false;
+    bool m_boolean = false; // Boolean values waiting for the data format's OBool*
     std::unique_ptr<TOCIVariable> m_var;
 };
 

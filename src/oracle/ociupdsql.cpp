@@ -18,7 +18,10 @@ struct Token
     Type type;
     QString text; // identifiers upper-cased, quoted ones without their quotes
     bool is(const char *word) const { return type == Ident && text == QLatin1String(word); }
-    bool punct(char c) const { return type == Punct && text.size() == 1 && text[0] == QLatin1Char(c); }
+    bool punct(char c) const
+    {
+        return type == Punct && text.size() == 1 && text[0] == QLatin1Char(c);
+    }
 };
 
 QList<Token> tokenize(const QString &s)
@@ -56,8 +59,8 @@ QList<Token> tokenize(const QString &s)
             i = stop + 1;
         } else if (c.isLetter() || c == u'_') {
             int j = i;
-            while (j < n && (s[j].isLetterOrNumber() || s[j] == u'_' || s[j] == u'$' ||
-                             s[j] == u'#'))
+            while (j < n &&
+                   (s[j].isLetterOrNumber() || s[j] == u'_' || s[j] == u'$' || s[j] == u'#'))
                 ++j;
             out.append({Token::Ident, s.mid(i, j - i).toUpper()});
             i = j;
@@ -83,9 +86,9 @@ bool isName(const Token &t)
 bool reserved(const Token &t)
 {
     static const char *const words[] = {
-        "FROM",  "WHERE",  "GROUP",   "ORDER", "HAVING", "CONNECT", "START", "UNION",
-        "MINUS", "INTERSECT", "FOR",  "JOIN",  "INNER",  "LEFT",    "RIGHT", "FULL",
-        "OUTER", "CROSS",  "NATURAL", "ON",    "USING",  "AS",      "SELECT"};
+        "FROM",  "WHERE",     "GROUP",   "ORDER", "HAVING", "CONNECT", "START", "UNION",
+        "MINUS", "INTERSECT", "FOR",     "JOIN",  "INNER",  "LEFT",    "RIGHT", "FULL",
+        "OUTER", "CROSS",     "NATURAL", "ON",    "USING",  "AS",      "SELECT"};
     if (t.type != Token::Ident)
         return false;
     for (const char *w : words)
@@ -411,8 +414,8 @@ void TOCIUpdateSQL::analyze()
             q.SetDatabaseName(m_query->DatabaseName());
             q.SetSQL(QStringLiteral("SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = "
                                     "NVL(:OWN, USER) AND TABLE_NAME = :TAB ORDER BY COLUMN_ID"));
-            q.ParamByName(QStringLiteral("OWN"))->SetValue(f.owner.isEmpty() ? QVariant()
-                                                                             : QVariant(f.owner));
+            q.ParamByName(QStringLiteral("OWN"))
+                ->SetValue(f.owner.isEmpty() ? QVariant() : QVariant(f.owner));
             q.ParamByName(QStringLiteral("TAB"))->SetValue(f.name);
             q.Open();
             while (!q.Eof()) {
@@ -609,8 +612,8 @@ QStringList TOCIUpdateSQL::generate(TOCISQLKind kind, bool lobsOnly)
             else if (t == otBLOB || t == otBFile)
                 values << QStringLiteral("EMPTY_BLOB()");
             else
-                values << param(OCIUpdateParamName(QStringLiteral("NEW_"),
-                                                   m_query->Fields(i)->FieldName(), i));
+                values << param(
+                    OCIUpdateParamName(QStringLiteral("NEW_"), m_query->Fields(i)->FieldName(), i));
         }
         if (cols.isEmpty()) {
             for (int i = 0; i < m_roles.size() && cols.isEmpty(); ++i)
@@ -636,9 +639,8 @@ QStringList TOCIUpdateSQL::generate(TOCISQLKind kind, bool lobsOnly)
             if (r.column.isEmpty() || (lobsOnly && !r.handle))
                 continue;
             cols << r.column;
-            into << u':' +
-                        OCIUpdateParamName(QStringLiteral("NEW_"), m_query->Fields(i)->FieldName(),
-                                           i);
+            into << u':' + OCIUpdateParamName(QStringLiteral("NEW_"),
+                                              m_query->Fields(i)->FieldName(), i);
         }
         if (cols.isEmpty()) {
             lines << QStringLiteral("select * from ") + tab << whereLine(whereFields, false);
@@ -775,8 +777,8 @@ void TOCIUpdateSQL::execute(TOCISQLKind kind, const QStringList &text, int conte
                         if (isHandle(f->OType()))
                             continue;
                         const TOCIField *mine = q.FindField(f->def().Origin);
-                        if (mine && !sameValue(mine->Value(), m_query->applyOldValue(i),
-                                               f->OType())) {
+                        if (mine &&
+                            !sameValue(mine->Value(), m_query->applyOldValue(i), f->OType())) {
                             q.Close();
                             m_locked = true;
                             Apply(m_query, skUnlock, 0);
@@ -790,15 +792,16 @@ void TOCIUpdateSQL::execute(TOCISQLKind kind, const QStringList &text, int conte
             }
             q.Close();
             if (rows == 0)
-                throw EOCIDBError(m_query->objectName(),
-                                  QStringLiteral("対象レコードが他のユーザーにより削除されています。"));
+                throw EOCIDBError(
+                    m_query->objectName(),
+                    QStringLiteral("対象レコードが他のユーザーにより削除されています。"));
             if (rows > 1)
                 throw EOCIDBError(m_query->objectName(),
                                   QStringLiteral("対象レコードが複数見つかりました。"));
             return;
         }
-        const bool dml = type == OCI_STMT_UPDATE || type == OCI_STMT_DELETE ||
-                         type == OCI_STMT_INSERT;
+        const bool dml =
+            type == OCI_STMT_UPDATE || type == OCI_STMT_DELETE || type == OCI_STMT_INSERT;
         if (dml)
             db->ExecSQL(QString::fromLatin1(kSavepoint));
         q.ExecSQL();
@@ -817,8 +820,9 @@ void TOCIUpdateSQL::execute(TOCISQLKind kind, const QStringList &text, int conte
             db->ExecSQL(QStringLiteral("COMMIT"));
     } catch (const EOCINativeError &e) {
         if (e.errorCode() == 54)
-            throw EOCIDBError(m_query->objectName(),
-                              QStringLiteral("対象レコードが他のユーザーによりロックされています。"));
+            throw EOCIDBError(
+                m_query->objectName(),
+                QStringLiteral("対象レコードが他のユーザーによりロックされています。"));
         throw;
     }
 }

@@ -262,8 +262,8 @@ TEST_F(UpdateSqlTest, LongAndLobStayOutOfWhereAndInsertGetsEmptyLob)
     n->Edit();
     n->FieldByName("NOTE")->SetValue("changed");
     EXPECT_EQ(n->UpdateSQL()->GetSQL(skUpdate),
-              QStringList({"UPDATE NOTES", "SET \"NOTE\" = :\"NEW_NOTE\"",
-                           "WHERE \"ID\" = :\"OLD_ID\""}));
+              QStringList(
+                  {"UPDATE NOTES", "SET \"NOTE\" = :\"NEW_NOTE\"", "WHERE \"ID\" = :\"OLD_ID\""}));
     n->Post();
     EXPECT_EQ(scalar("SELECT NOTE FROM NOTES", "U"), QString("changed"));
 
@@ -283,8 +283,9 @@ TEST_F(UpdateSqlTest, LongAndLobStayOutOfWhereAndInsertGetsEmptyLob)
     d->Post();
     const QStringList j = written(0);
     ASSERT_EQ(j.size(), 2);
-    EXPECT_EQ(j[1], QString("INSERT INTO DOCS\n(\"ID\", \"TITLE\", \"DOC\")\nVALUES "
-                            "(:\"NEW_ID\", :\"NEW_TITLE\", EMPTY_CLOB())\n:NEW_ID=2\n:NEW_TITLE=new"));
+    EXPECT_EQ(j[1],
+              QString("INSERT INTO DOCS\n(\"ID\", \"TITLE\", \"DOC\")\nVALUES "
+                      "(:\"NEW_ID\", :\"NEW_TITLE\", EMPTY_CLOB())\n:NEW_ID=2\n:NEW_TITLE=new"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM DOCS WHERE ID = 2 AND DOC IS NOT NULL", "U"),
               QString("1"));
 
@@ -306,10 +307,10 @@ TEST_F(UpdateSqlTest, LongFieldNamesGetShortParameterNames)
     const QString newName = "NEW_A_RATHER_LONG_COLUMN_NA_$1";
     const QString oldName = "OLD_A_RATHER_LONG_COLUMN_NA_$1";
     EXPECT_EQ(newName.size(), 30);
-    EXPECT_EQ(q->UpdateSQL()->GetSQL(skUpdate),
-              QStringList({"UPDATE WIDE", "SET \"" + col + "\" = :\"" + newName + "\"",
-                           "WHERE \"ID\" = :\"OLD_ID\" AND \"" + col + "\" = :\"" + oldName +
-                               "\""}));
+    EXPECT_EQ(
+        q->UpdateSQL()->GetSQL(skUpdate),
+        QStringList({"UPDATE WIDE", "SET \"" + col + "\" = :\"" + newName + "\"",
+                     "WHERE \"ID\" = :\"OLD_ID\" AND \"" + col + "\" = :\"" + oldName + "\""}));
     q->Post();
     EXPECT_EQ(scalar("SELECT " + col + " FROM WIDE", "U"), QString("new"));
 }
