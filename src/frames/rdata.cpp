@@ -180,14 +180,14 @@ void TfraData::buildToolbar()
                        QStyle::SP_FileDialogDetailedView);
     m_btnEdit->setCheckable(true);
     m_btnEdit->setChecked(Settings::instance().UpdateMode);
-    m_btnDirection = button("btnDirection", QStringLiteral("出力方向変更"),
-                            QStyle::SP_BrowserReload);
+    m_btnDirection =
+        button("btnDirection", QStringLiteral("出力方向変更"), QStyle::SP_BrowserReload);
     m_btnExcel = button("btnExcel", QStringLiteral("結果をExcelファイルに出力する"),
                         QStyle::SP_DialogSaveButton);
     m_btnClipboard = button("btnClipboard", QStringLiteral("結果をクリップボードに出力する"),
                             QStyle::SP_FileDialogContentsView);
-    m_btnInsert = button("btnInsert", QStringLiteral("レコードの挿入"),
-                         QStyle::SP_FileDialogNewFolder);
+    m_btnInsert =
+        button("btnInsert", QStringLiteral("レコードの挿入"), QStyle::SP_FileDialogNewFolder);
     m_btnDelete = button("btnDelete", QStringLiteral("レコードの削除"), QStyle::SP_TrashIcon);
     connect(m_btnEdit, &QToolButton::toggled, this, [this](bool on) { editToggled(on); });
     connect(m_btnDirection, &QToolButton::clicked, this, [this] { SwitchLayout(); });
@@ -532,8 +532,7 @@ void TfraData::CopyToClipboard()
 
 bool TfraData::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress &&
-        (watched == m_grid1 || watched == m_grid2)) {
+    if (event->type() == QEvent::KeyPress && (watched == m_grid1 || watched == m_grid2)) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier)) {
             FetchAll();

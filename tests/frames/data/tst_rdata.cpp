@@ -298,9 +298,9 @@ TEST_F(DataFrameTest, CellTextsOfBothLayouts)
     EXPECT_EQ(cell(0, 0), QString(".5"));
     settings().GridShowMode = 2;
     EXPECT_EQ(frame->grdData2()
-                  ->model()
-                  ->data(frame->grdData2()->viewIndex(0, 2), Qt::TextAlignmentRole)
-                  .toInt() &
+                      ->model()
+                      ->data(frame->grdData2()->viewIndex(0, 2), Qt::TextAlignmentRole)
+                      .toInt() &
                   Qt::AlignRight,
               Qt::AlignRight);
 }
