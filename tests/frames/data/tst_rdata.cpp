@@ -1,6 +1,7 @@
 // The result frame against the stand-in: sorting by title clicks (the statements the
 // server receives), editing, inserting and deleting through the grid as seen by a
 // second session, the cell texts of both layouts, copy, and reading as it scrolls.
+#include "frames/fqueryres.h"
 #include "frames/rdata.h"
 #include "oracle/ocimodel.h"
 #include "oracle/ociquery.h"
@@ -13,6 +14,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -369,4 +371,18 @@ TEST_F(DataFrameTest, RowsAreReadAsTheGridScrollsAndAllOnCtrlEnd)
     EXPECT_EQ(frame->model()->rowCount(), 3000);
     EXPECT_EQ(frame->grdData1()->currentRecord(), 2999);
     EXPECT_EQ(cell(2999, 0), QString("3000"));
+}
+
+TEST_F(DataFrameTest, QueryResultWindowRunsItsText)
+{
+    TfrmQueryResult w("DB1");
+    w.setSQL("SELECT DNAME FROM DEPT ORDER BY DEPTNO");
+    w.findChild<QPushButton *>("btnExec")->click();
+    EXPECT_EQ(shown(w.fraData()->grdData1()),
+              QList<QStringList>({{"ACCOUNTING"}, {"RESEARCH"}, {"SALES"}, {"OPERATIONS"}}));
+    // A server error is shown, not thrown.
+    w.setSQL("SELECT NOSUCH FROM DEPT");
+    w.findChild<QPushButton *>("btnExec")->click();
+    ASSERT_EQ(dialogs.requests().size(), 1);
+    EXPECT_TRUE(dialogs.requests()[0].text.contains("ORA-00904"));
 }
