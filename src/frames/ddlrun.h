@@ -63,7 +63,10 @@ public:
               const QSet<int> &mustSucceed = {});
 
     // Receives every group of lines the run adds to its log.
-    void setLogSink(std::function<void(const QStringList &lines)> sink) { m_sink = std::move(sink); }
+    void setLogSink(std::function<void(const QStringList &lines)> sink)
+    {
+        m_sink = std::move(sink);
+    }
 
     // Runs from the next statement. With stopOnError the run stops after the first
     // failure (state Waiting) and a further call continues with the statement after it;

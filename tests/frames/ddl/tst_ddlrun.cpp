@@ -39,7 +39,7 @@ protected:
         QStringList names;
         for (const QStringList &row :
              scott->queryRows(QStringLiteral("SELECT TABLE_NAME FROM USER_TABLES "
-                                              "WHERE TABLE_NAME LIKE 'T_%' ORDER BY 1"),
+                                             "WHERE TABLE_NAME LIKE 'T_%' ORDER BY 1"),
                               {}))
             names << row.value(0);
         return names;
@@ -56,7 +56,8 @@ TEST(DdlScriptSplit, ExactSeparatorsOnly)
     };
     const QList<Case> cases = {
         {"last statement without separator", {"A", "/", "B"}, {{"A"}, {"B"}}},
-        {"blank before the slash keeps the line", {"BEGIN", " /", "END;", "/"},
+        {"blank before the slash keeps the line",
+         {"BEGIN", " /", "END;", "/"},
          {{"BEGIN", " /", "END;"}}},
         {"slash with trailing blank is text", {"X", "/ ", "/"}, {{"X", "/ "}}},
         {"empty statements are skipped", {"/", "/", "A", "/", "/", "  ", "/"}, {{"A"}}},
@@ -104,8 +105,14 @@ TEST_F(DdlRunTest, StopOnErrorWaitsAndContinuesAfterTheFailedStatement)
 
 TEST_F(DdlRunTest, WithoutStopEveryStatementRunsAndEveryFailureCounts)
 {
-    const QStringList script{"INSERT INTO NOPE VALUES (1)", "/", "CREATE TABLE T_A (X NUMBER)",
-                             "/", "DROP TABLE NOPE", "/", "INSERT INTO T_A VALUES (7)", "/"};
+    const QStringList script{"INSERT INTO NOPE VALUES (1)",
+                             "/",
+                             "CREATE TABLE T_A (X NUMBER)",
+                             "/",
+                             "DROP TABLE NOPE",
+                             "/",
+                             "INSERT INTO T_A VALUES (7)",
+                             "/"};
     TvxDDLRun run(*scott, script);
     attach(run);
     EXPECT_EQ(run.run(false), TvxDDLResult::Finished);
@@ -116,8 +123,7 @@ TEST_F(DdlRunTest, WithoutStopEveryStatementRunsAndEveryFailureCounts)
     EXPECT_EQ(run.result().succeeded, 2);
     EXPECT_FALSE(run.result().ok()); // callers skip their after-steps
     EXPECT_EQ(logged.last(), QStringLiteral("エラー: 2 件"));
-    EXPECT_EQ(scott->queryRows(QStringLiteral("SELECT X FROM T_A"), {}),
-              QList<QStringList>{{"7"}});
+    EXPECT_EQ(scott->queryRows(QStringLiteral("SELECT X FROM T_A"), {}), QList<QStringList>{{"7"}});
 }
 
 TEST_F(DdlRunTest, FailedMustSucceedStatementStopsWhateverTheChoice)
@@ -129,8 +135,12 @@ TEST_F(DdlRunTest, FailedMustSucceedStatementStopsWhateverTheChoice)
     scott->ExecStatement(QStringLiteral("CREATE TABLE T_BACKUP (X NUMBER)"));
     QStringList script{"CREATE TABLE T_NOTE (X NUMBER)", "/"};
     const int backup = TvxDDLRun::statementCount(script);
-    script << "CREATE TABLE T_BACKUP AS SELECT * FROM T_DATA" << "/";
-    script << "DROP TABLE T_DATA" << "/" << "CREATE TABLE T_DATA (X NUMBER, Y NUMBER)" << "/";
+    script << "CREATE TABLE T_BACKUP AS SELECT * FROM T_DATA"
+           << "/";
+    script << "DROP TABLE T_DATA"
+           << "/"
+           << "CREATE TABLE T_DATA (X NUMBER, Y NUMBER)"
+           << "/";
     EXPECT_EQ(backup, 1);
 
     for (bool stopOnError : {false, true}) {
