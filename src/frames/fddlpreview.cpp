@@ -89,9 +89,8 @@ QStringList TfrmDDLPreview::script() const
 void TfrmDDLPreview::saveScript()
 {
     const QString base = m_owner.isEmpty() ? m_name : m_owner + u'.' + m_name;
-    QString path =
-        vxGetSaveFileName(this, QStringLiteral("SQL文の保存"), base + QStringLiteral(".sql"),
-                          kSqlFilter);
+    QString path = vxGetSaveFileName(this, QStringLiteral("SQL文の保存"),
+                                     base + QStringLiteral(".sql"), kSqlFilter);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

@@ -190,7 +190,7 @@ TEST_F(DdlDialogTest, StopOnErrorWaitsThenContinueRunsTheRest)
 
 TEST_F(DdlDialogTest, GoingOnAfterErrorsRunsAllAndCountsEveryFailure)
 {
-    const QStringList script{"DROP TABLE NOPE", "/", "CREATE TABLE T_A (X NUMBER)", "/",
+    const QStringList script{"DROP TABLE NOPE",  "/", "CREATE TABLE T_A (X NUMBER)", "/",
                              "DROP TABLE NOPE2", "/", "CREATE TABLE T_B (X NUMBER)"};
     EXPECT_EQ(TfrmDDLExec::Execute(scott.get(), script).state, TvxDDLResult::Waiting);
     TfrmDDLExec *dialog = TfrmDDLExec::current();
@@ -208,8 +208,12 @@ TEST_F(DdlDialogTest, MustSucceedStatementStopsTheRunEvenWhenGoingOn)
 {
     scott->ExecStatement(QStringLiteral("CREATE TABLE T_DATA (X NUMBER)"));
     scott->ExecStatement(QStringLiteral("CREATE TABLE T_BAK (X NUMBER)"));
-    const QStringList script{"DROP TABLE NOPE",   "/", "CREATE TABLE T_BAK AS SELECT * FROM T_DATA",
-                             "/",                 "DROP TABLE T_DATA", "/",
+    const QStringList script{"DROP TABLE NOPE",
+                             "/",
+                             "CREATE TABLE T_BAK AS SELECT * FROM T_DATA",
+                             "/",
+                             "DROP TABLE T_DATA",
+                             "/",
                              "CREATE TABLE T_NEW (X NUMBER)"};
     testkit::oci().journalClear();
     EXPECT_EQ(TfrmDDLExec::Execute(scott.get(), script, {1}).state, TvxDDLResult::Waiting);
@@ -230,7 +234,8 @@ TEST_F(DdlDialogTest, MustSucceedStatementStopsTheRunEvenWhenGoingOn)
     testkit::oci().journalClear();
     const TvxDDLResult result = TfrmDDLExec::Execute(scott.get(), script.mid(2), {0});
     EXPECT_EQ(result.state, TvxDDLResult::Stopped);
-    EXPECT_EQ(result.stoppedStatement, QStringLiteral("CREATE TABLE T_BAK AS SELECT * FROM T_DATA"));
+    EXPECT_EQ(result.stoppedStatement,
+              QStringLiteral("CREATE TABLE T_BAK AS SELECT * FROM T_DATA"));
     EXPECT_EQ(testkit::journalTexts().size(), 1);
 }
 
