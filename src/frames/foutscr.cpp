@@ -20,7 +20,8 @@
 namespace {
 const QString kSqlFilter = QStringLiteral("SQLファイル(*.sql);;すべてのファイル(*.*)");
 const QStringList kPlaceItems{QStringLiteral("自身のスクリプトに追加"),
-                              QStringLiteral("別フォルダに出力"), QStringLiteral("別ファイルに出力")};
+                              QStringLiteral("別フォルダに出力"),
+                              QStringLiteral("別ファイルに出力")};
 
 TfrmOutputScript::NameTableOpener &nameTableOpener()
 {
@@ -63,7 +64,8 @@ TfrmOutputScript::TfrmOutputScript(VxConnection *connection, QWidget *parent)
     auto *destination = new QGroupBox(QStringLiteral(" 出力先 "), this);
     m_chkOneScript = newCheck(destination, "chkOneScript",
                               QStringLiteral("同時に出力するスクリプトを一つにまとめる"));
-    m_chkDir = newCheck(destination, "chkDir", QStringLiteral("タイプに応じたサブフォルダを作成する"));
+    m_chkDir =
+        newCheck(destination, "chkDir", QStringLiteral("タイプに応じたサブフォルダを作成する"));
     m_cmbNameTable = new TvxFillingComboBox(destination);
     m_cmbNameTable->setObjectName(QStringLiteral("cmbNameTable"));
     m_cmbNameTable->setEditable(true);
@@ -84,17 +86,18 @@ TfrmOutputScript::TfrmOutputScript(VxConnection *connection, QWidget *parent)
     grid->addWidget(m_btnDialog, 3, 2);
     grid->setColumnStretch(1, 1);
 
-    m_rdoOwner = new OptionRadioGroup(
-        QStringLiteral(" スキーマ名の出力 "),
-        {QStringLiteral("常に出力する"), QStringLiteral("ログインユーザーと違うスキーマの場合に出力する"),
-         QStringLiteral("オブジェクト所有者と違うスキーマの場合に出力する"),
-         QStringLiteral("出力しない")},
-        this);
+    m_rdoOwner =
+        new OptionRadioGroup(QStringLiteral(" スキーマ名の出力 "),
+                             {QStringLiteral("常に出力する"),
+                              QStringLiteral("ログインユーザーと違うスキーマの場合に出力する"),
+                              QStringLiteral("オブジェクト所有者と違うスキーマの場合に出力する"),
+                              QStringLiteral("出力しない")},
+                             this);
     m_rdoOwner->setObjectName(QStringLiteral("rdoOwner"));
-    m_chkIndex =
-        newCheck(this, "chkIndex", QStringLiteral("テーブルスクリプトに従属インデックスも追加する"));
-    m_chkInsert =
-        newCheck(this, "chkInsert", QStringLiteral("テーブルスクリプト出力時、データも出力(INSERT文)"));
+    m_chkIndex = newCheck(this, "chkIndex",
+                          QStringLiteral("テーブルスクリプトに従属インデックスも追加する"));
+    m_chkInsert = newCheck(this, "chkInsert",
+                           QStringLiteral("テーブルスクリプト出力時、データも出力(INSERT文)"));
     m_rdoInsert = new OptionRadioGroup(QString(), kPlaceItems, this, Qt::Horizontal);
     m_rdoInsert->setObjectName(QStringLiteral("rdoInsert"));
 
@@ -111,8 +114,9 @@ TfrmOutputScript::TfrmOutputScript(VxConnection *connection, QWidget *parent)
 
     m_chkListViewCol = newCheck(this, "chkListViewCol",
                                 QStringLiteral("ビューのスクリプト出力時、項目名を出力する"));
-    m_chkListViewForce = newCheck(this, "chkListViewForce",
-                                  QStringLiteral("ビューのスクリプト出力時、FORCE オプションを付加する"));
+    m_chkListViewForce =
+        newCheck(this, "chkListViewForce",
+                 QStringLiteral("ビューのスクリプト出力時、FORCE オプションを付加する"));
     m_chkGrant = newCheck(this, "chkGrant", QStringLiteral("オブジェクト権限を出力する"));
     m_rdoGrant = new OptionRadioGroup(QString(), kPlaceItems, this, Qt::Horizontal);
     m_rdoGrant->setObjectName(QStringLiteral("rdoGrant"));
@@ -146,7 +150,8 @@ TfrmOutputScript::TfrmOutputScript(VxConnection *connection, QWidget *parent)
     m_cmbNameTable->setFiller([this] {
         QStringList tables;
         if (DbConnection *db = m_connection ? m_connection->services() : nullptr)
-            RunReported([&] { db->GetObjectNameList(tables, db->userName(), QStringLiteral("TABLE")); });
+            RunReported(
+                [&] { db->GetObjectNameList(tables, db->userName(), QStringLiteral("TABLE")); });
         return tables;
     });
     connect(m_chkOneScript, &QCheckBox::toggled, this, &TfrmOutputScript::updateEnabling);
@@ -280,8 +285,8 @@ void TfrmOutputScript::accept()
     const QString table = m_cmbNameTable->currentText();
     if (!table.trimmed().isEmpty()) {
         DbConnection *db = m_connection ? m_connection->services() : nullptr;
-        const QString problem = db ? VxNameTable::checkTableText(*db, table)
-                                   : VxNameTable::kInvalidTable;
+        const QString problem =
+            db ? VxNameTable::checkTableText(*db, table) : VxNameTable::kInvalidTable;
         if (!problem.isEmpty()) {
             MsgBox(problem, VxMb::IconWarning);
             m_cmbNameTable->setFocus();

@@ -1,9 +1,11 @@
 #include "frames/nametable.h"
 
 #include "app/dbconnection.h"
+#include "app/settings.h"
 #include "app/vxtext.h"
 #include "oracle/ociintf.h"
 #include "oracle/ociquery.h"
+#include "ui/msgbox.h"
 
 namespace VxNameTable {
 
@@ -202,8 +204,7 @@ QStringList initialDataBlock(const OracleName &table, bool allObjects, const QSt
             QStringLiteral("BEGIN"),
             QStringLiteral("  FOR RDATA IN CDATA LOOP"),
             QStringLiteral("    BEGIN"),
-            QStringLiteral("      INSERT INTO ") + QuoteName(table.owner, false) + u'.' +
-                QuoteName(table.name, false),
+            QStringLiteral("      INSERT INTO ") + table.sqlName(),
             QStringLiteral("        VALUES(RDATA.OWNER, RDATA.OBJECT_NAME, RDATA.OBJECT_TYPE, "
                            "RDATA.SCRIPT_NAME);"),
             QStringLiteral("    END;"),
@@ -225,6 +226,105 @@ QString checkTableText(DbConnection &connection, const QString &text)
         return kInvalidTable + u'\n' + e.message().trimmed();
     }
     return QString();
+}
+
+Editor::Editor(DbConnection *connection, View view)
+    : m_connection(connection), m_view(std::move(view))
+{
+}
+
+void Editor::loadSetting()
+{
+    const QString server = m_connection ? m_connection->connectString() : QString();
+    splitTyped(tableFor(Settings::instance().TextOut.NameTable, server), owner, name);
+}
+
+OracleName Editor::tableName() const
+{
+    QString why;
+    const std::optional<QString> o = parseIdentifier(owner, &why);
+    const std::optional<QString> n = o ? parseIdentifier(name, &why) : std::nullopt;
+    if (!o || !n)
+        throw EOCIDBError(kInvalidTable + u'\n' + why);
+    return OracleName{*o, *n};
+}
+
+QString Editor::selectSql() const
+{
+    if (owner.trimmed().isEmpty() || name.trimmed().isEmpty())
+        return QString();
+    return checkSql(tableName());
+}
+
+void Editor::reload()
+{
+    if (m_view.close)
+        m_view.close();
+    m_open = false;
+    const QString sql = selectSql();
+    if (sql.isEmpty() || !m_view.open)
+        return;
+    m_view.open(sql);
+    m_open = true;
+}
+
+Editor::Register Editor::registerTable()
+{
+    if (name.trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("名前を入力して下さい。"), VxMb::IconWarning);
+        return Register::NameMissing;
+    }
+    if (owner.trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("スキーマ名を入力して下さい。"), VxMb::IconWarning);
+        return Register::OwnerMissing;
+    }
+    QString why;
+    if (!parseIdentifier(owner, &why) || !parseIdentifier(name, &why)) {
+        MsgBox(kInvalidTable + u'\n' + why, VxMb::IconWarning);
+        return Register::InvalidName;
+    }
+    bool created = false;
+    try {
+        reload();
+    } catch (const EOCIErrorBase &e) {
+        const QString text = e.message();
+        if (text.contains(QLatin1String("ORA-00904"))) {
+            MsgBox(QStringLiteral("テーブルレイアウトが一致しません。"), VxMb::IconWarning);
+            return Register::LayoutDiffers;
+        }
+        if (!text.contains(QLatin1String("ORA-00942")))
+            throw;
+        if (MsgBox(QStringLiteral("テーブルが見つかりません。新規作成しますか？"),
+                   VxMb::Question) == VxMb::IdYes) {
+            m_connection->ExecStatement(createTableSql(tableName()));
+            created = true;
+        }
+    }
+    // Stored before the initial data: the table exists whatever that block does.
+    const QString server = m_connection->connectString();
+    TextOutSettings &t = Settings::instance().TextOut;
+    t.NameTable = withTable(t.NameTable, server, owner + u'.' + name);
+    if (created) {
+        reload();
+        insertInitialData();
+    }
+    return Register::Stored;
+}
+
+bool Editor::insertInitialData()
+{
+    if (!m_open || !m_connection)
+        return false;
+    QList<TvxCheckItem> items{
+        {QStringLiteral("全オブジェクトを登録する(非チェック時は所有オブジェクトのみ)"), false}};
+    if (CheckMsgBox(QStringLiteral("初期データを登録しますか？"), VxMb::Question, items) !=
+        VxMb::IdYes)
+        return false;
+    // Rows stay in the open transaction: the user commits from the main window.
+    m_connection->ExecScript(
+        initialDataBlock(tableName(), items.value(0).checked, m_connection->userName()), false);
+    reload();
+    return true;
 }
 
 } // namespace VxNameTable

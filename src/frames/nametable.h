@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class DbConnection;
@@ -48,8 +49,8 @@ QString checkSql(const OracleName &table);
 QString createTableSql(const OracleName &table);
 
 // The anonymous block that inserts one row per object: every object of ALL_OBJECTS or
-// the connected user's own. Package and type bodies get name + "B.SQL", so that their
-// scripts do not overwrite the specification's name + ".SQL".
+// the connected user's own, written into the table as the view reads it. Package and type bodies
+// get name + "B.SQL", so that their scripts do not overwrite the specification's name + ".SQL".
 QStringList initialDataBlock(const OracleName &table, bool allObjects, const QString &userName);
 
 // Message texts.
@@ -59,5 +60,58 @@ inline const QString kInvalidTable = QStringLiteral("名前TBL名が無効です
 // that opens as a name table, else the message to show (the reason or the server's
 // text after kInvalidTable).
 QString checkTableText(DbConnection &connection, const QString &text);
+
+// The work of the name table window without its widgets: the connection's table by its
+// typed owner and name, shown through a result view the window supplies, registered
+// (created when missing) and filled with initial rows. Questions and warnings go
+// through the message boxes.
+class Editor
+{
+public:
+    // The window's result view: show the rows of a statement (server errors thrown), and
+    // close it.
+    struct View
+    {
+        std::function<void(const QString &sql)> open;
+        std::function<void()> close;
+    };
+    enum class Register {
+        NameMissing,   // "名前を入力して下さい。": focus the name
+        OwnerMissing,  // "スキーマ名を入力して下さい。": focus the owner
+        InvalidName,   // not an Oracle name: refused, nothing stored
+        LayoutDiffers, // the table lacks a column: nothing stored
+        Stored,        // the setting line holds the table now
+    };
+
+    Editor(DbConnection *connection, View view);
+
+    void setConnection(DbConnection *connection) { m_connection = connection; }
+    DbConnection *connection() const { return m_connection; }
+    // The database's setting line, split into the typed owner and name.
+    void loadSetting();
+    QString owner;
+    QString name;
+
+    // The statement that shows the table; empty while owner or name is blank.
+    // Throws when a part is no Oracle name.
+    QString selectSql() const;
+    // Closes the view and shows the table when owner and name are given.
+    void reload();
+    bool isOpen() const { return m_open; }
+    // "登録": checks, shows the table or offers to create it, and stores the setting
+    // line; errors other than a missing table or column are thrown. The initial data is
+    // offered after a creation.
+    Register registerTable();
+    // The initial-data question and block; false when the user said No or nothing is
+    // open. Server errors are thrown; rows inserted before stay in the transaction.
+    bool insertInitialData();
+
+private:
+    OracleName tableName() const;
+
+    DbConnection *m_connection;
+    View m_view;
+    bool m_open = false;
+};
 
 } // namespace VxNameTable

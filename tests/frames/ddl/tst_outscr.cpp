@@ -122,9 +122,10 @@ TEST_F(OutputScriptTest, ReturnedPath)
         QString typed;
         QString path;
     };
-    for (const Case &c : {Case{false, "/out", "/out/"}, Case{false, " /out ", "/out/"},
-                          Case{false, "/out/", "/out/"}, Case{true, "/out/all.sql ", "/out/all.sql "},
-                          Case{true, "/out", "/out"}}) {
+    for (const Case &c :
+         {Case{false, "/out", "/out/"}, Case{false, " /out ", "/out/"},
+          Case{false, "/out/", "/out/"}, Case{true, "/out/all.sql ", "/out/all.sql "},
+          Case{true, "/out", "/out"}}) {
         SCOPED_TRACE(c.typed.toStdString());
         textOut().OneScript = c.oneScript;
         open();
