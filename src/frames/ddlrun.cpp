@@ -57,8 +57,10 @@ TvxDDLResult::State TvxDDLRun::run(bool stopOnError)
         const QStringList &lines = m_statements[m_next++];
         log(lines);
         QString error;
+        bool failed = true;
         try {
             m_connection.ExecStatement(lines.join(QLatin1Char('\n')));
+            failed = false;
         } catch (const EOCIAbort &) {
             throw;
         } catch (const EOCIErrorBase &e) {
@@ -66,13 +68,20 @@ TvxDDLResult::State TvxDDLRun::run(bool stopOnError)
         } catch (const std::exception &e) {
             error = QString::fromLocal8Bit(e.what());
         }
-        if (error.isNull()) {
+        if (!failed) {
             ++m_result.succeeded;
             log({kSuccessMark, QString()});
             continue;
         }
         ++m_result.failed;
         QStringList out{kErrorMark};
+        // The server's text comes framed by line breaks; the log shows its lines only.
+        error.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        error.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        while (error.startsWith(QLatin1Char('\n')))
+            error.remove(0, 1);
+        while (error.endsWith(QLatin1Char('\n')))
+            error.chop(1);
         out << error.split(QLatin1Char('\n'));
         out << QString();
         log(out);

@@ -85,8 +85,11 @@ TEST_F(DdlRunTest, StopOnErrorWaitsAndContinuesAfterTheFailedStatement)
     ASSERT_GE(logged.size(), 5);
     EXPECT_EQ(logged.mid(0, 4), (QStringList{"CREATE TABLE T_ONE (X NUMBER)", "《正常終了》", "",
                                              "CREATE TABLE T_ONE (Y NUMBER)"}));
+    // The mark, the server's text without the line breaks around it, a blank line.
+    ASSERT_EQ(logged.size(), 7);
     EXPECT_EQ(logged[4], QStringLiteral("《エラー》"));
-    EXPECT_TRUE(logged.join('\n').contains("ORA-00955")) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged[5].startsWith("ORA-00955")) << logged[5].toStdString();
+    EXPECT_EQ(logged[6], QString());
 
     // Continuing does not retry the failed statement.
     testkit::oci().journalClear();
