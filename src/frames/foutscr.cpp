@@ -6,6 +6,7 @@
 #include "app/vxconnection.h"
 #include "app/vxerror.h"
 #include "app/vxsub.h"
+#include "frames/fillcombo.h"
 #include "frames/nametable.h"
 
 #include <QCheckBox>
@@ -36,18 +37,6 @@ QCheckBox *newCheck(QWidget *parent, const char *name, const QString &text)
     return box;
 }
 } // namespace
-
-void TvxFillingComboBox::showPopup()
-{
-    if (m_filler) {
-        const QString text = currentText();
-        const QStringList items = m_filler();
-        clear();
-        addItems(items);
-        setCurrentText(text);
-    }
-    QComboBox::showPopup();
-}
 
 void TfrmOutputScript::setNameTableOpener(NameTableOpener opener)
 {

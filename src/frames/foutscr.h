@@ -3,7 +3,6 @@
 // The script output options: where the scripts of an output run go, the name table of
 // the connection's database, and what the scripts hold (the "TEXTOUT" settings).
 
-#include <QComboBox>
 #include <QDialog>
 #include <QString>
 
@@ -12,21 +11,9 @@
 class OptionRadioGroup;
 class QCheckBox;
 class QLineEdit;
+class TvxFillingComboBox;
 class QPushButton;
 class VxConnection;
-
-// A drop-down that fills its list just before it opens.
-class TvxFillingComboBox : public QComboBox
-{
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-    void setFiller(std::function<QStringList()> filler) { m_filler = std::move(filler); }
-    void showPopup() override;
-
-private:
-    std::function<QStringList()> m_filler;
-};
 
 class TfrmOutputScript : public QDialog
 {
