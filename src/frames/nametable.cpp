@@ -256,11 +256,16 @@ QString Editor::selectSql() const
     return checkSql(tableName());
 }
 
-void Editor::reload()
+void Editor::close()
 {
     if (m_view.close)
         m_view.close();
     m_open = false;
+}
+
+void Editor::reload()
+{
+    close();
     const QString sql = selectSql();
     if (sql.isEmpty() || !m_view.open)
         return;

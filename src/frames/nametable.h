@@ -97,6 +97,8 @@ public:
     QString selectSql() const;
     // Closes the view and shows the table when owner and name are given.
     void reload();
+    // Closes the view (owner or name being edited).
+    void close();
     bool isOpen() const { return m_open; }
     // "登録": checks, shows the table or offers to create it, and stores the setting
     // line; errors other than a missing table or column are thrown. The initial data is
