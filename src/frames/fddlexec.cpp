@@ -96,6 +96,8 @@ TfrmDDLExec::~TfrmDDLExec()
 TvxDDLResult TfrmDDLExec::Execute(VxConnection *connection, const QStringList &script,
                                   const QSet<int> &mustSucceed)
 {
+    // One run at a time: a caller that did not wait for the previous one waits here.
+    WaitForExecution();
     VxMainHost *host = VxMainHost::instance();
     QWidget *main = host ? host->hostWindow() : nullptr;
     auto *dialog = new TfrmDDLExec(connection, script, mustSucceed, main);
