@@ -647,15 +647,21 @@ TEST_F(ClientTest, BlockErrorsUndoTheBlockAndLeaveBindsAlone)
     const std::pair<const char *, const char *> cases[] = {
         {"BEGIN UPDATE DEPT SET LOC = 'GONE'; SELECT DNAME INTO :V FROM DEPT WHERE DEPTNO = 99; "
          "END;",
-         "ORA-01403: no data found"},
+         "ORA-01403: no data found\nORA-06512: at line 1"},
         {"BEGIN UPDATE DEPT SET LOC = 'GONE'; SELECT DNAME INTO :V FROM DEPT; END;",
-         "ORA-01422: exact fetch returns more than requested number of rows"},
+         "ORA-01422: exact fetch returns more than requested number of rows\nORA-06512: at line 1"},
         {"BEGIN SELECT DNAME, LOC INTO :V FROM DEPT WHERE DEPTNO = 10; END;",
-         "ORA-00947: not enough values"},
+         "ORA-06550: line 1, column 30:\nPL/SQL: ORA-00947: not enough values\n"
+         "ORA-06550: line 1, column 7:\nPL/SQL: SQL Statement ignored"},
         {"BEGIN SELECT DNAME INTO :V, :W FROM DEPT WHERE DEPTNO = 10; END;",
-         "ORA-00913: too many values"},
-        {"BEGIN :V := NOSUCH; END;", "ORA-00904: \"NOSUCH\": invalid identifier"},
-        {"BEGIN OPEN :V FOR UPDATE DEPT SET LOC = 'X'; END;", "ORA-00928: missing SELECT keyword"},
+         "ORA-06550: line 1, column 29:\nPL/SQL: ORA-00913: too many values\n"
+         "ORA-06550: line 1, column 7:\nPL/SQL: SQL Statement ignored"},
+        {"BEGIN :V := NOSUCH; END;",
+         "ORA-06550: line 1, column 13:\nPLS-00201: identifier 'NOSUCH' must be declared\n"
+         "ORA-06550: line 1, column 7:\nPL/SQL: Statement ignored"},
+        {"BEGIN OPEN :V FOR UPDATE DEPT SET LOC = 'X'; END;",
+         "ORA-06550: line 1, column 19:\nPLS-00103: Encountered the symbol \"UPDATE\" when "
+         "expecting one of the following:\n\n   select with"},
     };
     for (const auto &[sql, error] : cases) {
         OCIStmt *st = prepare(scott, sql);
@@ -956,7 +962,7 @@ TEST(FaultRules, StatementsFailAsTheRulesSay)
          {},
          {{"BEGIN UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = 7369; "
            "UPDATE EMP SET JOB = 'A;B' WHERE EMPNO = 7499; END;",
-           "execute " + invalid},
+           "execute " + invalid + "\nORA-06512: at line 1"},
           {"UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = 7369", "ok"}},
          {"FAULT ORA-01722 for: UPDATE EMP SET JOB = 'A;B' WHERE EMPNO = 7499"}},
     };
