@@ -42,7 +42,7 @@ struct Type
         Rowid,
         RefCursor,
         Record,
-        Table,  // nested table or index-by table
+        Table, // nested table or index-by table
         Varray,
     };
     Base base = Number;
@@ -217,17 +217,17 @@ struct PExpr
 {
     enum Op {
         Lit,
-        Var,      // slot
-        Host,     // index: a bind of the block
-        Field,    // a[0].fields[index]
-        Elem,     // a[0](a[1])
-        Unary,    // text: "-", "NOT"
-        Binary,   // text: + - * / || = <> < <= > >= AND OR
-        IsNull,   // negated
-        Between,  // negated
-        In,       // negated: a[0] IN a[1..]
-        Like,     // negated
-        Case,     // searched when no operand: a = [operand] when/then..., else
+        Var,        // slot
+        Host,       // index: a bind of the block
+        Field,      // a[0].fields[index]
+        Elem,       // a[0](a[1])
+        Unary,      // text: "-", "NOT"
+        Binary,     // text: + - * / || = <> < <= > >= AND OR
+        IsNull,     // negated
+        Between,    // negated
+        In,         // negated: a[0] IN a[1..]
+        Like,       // negated
+        Case,       // searched when no operand: a = [operand] when/then..., else
         CursorAttr, // text: FOUND NOTFOUND ROWCOUNT ISOPEN; slot (-1: SQL%)
         CollMethod, // text: COUNT FIRST LAST NEXT PRIOR EXISTS LIMIT; a[0] the collection
         Builtin,    // text: native function name
@@ -281,34 +281,34 @@ struct Stmt
 {
     enum Kind {
         Null,
-        Assign,   // a[0] := a[1]
-        If,       // conds with bodies; elseBody
-        Case,     // a[0] operand (optional); conds/bodies; elseBody (ORA-06592 without)
-        Loop,     // body
-        While,    // a[0] condition
-        ForNum,   // slot, a[0] low, a[1] high, reverse
+        Assign,    // a[0] := a[1]
+        If,        // conds with bodies; elseBody
+        Case,      // a[0] operand (optional); conds/bodies; elseBody (ORA-06592 without)
+        Loop,      // body
+        While,     // a[0] condition
+        ForNum,    // slot, a[0] low, a[1] high, reverse
         ForCursor, // slot (record), cursor (named) or site (inline), a = arguments
-        Exit,     // label; a[0] condition (optional)
+        Exit,      // label; a[0] condition (optional)
         Continue,
         Goto,
         BlockStmt,
-        Sql,      // DML and transaction control: site
+        Sql, // DML and transaction control: site
         SelectInto,
-        Open,     // cursor, args
-        OpenFor,  // a[0] the cursor variable (Var or Host); site: the query (or a[1] text)
-        Fetch,    // a[0] cursor ref; site->into targets; a[1] limit
+        Open,    // cursor, args
+        OpenFor, // a[0] the cursor variable (Var or Host); site: the query (or a[1] text)
+        Fetch,   // a[0] cursor ref; site->into targets; a[1] limit
         Close,
-        Raise,    // exception id / code; none: re-raise
+        Raise, // exception id / code; none: re-raise
         RaiseAppError,
-        Call,     // text: procedure; a: arguments
+        Call,          // text: procedure; a: arguments
         ExecImmediate, // a[0] text; using in a[1..]; into targets in `into`
-        Forall,   // slot, a[0] low, a[1] high; body[0] the DML
+        Forall,        // slot, a[0] low, a[1] high; body[0] the DML
         Return,
     };
     Kind kind = Null;
     int offset = 0;
     int line = 0;
-    std::string label; // <<label>> before the statement
+    std::string label;  // <<label>> before the statement
     std::string target; // EXIT label, GOTO label
     std::vector<PExprPtr> a;
     std::vector<PExprPtr> conds;

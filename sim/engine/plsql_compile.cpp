@@ -5,6 +5,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace vxsim::plsql {
@@ -16,7 +17,8 @@ using sql::Token;
 
 int Unit::line(int offset) const
 {
-    return 1 + int(std::count(text.begin(), text.begin() + std::min<size_t>(size_t(offset), text.size()), '\n'));
+    return 1 + int(std::count(text.begin(),
+                              text.begin() + std::min<size_t>(size_t(offset), text.size()), '\n'));
 }
 
 int Unit::column(int offset) const
@@ -92,16 +94,26 @@ TypePtr typeOfColumnInfo(const ColumnInfo &c)
 int predefinedCode(const std::string &n)
 {
     static const std::map<std::string, int> codes = {
-        {"NO_DATA_FOUND", 1403},       {"TOO_MANY_ROWS", 1422},
-        {"ZERO_DIVIDE", 1476},         {"VALUE_ERROR", 6502},
-        {"INVALID_NUMBER", 1722},      {"DUP_VAL_ON_INDEX", 1},
-        {"CURSOR_ALREADY_OPEN", 6511}, {"INVALID_CURSOR", 1001},
-        {"PROGRAM_ERROR", 6501},       {"STORAGE_ERROR", 6500},
-        {"LOGIN_DENIED", 1017},        {"NOT_LOGGED_ON", 1012},
-        {"TIMEOUT_ON_RESOURCE", 51},   {"ROWTYPE_MISMATCH", 6504},
-        {"COLLECTION_IS_NULL", 6531},  {"SUBSCRIPT_BEYOND_COUNT", 6533},
-        {"SUBSCRIPT_OUTSIDE_LIMIT", 6532}, {"CASE_NOT_FOUND", 6592},
-        {"SELF_IS_NULL", 30625},       {"SYS_INVALID_ROWID", 1410},
+        {"NO_DATA_FOUND", 1403},
+        {"TOO_MANY_ROWS", 1422},
+        {"ZERO_DIVIDE", 1476},
+        {"VALUE_ERROR", 6502},
+        {"INVALID_NUMBER", 1722},
+        {"DUP_VAL_ON_INDEX", 1},
+        {"CURSOR_ALREADY_OPEN", 6511},
+        {"INVALID_CURSOR", 1001},
+        {"PROGRAM_ERROR", 6501},
+        {"STORAGE_ERROR", 6500},
+        {"LOGIN_DENIED", 1017},
+        {"NOT_LOGGED_ON", 1012},
+        {"TIMEOUT_ON_RESOURCE", 51},
+        {"ROWTYPE_MISMATCH", 6504},
+        {"COLLECTION_IS_NULL", 6531},
+        {"SUBSCRIPT_BEYOND_COUNT", 6533},
+        {"SUBSCRIPT_OUTSIDE_LIMIT", 6532},
+        {"CASE_NOT_FOUND", 6592},
+        {"SELF_IS_NULL", 30625},
+        {"SYS_INVALID_ROWID", 1410},
         {"ACCESS_INTO_NULL", 6530},
     };
     auto it = codes.find(n);
@@ -128,8 +140,7 @@ OraError compileError(const Unit &u, int offset, const std::string &pls, int stm
 class PlParser : public sql::Parser
 {
 public:
-    PlParser(SessionImpl &session, Unit &unit)
-        : Parser(unit.text), m_session(session), m_unit(unit)
+    PlParser(SessionImpl &session, Unit &unit) : Parser(unit.text), m_session(session), m_unit(unit)
     {
         m_plsql = true;
     }
@@ -157,16 +168,25 @@ private:
     void popScope() { m_scope = m_scope->parent; }
     int newSlot() { return m_unit.slotCount++; }
 
-    [[noreturn]] void encountered(const Token &t, const std::string &expecting = {})
+    [[noreturn]] void encountered(const Token &t, std::string expecting = {})
     {
+        for (char &c : expecting)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
         std::string sym = t.type == Tok::End ? "end-of-file" : t.text;
         if (t.type == Tok::String)
             sym = "'" + t.text + "'";
         if (t.type == Tok::Bind)
             sym = ":" + t.text;
-        std::string msg = "PLS-00103: Encountered the symbol \"" + sym + "\" when expecting one of the following:\n\n   ";
-        msg += expecting.empty() ? std::string("begin case declare end exit for goto if loop null raise return select update while") : expecting;
-        throw compileError(m_unit, t.offset, msg, -1, {});
+        std::string msg = "PLS-00103: Encountered the symbol \"" + sym +
+                          "\" when expecting one of the following:\n\n   ";
+        msg += expecting.empty() ? std::string("begin case declare end exit for goto if loop null "
+                                               "raise return select update while")
+                                 : expecting;
+        // The end of the text is reported where the last symbol ends.
+        int offset = t.offset;
+        if (t.type == Tok::End && m_toks.size() > 1)
+            offset = m_toks[m_toks.size() - 2].offset + m_toks[m_toks.size() - 2].length;
+        throw compileError(m_unit, offset, msg, -1, {});
     }
     void expectKeyword(const char *w)
     {
@@ -311,7 +331,8 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
         p->op = PExpr::Lit;
         ora::Decimal d;
         if (!ora::parseNumber(e.text, d))
-            throw compileError(m_unit, e.offset, "PLS-00103: Encountered the symbol \"" + e.text + "\"", -1, {});
+            throw compileError(m_unit, e.offset,
+                               "PLS-00103: Encountered the symbol \"" + e.text + "\"", -1, {});
         int64_t v;
         if (d.toInt64(v))
             p->lit = Val::integer(v);
@@ -340,12 +361,14 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
                 const TypePtr t = base->type;
                 if (!t || t->base != Type::Record)
                     throw compileError(m_unit, e.name.offsets[k],
-                                       "PLS-00302: component '" + e.name.parts[k] + "' must be declared",
+                                       "PLS-00302: component '" + e.name.parts[k] +
+                                           "' must be declared",
                                        m_stmtOffset, "PL/SQL: Statement ignored");
                 const int f = t->field(e.name.parts[k]);
                 if (f < 0)
                     throw compileError(m_unit, e.name.offsets[k],
-                                       "PLS-00302: component '" + e.name.parts[k] + "' must be declared",
+                                       "PLS-00302: component '" + e.name.parts[k] +
+                                           "' must be declared",
                                        m_stmtOffset, "PL/SQL: Statement ignored");
                 auto fe = std::make_unique<PExpr>();
                 fe->op = PExpr::Field;
@@ -372,7 +395,8 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
             p->type = scalar(p->text == "ROWCOUNT" ? Type::Number : Type::Boolean);
             return p;
         }
-        const Symbol *sym = e.quoted && parts.size() == 1 ? scope->find(parts[0]) : scope->find(parts[0]);
+        const Symbol *sym =
+            e.quoted && parts.size() == 1 ? scope->find(parts[0]) : scope->find(parts[0]);
         if (!sym || sym->kind == Symbol::Exception || sym->kind == Symbol::TypeName ||
             sym->kind == Symbol::Cursor) {
             if (parts.size() == 1 && !e.quoted) {
@@ -438,7 +462,11 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
         if (sym && (sym->kind == Symbol::Variable || sym->kind == Symbol::Constant)) {
             if (parts.size() == 1 && isCollection(sym->type)) {
                 if (e.args.size() != 1)
-                    throw compileError(m_unit, e.offset, "PLS-00306: wrong number or types of arguments in call to '" + parts[0] + "'", m_stmtOffset, "PL/SQL: Statement ignored");
+                    throw compileError(
+                        m_unit, e.offset,
+                        "PLS-00306: wrong number or types of arguments in call to '" + parts[0] +
+                            "'",
+                        m_stmtOffset, "PL/SQL: Statement ignored");
                 p->op = PExpr::Elem;
                 auto base = std::make_unique<PExpr>();
                 base->op = PExpr::Var;
@@ -575,20 +603,36 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
 
 PExprPtr PlParser::lvalue(const Expr &e)
 {
+    // A declared cursor named by FETCH and CLOSE: its state's slot.
+    if (e.kind == ExprKind::Column && e.name.parts.size() == 1 && e.op.empty()) {
+        const Symbol *sym = m_scope->find(e.name.parts[0]);
+        if (sym && sym->kind == Symbol::Cursor) {
+            auto p = std::make_unique<PExpr>();
+            p->op = PExpr::Var;
+            p->slot = sym->cursor->slot;
+            p->type = scalar(Type::RefCursor);
+            p->offset = e.offset;
+            return p;
+        }
+    }
     PExprPtr p = cx(e, m_scope);
     if (p->op == PExpr::Var) {
         for (const Scope *s = m_scope; s; s = s->parent)
             for (const auto &[n, sym] : s->names)
                 if (sym.slot == p->slot && sym.kind == Symbol::Constant)
                     throw compileError(m_unit, e.offset,
-                                       "PLS-00363: expression '" + n + "' cannot be used as an assignment target",
+                                       "PLS-00363: expression '" + n +
+                                           "' cannot be used as an assignment target",
                                        m_stmtOffset, "PL/SQL: Statement ignored");
     }
-    if (p->op != PExpr::Var && p->op != PExpr::Host && p->op != PExpr::Field && p->op != PExpr::Elem)
-        throw compileError(m_unit, e.offset,
-                           "PLS-00363: expression '" + m_unit.text.substr(size_t(e.offset), size_t(e.endOffset - e.offset)) +
-                               "' cannot be used as an assignment target",
-                           m_stmtOffset, "PL/SQL: Statement ignored");
+    if (p->op != PExpr::Var && p->op != PExpr::Host && p->op != PExpr::Field &&
+        p->op != PExpr::Elem)
+        throw compileError(
+            m_unit, e.offset,
+            "PLS-00363: expression '" +
+                m_unit.text.substr(size_t(e.offset), size_t(e.endOffset - e.offset)) +
+                "' cannot be used as an assignment target",
+            m_stmtOffset, "PL/SQL: Statement ignored");
     return p;
 }
 
@@ -927,7 +971,8 @@ void PlParser::declarations(Block &b)
                     t->indexBy = true;
                     t->textKeys = k->base == Type::Varchar2;
                 }
-            } else if (acceptKw("VARRAY") || (acceptKw("VARYING") && (expectKeyword("ARRAY"), true))) {
+            } else if (acceptKw("VARRAY") ||
+                       (acceptKw("VARYING") && (expectKeyword("ARRAY"), true))) {
                 t->base = Type::Varray;
                 expectSymbol("(");
                 if (peek().type != Tok::Number)
@@ -1059,9 +1104,10 @@ void PlParser::declarations(Block &b)
         if (acceptOp(":=") || acceptKw("DEFAULT"))
             d.init = value();
         else if (sym.kind == Symbol::Constant || sym.notNull)
-            throw compileError(m_unit, peek().offset,
-                               "PLS-00218: a variable declared NOT NULL must have an initialization assignment",
-                               -1, {});
+            throw compileError(
+                m_unit, peek().offset,
+                "PLS-00218: a variable declared NOT NULL must have an initialization assignment",
+                -1, {});
         sym.slot = newSlot();
         d.slot = sym.slot;
         m_scope->names[name] = sym;
@@ -1247,9 +1293,10 @@ StmtPtr PlParser::statement()
     if (t.kw("EXIT") || t.kw("CONTINUE")) {
         s->kind = next().text == "EXIT" ? Stmt::Exit : Stmt::Continue;
         if (m_loopDepth == 0)
-            throw compileError(m_unit, t.offset,
-                               "PLS-00376: illegal EXIT/CONTINUE statement; it must appear inside a loop",
-                               t.offset, "PL/SQL: Statement ignored");
+            throw compileError(
+                m_unit, t.offset,
+                "PLS-00376: illegal EXIT/CONTINUE statement; it must appear inside a loop",
+                t.offset, "PL/SQL: Statement ignored");
         if (isIdent(peek()) && !peek().kw("WHEN"))
             s->target = next().text;
         if (acceptKw("WHEN"))
@@ -1355,7 +1402,8 @@ StmtPtr PlParser::statement()
         next();
         s->kind = Stmt::ExecImmediate;
         s->a.push_back(value());
-        if (acceptKw("INTO") || (peek().kw("BULK") && (next(), next(), expectKeyword("INTO"), true))) {
+        if (acceptKw("INTO") ||
+            (peek().kw("BULK") && (next(), next(), expectKeyword("INTO"), true))) {
             do {
                 s->into.push_back(lvalue(*primary()));
             } while (acceptOp(","));
@@ -1452,8 +1500,8 @@ StmtPtr PlParser::statement()
             }
         }
         static const std::set<std::string> known = {
-            "DBMS_OUTPUT.PUT_LINE", "DBMS_OUTPUT.PUT",     "DBMS_OUTPUT.NEW_LINE",
-            "DBMS_OUTPUT.ENABLE",   "DBMS_OUTPUT.DISABLE", "DBMS_OUTPUT.GET_LINE",
+            "DBMS_OUTPUT.PUT_LINE",  "DBMS_OUTPUT.PUT",         "DBMS_OUTPUT.NEW_LINE",
+            "DBMS_OUTPUT.ENABLE",    "DBMS_OUTPUT.DISABLE",     "DBMS_OUTPUT.GET_LINE",
             "DBMS_OUTPUT.GET_LINES", "RAISE_APPLICATION_ERROR", "DBMS_LOCK.SLEEP"};
         if (target->kind != ExprKind::Column && target->kind != ExprKind::Func)
             encountered(peek());
@@ -1484,11 +1532,13 @@ StmtPtr PlParser::sqlStatement()
         s->kind = Stmt::SelectInto;
         s->site = querySite(true);
         if (s->site->into.empty())
-            throw compileError(m_unit, t.offset, "PLS-00428: an INTO clause is expected in this SELECT statement",
-                               -1, {});
+            throw compileError(m_unit, t.offset,
+                               "PLS-00428: an INTO clause is expected in this SELECT statement", -1,
+                               {});
         const auto &into = s->site->into;
         const size_t cols = s->site->columns.size();
-        const bool record = into.size() == 1 && into[0]->type && into[0]->type->base == Type::Record;
+        const bool record =
+            into.size() == 1 && into[0]->type && into[0]->type->base == Type::Record;
         if (!record && !s->site->bulk && into.size() != cols) {
             const int off = into.size() < cols ? into.back()->offset : into[cols]->offset;
             throw compileError(m_unit, off,
@@ -1620,8 +1670,10 @@ std::shared_ptr<Unit> compile(SessionImpl &session, const std::string &text)
     } catch (const OraError &e) {
         const int off = e.parseOffset;
         throw compileError(*unit, off,
-                           "PLS-00103: Encountered the symbol \"" + std::string(1, text[size_t(off)]) +
-                               "\" when expecting one of the following:\n\n   ( - + case mod new not null <an identifier>",
+                           "PLS-00103: Encountered the symbol \"" +
+                               std::string(1, text[size_t(off)]) +
+                               "\" when expecting one of the following:\n\n   ( - + case mod new "
+                               "not null <an identifier>",
                            -1, {});
     }
     try {
@@ -1640,7 +1692,8 @@ std::shared_ptr<Unit> compile(SessionImpl &session, const std::string &text)
                 sym = t.type == Tok::String ? "'" + t.text + "'" : t.text;
         throw compileError(*unit, off,
                            "PLS-00103: Encountered the symbol \"" + sym +
-                               "\" when expecting one of the following:\n\n   ( - + case mod new not null <an identifier>",
+                               "\" when expecting one of the following:\n\n   ( - + case mod new "
+                               "not null <an identifier>",
                            -1, {});
     }
     return unit;

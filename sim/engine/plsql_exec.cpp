@@ -16,10 +16,10 @@ namespace {
 // An exception travelling through the unit.
 struct PlError
 {
-    int code = 0;            // ORA code; 1 for a user exception without EXCEPTION_INIT
-    std::string message;     // first record: "ORA-01403: no data found", or the user text
-    int exceptionId = 0;     // user exception
-    int line = 0;            // where it was raised
+    int code = 0;        // ORA code; 1 for a user exception without EXCEPTION_INIT
+    std::string message; // first record: "ORA-01403: no data found", or the user text
+    int exceptionId = 0; // user exception
+    int line = 0;        // where it was raised
 };
 
 enum class Flow { Normal, Exit, Continue, Goto, Return };
@@ -581,10 +581,7 @@ struct Exec
         return v.b ? 1 : 0;
     }
 
-    Val triState(int t)
-    {
-        return t < 0 ? Val() : Val::boolean(t == 1);
-    }
+    Val triState(int t) { return t < 0 ? Val() : Val::boolean(t == 1); }
 
     Val &slot(int i) { return frame.slots[size_t(i)]; }
 
@@ -960,7 +957,8 @@ struct Exec
             if (text) {
                 if (c.textItems.empty())
                     return {};
-                return Val::text(m == "FIRST" ? c.textItems.begin()->first : c.textItems.rbegin()->first);
+                return Val::text(m == "FIRST" ? c.textItems.begin()->first
+                                              : c.textItems.rbegin()->first);
             }
             if (c.items.empty())
                 return {};
@@ -1020,7 +1018,8 @@ struct Exec
         StatementImpl *self = c.get();
         SqlSite *sp = &site;
         std::shared_ptr<Unit> keep = keepUnit ? unitRef : nullptr;
-        c->m_outer = [self, sp, keep](const sql::Expr &x, OType &type) -> std::optional<std::string> {
+        c->m_outer = [self, sp, keep](const sql::Expr &x,
+                                      OType &type) -> std::optional<std::string> {
             for (size_t k = 0; k < sp->refKeys.size(); ++k) {
                 if (sp->refKeys[k] != &x)
                     continue;
@@ -1058,10 +1057,7 @@ struct Exec
         return c;
     }
 
-    [[noreturn]] void rethrowSql(const OraError &o)
-    {
-        throw fromOra(o);
-    }
+    [[noreturn]] void rethrowSql(const OraError &o) { throw fromOra(o); }
 
     void fetchRows(StatementImpl &c, std::vector<std::vector<Val>> &rows, int64_t limit)
     {
@@ -1256,7 +1252,7 @@ struct Exec
     {
         if (e.op == PExpr::Host) {
             const Value &hv = call.m_out.count(size_t(e.index)) ? call.m_out[size_t(e.index)]
-                                                                 : call.m_values[size_t(e.index)];
+                                                                : call.m_values[size_t(e.index)];
             if (hv.kind != Value::Cursor || !hv.cursor)
                 throw plError(1001);
             auto it = hostCursors.find(e.index);
@@ -1327,7 +1323,8 @@ struct Exec
                                  text.back() == '\r'))
             text.pop_back();
         const StmtKind kind = sql::classify(text);
-        if (kind != StmtKind::Begin && kind != StmtKind::Declare && !text.empty() && text.back() == ';')
+        if (kind != StmtKind::Begin && kind != StmtKind::Declare && !text.empty() &&
+            text.back() == ';')
             throw plError(911);
         auto c = std::make_shared<StatementImpl>(&s, text);
         const bool block = kind == StmtKind::Begin || kind == StmtKind::Declare;
@@ -1382,7 +1379,8 @@ struct Exec
         if (o.limit > 0 && o.used + size > o.limit) {
             PlError e;
             e.code = 20000;
-            e.message = "ORA-20000: ORU-10027: buffer overflow, limit of " + std::to_string(o.limit) + " bytes";
+            e.message = "ORA-20000: ORU-10027: buffer overflow, limit of " +
+                        std::to_string(o.limit) + " bytes";
             throw e;
         }
         o.used += size;
@@ -1405,7 +1403,8 @@ struct Exec
             if (line.size() > 32767) {
                 PlError e;
                 e.code = 20000;
-                e.message = "ORA-20000: ORU-10028: line length overflow, limit of 32767 bytes per line";
+                e.message =
+                    "ORA-20000: ORU-10028: line length overflow, limit of 32767 bytes per line";
                 throw e;
             }
             outputLine(std::move(line));
@@ -1419,7 +1418,10 @@ struct Exec
             int64_t size = 20000;
             if (!st.a.empty()) {
                 const Val v = toNum(eval(*st.a[0]));
-                size = v.isNull() ? 0 : std::max<int64_t>(2000, std::min<int64_t>(1000000, v.k == Val::Int ? v.i : 1000000));
+                size = v.isNull()
+                           ? 0
+                           : std::max<int64_t>(
+                                 2000, std::min<int64_t>(1000000, v.k == Val::Int ? v.i : 1000000));
             }
             o.enabled = true;
             o.limit = size;
@@ -1589,8 +1591,8 @@ struct Exec
             Val v = eval(*st.a[1]);
             if (t.op == PExpr::Var) {
                 Val &dst = slot(t.slot);
-                if (v.k == Val::Int && t.type && t.type->base == Type::Number && t.type->precision == 0 &&
-                    t.type->scale == kNoScale) {
+                if (v.k == Val::Int && t.type && t.type->base == Type::Number &&
+                    t.type->precision == 0 && t.type->scale == kNoScale) {
                     dst.k = Val::Int;
                     dst.i = v.i;
                     return Flow::Normal;
@@ -1657,7 +1659,8 @@ struct Exec
             };
             const int64_t a = bound(lo), b = bound(hi);
             Val &var = slot(st.slot);
-            for (int64_t i = st.reverse ? b : a; st.reverse ? i >= a : i <= b; st.reverse ? --i : ++i) {
+            for (int64_t i = st.reverse ? b : a; st.reverse ? i >= a : i <= b;
+                 st.reverse ? --i : ++i) {
                 var.k = Val::Int;
                 var.i = i;
                 bool stop;
@@ -1682,7 +1685,8 @@ struct Exec
                     rec.rec = std::make_shared<Record>();
                     rec.rec->fields = std::move(row);
                     for (size_t i = 0; i < rec.rec->fields.size() && i < rt->fieldTypes.size(); ++i)
-                        if (rt->fieldTypes[i]->base == Type::Char && rec.rec->fields[i].k == Val::Text)
+                        if (rt->fieldTypes[i]->base == Type::Char &&
+                            rec.rec->fields[i].k == Val::Text)
                             rec.rec->fields[i] = coerce(rec.rec->fields[i], rt->fieldTypes[i]);
                     slot(st.slot) = std::move(rec);
                     row = {};
@@ -1761,7 +1765,8 @@ struct Exec
         case Stmt::Raise: {
             if (st.exceptionId == 0 && st.code == 0) {
                 if (handling.empty())
-                    throw compileErrorAt(st, "PLS-00367: a RAISE statement with no exception name must be inside an exception handler");
+                    throw compileErrorAt(st, "PLS-00367: a RAISE statement with no exception name "
+                                             "must be inside an exception handler");
                 PlError e = handling.back();
                 e.line = st.line;
                 throw e;
@@ -1826,10 +1831,7 @@ struct Exec
                                   std::to_string(u.column(st.offset)) + ":\n" + pls);
     }
 
-    Flow propagate()
-    {
-        return flowLabel.empty() ? Flow::Normal : Flow::Exit;
-    }
+    Flow propagate() { return flowLabel.empty() ? Flow::Normal : Flow::Exit; }
 
     std::vector<bool> notNullSlots;
     bool notNullSlot(int i) const
@@ -1842,12 +1844,16 @@ struct Exec
         // Declarations: an exception here goes to the enclosing block's handlers.
         for (const Decl &d : b.decls) {
             frame.line = u.line(d.offset);
-            Val v = d.init ? eval(*d.init) : initial(d.type);
             try {
+                Val v = d.init ? eval(*d.init) : initial(d.type);
                 slot(d.slot) = coerce(std::move(v), d.type, d.notNull);
             } catch (PlError &e) {
                 e.line = frame.line;
                 throw;
+            } catch (const OraError &o) {
+                PlError e = fromOra(o);
+                e.line = frame.line;
+                throw e;
             }
             if (d.notNull) {
                 if (notNullSlots.size() <= size_t(d.slot))
@@ -1866,7 +1872,8 @@ struct Exec
                     match = match || std::find(h.exceptions.begin(), h.exceptions.end(),
                                                e.exceptionId) != h.exceptions.end();
                 if (!e.exceptionId || e.code != 1)
-                    match = match || std::find(h.codes.begin(), h.codes.end(), e.code) != h.codes.end();
+                    match =
+                        match || std::find(h.codes.begin(), h.codes.end(), e.code) != h.codes.end();
                 if (!match)
                     continue;
                 handling.push_back(e);
@@ -1885,7 +1892,8 @@ struct Exec
     }
 };
 
-Interpreter::Interpreter(SessionImpl &session, StatementImpl &call) : m_session(session), m_call(call)
+Interpreter::Interpreter(SessionImpl &session, StatementImpl &call)
+    : m_session(session), m_call(call)
 {
 }
 
@@ -1922,7 +1930,8 @@ void Interpreter::run(std::shared_ptr<Unit> unit)
         const Flow f = ex.runBlock(*unit->block);
         if (f == Flow::Goto) {
             throw OraError(6550, "line " + std::to_string(ex.frame.line) +
-                                     ", column 1:\nPLS-00375: illegal GOTO statement; this GOTO cannot branch to label '" +
+                                     ", column 1:\nPLS-00375: illegal GOTO statement; this GOTO "
+                                     "cannot branch to label '" +
                                      ex.flowLabel + "'");
         }
     } catch (PlError &e) {
