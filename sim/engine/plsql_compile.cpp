@@ -535,6 +535,13 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
     case ExprKind::Binary: {
         p->op = PExpr::Binary;
         p->text = e.op;
+        {
+            static const char *const ops[] = {"AND", "OR", "||", "+",  "-", "*", "/",
+                                              "=",   "<>", "<",  "<=", ">", ">="};
+            for (size_t k = 0; k < std::size(ops); ++k)
+                if (e.op == ops[k])
+                    p->index = int(k);
+        }
         p->a.push_back(cx(*e.args[0], scope));
         p->a.push_back(cx(*e.args[1], scope));
         const std::string &o = e.op;

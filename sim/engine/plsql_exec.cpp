@@ -721,8 +721,9 @@ struct Exec
             return decVal(-decOf(v));
         }
         case PExpr::Binary: {
-            const std::string &o = e.text;
-            if (o == "AND") {
+            // index: AND OR || + - * / = <> < <= > >= (see the compiler)
+            const int o = e.index;
+            if (o == 0) {
                 const int a = truth(*e.a[0]);
                 if (a == 0)
                     return Val::boolean(false);
@@ -731,7 +732,7 @@ struct Exec
                     return Val::boolean(false);
                 return triState(a < 0 || b < 0 ? -1 : 1);
             }
-            if (o == "OR") {
+            if (o == 1) {
                 const int a = truth(*e.a[0]);
                 if (a == 1)
                     return Val::boolean(true);
@@ -742,25 +743,27 @@ struct Exec
             }
             const Val a = eval(*e.a[0]);
             const Val b = eval(*e.a[1]);
-            if (o == "||") {
+            if (o == 2)
                 return Val::text(toText(a) + toText(b));
-            }
-            if (o.size() == 1 && (o[0] == '+' || o[0] == '-' || o[0] == '*' || o[0] == '/'))
-                return arith(o[0], a, b);
+            if (o <= 6)
+                return arith("+-*/"[o - 3], a, b);
             if (a.k == Val::Null || b.k == Val::Null)
                 return {};
             const int c = compare(a, b);
-            if (o == "=")
+            switch (o) {
+            case 7:
                 return Val::boolean(c == 0);
-            if (o == "<>")
+            case 8:
                 return Val::boolean(c != 0);
-            if (o == "<")
+            case 9:
                 return Val::boolean(c < 0);
-            if (o == "<=")
+            case 10:
                 return Val::boolean(c <= 0);
-            if (o == ">")
+            case 11:
                 return Val::boolean(c > 0);
-            return Val::boolean(c >= 0);
+            default:
+                return Val::boolean(c >= 0);
+            }
         }
         case PExpr::IsNull: {
             const Val v = eval(*e.a[0]);
@@ -1591,8 +1594,11 @@ struct Exec
             Val v = eval(*st.a[1]);
             if (t.op == PExpr::Var) {
                 Val &dst = slot(t.slot);
-                if (v.k == Val::Int && t.type && t.type->base == Type::Number &&
-                    t.type->precision == 0 && t.type->scale == kNoScale) {
+                // Integers into NUMBER and PLS_INTEGER variables need no conversion.
+                if (v.k == Val::Int && t.type &&
+                    ((t.type->base == Type::Number && t.type->precision == 0 &&
+                      t.type->scale == kNoScale) ||
+                     (t.type->base == Type::PlsInteger && v.i <= INT32_MAX && v.i >= INT32_MIN))) {
                     dst.k = Val::Int;
                     dst.i = v.i;
                     return Flow::Normal;

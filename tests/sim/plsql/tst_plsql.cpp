@@ -96,7 +96,8 @@ TEST_F(PlsqlTest, ScalarsNullsAndControlFlow)
          "3.5 .3333333333333333333333333333333333333333 -.5|[ab  ]4|04-FEB-01 2001-02-03|7 -1 "
          "2.5"},
         {"DECLARE x INTEGER := 2.6; n NUMBER(5,2) := 3.14159; k CONSTANT NUMBER := 10; "
-         "z NUMBER NOT NULL := 0; BEGIN DBMS_OUTPUT.PUT_LINE(x || ' ' || n || ' ' || k || ' ' || z); "
+         "z NUMBER NOT NULL := 0; BEGIN DBMS_OUTPUT.PUT_LINE(x || ' ' || n || ' ' || k || ' ' || "
+         "z); "
          "END;",
          "3 3.14 10 0"},
         {"DECLARE v VARCHAR2(10); BEGIN CASE WHEN 1 = 2 THEN v := 'one'; WHEN 2 = 2 THEN v := "
@@ -434,8 +435,8 @@ TEST_F(PlsqlTest, CorpusBlocksRun)
             for (char &c : w)
                 c = char(std::toupper(static_cast<unsigned char>(c)));
             static const std::set<std::string> sqlplus = {
-                "REM",     "REMARK", "SET",        "PROMPT", "SPOOL",    "ACCEPT",
-                "COLUMN",  "DEFINE", "DISCONNECT", "EXIT",   "WHENEVER", "CONNECT"};
+                "REM",    "REMARK", "SET",        "PROMPT", "SPOOL",    "ACCEPT",
+                "COLUMN", "DEFINE", "DISCONNECT", "EXIT",   "WHENEVER", "CONNECT"};
             if (sqlplus.count(w) || (!w.empty() && w[0] == '@') || w.rfind("--", 0) == 0)
                 continue;
             for (const auto &[from, to] : answers)
