@@ -97,6 +97,11 @@ int main()
         std::printf("standin_oci_fetch100: %.3f s\n", runOciFetch(api, rows, growth));
         return 0;
     }
+    // VX_BENCH_ONLY=c the access layer's cursor alone.
+    if (const char *only = std::getenv("VX_BENCH_ONLY"); only && std::string(only) == "c") {
+        std::printf("cursor_text_block100: %.3f s\n", runCursor(100, rows, growth));
+        return 0;
+    }
     for (int i = 0; i < 5; ++i) {
         raw.push_back(runRaw(data.file, data.tableId, checksum));
         oci.push_back(runOciFetch(api, rows, growth));

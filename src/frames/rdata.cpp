@@ -94,7 +94,9 @@ public:
         const int type = QIdentityProxyModel::data(index, OCIDataTypeRole).toInt();
         const int m = mode();
         if (role == Qt::TextAlignmentRole) {
-            if (m == 2 || (m == 0 && numberType(type)))
+            // NULL is drawn at the left except in field-per-row mode 2.
+            const bool isNull = QIdentityProxyModel::data(index, OCIIsNullRole).toBool();
+            if (m == 2 || (m == 0 && numberType(type) && !isNull))
                 return int(Qt::AlignRight | Qt::AlignVCenter);
             return int(Qt::AlignLeft | Qt::AlignVCenter);
         }
@@ -438,7 +440,7 @@ bool TfraData::FetchAll()
         return true;
     WaitCursor wait;
     EscReset();
-    m_model->setBatchSize(4096);
+    m_model->setBatchSize(65536);
     showStatus(QStringLiteral("Escキーで中断します。"));
     bool stopped = false;
     RunReported([&] {

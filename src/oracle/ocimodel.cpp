@@ -88,6 +88,18 @@ void TOCIDataSetModel::setDataSet(TOCIDataSet *dataset)
     endResetModel();
 }
 
+qsizetype TOCIDataSetModel::cacheBytes() const
+{
+    qsizetype bytes = m_marks.capacity() * qsizetype(sizeof(TOCIBookmark));
+    bytes += m_rows.capacity() * qsizetype(sizeof(Row));
+    for (const Row &r : m_rows) {
+        bytes += r.texts.capacity() * qsizetype(sizeof(QString));
+        for (const QString &t : r.texts)
+            bytes += t.capacity() * 2 + 16;
+    }
+    return bytes;
+}
+
 bool TOCIDataSetModel::isLobField(int field) const
 {
     return lobType(m_types.value(field, otUnknown));
