@@ -60,7 +60,8 @@ double queryAlone(qint64 &textBytes)
     for (; !q.Eof(); q.Next(), ++rows)
         for (int i = 0; i < fields; ++i)
             textBytes += q.Fields(i)->AsString().toUtf8().size();
-    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double spent =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (rows != kRows)
         die("the query read " + std::to_string(rows) + " rows");
     return spent;
@@ -156,7 +157,8 @@ double bareStatements(TvxOraDatabase &db, int round)
         q.SetSQL(QStringList{QStringLiteral("UPDATE EDITME"),
                              QStringLiteral("SET \"S\" = :\"NEW_S\""),
                              QStringLiteral("WHERE \"ID\" = :\"OLD_ID\" AND \"S\" = :\"OLD_S\"")});
-        q.ParamByName(QStringLiteral("NEW_S"))->SetValue(QStringLiteral("bare %1 %2").arg(round).arg(r));
+        q.ParamByName(QStringLiteral("NEW_S"))
+            ->SetValue(QStringLiteral("bare %1 %2").arg(round).arg(r));
         q.ParamByName(QStringLiteral("OLD_ID"))->SetValue(QString::number(r + 1));
         q.ParamByName(QStringLiteral("OLD_S"))->SetValue(QStringLiteral("row %1").arg(r + 1));
         q.ExecSQL();
