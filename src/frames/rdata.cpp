@@ -441,7 +441,7 @@ bool TfraData::FetchAll()
     WaitCursor wait;
     EscReset();
     m_model->setBatchSize(65536);
-    showStatus(QStringLiteral("Escキーで中断します。"));
+    showStatus(QStringLiteral(" [ESC]キーを押すと処理を中断します。"));
     bool stopped = false;
     RunReported([&] {
         m_model->fetchAll([&](int records) {

@@ -7,6 +7,7 @@
 #include "oracle/ociquery.h"
 #include "settingssandbox.h"
 #include "standin.h"
+#include "ui/escfilter.h"
 #include "ui/msgbox.h"
 #include "ui/vxgrid.h"
 
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -367,6 +369,13 @@ TEST_F(DataFrameTest, RowsAreReadAsTheGridScrollsAndAllOnCtrlEnd)
     const int first = frame->model()->rowCount();
     EXPECT_GT(first, 0);
     EXPECT_LT(first, 3000);
+    // Escape waiting when the rest is read: the rows read so far stay.
+    installEscFilter();
+    QCoreApplication::postEvent(frame->grdData1(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_FALSE(frame->FetchAll());
+    EXPECT_EQ(frame->model()->rowCount(), first);
+    QCoreApplication::processEvents();
     QTest::keyClick(frame->grdData1(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(frame->model()->rowCount(), 3000);
     EXPECT_EQ(frame->grdData1()->currentRecord(), 2999);
@@ -385,4 +394,23 @@ TEST_F(DataFrameTest, QueryResultWindowRunsItsText)
     w.findChild<QPushButton *>("btnExec")->click();
     ASSERT_EQ(dialogs.requests().size(), 1);
     EXPECT_TRUE(dialogs.requests()[0].text.contains("ORA-00904"));
+}
+
+TEST_F(DataFrameTest, SettingsGiveTheToggleAndTheCommit)
+{
+    settings().UpdateToCommit = true;
+    settings().UpdateMode = false;
+    TfraData f;
+    f.qryData()->SetDatabaseName("DB1");
+    EXPECT_FALSE(f.EditMode());
+    f.SetBaseSQL("SELECT DEPTNO, DNAME FROM DEPT WHERE DEPTNO = 10");
+    f.Requery();
+    EXPECT_FALSE(f.grdData1()->editing());
+    f.SetEditMode(true);
+    ASSERT_TRUE(f.grdData1()->editing());
+    QAbstractItemModel *m = f.grdData1()->model();
+    ASSERT_TRUE(m->setData(m->index(0, 1), "FINANCE"));
+    ASSERT_TRUE(m->submit());
+    // Committed by the write-back itself: the other session sees it at once.
+    EXPECT_EQ(otherSees("SELECT DNAME FROM DEPT WHERE DEPTNO = 10"), QStringList({"FINANCE"}));
 }
