@@ -317,6 +317,8 @@ void TfraData::Requery()
 void TfraData::ShowResult()
 {
     if (m_query->Active()) {
+        if (!EditMode())
+            m_query->ReadOnly = true;
         if (!m_query->ReadOnly && !m_query->Updatable())
             m_query->ReadOnly = true;
         for (int i = 0; i < m_query->FieldCount(); ++i)

@@ -128,6 +128,9 @@ QString TOCIDataSetModel::cellText(int row, int column, bool *isNull) const
         *isNull = column < 64 ? (r.nullMask >> column) & 1 : r.texts[column].isEmpty();
         return r.texts[column];
     }
+    // A dataset closed behind the model's back shows nothing rather than stale places.
+    if (!m_dataset->Active() || !m_dataset->cursor())
+        return QString();
     TOCIField *field = m_dataset->Fields(column);
     QVariant pending;
     bool fromEdit = row == m_pendingRow;
@@ -174,7 +177,7 @@ QVariant TOCIDataSetModel::data(const QModelIndex &index, int role) const
     case OCIIsNullRole: {
         if (lobType(m_types[c])) {
             // Only whether a locator is there: the LOB itself is not read.
-            if (!m_scrollable || index.row() == m_pendingRow)
+            if (!m_scrollable || index.row() == m_pendingRow || !m_dataset->cursor())
                 return false;
             TOCIField *field = m_dataset->Fields(c);
             bool isNull = true;
@@ -206,7 +209,7 @@ QVariant TOCIDataSetModel::headerData(int section, Qt::Orientation orientation, 
 
 bool TOCIDataSetModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_dataset && !m_atEnd;
+    return !parent.isValid() && m_dataset && !m_atEnd && m_dataset->Active();
 }
 
 void TOCIDataSetModel::fetchMore(const QModelIndex &parent)
@@ -296,7 +299,8 @@ void TOCIDataSetModel::fetchAll(const std::function<bool(int)> &keepGoing)
 Qt::ItemFlags TOCIDataSetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (!index.isValid() || !m_scrollable || !m_editable || !m_dataset || m_dataset->ReadOnly)
+    if (!index.isValid() || !m_scrollable || !m_editable || !m_dataset || m_dataset->ReadOnly ||
+        !m_dataset->Active())
         return f;
     const TOCIField *field = m_dataset->Fields(index.column());
     if (!field->ReadOnly && !lobType(m_types[index.column()]))
