@@ -5,6 +5,7 @@
 #include "app/vxhost.h"
 #include "app/vxsub.h"
 #include "app/vxtext.h"
+#include "oracle/ociabort.h"
 #include "oracle/ocimodel.h"
 #include "oracle/ociquery.h"
 #include "oracle/ociupdsql.h"
@@ -294,6 +295,10 @@ QString TfraData::sortExpression(const QString &title) const
 
 void TfraData::Requery()
 {
+    // A record still being edited is written first; when it cannot be, the user has
+    // been told and the result stays as it is.
+    if (!m_model->submit())
+        OCIAbort();
     WaitCursor wait;
     const QString sortBy = m_sortColumn.isEmpty() ? QString() : sortExpression(m_sortColumn);
     CloseResult();

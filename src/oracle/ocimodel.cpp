@@ -3,6 +3,8 @@
 #include "oracle/ociabort.h"
 #include "oracle/ociquery.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // Marks a cursor row the model already lists (rows inserted through the model sit in
@@ -336,6 +338,35 @@ bool TOCIDataSetModel::setData(const QModelIndex &index, const QVariant &value, 
     const int row = index.row();
     if (m_pendingRow >= 0 && m_pendingRow != row && !submit())
         return false;
+    // An empty cell is NULL, as Oracle itself treats an empty string. Dates and RAW
+    // values are read in the form they are shown in; a text that is neither is
+    // refused rather than written as NULL.
+    QVariant v = value;
+    const int type = m_types[index.column()];
+    if (v.typeId() == QMetaType::QString) {
+        const QString text = v.toString().trimmed();
+        if (v.toString().isEmpty()) {
+            v = QVariant();
+        } else if (type == otDateTime) {
+            QDateTime dt = QDateTime::fromString(text, m_dateTimeFormat);
+            if (!dt.isValid())
+                dt = QDateTime(QDate::fromString(text, m_dateFormat), QTime(0, 0));
+            if (!dt.isValid())
+                dt = QDateTime::fromString(text, Qt::ISODate);
+            if (!dt.isValid()) {
+                emit writeFailed(QStringLiteral("日付の形式が正しくありません。(%1)").arg(text));
+                return false;
+            }
+            v = dt;
+        } else if (type == otRaw || type == otLongRaw) {
+            static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
+            if (!hex.match(text).hasMatch()) {
+                emit writeFailed(QStringLiteral("16進数の形式が正しくありません。(%1)").arg(text));
+                return false;
+            }
+            v = QByteArray::fromHex(text.toLatin1());
+        }
+    }
     const bool ok = report([&] {
         if (m_pendingRow != row) {
             gotoRow(row);
@@ -343,12 +374,6 @@ bool TOCIDataSetModel::setData(const QModelIndex &index, const QVariant &value, 
             m_pendingRow = row;
             m_pendingInsert = false;
         }
-        // An empty cell is NULL, as Oracle itself treats an empty string.
-        QVariant v = value;
-        if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
-            v = QVariant();
-        else if (m_types[index.column()] == otRaw && v.typeId() == QMetaType::QString)
-            v = QByteArray::fromHex(v.toString().toLatin1());
         m_dataset->Fields(index.column())->SetValue(v);
     });
     if (ok)

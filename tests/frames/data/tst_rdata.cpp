@@ -414,3 +414,30 @@ TEST_F(DataFrameTest, SettingsGiveTheToggleAndTheCommit)
     // Committed by the write-back itself: the other session sees it at once.
     EXPECT_EQ(otherSees("SELECT DNAME FROM DEPT WHERE DEPTNO = 10"), QStringList({"FINANCE"}));
 }
+
+TEST_F(DataFrameTest, DatesAndRawValuesAreReadAsShown)
+{
+    db->ExecSQL("CREATE TABLE TYPED (ID NUMBER, D DATE, R RAW(4))");
+    db->ExecSQL("INSERT INTO TYPED VALUES (1, TO_DATE('2024-03-01', 'YYYY-MM-DD'), "
+                "HEXTORAW('0AFF'))");
+    db->ExecSQL("COMMIT");
+    open("SELECT ID, D, R FROM TYPED");
+    frame->visibleGrid()->setCurrentCell(0, 1);
+    ASSERT_TRUE(edit(0, 1, "2025/12/31 08:30:00"));
+    ASSERT_TRUE(edit(0, 2, "BEEF"));
+    ASSERT_TRUE(frame->model()->submit());
+    db->ExecSQL("COMMIT");
+    EXPECT_EQ(otherSees("SELECT TO_CHAR(D, 'YYYY-MM-DD HH24:MI:SS') || ' ' || RAWTOHEX(R) FROM "
+                        "TYPED"),
+              QStringList({"2025-12-31 08:30:00 BEEF"}));
+    // A text that is no date (or no hex) is refused, not written as NULL.
+    EXPECT_FALSE(edit(0, 1, "tomorrow"));
+    EXPECT_FALSE(edit(0, 2, "XYZ"));
+    EXPECT_EQ(dialogs.requests().size(), 2);
+    EXPECT_EQ(frame->model()->pendingRow(), -1);
+    EXPECT_EQ(cell(0, 1), QString("2025/12/31 08:30:00"));
+    // A date without time goes by the date format.
+    ASSERT_TRUE(edit(0, 1, "2020/02/29"));
+    ASSERT_TRUE(frame->model()->submit());
+    EXPECT_EQ(cell(0, 1), QString("2020/02/29"));
+}
