@@ -5,6 +5,7 @@
 #include "frames/rdata.h"
 #include "oracle/ocimodel.h"
 #include "oracle/ociquery.h"
+#include "oracle/ociupdsql.h"
 #include "settingssandbox.h"
 #include "standin.h"
 #include "ui/escfilter.h"
@@ -440,4 +441,18 @@ TEST_F(DataFrameTest, DatesAndRawValuesAreReadAsShown)
     ASSERT_TRUE(edit(0, 1, "2020/02/29"));
     ASSERT_TRUE(frame->model()->submit());
     EXPECT_EQ(cell(0, 1), QString("2020/02/29"));
+}
+
+TEST_F(DataFrameTest, TableWindowHidesItsRowIdentifier)
+{
+    frame->SetHideLastField(true);
+    open("SELECT DEPTNO, DNAME, ROWID FROM DEPT WHERE DEPTNO = 10");
+    EXPECT_TRUE(frame->grdData1()->isColumnHidden(2));
+    EXPECT_EQ(frame->ClipboardText(true, u'\t'), QString("DEPTNO\tDNAME\r\n10\tACCOUNTING\r\n"));
+    frame->SwitchLayout();
+    EXPECT_TRUE(frame->grdData2()->isRowHidden(2));
+    // Still the key that writes the row back.
+    ASSERT_TRUE(edit(0, 1, "BOOKS"));
+    ASSERT_TRUE(frame->model()->submit());
+    EXPECT_TRUE(frame->qryData()->UpdateSQL()->GetSQL(skDelete).last().contains("ROWID = "));
 }
