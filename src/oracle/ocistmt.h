@@ -205,6 +205,8 @@ private:
     enum BufferState { bsNone, bsOwned, bsBorrowed } m_bufferState = bsNone;
     char *m_buffer = nullptr;
     char *m_lastBound = nullptr;
+    ub2 m_lastExternal = 0; // of the last define
+    sb4 m_lastSize = 0;
 };
 
 class TOCIStatement : public TOCIHandle

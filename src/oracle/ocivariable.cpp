@@ -279,6 +279,13 @@ void TOCIVariable::BindOrDefine()
     TOCIBufferHeader *h = header();
     OCIError *err = errorHandle();
     if (m_kind == odDefine) {
+        // A define over the same memory with the same type stays as it is (a forward-only
+        // cursor fetches every block into the same buffer).
+        if (!ofr && handle() && m_lastBound == m_buffer && m_lastExternal == external &&
+            m_lastSize == size) {
+            m_statement->addBound(this);
+            return;
+        }
         OCIDefine *define = static_cast<OCIDefine *>(handle());
         sword status;
         if (ofr)
@@ -292,6 +299,9 @@ void TOCIVariable::BindOrDefine()
         Check("OCIDefineByPos", status);
         setHandle(define, false);
         setHandleType(OCI_HTYPE_DEFINE);
+        m_lastBound = ofr ? nullptr : m_buffer;
+        m_lastExternal = external;
+        m_lastSize = size;
     } else {
         if (m_kind > odRet)
             OCIDBError(113);
