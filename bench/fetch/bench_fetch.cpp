@@ -3,7 +3,7 @@
 // (b) through the stand-in's client library with OCIStmtFetch arrays of 100 rows.
 // (c) through the access layer's statement and unidirectional cursor, every column
 // of every row read as text, at 10 and 100 rows per block.
-// Targets: (b) within 1.5 times (a) and (c) at 100 rows per block within 2 times
+// Targets: (b) within 1.5 times (a) and (c) at 100 rows per block within 1.5 times
 // (b), medians of 5 runs; memory of (b) and (c) must not grow with the row count.
 #include "fetchdata.h"
 #include "oracle/ocicursor.h"
@@ -97,6 +97,11 @@ int main()
         std::printf("standin_oci_fetch100: %.3f s\n", runOciFetch(api, rows, growth));
         return 0;
     }
+    // VX_BENCH_ONLY=c the access layer's cursor alone.
+    if (const char *only = std::getenv("VX_BENCH_ONLY"); only && std::string(only) == "c") {
+        std::printf("cursor_text_block100: %.3f s\n", runCursor(100, rows, growth));
+        return 0;
+    }
     for (int i = 0; i < 5; ++i) {
         raw.push_back(runRaw(data.file, data.tableId, checksum));
         oci.push_back(runOciFetch(api, rows, growth));
@@ -123,8 +128,8 @@ int main()
     std::printf("target fetch_ratio: %.2f <= 1.50 %s\n", b / a, b / a <= 1.5 ? "ok" : "MISSED");
     std::printf("target fetch_memory_flat: %ld kB <= 1024 kB %s\n", maxGrowth,
                 maxGrowth <= 1024 ? "ok" : "MISSED");
-    std::printf("target cursor_ratio: %.2f <= 2.00 %s\n", c100 / b,
-                c100 / b <= 2.0 ? "ok" : "MISSED");
+    std::printf("target cursor_ratio: %.2f <= 1.50 %s\n", c100 / b,
+                c100 / b <= 1.5 ? "ok" : "MISSED");
     std::printf("target cursor_memory_flat: %ld kB <= 1024 kB %s\n", maxCursorGrowth,
                 maxCursorGrowth <= 1024 ? "ok" : "MISSED");
     return 0;

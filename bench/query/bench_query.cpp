@@ -4,7 +4,7 @@
 // with RowsetSize 100, Next() over every row reading every field as text;
 // plus the CPU time the item model takes to show its first screen once the
 // query has returned.
-// Targets: (d) at RowsetSize 100 within 3 times (b), medians of 3 runs; memory of
+// Targets: (d) at RowsetSize 100 within 2 times (b), medians of 3 runs; memory of
 // (d) flat; the first screen under 50 ms of CPU.
 #include "fetchdata.h"
 #include "oracle/ocimodel.h"
@@ -125,8 +125,8 @@ int main(int argc, char **argv)
     std::printf("query_ratio_rowset100: %.2f\n", d100 / b);
     std::printf("rss_growth_during_query: %ld kB\n", maxQueryGrowth);
     std::printf("model_first_screen_cpu: %.2f ms\n", screen);
-    std::printf("target query_ratio: %.2f <= 3.00 %s\n", d100 / b,
-                d100 / b <= 3.0 ? "ok" : "MISSED");
+    std::printf("target query_ratio: %.2f <= 2.00 %s\n", d100 / b,
+                d100 / b <= 2.0 ? "ok" : "MISSED");
     std::printf("target query_memory_flat: %ld kB <= 1024 kB %s\n", maxQueryGrowth,
                 maxQueryGrowth <= 1024 ? "ok" : "MISSED");
     std::printf("target model_first_screen: %.2f ms <= 50.00 ms %s\n", screen,

@@ -30,6 +30,7 @@ TfrmQueryResult::TfrmQueryResult(const QString &databaseName, QWidget *parent)
     split->addWidget(top);
     split->addWidget(m_frame);
     split->setStretchFactor(1, 1);
+    split->setSizes({80, 400});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(split);

@@ -5,6 +5,7 @@
 #include "app/vxhost.h"
 #include "app/vxsub.h"
 #include "app/vxtext.h"
+#include "oracle/ociabort.h"
 #include "oracle/ocimodel.h"
 #include "oracle/ociquery.h"
 #include "oracle/ociupdsql.h"
@@ -94,7 +95,9 @@ public:
         const int type = QIdentityProxyModel::data(index, OCIDataTypeRole).toInt();
         const int m = mode();
         if (role == Qt::TextAlignmentRole) {
-            if (m == 2 || (m == 0 && numberType(type)))
+            // NULL is drawn at the left except in field-per-row mode 2.
+            const bool isNull = QIdentityProxyModel::data(index, OCIIsNullRole).toBool();
+            if (m == 2 || (m == 0 && numberType(type) && !isNull))
                 return int(Qt::AlignRight | Qt::AlignVCenter);
             return int(Qt::AlignLeft | Qt::AlignVCenter);
         }
@@ -292,6 +295,10 @@ QString TfraData::sortExpression(const QString &title) const
 
 void TfraData::Requery()
 {
+    // A record still being edited is written first; when it cannot be, the user has
+    // been told and the result stays as it is.
+    if (!m_model->submit())
+        OCIAbort();
     WaitCursor wait;
     const QString sortBy = m_sortColumn.isEmpty() ? QString() : sortExpression(m_sortColumn);
     CloseResult();
@@ -315,6 +322,8 @@ void TfraData::Requery()
 void TfraData::ShowResult()
 {
     if (m_query->Active()) {
+        if (!EditMode())
+            m_query->ReadOnly = true;
         if (!m_query->ReadOnly && !m_query->Updatable())
             m_query->ReadOnly = true;
         for (int i = 0; i < m_query->FieldCount(); ++i)
@@ -438,8 +447,8 @@ bool TfraData::FetchAll()
         return true;
     WaitCursor wait;
     EscReset();
-    m_model->setBatchSize(4096);
-    showStatus(QStringLiteral("Escキーで中断します。"));
+    m_model->setBatchSize(65536);
+    showStatus(QStringLiteral(" [ESC]キーを押すと処理を中断します。"));
     bool stopped = false;
     RunReported([&] {
         m_model->fetchAll([&](int records) {

@@ -123,11 +123,6 @@ TOCIDeadCursor::~TOCIDeadCursor()
     }
 }
 
-TOCIRowHeader *TOCIDeadCursor::headerOf(int block, int row) const
-{
-    return reinterpret_cast<TOCIRowHeader *>(m_blocks[block].memory) + row;
-}
-
 void **TOCIDeadCursor::nestedSlots(int block, int column) const
 {
     return reinterpret_cast<void **>(slice(block, column) + m_columns[column]->bufferSize());
@@ -432,13 +427,6 @@ void TOCIDeadCursor::Last(bool moveBack)
 int TOCIDeadCursor::RecordCount()
 {
     return m_rowCount + m_inserted - m_deleted;
-}
-
-TOCIRowHeader *TOCIDeadCursor::currentRow()
-{
-    if (m_block < 0 || m_block >= m_blocks.size())
-        return nullptr;
-    return headerOf(m_block, m_row);
 }
 
 int TOCIDeadCursor::RecNo()

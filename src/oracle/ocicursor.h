@@ -165,7 +165,12 @@ public:
     void SetRecNo(int recNo);
     int RecordCount() override;
     int CurrentStatus();
-    TOCIRowHeader *currentRow();
+    TOCIRowHeader *currentRow()
+    {
+        if (m_block < 0 || m_block >= m_blocks.size())
+            return nullptr;
+        return headerOf(m_block, m_row);
+    }
 
     TOCIBookmark GetBookmark() const { return {m_block, m_row}; }
     void GotoBookmark(const TOCIBookmark &bookmark);
@@ -210,7 +215,10 @@ private:
     {
         char *memory;
     };
-    TOCIRowHeader *headerOf(int block, int row) const;
+    TOCIRowHeader *headerOf(int block, int row) const
+    {
+        return reinterpret_cast<TOCIRowHeader *>(m_blocks[block].memory) + row;
+    }
     char *slice(int block, int column) const { return m_blocks[block].memory + m_offsets[column]; }
     void **nestedSlots(int block, int column) const;
     void computeLayout();

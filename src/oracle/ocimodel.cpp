@@ -3,6 +3,8 @@
 #include "oracle/ociabort.h"
 #include "oracle/ociquery.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // Marks a cursor row the model already lists (rows inserted through the model sit in
@@ -88,6 +90,18 @@ void TOCIDataSetModel::setDataSet(TOCIDataSet *dataset)
     endResetModel();
 }
 
+qsizetype TOCIDataSetModel::cacheBytes() const
+{
+    qsizetype bytes = m_marks.capacity() * qsizetype(sizeof(TOCIBookmark));
+    bytes += m_rows.capacity() * qsizetype(sizeof(Row));
+    for (const Row &r : m_rows) {
+        bytes += r.texts.capacity() * qsizetype(sizeof(QString));
+        for (const QString &t : r.texts)
+            bytes += t.capacity() * 2 + 16;
+    }
+    return bytes;
+}
+
 bool TOCIDataSetModel::isLobField(int field) const
 {
     return lobType(m_types.value(field, otUnknown));
@@ -116,6 +130,9 @@ QString TOCIDataSetModel::cellText(int row, int column, bool *isNull) const
         *isNull = column < 64 ? (r.nullMask >> column) & 1 : r.texts[column].isEmpty();
         return r.texts[column];
     }
+    // A dataset closed behind the model's back shows nothing rather than stale places.
+    if (!m_dataset->Active() || !m_dataset->cursor())
+        return QString();
     TOCIField *field = m_dataset->Fields(column);
     QVariant pending;
     bool fromEdit = row == m_pendingRow;
@@ -162,7 +179,7 @@ QVariant TOCIDataSetModel::data(const QModelIndex &index, int role) const
     case OCIIsNullRole: {
         if (lobType(m_types[c])) {
             // Only whether a locator is there: the LOB itself is not read.
-            if (!m_scrollable || index.row() == m_pendingRow)
+            if (!m_scrollable || index.row() == m_pendingRow || !m_dataset->cursor())
                 return false;
             TOCIField *field = m_dataset->Fields(c);
             bool isNull = true;
@@ -194,7 +211,7 @@ QVariant TOCIDataSetModel::headerData(int section, Qt::Orientation orientation, 
 
 bool TOCIDataSetModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_dataset && !m_atEnd;
+    return !parent.isValid() && m_dataset && !m_atEnd && m_dataset->Active();
 }
 
 void TOCIDataSetModel::fetchMore(const QModelIndex &parent)
@@ -284,7 +301,8 @@ void TOCIDataSetModel::fetchAll(const std::function<bool(int)> &keepGoing)
 Qt::ItemFlags TOCIDataSetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (!index.isValid() || !m_scrollable || !m_editable || !m_dataset || m_dataset->ReadOnly)
+    if (!index.isValid() || !m_scrollable || !m_editable || !m_dataset || m_dataset->ReadOnly ||
+        !m_dataset->Active())
         return f;
     const TOCIField *field = m_dataset->Fields(index.column());
     if (!field->ReadOnly && !lobType(m_types[index.column()]))
@@ -320,6 +338,35 @@ bool TOCIDataSetModel::setData(const QModelIndex &index, const QVariant &value, 
     const int row = index.row();
     if (m_pendingRow >= 0 && m_pendingRow != row && !submit())
         return false;
+    // An empty cell is NULL, as Oracle itself treats an empty string. Dates and RAW
+    // values are read in the form they are shown in; a text that is neither is
+    // refused rather than written as NULL.
+    QVariant v = value;
+    const int type = m_types[index.column()];
+    if (v.typeId() == QMetaType::QString) {
+        const QString text = v.toString().trimmed();
+        if (v.toString().isEmpty()) {
+            v = QVariant();
+        } else if (type == otDateTime) {
+            QDateTime dt = QDateTime::fromString(text, m_dateTimeFormat);
+            if (!dt.isValid())
+                dt = QDateTime(QDate::fromString(text, m_dateFormat), QTime(0, 0));
+            if (!dt.isValid())
+                dt = QDateTime::fromString(text, Qt::ISODate);
+            if (!dt.isValid()) {
+                emit writeFailed(QStringLiteral("日付の形式が正しくありません。(%1)").arg(text));
+                return false;
+            }
+            v = dt;
+        } else if (type == otRaw || type == otLongRaw) {
+            static const QRegularExpression hex(QStringLiteral("^([0-9A-Fa-f]{2})*$"));
+            if (!hex.match(text).hasMatch()) {
+                emit writeFailed(QStringLiteral("16進数の形式が正しくありません。(%1)").arg(text));
+                return false;
+            }
+            v = QByteArray::fromHex(text.toLatin1());
+        }
+    }
     const bool ok = report([&] {
         if (m_pendingRow != row) {
             gotoRow(row);
@@ -327,12 +374,6 @@ bool TOCIDataSetModel::setData(const QModelIndex &index, const QVariant &value, 
             m_pendingRow = row;
             m_pendingInsert = false;
         }
-        // An empty cell is NULL, as Oracle itself treats an empty string.
-        QVariant v = value;
-        if (v.typeId() == QMetaType::QString && v.toString().isEmpty())
-            v = QVariant();
-        else if (m_types[index.column()] == otRaw && v.typeId() == QMetaType::QString)
-            v = QByteArray::fromHex(v.toString().toLatin1());
         m_dataset->Fields(index.column())->SetValue(v);
     });
     if (ok)

@@ -42,6 +42,8 @@ public:
     // between batches with the records read so far; false stops early.
     void fetchAll(const std::function<bool(int records)> &keepGoing = {});
 
+    // Bytes the model itself holds for its records (places or texts).
+    qsizetype cacheBytes() const;
     // Field types whose values are never read for display (LOBs): empty text.
     bool isLobField(int field) const;
 

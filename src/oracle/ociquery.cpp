@@ -488,9 +488,8 @@ QVariant TOCIDataSet::columnValue(const TOCIFieldDef &def) const
 
 QString TOCIDataSet::columnText(const TOCIFieldDef &def) const
 {
-    if (!m_cursor || !m_cursor->currentRow())
-        return QString();
-    return m_cursor->columnText(def.FieldNo);
+    // The cursor answers an empty text when there is no current row.
+    return m_cursor ? m_cursor->columnText(def.FieldNo) : QString();
 }
 
 void TOCIDataSet::setEditValue(int fieldIndex, const QVariant &value)

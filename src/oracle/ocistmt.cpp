@@ -70,6 +70,9 @@ void TOCIStatement::removeVariable(TOCIVariable *variable)
 
 void TOCIStatement::Prepare(const QByteArray &text)
 {
+    // A new text drops what was bound or defined on the handle.
+    for (TOCIVariable *v : std::as_const(m_attached))
+        v->m_lastBound = nullptr;
     Check("OCIStmtPrepare",
           OCIApi().OCIStmtPrepare(ociStmt(), errorHandle(),
                                   reinterpret_cast<const OraText *>(text.constData()),

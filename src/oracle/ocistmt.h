@@ -115,9 +115,23 @@ public:
     bool longStrings() const { return m_longStrings; }
     void setLongStrings(bool on) { m_longStrings = on; }
 
-    bool outOfRecord() const;
+    // Inline: asked for every value read.
+    bool outOfRecord() const
+    {
+        switch (m_dataType) {
+        case otString:
+        case otChar:
+        case otRaw:
+            return m_dataSize > m_inRecordLimit;
+        case otLong:
+        case otLongRaw:
+            return m_dataSize == 0 || m_dataSize > m_inRecordLimit;
+        default:
+            return false;
+        }
+    }
     // Bytes per element in the buffer.
-    int elementSize() const;
+    int elementSize() const { return outOfRecord() ? int(sizeof(TOCIOutSlot)) : m_dataSize; }
     static qsizetype bufferSize(int arrayLength, int elementSize);
     qsizetype bufferSize() const { return bufferSize(m_arrayLength, elementSize()); }
 
@@ -160,7 +174,13 @@ public:
 private:
     friend class TOCIStatement;
     TOCIBufferHeader *header() const { return reinterpret_cast<TOCIBufferHeader *>(m_buffer); }
-    void checkIndex(int index);
+    void checkIndex(int index)
+    {
+        if (m_buffer && index >= 0 && index < m_arrayLength)
+            return;
+        checkIndexSlow(index);
+    }
+    void checkIndexSlow(int index);
     void validateLayout() const;
     void initElements(char *buffer);
     void freeElement(char *buffer, int index);
@@ -185,6 +205,8 @@ private:
     enum BufferState { bsNone, bsOwned, bsBorrowed } m_bufferState = bsNone;
     char *m_buffer = nullptr;
     char *m_lastBound = nullptr;
+    ub2 m_lastExternal = 0; // of the last define
+    sb4 m_lastSize = 0;
 };
 
 class TOCIStatement : public TOCIHandle

@@ -109,26 +109,6 @@ void TOCIVariable::setInRecordLimit(int limit)
     m_inRecordLimit = limit;
 }
 
-bool TOCIVariable::outOfRecord() const
-{
-    switch (m_dataType) {
-    case otString:
-    case otChar:
-    case otRaw:
-        return m_dataSize > m_inRecordLimit;
-    case otLong:
-    case otLongRaw:
-        return m_dataSize == 0 || m_dataSize > m_inRecordLimit;
-    default:
-        return false;
-    }
-}
-
-int TOCIVariable::elementSize() const
-{
-    return outOfRecord() ? int(sizeof(TOCIOutSlot)) : m_dataSize;
-}
-
 qsizetype TOCIVariable::bufferSize(int n, int e)
 {
     return align8(qsizetype(sizeof(TOCIBufferHeader)) + qsizetype(n) * 7) + qsizetype(n) * e;
@@ -271,7 +251,7 @@ void TOCIVariable::MakeReady()
     m_bufferState = bsOwned;
 }
 
-void TOCIVariable::checkIndex(int index)
+void TOCIVariable::checkIndexSlow(int index)
 {
     if (m_arrayLength <= 0)
         OCIDBError(106);
@@ -299,6 +279,13 @@ void TOCIVariable::BindOrDefine()
     TOCIBufferHeader *h = header();
     OCIError *err = errorHandle();
     if (m_kind == odDefine) {
+        // A define over the same memory with the same type stays as it is (a forward-only
+        // cursor fetches every block into the same buffer).
+        if (!ofr && handle() && m_lastBound == m_buffer && m_lastExternal == external &&
+            m_lastSize == size) {
+            m_statement->addBound(this);
+            return;
+        }
         OCIDefine *define = static_cast<OCIDefine *>(handle());
         sword status;
         if (ofr)
@@ -312,6 +299,9 @@ void TOCIVariable::BindOrDefine()
         Check("OCIDefineByPos", status);
         setHandle(define, false);
         setHandleType(OCI_HTYPE_DEFINE);
+        m_lastBound = ofr ? nullptr : m_buffer;
+        m_lastExternal = external;
+        m_lastSize = size;
     } else {
         if (m_kind > odRet)
             OCIDBError(113);
@@ -797,6 +787,49 @@ QVariant TOCIVariable::value(int index)
     }
 }
 
+namespace {
+
+// A double that is a decimal of at most three places below 10^12 (most values of
+// NUMBER columns), written without the general shortest-text search: the one
+// decimal with the fewest places that reads back as the same double is the
+// shortest text. Returns the length, 0 when the value needs the general way.
+int shortDecimal(double v, char *out)
+{
+    if (!(v > -1e12 && v < 1e12))
+        return 0;
+    static const double scales[] = {1, 10, 100, 1000};
+    for (int k = 0; k < 4; ++k) {
+        const double scaled = v * scales[k];
+        const long long m = std::llround(scaled);
+        if (double(m) / scales[k] != v)
+            continue;
+        if (m == 0 && std::signbit(v))
+            return 0; // "-0"
+        char digits[24];
+        int nd = 0;
+        unsigned long long u =
+            m < 0 ? 0ULL - static_cast<unsigned long long>(m) : static_cast<unsigned long long>(m);
+        do {
+            digits[nd++] = char('0' + u % 10);
+            u /= 10;
+        } while (u);
+        while (nd <= k)
+            digits[nd++] = '0'; // a leading "0." before the places
+        int len = 0;
+        if (m < 0)
+            out[len++] = '-';
+        for (int i = nd - 1; i >= 0; --i) {
+            out[len++] = digits[i];
+            if (i == k && k > 0)
+                out[len++] = '.';
+        }
+        return len;
+    }
+    return 0;
+}
+
+} // namespace
+
 QString TOCIVariable::text(int index, bool *isNull)
 {
     if (isNull)
@@ -809,18 +842,28 @@ QString TOCIVariable::text(int index, bool *isNull)
     case otChar:
     case otLong:
     case otROWID: {
-        void *p = nullptr;
-        int len = 0;
-        if (!GetDataPointer(index, p, len))
+        // The element read in place (what GetDataPointer does, without its checks again).
+        if (header()->indicators[index] == -1)
             return QString();
-        const char *c = static_cast<const char *>(p);
+        const char *c;
+        int len;
+        if (outOfRecord()) {
+            auto *slot = reinterpret_cast<TOCIOutSlot *>(e);
+            c = slot->data;
+            len = int(slot->length);
+        } else {
+            c = e;
+            len = m_dataType == otChar ? m_dataSize : int(header()->lengths[index]);
+        }
         if (m_dataType == otNumber || (m_trimStrings && m_dataType != otROWID))
             len = trimmedLength(c, len);
         if (len == 0 && m_emptyIsNull)
             return QString();
         if (isNull)
             *isNull = false;
-        QString t = QString::fromUtf8(c, len);
+        // Numbers and row ids are ASCII: no UTF-8 decoding needed.
+        QString t = m_dataType == otNumber || m_dataType == otROWID ? QString::fromLatin1(c, len)
+                                                                    : QString::fromUtf8(c, len);
         if (m_dataType == otChar && t.size() < m_dataSize && m_trimStrings)
             t = t.leftJustified(m_dataSize, QLatin1Char(' '));
         return t;
@@ -882,6 +925,9 @@ QString TOCIVariable::text(int index, bool *isNull)
         std::memcpy(&v, e, 8);
         // The shortest text that reads back as the same double.
         char buf[32];
+        const int n = shortDecimal(v, buf);
+        if (n > 0)
+            return QString::fromLatin1(buf, n);
         const auto r = std::to_chars(buf, buf + sizeof buf, v);
         return QString::fromLatin1(buf, int(r.ptr - buf));
     }

@@ -405,3 +405,31 @@ TEST_F(CachedUpdatesTest, RefusedChanges)
 }
 
 } // namespace
+
+TEST_F(OracleTest, FloatTextsAreTheShortestThatReadBack)
+{
+    scott.exec("CREATE TABLE FLOATS (ID NUMBER(3), X NUMBER(20,4))");
+    const struct
+    {
+        const char *value, *text;
+    } cases[] = {
+        {"0.5", "0.5"},     {"-0.25", "-0.25"},
+        {"1300", "1300"},   {"123.456", "123.456"},
+        {"-7", "-7"},       {"1e15", "1e+15"},
+        {"0.001", "0.001"}, {"1234.5678", "1234.5678"},
+        {"0", "0"},         {"999999999999.5", "999999999999.5"},
+    };
+    int id = 0;
+    for (const auto &c : cases)
+        scott.exec(QString("INSERT INTO FLOATS VALUES (%1, %2)").arg(++id).arg(c.value));
+    oratest::Query q;
+    TOCISelectFlags asDouble;
+    asDouble.EnableNumber = false;
+    q.open(scott, "SELECT X FROM FLOATS ORDER BY ID", false, 10, asDouble);
+    ASSERT_EQ(q.columns[0]->dataType(), otFloat);
+    for (const auto &c : cases) {
+        ASSERT_FALSE(q.cursor.eof());
+        EXPECT_EQ(q.cursor.columnText(1), QString(c.text)) << c.value;
+        q.cursor.MoveBy(1);
+    }
+}

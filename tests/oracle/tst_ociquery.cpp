@@ -729,6 +729,10 @@ TEST_F(QueryTest, ScrollableModelKeepsPlacesNotTextsAndFormatsDates)
     auto check = query("SELECT COMM FROM EMP WHERE EMPNO = 7499");
     check->Open();
     EXPECT_EQ(check->Fields(0)->AsString(), QString("350"));
+    // Closed behind the model's back: nothing is read from the freed rows.
+    q->Close();
+    EXPECT_EQ(model.data(model.index(1, 2)).toString(), QString());
+    EXPECT_FALSE(model.flags(model.index(1, 2)) & Qt::ItemIsEditable);
 
     const struct
     {

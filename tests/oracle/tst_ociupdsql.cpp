@@ -441,3 +441,46 @@ TEST_F(UpdateSqlTest, LobStreamsWriteOnlyWhereTheyBelong)
     q->Post();
     EXPECT_EQ(lobText("SELECT DOC FROM DOCS WHERE ID = 1"), QString("rewritten"));
 }
+
+TEST_F(UpdateSqlTest, PessimisticLocksCompareAndReportOthers)
+{
+    auto q = query("SELECT EMPNO, ENAME, SAL FROM EMP WHERE EMPNO IN (7499, 7521) ORDER BY EMPNO");
+    q->KeyFields = "EMPNO";
+    q->UpdateMode = upWhereKeyOnly;
+    q->UpdateSQL()->LockMode = lmPessimistic;
+    q->Open();
+    q->Last();
+    q->First();
+    q->Edit();
+    q->FieldByName("ENAME")->SetValue("ALLENBY");
+    EXPECT_EQ(q->UpdateSQL()->GetSQL(skLock),
+              QStringList({"select \"EMPNO\", \"ENAME\", \"SAL\" from EMP",
+                           "WHERE \"EMPNO\" = :\"OLD_EMPNO\"", "for update nowait"}));
+    journalOn();
+    q->Post();
+    const QStringList j = written(0);
+    ASSERT_GE(j.size(), 3);
+    EXPECT_TRUE(j[0].startsWith("select \"EMPNO\", \"ENAME\", \"SAL\" from EMP"))
+        << j[0].toStdString();
+    EXPECT_EQ(j[1], "SAVEPOINT VXINTERNALUPD");
+    EXPECT_TRUE(j[2].startsWith("UPDATE EMP")) << j[2].toStdString();
+    // The lock's transaction ends with the post: committed.
+    EXPECT_EQ(scalar("SELECT ENAME FROM EMP WHERE EMPNO = 7499"), QString("ALLENBY"));
+
+    // The row was changed by another session: the lock reads other values.
+    exec("UPDATE EMP SET SAL = 1999 WHERE EMPNO = 7521", "U2");
+    exec("COMMIT", "U2");
+    q->Next();
+    q->Edit();
+    q->FieldByName("ENAME")->SetValue("WARDEN");
+    EXPECT_EQ(errorOf([&] { q->Post(); }),
+              QString("対象レコードが他のユーザーにより更新されています。"));
+    q->Cancel();
+    // Another session holds the lock: NOWAIT fails and is reported as such.
+    exec("UPDATE EMP SET SAL = SAL WHERE EMPNO = 7521", "U2");
+    q->Edit();
+    q->FieldByName("ENAME")->SetValue("WARDEN");
+    EXPECT_EQ(errorOf([&] { q->Post(); }),
+              QString("対象レコードが他のユーザーによりロックされています。"));
+    exec("ROLLBACK", "U2");
+}

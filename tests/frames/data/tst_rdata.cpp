@@ -5,8 +5,10 @@
 #include "frames/rdata.h"
 #include "oracle/ocimodel.h"
 #include "oracle/ociquery.h"
+#include "oracle/ociupdsql.h"
 #include "settingssandbox.h"
 #include "standin.h"
+#include "ui/escfilter.h"
 #include "ui/msgbox.h"
 #include "ui/vxgrid.h"
 
@@ -14,6 +16,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -367,6 +370,13 @@ TEST_F(DataFrameTest, RowsAreReadAsTheGridScrollsAndAllOnCtrlEnd)
     const int first = frame->model()->rowCount();
     EXPECT_GT(first, 0);
     EXPECT_LT(first, 3000);
+    // Escape waiting when the rest is read: the rows read so far stay.
+    installEscFilter();
+    QCoreApplication::postEvent(frame->grdData1(),
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_FALSE(frame->FetchAll());
+    EXPECT_EQ(frame->model()->rowCount(), first);
+    QCoreApplication::processEvents();
     QTest::keyClick(frame->grdData1(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(frame->model()->rowCount(), 3000);
     EXPECT_EQ(frame->grdData1()->currentRecord(), 2999);
@@ -385,4 +395,64 @@ TEST_F(DataFrameTest, QueryResultWindowRunsItsText)
     w.findChild<QPushButton *>("btnExec")->click();
     ASSERT_EQ(dialogs.requests().size(), 1);
     EXPECT_TRUE(dialogs.requests()[0].text.contains("ORA-00904"));
+}
+
+TEST_F(DataFrameTest, SettingsGiveTheToggleAndTheCommit)
+{
+    settings().UpdateToCommit = true;
+    settings().UpdateMode = false;
+    TfraData f;
+    f.qryData()->SetDatabaseName("DB1");
+    EXPECT_FALSE(f.EditMode());
+    f.SetBaseSQL("SELECT DEPTNO, DNAME FROM DEPT WHERE DEPTNO = 10");
+    f.Requery();
+    EXPECT_FALSE(f.grdData1()->editing());
+    f.SetEditMode(true);
+    ASSERT_TRUE(f.grdData1()->editing());
+    QAbstractItemModel *m = f.grdData1()->model();
+    ASSERT_TRUE(m->setData(m->index(0, 1), "FINANCE"));
+    ASSERT_TRUE(m->submit());
+    // Committed by the write-back itself: the other session sees it at once.
+    EXPECT_EQ(otherSees("SELECT DNAME FROM DEPT WHERE DEPTNO = 10"), QStringList({"FINANCE"}));
+}
+
+TEST_F(DataFrameTest, DatesAndRawValuesAreReadAsShown)
+{
+    db->ExecSQL("CREATE TABLE TYPED (ID NUMBER, D DATE, R RAW(4))");
+    db->ExecSQL("INSERT INTO TYPED VALUES (1, TO_DATE('2024-03-01', 'YYYY-MM-DD'), "
+                "HEXTORAW('0AFF'))");
+    db->ExecSQL("COMMIT");
+    open("SELECT ID, D, R FROM TYPED");
+    frame->visibleGrid()->setCurrentCell(0, 1);
+    ASSERT_TRUE(edit(0, 1, "2025/12/31 08:30:00"));
+    ASSERT_TRUE(edit(0, 2, "BEEF"));
+    ASSERT_TRUE(frame->model()->submit());
+    db->ExecSQL("COMMIT");
+    EXPECT_EQ(otherSees("SELECT TO_CHAR(D, 'YYYY-MM-DD HH24:MI:SS') || ' ' || RAWTOHEX(R) FROM "
+                        "TYPED"),
+              QStringList({"2025-12-31 08:30:00 BEEF"}));
+    // A text that is no date (or no hex) is refused, not written as NULL.
+    EXPECT_FALSE(edit(0, 1, "tomorrow"));
+    EXPECT_FALSE(edit(0, 2, "XYZ"));
+    EXPECT_EQ(dialogs.requests().size(), 2);
+    EXPECT_EQ(frame->model()->pendingRow(), -1);
+    EXPECT_EQ(cell(0, 1), QString("2025/12/31 08:30:00"));
+    // A date without time goes by the date format.
+    ASSERT_TRUE(edit(0, 1, "2020/02/29"));
+    ASSERT_TRUE(frame->model()->submit());
+    EXPECT_EQ(cell(0, 1), QString("2020/02/29"));
+}
+
+TEST_F(DataFrameTest, TableWindowHidesItsRowIdentifier)
+{
+    frame->SetHideLastField(true);
+    open("SELECT DEPTNO, DNAME, ROWID FROM DEPT WHERE DEPTNO = 10");
+    EXPECT_TRUE(frame->grdData1()->isColumnHidden(2));
+    EXPECT_EQ(frame->ClipboardText(true, u'\t'), QString("DEPTNO\tDNAME\r\n10\tACCOUNTING\r\n"));
+    frame->SwitchLayout();
+    EXPECT_TRUE(frame->grdData2()->isRowHidden(2));
+    // Still the key that writes the row back.
+    ASSERT_TRUE(edit(0, 1, "BOOKS"));
+    ASSERT_TRUE(frame->model()->submit());
+    EXPECT_TRUE(frame->qryData()->UpdateSQL()->GetSQL(skDelete).last().contains("ROWID = "));
 }
