@@ -58,8 +58,7 @@ void TfrmNameTable::registerOpeners()
 }
 
 TfrmNameTable::TfrmNameTable(VxConnection *connection, QWidget *parent)
-    : TvxForm(connection ? connection->connectionWindow() : nullptr),
-      m_fraData(new TfraData(this)),
+    : TvxForm(connection ? connection->connectionWindow() : nullptr), m_fraData(new TfraData(this)),
       m_btnCommit(new QPushButton(QStringLiteral("登録(&C)"), this)),
       m_btnExit(new QPushButton(QStringLiteral("終了(&X)"), this)),
       m_btnInstData(new QToolButton(this)), m_cmbSchema(new TvxFillingComboBox(this)),
@@ -89,8 +88,8 @@ TfrmNameTable::TfrmNameTable(VxConnection *connection, QWidget *parent)
     selector->setObjectName(QStringLiteral("cmbDBName"));
     m_cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
     m_cmbName->setObjectName(QStringLiteral("cmbName"));
-    for (QComboBox *box : {static_cast<QComboBox *>(m_cmbSchema),
-                           static_cast<QComboBox *>(m_cmbName)}) {
+    for (QComboBox *box :
+         {static_cast<QComboBox *>(m_cmbSchema), static_cast<QComboBox *>(m_cmbName)}) {
         box->setEditable(true);
         box->setMinimumContentsLength(16);
     }
@@ -120,8 +119,7 @@ TfrmNameTable::TfrmNameTable(VxConnection *connection, QWidget *parent)
         QStringList tables;
         if (DbConnection *db = m_editor.connection())
             RunReported([&] {
-                db->GetObjectNameList(tables, m_cmbSchema->currentText(),
-                                      QStringLiteral("TABLE"));
+                db->GetObjectNameList(tables, m_cmbSchema->currentText(), QStringLiteral("TABLE"));
             });
         return tables;
     });

@@ -125,7 +125,8 @@ TEST_F(NameTableWindowTest, SettingLineOfTheChosenDatabase)
     auto *window = new TfrmNameTable(scott, main.get());
     EXPECT_EQ(control<QComboBox>(window, "cmbSchema")->currentText(), QStringLiteral("SCOTT"));
     EXPECT_EQ(control<QComboBox>(window, "cmbName")->currentText(), QStringLiteral("NAMES"));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("スクリプト名テーブル編集 - SCOTT.NAMES @ DEMO"));
+    EXPECT_EQ(window->windowTitle(),
+              QStringLiteral("スクリプト名テーブル編集 - SCOTT.NAMES @ DEMO"));
     EXPECT_EQ(shownRows(window), 1);
     EXPECT_TRUE(control(window, "btnInstData")->isEnabled());
     auto *db = control<QComboBox>(window, "cmbDBName");
@@ -153,6 +154,25 @@ TEST_F(NameTableWindowTest, EditingAPartClosesTheResult)
     window->close();
 }
 
+TEST_F(NameTableWindowTest, DropDownsListUsersAndTheOwnersTables)
+{
+    auto *window = new TfrmNameTable(scott, main.get());
+    auto items = [](QComboBox *box) {
+        box->showPopup();
+        QStringList list;
+        for (int i = 0; i < box->count(); ++i)
+            list << box->itemText(i);
+        box->hidePopup();
+        return list;
+    };
+    auto *schema = control<QComboBox>(window, "cmbSchema");
+    EXPECT_EQ(items(schema), (QStringList{"HR", "SCOTT", "SYS", "SYSTEM", "PUBLIC"}));
+    schema->setEditText("SCOTT");
+    EXPECT_EQ(items(control<QComboBox>(window, "cmbName")),
+              (QStringList{"BONUS", "DEPT", "EMP", "NAMES", "SALGRADE"}));
+    window->close();
+}
+
 TEST_F(NameTableWindowTest, RegisterCreatesTheMissingTableAndFillsIt)
 {
     auto *window = new TfrmNameTable(scott, main.get());
@@ -171,9 +191,10 @@ TEST_F(NameTableWindowTest, RegisterCreatesTheMissingTableAndFillsIt)
 
     // One row per object of the user, the object's name + ".SQL" as its script.
     DbConnection *db = scott->services();
-    const auto own = db->queryRows("SELECT 'SCOTT', OBJECT_NAME, OBJECT_TYPE, OBJECT_NAME || '.SQL' "
-                                   "FROM USER_OBJECTS ORDER BY 2, 3",
-                                   {});
+    const auto own =
+        db->queryRows("SELECT 'SCOTT', OBJECT_NAME, OBJECT_TYPE, OBJECT_NAME || '.SQL' "
+                      "FROM USER_OBJECTS ORDER BY 2, 3",
+                      {});
     EXPECT_EQ(db->queryRows("SELECT * FROM SCRIPTS ORDER BY 2, 3", {}), own);
     EXPECT_GE(own.size(), 7);
     EXPECT_EQ(shownRows(window), own.size());
@@ -186,9 +207,9 @@ TEST_F(NameTableWindowTest, RegisterCreatesTheMissingTableAndFillsIt)
     const auto all = db->queryRows("SELECT OWNER, OBJECT_NAME, OBJECT_TYPE FROM ALL_OBJECTS "
                                    "ORDER BY 1, 2, 3",
                                    {});
-    EXPECT_EQ(db->queryRows("SELECT OWNER, OBJECT_NAME, OBJECT_TYPE FROM SCRIPTS ORDER BY 1, 2, 3",
-                            {}),
-              all);
+    EXPECT_EQ(
+        db->queryRows("SELECT OWNER, OBJECT_NAME, OBJECT_TYPE FROM SCRIPTS ORDER BY 1, 2, 3", {}),
+        all);
     EXPECT_GT(all.size(), own.size());
     EXPECT_EQ(shownRows(window), all.size());
     window->close();
