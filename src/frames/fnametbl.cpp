@@ -38,6 +38,10 @@ void TfrmNameTable::ShowNameTable(VxConnection *connection, QWidget *parent)
 {
     if (!connection)
         return;
+    // Over the main window rather than in its document area: the window is modal.
+    if (!parent)
+        if (VxMainHost *main = VxMainHost::instance())
+            parent = main->hostWindow();
     QPointer<TfrmNameTable> window = new TfrmNameTable(connection, parent);
     window->setWindowModality(Qt::ApplicationModal);
     window->show();
