@@ -2,6 +2,7 @@
 #include "app/fmain.h"
 #include "app/vxerror.h"
 #include "browser/fobject.h"
+#include "frames/fnametbl.h"
 #include "sql/sqlwindows.h"
 
 int main(int argc, char *argv[])
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
             QApplication::restoreOverrideCursor();
     });
     registerSqlWindows();
+    TfrmNameTable::registerOpeners();
     TfrmMain w;
     // A logon creates a schema browser, which owns the new connection.
     w.setLogonHook([&w](const MainLogonRequest &r) {

@@ -119,6 +119,23 @@ TEST_F(DdlDialogTest, PreviewShowsTheScriptOnlyWhenShowDDLIsOn)
     EXPECT_TRUE(testkit::journalTexts().isEmpty()); // a preview runs nothing
 }
 
+TEST_F(DdlDialogTest, ModifySourceMakesTheTextEditable)
+{
+    // Outside Preview (a script window's use) the box is there and unlocks the text.
+    TfrmDDLPreview dialog(QString(), QStringLiteral("X"));
+    dialog.setScript({"SELECT 1 FROM DUAL"});
+    auto *box = control<QCheckBox>(&dialog, "chkModifySource");
+    auto *text = control<TvxEditor>(&dialog, "txtLog");
+    EXPECT_FALSE(box->isHidden());
+    EXPECT_TRUE(text->isReadOnly());
+    box->setChecked(true);
+    EXPECT_FALSE(text->isReadOnly());
+    text->setTextLines({"SELECT 2 FROM DUAL", "/"});
+    EXPECT_EQ(dialog.script(), (QStringList{"SELECT 2 FROM DUAL", "/"}));
+    box->setChecked(false);
+    EXPECT_TRUE(text->isReadOnly());
+}
+
 TEST_F(DdlDialogTest, PreviewSavesTheScriptAsUtf8)
 {
     TfrmDDLPreview dialog(QStringLiteral("SCOTT"), QStringLiteral("社員"));

@@ -296,6 +296,20 @@ TEST_F(OutputScriptDbTest, NameTableIsCheckedBeforeTheDialogCloses)
     EXPECT_EQ(textOut().NameTable, QStringLiteral("ORCL=X.Y\r\nDEMO= scott . names \r\n"));
 }
 
+TEST_F(OutputScriptDbTest, NameTableListHoldsTheUsersTables)
+{
+    open(scott.get());
+    auto *names = control<QComboBox>("cmbNameTable");
+    names->setEditText("typed");
+    names->showPopup();
+    QStringList items;
+    for (int i = 0; i < names->count(); ++i)
+        items << names->itemText(i);
+    names->hidePopup();
+    EXPECT_EQ(items, (QStringList{"BONUS", "DEPT", "EMP", "HALF", "NAMES", "SALGRADE"}));
+    EXPECT_EQ(names->currentText(), QStringLiteral("typed"));
+}
+
 TEST_F(OutputScriptDbTest, SettingsButtonStoresTheTextAndShowsWhatTheWindowLeft)
 {
     VxConnection *seen = nullptr;
