@@ -37,7 +37,8 @@ int main()
     exec(*s, "CREATE TABLE dst_set (id NUMBER(10), name VARCHAR2(30), amount NUMBER(10,2))");
     exec(*s, "CREATE TABLE dst_loop (id NUMBER(10), name VARCHAR2(30), amount NUMBER(10,2))");
     exec(*s, "INSERT INTO src SELECT LEVEL, 'name ' || LEVEL, LEVEL / 4 FROM dual CONNECT BY "
-             "LEVEL <= " + std::to_string(kCopyRows));
+             "LEVEL <= " +
+                 std::to_string(kCopyRows));
     s->commit();
     settle(workspace);
 

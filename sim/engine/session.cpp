@@ -133,6 +133,10 @@ void SessionImpl::close()
     for (auto &[text, q] : m_queryCache)
         sqlite3_finalize(q.st);
     m_queryCache.clear();
+    for (sqlite3_stmt *&st : m_savepointStatements) {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
     sqlite3_close_v2(m_conn);
     sqlite3_close_v2(m_readConn);
 }
@@ -528,7 +532,12 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
         release();
         throw;
     }
-    execSql(m_conn, "SAVEPOINT vx_stmt");
+    // A failing SQLite statement undoes its own changes; the savepoint is for the checks
+    // that run after it. Inside a PL/SQL block, whose own savepoint guards the call, a
+    // statement without such checks goes without.
+    const bool savepoint = !(st.m_embedded && tr.postChecks.empty());
+    if (savepoint)
+        runSavepointStatement(0);
     try {
         int rc;
         st.bindAll(q);
@@ -584,7 +593,8 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
             if (check.step())
                 throw oraError(pc.code, {pc.constraint});
         }
-        execSql(m_conn, "RELEASE vx_stmt");
+        if (savepoint)
+            runSavepointStatement(1);
         st.m_rowCount = rows;
         // Each changed row costs a current-mode get and its undo and redo.
         addStat(Stat::RowsProcessed, rows);
@@ -594,8 +604,13 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
     } catch (...) {
         if (q)
             release();
-        sqlite3_exec(m_conn, "ROLLBACK TO vx_stmt", nullptr, nullptr, nullptr);
-        sqlite3_exec(m_conn, "RELEASE vx_stmt", nullptr, nullptr, nullptr);
+        for (int which : {2, 1}) {
+            try {
+                if (savepoint)
+                    runSavepointStatement(which);
+            } catch (const OraError &) {
+            }
+        }
         // A transaction that only held the failed statement holds no locks afterwards.
         if (startsTxn && m_savepoints.empty() && touchedSequences.empty()) {
             sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -603,6 +618,25 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
         }
         throw;
     }
+}
+
+void SessionImpl::runSavepointStatement(int which)
+{
+    // Every DML statement sets and releases its savepoint: kept prepared, as parsing
+    // them each time costs as much as a short statement itself.
+    static const char *const texts[] = {"SAVEPOINT vx_stmt", "RELEASE vx_stmt",
+                                        "ROLLBACK TO vx_stmt"};
+    sqlite3_stmt *&st = m_savepointStatements[size_t(which)];
+    if (!st) {
+        const int rc =
+            sqlite3_prepare_v3(m_conn, texts[which], -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK)
+            throw sqliteError(m_conn, rc);
+    }
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        throw sqliteError(m_conn, rc);
 }
 
 OraError SessionImpl::dmlError(int rc)
