@@ -16,13 +16,6 @@ std::mutex g_registryMutex;
 std::set<SessionImpl *> g_sessions;
 std::atomic<int> g_nextSid{10};
 
-OraError errAt(int code, int offset, const std::vector<std::string> &args = {})
-{
-    OraError e = oraError(code, args);
-    e.parseOffset = offset;
-    return e;
-}
-
 bool isDdl(sql::StmtType t)
 {
     using T = sql::StmtType;
@@ -390,7 +383,7 @@ std::string lobValue(sqlite3 *db, const LobRef &lob)
 {
     if (lob.temporary)
         return lob.data;
-    Stmt st(db, "SELECT C" + std::to_string(lob.column) + " FROM T" + std::to_string(lob.objectId) +
+    Stmt st(db, "SELECT " + storageColumn(lob.column) + " FROM " + storageTable(lob.objectId) +
                     " WHERE RID=?1");
     st.bind(1, lob.rowid);
     if (!st.step())
@@ -445,8 +438,8 @@ int64_t SessionImpl::lobWrite(const LobRef &lob, int64_t offset, std::string_vie
         v.replace(a, b - a, data);
     }
     beginWrite(false);
-    Stmt st(m_conn, "UPDATE T" + std::to_string(lob.objectId) + " SET C" +
-                        std::to_string(lob.column) + "=?1 WHERE RID=?2");
+    Stmt st(m_conn, "UPDATE " + storageTable(lob.objectId) + " SET C" + std::to_string(lob.column) +
+                        "=?1 WHERE RID=?2");
     if (lob.type == kClob)
         sqlite3_bind_text(st.get(), 1, v.data(), int(v.size()), SQLITE_TRANSIENT);
     else
@@ -464,8 +457,8 @@ void SessionImpl::lobTrim(const LobRef &lob, int64_t newLength)
     std::string v = lobValue(m_conn, lob);
     v.resize(lob.type == kClob ? charOffset(v, newLength) : std::min(v.size(), size_t(newLength)));
     beginWrite(false);
-    Stmt st(m_conn, "UPDATE T" + std::to_string(lob.objectId) + " SET C" +
-                        std::to_string(lob.column) + "=?1 WHERE RID=?2");
+    Stmt st(m_conn, "UPDATE " + storageTable(lob.objectId) + " SET C" + std::to_string(lob.column) +
+                        "=?1 WHERE RID=?2");
     if (lob.type == kClob)
         sqlite3_bind_text(st.get(), 1, v.data(), int(v.size()), SQLITE_TRANSIENT);
     else

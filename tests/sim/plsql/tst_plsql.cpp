@@ -474,9 +474,11 @@ TEST_F(PlsqlTest, CorpusBlocksRun)
     std::ifstream in(root + "/hr_uninstall.sql");
     std::stringstream text;
     text << in.rdbuf();
-    for (const std::string &stmt : vxsim::splitScript(text.str()))
-        if (stmt.find("DECLARE") != std::string::npos)
+    for (const std::string &stmt : vxsim::splitScript(text.str())) {
+        if (stmt.find("DECLARE") != std::string::npos) {
             EXPECT_EQ(error(*system, stmt.substr(stmt.find("DECLARE"))), "");
+        }
+    }
     EXPECT_EQ(output(*system), "HR schema has been dropped.");
     // The install refuses an empty password as its first block says.
     const std::string check = "BEGIN\n   IF '' IS NULL THEN\n      RAISE_APPLICATION_ERROR(-20999, "
