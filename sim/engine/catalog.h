@@ -135,6 +135,16 @@ private:
     void loadColumns(ObjectMeta &o);
 };
 
+// Storage names: table T<object_id>, column C<column_id>.
+inline std::string storageTable(int64_t objectId)
+{
+    return "T" + std::to_string(objectId);
+}
+inline std::string storageColumn(int64_t columnId)
+{
+    return "C" + std::to_string(columnId);
+}
+
 std::string nowText();
 std::string sqlQuote(const std::string &s);
 std::string quoteIdent(const std::string &s); // "NAME" with "" doubled

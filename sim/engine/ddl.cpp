@@ -13,21 +13,6 @@ using namespace sql;
 
 namespace {
 
-OraError errAt(int code, int offset, const std::vector<std::string> &args = {})
-{
-    OraError e = oraError(code, args);
-    e.parseOffset = offset;
-    return e;
-}
-
-// The SQLite name of a column ("C<column_id>").
-std::string storedColumn(int64_t columnId)
-{
-    std::string name = "C";
-    name += std::to_string(columnId);
-    return name;
-}
-
 // Whether the table holds a row (matching `where`); a table not yet stored holds none.
 bool tableHasRows(sqlite3 *db, int64_t tableId, const std::string &where)
 {
@@ -37,7 +22,7 @@ bool tableHasRows(sqlite3 *db, int64_t tableId, const std::string &where)
         if (seg.step() && seg.str(0) == "NO")
             return false;
     }
-    Stmt st(db, "SELECT 1 FROM T" + std::to_string(tableId) +
+    Stmt st(db, "SELECT 1 FROM " + storageTable(tableId) +
                     (where.empty() ? "" : " WHERE " + where) + " LIMIT 1");
     return st.step();
 }
@@ -351,8 +336,8 @@ void SessionImpl::ddl(const sql::Statement &s)
                 cols.push_back(m->id);
                 expressions.emplace_back();
             }
-            sqlCols += (sqlCols.empty() ? "" : ", ") + std::string("C") + std::to_string(m->id) +
-                       (c.desc ? " DESC" : "");
+            sqlCols +=
+                (sqlCols.empty() ? "" : ", ") + storageColumn(m->id) + (c.desc ? " DESC" : "");
         }
         {
             Stmt dup(m_conn, "SELECT i.object_id FROM vx_index i WHERE i.table_id=?1");
@@ -413,7 +398,7 @@ void SessionImpl::ddl(const sql::Statement &s)
         if (!computed && hasSegment(table.id)) {
             try {
                 execSql(m_conn, std::string("CREATE ") + (s.unique ? "UNIQUE " : "") + "INDEX I" +
-                                    std::to_string(id) + " ON T" + std::to_string(table.id) + "(" +
+                                    std::to_string(id) + " ON " + storageTable(table.id) + "(" +
                                     sqlCols + ")");
             } catch (const OraError &) {
                 throw oraError(1452);
@@ -621,7 +606,7 @@ void SessionImpl::ddl(const sql::Statement &s)
                     throw errAt(1430, c.offset);
                 ColType t = mapType(c.type);
                 insertColumn(m_conn, table.id, next, c.name, t, true, c.defaultText);
-                execSql(m_conn, "ALTER TABLE T" + std::to_string(table.id) + " ADD COLUMN C" +
+                execSql(m_conn, "ALTER TABLE " + storageTable(table.id) + " ADD COLUMN C" +
                                     std::to_string(next));
                 if (!c.defaultText.empty()) {
                     ObjectMeta fresh = *m_catalog.objectById(table.id);
@@ -629,7 +614,7 @@ void SessionImpl::ddl(const sql::Statement &s)
                     StatementPtr p = parseStatement("SELECT " + c.defaultText + " FROM DUAL");
                     std::string v =
                         translateTableExpr(ctx, fresh, *p->query->core->items[0].expr, &dt);
-                    execSql(m_conn, "UPDATE T" + std::to_string(table.id) + " SET C" +
+                    execSql(m_conn, "UPDATE " + storageTable(table.id) + " SET C" +
                                         std::to_string(next) + " = " +
                                         storeExpr(fresh, *fresh.column(c.name), v, dt, 0));
                 }
@@ -835,10 +820,10 @@ void SessionImpl::createTable(const sql::Statement &s)
     if (cols.size() > 1000)
         throw oraError(1792);
     const int64_t id = newObject(owner, name, "TABLE");
-    std::string sql = "CREATE TABLE T" + std::to_string(id) + " (RID INTEGER PRIMARY KEY";
+    std::string sql = "CREATE TABLE " + storageTable(id) + " (RID INTEGER PRIMARY KEY";
     for (size_t i = 0; i < cols.size(); ++i) {
         insertColumn(m_conn, id, int(i + 1), cols[i].name, cols[i].type, true, cols[i].def);
-        sql += ", C" + std::to_string(i + 1);
+        sql += ", " + storageColumn(i + 1);
     }
     sql += ")";
     // A table filled by its query needs its SQLite table now; others wait for first use.
@@ -888,13 +873,13 @@ void SessionImpl::createTable(const sql::Statement &s)
     if (s.query) {
         std::string colList, vals;
         for (size_t i = 0; i < table.columns.size(); ++i) {
-            colList += (i ? ", " : "") + std::string("C") + std::to_string(i + 1);
+            colList += (i ? ", " : "") + storageColumn(i + 1);
             OType vt;
             vt.code = ctas.columns[i].info.type;
             vals += (i ? ", " : "") +
-                    storeExpr(table, table.columns[i], "q.C" + std::to_string(i + 1), vt, 1);
+                    storeExpr(table, table.columns[i], "q." + storageColumn(i + 1), vt, 1);
         }
-        execSql(m_conn, "INSERT INTO T" + std::to_string(id) + " (" + colList + ") SELECT " + vals +
+        execSql(m_conn, "INSERT INTO " + storageTable(id) + " (" + colList + ") SELECT " + vals +
                             " FROM (" + ctas.sql + ") AS q");
     }
 }
@@ -935,7 +920,7 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
         ctx.binds = &none;
         const std::string cond = translateTableExpr(ctx, table, *c.check);
         if (physical) {
-            Stmt bad(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " WHERE NOT (" + cond +
+            Stmt bad(m_conn, "SELECT 1 FROM " + storageTable(table.id) + " WHERE NOT (" + cond +
                                  ") LIMIT 1");
             if (bad.step())
                 throw oraError(2293, {table.owner + "." + name});
@@ -1014,7 +999,7 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
             up.run();
             if (!physical)
                 continue;
-            Stmt chk(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " WHERE C" +
+            Stmt chk(m_conn, "SELECT 1 FROM " + storageTable(table.id) + " WHERE C" +
                                  std::to_string(col) + " IS NULL LIMIT 1");
             if (chk.step())
                 throw oraError(c.type == 'N' ? 2296 : 2437, {table.owner + "." + name});
@@ -1059,7 +1044,7 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
         }
         std::string sqlCols;
         for (int col : cols)
-            sqlCols += (sqlCols.empty() ? "" : ", ") + std::string("C") + std::to_string(col);
+            sqlCols += (sqlCols.empty() ? "" : ", ") + storageColumn(col);
         if (physical) {
             const int rc = sqlite3_exec(m_conn,
                                         ("CREATE UNIQUE INDEX U" + std::to_string(id) + " ON T" +
@@ -1085,11 +1070,11 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
             std::string cond, notNull;
             for (size_t i = 0; i < k.columns.size(); ++i) {
                 cond += (i ? " AND " : "") + std::string("p.C") + std::to_string(pk.columns[i]) +
-                        " = c.C" + std::to_string(k.columns[i]);
+                        " = c." + storageColumn(k.columns[i]);
                 notNull += (i ? " AND " : "") + std::string("c.C") + std::to_string(k.columns[i]) +
                            " IS NOT NULL";
             }
-            Stmt orphan(m_conn, "SELECT 1 FROM T" + std::to_string(table.id) + " AS c WHERE " +
+            Stmt orphan(m_conn, "SELECT 1 FROM " + storageTable(table.id) + " AS c WHERE " +
                                     notNull + " AND NOT EXISTS (SELECT 1 FROM T" +
                                     std::to_string(pk.tableId) + " AS p WHERE " + cond +
                                     ") LIMIT 1");
@@ -1128,12 +1113,12 @@ void SessionImpl::rebuildTriggers(int64_t)
             continue; // checked after each statement (see selfReferenceChecks)
         if (!hasSegment(k.tableId) || !hasSegment(pk.tableId))
             continue; // made with the tables' SQLite tables
-        const std::string child = "T" + std::to_string(k.tableId);
-        const std::string parent = "T" + std::to_string(pk.tableId);
+        const std::string child = storageTable(k.tableId);
+        const std::string parent = storageTable(pk.tableId);
         std::string newNotNull, match, oldMatch, childCols, parentCols, changed;
         for (size_t i = 0; i < k.columns.size() && i < pk.columns.size(); ++i) {
-            const std::string cc = "C" + std::to_string(k.columns[i]);
-            const std::string pc = "C" + std::to_string(pk.columns[i]);
+            const std::string cc = storageColumn(k.columns[i]);
+            const std::string pc = storageColumn(pk.columns[i]);
             newNotNull += (i ? " AND " : "") + std::string("NEW.") + cc + " IS NOT NULL";
             match += (i ? " AND " : "") + parent + "." + pc + " = NEW." + cc;
             oldMatch += (i ? " AND " : "") + child + "." + cc + " = OLD." + pc;
@@ -1163,8 +1148,7 @@ void SessionImpl::rebuildTriggers(int64_t)
         } else if (k.deleteRule == "SET NULL") {
             std::string sets;
             for (size_t i = 0; i < k.columns.size(); ++i)
-                sets +=
-                    (i ? ", " : "") + std::string("C") + std::to_string(k.columns[i]) + " = NULL";
+                sets += (i ? ", " : "") + storageColumn(k.columns[i]) + " = NULL";
             execSql(m_conn, "CREATE TRIGGER " + base + "_pd BEFORE DELETE ON " + parent +
                                 " BEGIN UPDATE " + child + " SET " + sets + " WHERE " + oldMatch +
                                 "; END");
@@ -1213,7 +1197,7 @@ void SessionImpl::createCheckTriggers()
             ");";
         for (const char *when : {"INSERT", "UPDATE"})
             execSql(m_conn, "CREATE TRIGGER vxck" + std::to_string(c.id) + "_" + when + " BEFORE " +
-                                when + " ON T" + std::to_string(c.table) + " WHEN NOT (" + cond +
+                                when + " ON " + storageTable(c.table) + " WHEN NOT (" + cond +
                                 ") BEGIN " + raise + " END");
     }
 }
@@ -1262,7 +1246,7 @@ void SessionImpl::dropObject(const ObjectMeta &o, bool cascade)
             d2.bind(1, fk);
             d2.run();
         }
-        execSql(m_conn, "DROP TABLE IF EXISTS T" + std::to_string(id));
+        execSql(m_conn, "DROP TABLE IF EXISTS " + storageTable(id));
         del("DELETE FROM vx_cons_column WHERE constraint_id IN (SELECT constraint_id FROM "
             "vx_constraint WHERE table_id=?1)");
         del("DELETE FROM vx_constraint WHERE table_id=?1");
@@ -1663,11 +1647,11 @@ void conditionColumns(const Expr &e, std::set<std::string> &out)
 void SessionImpl::validateConstraint(const ObjectMeta &table, const ConstraintMeta &c)
 {
     TranslateContext &ctx = context();
-    const std::string t = "T" + std::to_string(table.id);
+    const std::string t = storageTable(table.id);
     const std::string label = c.owner + "." + c.name;
     std::string cols;
     for (int col : c.columns)
-        cols += (cols.empty() ? "" : ", ") + std::string("C") + std::to_string(col);
+        cols += (cols.empty() ? "" : ", ") + storageColumn(col);
     if (c.type == 'C') {
         StatementPtr p = parseStatement("SELECT 1 FROM DUAL WHERE " + c.searchCondition);
         std::vector<BindInfo> none;
@@ -1681,7 +1665,7 @@ void SessionImpl::validateConstraint(const ObjectMeta &table, const ConstraintMe
         if (st.step())
             throw oraError(c.type == 'P' ? 2437 : 2299, {label});
         if (c.type == 'P' && !c.columns.empty() &&
-            tableHasRows(m_conn, table.id, "C" + std::to_string(c.columns[0]) + " IS NULL"))
+            tableHasRows(m_conn, table.id, storageColumn(c.columns[0]) + " IS NULL"))
             throw oraError(2437, {label});
     } else if (c.type == 'R') {
         const auto pk = m_catalog.constraintById(c.refConstraint);
@@ -1690,12 +1674,12 @@ void SessionImpl::validateConstraint(const ObjectMeta &table, const ConstraintMe
         std::string match, notNull;
         for (size_t i = 0; i < c.columns.size() && i < pk->columns.size(); ++i) {
             match += (i ? " AND " : "") + std::string("p.C") + std::to_string(pk->columns[i]) +
-                     " = c.C" + std::to_string(c.columns[i]);
+                     " = c." + storageColumn(c.columns[i]);
             notNull += (i ? " AND " : "") + std::string("c.C") + std::to_string(c.columns[i]) +
                        " IS NOT NULL";
         }
         Stmt st(m_conn, "SELECT 1 FROM " + t + " AS c WHERE " + notNull +
-                            " AND NOT EXISTS (SELECT 1 FROM T" + std::to_string(pk->tableId) +
+                            " AND NOT EXISTS (SELECT 1 FROM " + storageTable(pk->tableId) +
                             " AS p WHERE " + match + ") LIMIT 1");
         if (st.step())
             throw oraError(2298, {label});
@@ -1705,13 +1689,13 @@ void SessionImpl::validateConstraint(const ObjectMeta &table, const ConstraintMe
 void SessionImpl::alterTable(const ObjectMeta &tableIn, const sql::Statement &s)
 {
     ObjectMeta table = tableIn;
-    const std::string t = "T" + std::to_string(table.id);
+    const std::string t = storageTable(table.id);
     if (s.alterAction == "MODIFY_COLUMN") {
         for (const ColumnDef &c : s.columns) {
             const ColumnMeta *m = table.column(c.name);
             if (!m)
                 throw errAt(904, c.offset, {"\"" + c.name + "\""});
-            const std::string col = "C" + std::to_string(m->id);
+            const std::string col = storageColumn(m->id);
             if (c.hasType) {
                 const ColType nt = mapType(c.type);
                 const bool hasData = tableHasRows(m_conn, table.id, col + " IS NOT NULL");
@@ -1889,11 +1873,11 @@ void SessionImpl::alterTable(const ObjectMeta &tableIn, const sql::Statement &s)
         }
         for (auto it = drop.rbegin(); it != drop.rend(); ++it) {
             const int id = *it;
-            execSql(m_conn, "ALTER TABLE " + t + " DROP COLUMN C" + std::to_string(id));
+            execSql(m_conn, "ALTER TABLE " + t + " DROP COLUMN " + storageColumn(id));
             const int last = table.columns.back().id;
             for (int k = id + 1; k <= last; ++k)
-                execSql(m_conn, "ALTER TABLE " + t + " RENAME COLUMN C" + std::to_string(k) +
-                                    " TO C" + std::to_string(k - 1));
+                execSql(m_conn, "ALTER TABLE " + t + " RENAME COLUMN " + storageColumn(k) + " TO " +
+                                    storageColumn(k - 1));
             for (const char *sql :
                  {"DELETE FROM vx_column WHERE object_id=?1 AND column_id=?2",
                   "DELETE FROM vx_comment WHERE object_id=?1 AND column_id=?2",
@@ -2075,7 +2059,7 @@ void SessionImpl::maintenance(const sql::Statement &s)
         refs.bind(1, table.id);
         if (refs.step())
             throw oraError(2266);
-        execSql(m_conn, "DELETE FROM T" + std::to_string(table.id));
+        execSql(m_conn, "DELETE FROM " + storageTable(table.id));
         return;
     }
     // ANALYZE
@@ -2119,7 +2103,7 @@ void SessionImpl::maintenance(const sql::Statement &s)
     } else {
         std::string len = "3";
         for (const ColumnMeta &c : table.columns)
-            len += " + coalesce(length(CAST(C" + std::to_string(c.id) + " AS BLOB)), 0) + 1";
+            len += " + coalesce(length(CAST(" + storageColumn(c.id) + " AS BLOB)), 0) + 1";
         Stmt st(m_conn, "SELECT COUNT(*), CAST(coalesce(AVG(" + len +
                             "), 0) AS INTEGER), coalesce(SUM(" + len + "), 0) FROM T" +
                             std::to_string(table.id));
@@ -2167,7 +2151,7 @@ void SessionImpl::analyzeIndex(int64_t indexId, bool remove)
                    "ORDER BY position");
     c.bind(1, indexId);
     while (c.step()) {
-        const std::string col = storedColumn(c.i64(0));
+        const std::string col = storageColumn(c.i64(0));
         cols += (cols.empty() ? "" : ", ") + col;
         notAllNull += (notAllNull.empty() ? "" : " OR ") + col + " IS NOT NULL";
     }
@@ -2175,13 +2159,13 @@ void SessionImpl::analyzeIndex(int64_t indexId, bool remove)
     if (!cols.empty()) {
         // Entries whose key columns are all NULL are not in a B-tree index.
         Stmt st(m_conn, "SELECT COUNT(*), (SELECT COUNT(*) FROM (SELECT DISTINCT " + cols +
-                            " FROM T" + std::to_string(tableId) + " WHERE " + notAllNull +
-                            ")) FROM T" + std::to_string(tableId) + " WHERE " + notAllNull);
+                            " FROM " + storageTable(tableId) + " WHERE " + notAllNull + ")) FROM " +
+                            storageTable(tableId) + " WHERE " + notAllNull);
         st.step();
         rows = st.i64(0);
         distinct = st.i64(1);
     } else {
-        Stmt st(m_conn, "SELECT COUNT(*) FROM T" + std::to_string(tableId));
+        Stmt st(m_conn, "SELECT COUNT(*) FROM " + storageTable(tableId));
         st.step();
         rows = distinct = st.i64(0);
     }
@@ -2229,14 +2213,14 @@ void SessionImpl::ensureSegments(const std::set<int64_t> &tableIds)
     }
     try {
         for (int64_t id : create) {
-            const std::string t = "T" + std::to_string(id);
+            const std::string t = storageTable(id);
             std::string sql = "CREATE TABLE " + t + " (RID INTEGER PRIMARY KEY";
             {
                 Stmt cols(m_conn,
                           "SELECT column_id FROM vx_column WHERE object_id=?1 ORDER BY column_id");
                 cols.bind(1, id);
                 while (cols.step())
-                    sql += ", C" + std::to_string(cols.i64(0));
+                    sql += ", " + storageColumn(cols.i64(0));
             }
             execSql(m_conn, sql + ")");
             std::vector<std::string> indexes;
@@ -2250,8 +2234,7 @@ void SessionImpl::ensureSegments(const std::set<int64_t> &tableIds)
                     kc.bind(1, keys.i64(0));
                     std::string cols;
                     while (kc.step())
-                        cols += (cols.empty() ? "" : ", ") + std::string("C") +
-                                std::to_string(kc.i64(0));
+                        cols += (cols.empty() ? "" : ", ") + storageColumn(kc.i64(0));
                     indexes.push_back("CREATE UNIQUE INDEX U" + std::to_string(keys.i64(0)) +
                                       " ON " + t + "(" + cols + ")");
                 }
@@ -2269,7 +2252,7 @@ void SessionImpl::ensureSegments(const std::set<int64_t> &tableIds)
                         computed = computed || (!ic.isNull(2) && ic.str(1) != "DESC");
                         // A DESC column is kept as the expression "COL"; its stored column is found
                         // by name.
-                        std::string col = storedColumn(ic.i64(0));
+                        std::string col = storageColumn(ic.i64(0));
                         if (!ic.isNull(2) && ic.str(1) == "DESC") {
                             std::string name = ic.str(2);
                             if (name.size() > 2 && name.front() == '"')
@@ -2282,7 +2265,7 @@ void SessionImpl::ensureSegments(const std::set<int64_t> &tableIds)
                                 computed = true;
                                 continue;
                             }
-                            col = storedColumn(byName.i64(0));
+                            col = storageColumn(byName.i64(0));
                         }
                         cols +=
                             (cols.empty() ? "" : ", ") + col + (ic.str(1) == "DESC" ? " DESC" : "");

@@ -71,6 +71,8 @@ private:
 
 // Builds an error from its number with the server's text; args fill the %s of the text.
 OraError oraError(int code, const std::vector<std::string> &args = {});
+// The same, pointing at `offset` of the statement text.
+OraError errAt(int code, int offset, const std::vector<std::string> &args = {});
 
 // Reference to a LOB value: a cell of a table row. An empty LOB (EMPTY_CLOB()) is a
 // valid locator with length 0; a NULL column gives no locator at all.

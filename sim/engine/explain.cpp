@@ -70,7 +70,7 @@ public:
                 Stmt seg(m_db, "SELECT segment FROM vx_table WHERE object_id=?1");
                 seg.bind(1, o.id);
                 if (seg.step() && seg.str(0) != "NO") {
-                    Stmt n(m_db, "SELECT COUNT(*) FROM T" + std::to_string(o.id));
+                    Stmt n(m_db, "SELECT COUNT(*) FROM " + storageTable(o.id));
                     rows = n.step() ? n.i64(0) : 0;
                 }
             }

@@ -269,4 +269,11 @@ OraError oraError(int code, const std::vector<std::string> &args)
     return OraError(code, out);
 }
 
+OraError errAt(int code, int offset, const std::vector<std::string> &args)
+{
+    OraError e = oraError(code, args);
+    e.parseOffset = offset;
+    return e;
+}
+
 } // namespace vxsim

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,10 +76,12 @@ struct CursorState;
 // A value of the interpreter.
 struct Val
 {
-    enum Kind : uint8_t { Null, Bool, Int, Dec, Text, Date, Bytes, Lob, Cursor, Rec, Coll };
+    // Numbers are Int, Real (a double read from storage, at most 15 digits) or Dec.
+    enum Kind : uint8_t { Null, Bool, Int, Real, Dec, Text, Date, Bytes, Lob, Cursor, Rec, Coll };
     Kind k = Null;
     bool b = false;
     int64_t i = 0;
+    double d = 0;
     ora::Decimal dec;
     std::string s; // Text, Date (canonical text), Bytes
     std::shared_ptr<LobRef> lob;
@@ -87,6 +90,7 @@ struct Val
     std::shared_ptr<Collection> coll;
 
     bool isNull() const { return k == Null; }
+    bool isNumber() const { return k == Int || k == Real || k == Dec; }
     static Val integer(int64_t v)
     {
         Val x;
@@ -207,6 +211,7 @@ struct SqlSite
     std::vector<PExprPtr> refs;
     std::vector<OType> refTypes;
     std::vector<ColumnInfo> columns; // select list of a query
+    std::set<int64_t> tables;        // tables the statement reads or writes
     // Host binds of the statement: index in the block's binds
     std::vector<int> hostIndex;
     bool procedural = false; // an expression of a procedural statement
@@ -317,6 +322,9 @@ struct Stmt
     std::vector<StmtPtr> elseBody;
     bool hasElse = false;
     bool reverse = false;
+    // Cursor FOR loop: the rows are read at the open when the body could change them
+    // (or end the transaction); otherwise they stream.
+    bool materialize = true;
     int slot = -1;
     CursorDecl *cursor = nullptr;
     std::unique_ptr<SqlSite> site;

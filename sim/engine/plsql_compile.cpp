@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 
 namespace vxsim::plsql {
 
@@ -655,6 +656,8 @@ void PlParser::prepareSite(SqlSite &site)
     // enclosing translation is restored afterwards.
     const auto savedBinds = ctx.binds;
     const auto savedOuter = ctx.outer;
+    const auto savedSegments = ctx.segments;
+    ctx.segments = &site.tables;
     std::vector<BindInfo> binds;
     try {
         binds = sql::scanBinds(sql::tokenize(site.text), StmtKind::Select);
@@ -722,6 +725,7 @@ void PlParser::prepareSite(SqlSite &site)
     } catch (OraError &e) {
         ctx.outer = savedOuter;
         ctx.binds = savedBinds;
+        ctx.segments = savedSegments;
         m_exprSource = savedSource;
         if (e.code() == 6550)
             throw;
@@ -741,6 +745,7 @@ void PlParser::prepareSite(SqlSite &site)
     }
     ctx.outer = savedOuter;
     ctx.binds = savedBinds;
+    ctx.segments = savedSegments;
     m_exprSource = savedSource;
     for (const OutColumn &c : tr.columns)
         site.columns.push_back(c.info);
@@ -1639,6 +1644,37 @@ StmtPtr PlParser::forLoop(StmtPtr s)
     --m_loopDepth;
     loopEnd(*s);
     popScope();
+    if (s->kind == Stmt::ForCursor) {
+        bool unsafe = false;
+        const std::set<int64_t> &read = s->cursor->query->tables;
+        std::function<void(const std::vector<StmtPtr> &)> scan =
+            [&](const std::vector<StmtPtr> &list) {
+                for (const StmtPtr &x : list) {
+                    if (x->kind == Stmt::ExecImmediate || x->kind == Stmt::Forall)
+                        unsafe = true;
+                    if (x->kind == Stmt::Sql && x->site) {
+                        const sql::StmtType t = x->site->ast->type;
+                        if (t != sql::StmtType::Insert && t != sql::StmtType::Update &&
+                            t != sql::StmtType::Delete)
+                            unsafe = true;
+                        for (int64_t id : x->site->tables)
+                            if (read.count(id))
+                                unsafe = true;
+                    }
+                    scan(x->body);
+                    scan(x->elseBody);
+                    for (const auto &b : x->bodies)
+                        scan(b);
+                    if (x->block) {
+                        scan(x->block->body);
+                        for (const Handler &h : x->block->handlers)
+                            scan(h.body);
+                    }
+                }
+            };
+        scan(s->body);
+        s->materialize = unsafe || s->cursor->query->ast->query->forUpdate;
+    }
     return s;
 }
 

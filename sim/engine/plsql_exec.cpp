@@ -70,7 +70,11 @@ Val decVal(const ora::Decimal &d)
 
 ora::Decimal decOf(const Val &v)
 {
-    return v.k == Val::Int ? ora::Decimal::fromInt(v.i) : v.dec;
+    if (v.k == Val::Int)
+        return ora::Decimal::fromInt(v.i);
+    if (v.k == Val::Real)
+        return ora::Decimal::fromDouble(v.d);
+    return v.dec;
 }
 
 Val cloneDeep(const Val &v);
@@ -157,6 +161,8 @@ std::string numberText(const Val &v)
 {
     if (v.k == Val::Int)
         return ora::formatNumber(v.i);
+    if (v.k == Val::Real)
+        return ora::formatNumber(v.d);
     return v.dec.toOracleText();
 }
 
@@ -186,6 +192,7 @@ struct Exec
         switch (v.k) {
         case Val::Null:
         case Val::Int:
+        case Val::Real:
         case Val::Dec:
             return v;
         case Val::Text: {
@@ -219,6 +226,7 @@ struct Exec
         case Val::Null:
             return {};
         case Val::Int:
+        case Val::Real:
         case Val::Dec:
             return numberText(v);
         case Val::Text:
@@ -267,7 +275,8 @@ struct Exec
             out = Val::integer(v.i);
             break;
         case Value::Real:
-            out = decVal(ora::Decimal::fromDouble(v.d));
+            out.k = Val::Real;
+            out.d = v.d;
             break;
         case Value::Decimal: {
             ora::Decimal d;
@@ -317,6 +326,8 @@ struct Exec
             return Value::null();
         case Val::Int:
             return Value::integer(v.i);
+        case Val::Real:
+            return Value::real(v.d);
         case Val::Dec: {
             Value x;
             x.kind = Value::Decimal;
@@ -359,7 +370,8 @@ struct Exec
             out = Val::integer(c.i);
             break;
         case Value::Real:
-            out = decVal(ora::Decimal::fromDouble(c.d));
+            out.k = Val::Real;
+            out.d = c.d;
             break;
         case Value::Decimal: {
             ora::Decimal d;
@@ -406,7 +418,7 @@ struct Exec
             return v.k == Val::Rec || v.k == Val::Coll ? cloneDeep(v) : v;
         switch (t->base) {
         case Type::Number: {
-            if (v.k == Val::Int && t->precision == 0)
+            if ((v.k == Val::Int || v.k == Val::Real) && t->precision == 0 && t->scale == kNoScale)
                 return v;
             Val n = toNum(v);
             if (t->precision == 0 && t->scale == kNoScale)
@@ -420,8 +432,8 @@ struct Exec
         }
         case Type::PlsInteger: {
             Val n = toNum(v);
-            if (n.k == Val::Dec)
-                n = decVal(n.dec.round(0));
+            if (n.k == Val::Dec || n.k == Val::Real)
+                n = decVal(decOf(n).round(0));
             if (n.k != Val::Int || n.i > INT32_MAX || n.i < INT32_MIN)
                 throw plError(1426);
             return n;
@@ -485,8 +497,8 @@ struct Exec
     {
         if (a.k == Val::Int && b.k == Val::Int)
             return a.i < b.i ? -1 : a.i > b.i;
-        const bool an = a.k == Val::Int || a.k == Val::Dec;
-        const bool bn = b.k == Val::Int || b.k == Val::Dec;
+        const bool an = a.isNumber();
+        const bool bn = b.isNumber();
         if (an || bn) {
             const Val x = toNum(a), y = toNum(b);
             return decOf(x).compare(decOf(y));
@@ -630,8 +642,8 @@ struct Exec
                 return &it->second;
             }
             Val n = toNum(key);
-            if (n.k == Val::Dec)
-                n = decVal(n.dec.round(0));
+            if (n.k == Val::Dec || n.k == Val::Real)
+                n = decVal(decOf(n).round(0));
             const int64_t k = n.i;
             auto it = c.items.find(k);
             if (it == c.items.end()) {
@@ -984,8 +996,8 @@ struct Exec
             return Val::text(std::prev(it)->first);
         }
         Val n = toNum(key);
-        if (n.k == Val::Dec)
-            n = decVal(n.dec.round(0));
+        if (n.k == Val::Dec || n.k == Val::Real)
+            n = decVal(decOf(n).round(0));
         const int64_t k = n.i;
         if (m == "EXISTS")
             return Val::boolean(c.items.count(k) > 0);
@@ -1039,22 +1051,41 @@ struct Exec
             return std::nullopt;
         };
         Unit *unit = &u;
-        c->m_beforeBind = [self, sp, unit]() {
+        // Where each placeholder's value comes from: a name of the block (k >= 0) or one
+        // of its binds (-1 - index); worked out again when translation adds placeholders.
+        auto sources = std::make_shared<std::vector<int>>();
+        c->m_beforeBind = [self, sp, unit, sources]() {
             Exec *ex = static_cast<Exec *>(unit->active);
             if (!ex)
                 return;
-            for (size_t i = 0; i < self->m_binds.size(); ++i) {
-                const BindInfo &b = self->m_binds[i];
-                if (b.quoted && !b.name.empty() && b.name[0] == '\x01') {
-                    if (b.name[1] == 'R')
-                        continue;
-                    const size_t k = size_t(std::atoi(b.name.c_str() + 1));
-                    self->m_values[i] = ex->toValue(ex->eval(*sp->refs[k]));
+            if (sources->size() != self->m_binds.size()) {
+                sources->clear();
+                for (const BindInfo &b : self->m_binds) {
+                    int src = INT32_MIN;
+                    if (b.quoted && !b.name.empty() && b.name[0] == '\x01') {
+                        if (b.name[1] != 'R')
+                            src = std::atoi(b.name.c_str() + 1);
+                    } else {
+                        for (size_t h = 0; h < ex->u.binds.size(); ++h)
+                            if (ex->u.binds[h].name == b.name && ex->u.binds[h].quoted == b.quoted)
+                                src = -1 - int(h);
+                    }
+                    sources->push_back(src);
+                }
+            }
+            for (size_t i = 0; i < sources->size(); ++i) {
+                const int src = (*sources)[i];
+                if (src == INT32_MIN)
+                    continue;
+                if (src < 0) {
+                    self->m_values[i] = ex->call.m_values[size_t(-1 - src)];
                     continue;
                 }
-                for (size_t h = 0; h < ex->u.binds.size(); ++h)
-                    if (ex->u.binds[h].name == b.name && ex->u.binds[h].quoted == b.quoted)
-                        self->m_values[i] = ex->call.m_values[h];
+                const PExpr &e = *sp->refs[size_t(src)];
+                if (e.op == PExpr::Var || e.op == PExpr::Field)
+                    self->m_values[i] = ex->toValue(*ex->ref(e, false));
+                else
+                    self->m_values[i] = ex->toValue(ex->eval(e));
             }
         };
         return c;
@@ -1192,7 +1223,7 @@ struct Exec
 
     // Opens a declared cursor (or a FOR loop's query) with its rows read at once:
     // the loop sees the rows as they were when it opened.
-    void openCursor(CursorDecl &cd, const std::vector<PExprPtr> &args)
+    void openCursor(CursorDecl &cd, const std::vector<PExprPtr> &args, bool materialize = true)
     {
         Val &v = slot(cd.slot);
         if (v.k == Val::Cursor && v.cursor && v.cursor->open)
@@ -1211,14 +1242,18 @@ struct Exec
             s.beginWrite(cd.query->ast->query->nowait);
         try {
             c.openAsCursor();
-            fetchRows(c, state->buffered, -1);
-            c.cancel();
+            if (materialize) {
+                fetchRows(c, state->buffered, -1);
+                c.cancel();
+            }
         } catch (...) {
             c.cancel();
             throw;
         }
         state->open = true;
-        state->materialized = true;
+        state->materialized = materialize;
+        if (!materialize)
+            state->st = cd.query->carrier;
         v = Val();
         v.k = Val::Cursor;
         v.cursor = std::move(state);
@@ -1243,9 +1278,10 @@ struct Exec
             c.found = 0;
             return false;
         }
-        row.clear();
-        for (int i = 0; i < st.columnCount(); ++i)
-            row.push_back(fromCell(st.cell(i)));
+        const size_t n = size_t(st.columnCount());
+        row.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            row[i] = fromCell(st.cell(int(i)));
         c.found = 1;
         ++c.rows;
         return true;
@@ -1658,7 +1694,7 @@ struct Exec
             if (lo.isNull() || hi.isNull())
                 throw valueError();
             auto bound = [&](const Val &v) {
-                const Val r = v.k == Val::Dec ? decVal(v.dec.round(0)) : v;
+                const Val r = v.k == Val::Dec || v.k == Val::Real ? decVal(decOf(v).round(0)) : v;
                 if (r.k != Val::Int || r.i > INT32_MAX || r.i < INT32_MIN)
                     throw plError(1426);
                 return r.i;
@@ -1679,23 +1715,25 @@ struct Exec
         }
         case Stmt::ForCursor: {
             CursorDecl &cd = *st.cursor;
-            openCursor(cd, st.a);
+            openCursor(cd, st.a, st.materialize);
             std::shared_ptr<CursorState> state = slot(cd.slot).cursor;
             std::vector<Val> row;
             const TypePtr &rt = cd.rowType;
             Flow result = Flow::Normal;
             try {
                 while (fetchRow(*state, row)) {
-                    Val rec;
-                    rec.k = Val::Rec;
-                    rec.rec = std::make_shared<Record>();
-                    rec.rec->fields = std::move(row);
+                    // The loop's record is reused unless the body kept a reference to it.
+                    Val &rec = slot(st.slot);
+                    if (rec.k != Val::Rec || !rec.rec || rec.rec.use_count() > 1) {
+                        rec = Val();
+                        rec.k = Val::Rec;
+                        rec.rec = std::make_shared<Record>();
+                    }
+                    std::swap(rec.rec->fields, row);
                     for (size_t i = 0; i < rec.rec->fields.size() && i < rt->fieldTypes.size(); ++i)
                         if (rt->fieldTypes[i]->base == Type::Char &&
                             rec.rec->fields[i].k == Val::Text)
                             rec.rec->fields[i] = coerce(rec.rec->fields[i], rt->fieldTypes[i]);
-                    slot(st.slot) = std::move(rec);
-                    row = {};
                     bool stop;
                     if (loopControl(runList(st.body), st, stop)) {
                         result = propagate();
@@ -1706,9 +1744,13 @@ struct Exec
                 }
             } catch (...) {
                 state->open = false;
+                if (state->st)
+                    state->st->cancel();
                 throw;
             }
             state->open = false;
+            if (state->st)
+                state->st->cancel();
             return result;
         }
         case Stmt::Exit:

@@ -16,13 +16,6 @@ std::mutex g_registryMutex;
 std::set<SessionImpl *> g_sessions;
 std::atomic<int> g_nextSid{10};
 
-OraError errAt(int code, int offset, const std::vector<std::string> &args = {})
-{
-    OraError e = oraError(code, args);
-    e.parseOffset = offset;
-    return e;
-}
-
 bool isDdl(sql::StmtType t)
 {
     using T = sql::StmtType;
@@ -133,6 +126,10 @@ void SessionImpl::close()
     for (auto &[text, q] : m_queryCache)
         sqlite3_finalize(q.st);
     m_queryCache.clear();
+    for (sqlite3_stmt *&st : m_savepointStatements) {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
     sqlite3_close_v2(m_conn);
     sqlite3_close_v2(m_readConn);
 }
@@ -386,7 +383,7 @@ std::string lobValue(sqlite3 *db, const LobRef &lob)
 {
     if (lob.temporary)
         return lob.data;
-    Stmt st(db, "SELECT C" + std::to_string(lob.column) + " FROM T" + std::to_string(lob.objectId) +
+    Stmt st(db, "SELECT " + storageColumn(lob.column) + " FROM " + storageTable(lob.objectId) +
                     " WHERE RID=?1");
     st.bind(1, lob.rowid);
     if (!st.step())
@@ -441,8 +438,8 @@ int64_t SessionImpl::lobWrite(const LobRef &lob, int64_t offset, std::string_vie
         v.replace(a, b - a, data);
     }
     beginWrite(false);
-    Stmt st(m_conn, "UPDATE T" + std::to_string(lob.objectId) + " SET C" +
-                        std::to_string(lob.column) + "=?1 WHERE RID=?2");
+    Stmt st(m_conn, "UPDATE " + storageTable(lob.objectId) + " SET C" + std::to_string(lob.column) +
+                        "=?1 WHERE RID=?2");
     if (lob.type == kClob)
         sqlite3_bind_text(st.get(), 1, v.data(), int(v.size()), SQLITE_TRANSIENT);
     else
@@ -460,8 +457,8 @@ void SessionImpl::lobTrim(const LobRef &lob, int64_t newLength)
     std::string v = lobValue(m_conn, lob);
     v.resize(lob.type == kClob ? charOffset(v, newLength) : std::min(v.size(), size_t(newLength)));
     beginWrite(false);
-    Stmt st(m_conn, "UPDATE T" + std::to_string(lob.objectId) + " SET C" +
-                        std::to_string(lob.column) + "=?1 WHERE RID=?2");
+    Stmt st(m_conn, "UPDATE " + storageTable(lob.objectId) + " SET C" + std::to_string(lob.column) +
+                        "=?1 WHERE RID=?2");
     if (lob.type == kClob)
         sqlite3_bind_text(st.get(), 1, v.data(), int(v.size()), SQLITE_TRANSIENT);
     else
@@ -528,7 +525,12 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
         release();
         throw;
     }
-    execSql(m_conn, "SAVEPOINT vx_stmt");
+    // A failing SQLite statement undoes its own changes; the savepoint is for the checks
+    // that run after it. Inside a PL/SQL block, whose own savepoint guards the call, a
+    // statement without such checks goes without.
+    const bool savepoint = !(st.m_embedded && tr.postChecks.empty());
+    if (savepoint)
+        runSavepointStatement(0);
     try {
         int rc;
         st.bindAll(q);
@@ -584,7 +586,8 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
             if (check.step())
                 throw oraError(pc.code, {pc.constraint});
         }
-        execSql(m_conn, "RELEASE vx_stmt");
+        if (savepoint)
+            runSavepointStatement(1);
         st.m_rowCount = rows;
         // Each changed row costs a current-mode get and its undo and redo.
         addStat(Stat::RowsProcessed, rows);
@@ -594,8 +597,13 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
     } catch (...) {
         if (q)
             release();
-        sqlite3_exec(m_conn, "ROLLBACK TO vx_stmt", nullptr, nullptr, nullptr);
-        sqlite3_exec(m_conn, "RELEASE vx_stmt", nullptr, nullptr, nullptr);
+        for (int which : {2, 1}) {
+            try {
+                if (savepoint)
+                    runSavepointStatement(which);
+            } catch (const OraError &) {
+            }
+        }
         // A transaction that only held the failed statement holds no locks afterwards.
         if (startsTxn && m_savepoints.empty() && touchedSequences.empty()) {
             sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -603,6 +611,25 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
         }
         throw;
     }
+}
+
+void SessionImpl::runSavepointStatement(int which)
+{
+    // Every DML statement sets and releases its savepoint: kept prepared, as parsing
+    // them each time costs as much as a short statement itself.
+    static const char *const texts[] = {"SAVEPOINT vx_stmt", "RELEASE vx_stmt",
+                                        "ROLLBACK TO vx_stmt"};
+    sqlite3_stmt *&st = m_savepointStatements[size_t(which)];
+    if (!st) {
+        const int rc =
+            sqlite3_prepare_v3(m_conn, texts[which], -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        if (rc != SQLITE_OK)
+            throw sqliteError(m_conn, rc);
+    }
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        throw sqliteError(m_conn, rc);
 }
 
 OraError SessionImpl::dmlError(int rc)

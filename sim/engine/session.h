@@ -209,6 +209,9 @@ public:
     // Schema of unqualified names (ALTER SESSION SET CURRENT_SCHEMA), the user's by default.
     const std::string &schema() const { return m_schema.empty() ? m_user : m_schema; }
     OraError dmlError(int rc);
+    // SAVEPOINT (0), RELEASE (1) and ROLLBACK TO (2) of a DML statement's savepoint.
+    void runSavepointStatement(int which);
+    std::array<sqlite3_stmt *, 3> m_savepointStatements{};
     void afterRollback();
     void persistSequences();
     int64_t nextval(int64_t seqId);

@@ -15,13 +15,6 @@ bool identChar(unsigned char c)
     return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80;
 }
 
-OraError errAt(int code, size_t offset)
-{
-    OraError e = oraError(code);
-    e.parseOffset = int(offset);
-    return e;
-}
-
 } // namespace
 
 std::string upperAscii(std::string_view s)

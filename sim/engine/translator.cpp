@@ -18,13 +18,6 @@ using namespace sql;
 
 namespace {
 
-OraError errAt(int code, int offset, const std::vector<std::string> &args = {})
-{
-    OraError e = oraError(code, args);
-    e.parseOffset = offset;
-    return e;
-}
-
 std::string quotedName(const Name &n)
 {
     std::string out;
@@ -296,10 +289,10 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
             m_ctx.segments->insert(o.id);
         src.isTable = true;
         src.objectId = o.id;
-        src.fromSql = "T" + std::to_string(o.id) + " AS " + src.sqlAlias;
+        src.fromSql = storageTable(o.id) + " AS " + src.sqlAlias;
         for (const ColumnMeta &c : o.columns)
             src.cols.push_back(
-                {c.name, src.sqlAlias + ".C" + std::to_string(c.id), typeOfColumn(c), c.id});
+                {c.name, src.sqlAlias + "." + storageColumn(c.id), typeOfColumn(c), c.id});
         return src;
     }
     if (o.dictionary) {
@@ -350,7 +343,7 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
         t.scale = q.cols[i].info.scale;
         t.nullable = q.cols[i].info.nullable;
         t.decimal = q.cols[i].decimal;
-        src.cols.push_back({name, src.sqlAlias + ".C" + std::to_string(i + 1), t, int(i + 1)});
+        src.cols.push_back({name, src.sqlAlias + "." + storageColumn(i + 1), t, int(i + 1)});
     }
     return src;
 }
@@ -372,7 +365,7 @@ Source Translator::sourceFor(const TableRef &t, Scope &scope)
             ty.nullable = q.cols[i].info.nullable;
             ty.decimal = q.cols[i].decimal;
             src.cols.push_back(
-                {q.cols[i].info.name, src.sqlAlias + ".C" + std::to_string(i + 1), ty, int(i + 1)});
+                {q.cols[i].info.name, src.sqlAlias + "." + storageColumn(i + 1), ty, int(i + 1)});
         }
         return src;
     }
@@ -407,7 +400,7 @@ Source Translator::sourceFor(const TableRef &t, Scope &scope)
                 ty.nullable = q.cols[i].info.nullable;
                 ty.decimal = q.cols[i].decimal;
                 src.cols.push_back({w.columns.empty() ? q.cols[i].info.name : w.columns[i],
-                                    src.sqlAlias + ".C" + std::to_string(i + 1), ty, int(i + 1)});
+                                    src.sqlAlias + "." + storageColumn(i + 1), ty, int(i + 1)});
             }
             return src;
         }
@@ -985,7 +978,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         }
         if (!items.empty())
             items += ", ";
-        items += sql + " AS C" + std::to_string(++n);
+        items += sql + " AS " + storageColumn(++n);
         if (lobObj && hiddenAllowed) {
             oc.lobObject = lobObj;
             oc.lobColumn = lobCol;
@@ -1109,7 +1102,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
             if (k < 1 || k > long(out.cols.size()))
                 throw errAt(3001, e.offset);
             const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
-            const std::string col = "C" + std::to_string(k);
+            const std::string col = storageColumn(k);
             sql += (firstItem ? "" : ", ") +
                    (out.cols[size_t(k - 1)].decimal ? "ora_num_key(" + col + ")" : col) +
                    (o.desc ? " DESC" : " ASC") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
@@ -2450,11 +2443,8 @@ std::string returningSql(Translator &tr, const ObjectMeta &o, const sql::Stateme
         return {};
     Scope scope;
     Source src = tr.tableSource(o, s.targetAlias, s.offset);
-    for (SrcCol &c : src.cols) {
-        char name[16];
-        std::snprintf(name, sizeof name, "C%d", c.columnId);
-        c.sql = name;
-    }
+    for (SrcCol &c : src.cols)
+        c.sql = storageColumn(c.columnId);
     src.sqlAlias = "";
     scope.sources.push_back(src);
     std::string out;
@@ -2497,9 +2487,9 @@ void selfReferenceChecks(TranslateContext &ctx, const ObjectMeta &o, char kind,
             notNull += (i ? " AND " : "") + std::string("c.C") + std::to_string(k.columns[i]) +
                        " IS NOT NULL";
             match += (i ? " AND " : "") + std::string("p.C") + std::to_string(pk->columns[i]) +
-                     " = c.C" + std::to_string(k.columns[i]);
+                     " = c." + storageColumn(k.columns[i]);
         }
-        const std::string table = "T" + std::to_string(o.id);
+        const std::string table = storageTable(o.id);
         Translation::PostCheck pc;
         pc.sql = "SELECT 1 FROM " + table + " AS c WHERE " + notNull +
                  " AND NOT EXISTS (SELECT 1 FROM " + table + " AS p WHERE " + match + ") LIMIT 1";
@@ -2547,15 +2537,15 @@ Translation translateInsert(TranslateContext &ctx, const sql::Statement &s)
             Scope empty;
             dv = tr.expr(*p->query->core->items[0].expr, empty, &dt);
         }
-        extraCols.push_back("C" + std::to_string(c.id));
+        extraCols.push_back(storageColumn(c.id));
         extraVals.push_back(storeExpr(o, c, dv, dt, 1));
     }
     std::string colList;
     for (const ColumnMeta *c : cols)
-        colList += (colList.empty() ? "" : ", ") + std::string("C") + std::to_string(c->id);
+        colList += (colList.empty() ? "" : ", ") + storageColumn(c->id);
     for (const std::string &c : extraCols)
         colList += (colList.empty() ? "" : ", ") + c;
-    std::string sql = "INSERT INTO T" + std::to_string(o.id) + " (" + colList + ") ";
+    std::string sql = "INSERT INTO " + storageTable(o.id) + " (" + colList + ") ";
     if (!s.query) {
         if (s.values.size() < cols.size())
             throw errAt(947, s.offset);
@@ -2582,7 +2572,7 @@ Translation translateInsert(TranslateContext &ctx, const sql::Statement &s)
             OType vt;
             vt.code = q.cols[i].info.type;
             vt.size = q.cols[i].info.size;
-            vals += (i ? ", " : "") + storeExpr(o, *cols[i], "q.C" + std::to_string(i + 1), vt, 1);
+            vals += (i ? ", " : "") + storeExpr(o, *cols[i], "q." + storageColumn(i + 1), vt, 1);
         }
         for (const std::string &v : extraVals)
             vals += (vals.empty() ? "" : ", ") + v;
@@ -2613,7 +2603,7 @@ Translation translateUpdate(TranslateContext &ctx, const sql::Statement &s)
                 const ColumnMeta *c = o.column(n.last());
                 if (!c)
                     throw errAt(904, n.offset(), {quotedName(n)});
-                names += (names.empty() ? "" : ", ") + std::string("C") + std::to_string(c->id);
+                names += (names.empty() ? "" : ", ") + storageColumn(c->id);
                 setCols.insert(c->id);
             }
             sets += (sets.empty() ? "" : ", ") + std::string("(") + names +
@@ -2626,10 +2616,10 @@ Translation translateUpdate(TranslateContext &ctx, const sql::Statement &s)
         setCols.insert(c->id);
         OType vt;
         std::string v = tr.expr(*a.value, scope, &vt);
-        sets += (sets.empty() ? "" : ", ") + std::string("C") + std::to_string(c->id) + " = " +
-                storeExpr(o, *c, v, vt, 2);
+        sets +=
+            (sets.empty() ? "" : ", ") + storageColumn(c->id) + " = " + storeExpr(o, *c, v, vt, 2);
     }
-    std::string sql = "UPDATE T" + std::to_string(o.id) + " AS " + alias + " SET " + sets;
+    std::string sql = "UPDATE " + storageTable(o.id) + " AS " + alias + " SET " + sets;
     if (s.where)
         sql += " WHERE " + tr.expr(*s.where, scope);
     sql += returningSql(tr, o, s, t);
@@ -2648,7 +2638,7 @@ Translation translateDelete(TranslateContext &ctx, const sql::Statement &s)
     Source src = tr.tableSource(o, s.targetAlias, s.offset);
     const std::string alias = src.sqlAlias;
     scope.sources.push_back(src);
-    std::string sql = "DELETE FROM T" + std::to_string(o.id) + " AS " + alias;
+    std::string sql = "DELETE FROM " + storageTable(o.id) + " AS " + alias;
     if (s.where)
         sql += " WHERE " + tr.expr(*s.where, scope);
     sql += returningSql(tr, o, s, t);
@@ -2664,7 +2654,7 @@ std::string translateTableExpr(TranslateContext &ctx, const ObjectMeta &table, c
     Scope scope;
     Source src = tr.tableSource(table, "", 0);
     for (SrcCol &c : src.cols)
-        c.sql = prefix + "C" + std::to_string(c.columnId);
+        c.sql = prefix + storageColumn(c.columnId);
     scope.sources.push_back(src);
     return tr.expr(e, scope, type);
 }

@@ -257,6 +257,17 @@ TEST_F(PlsqlTest, CursorsAndSql)
          "3|D91D92D93"},
         {"DECLARE n NUMBER; BEGIN\n  SELECT empno INTO n FROM emp WHERE deptno = 10;\nEND;",
          "ORA-01422: exact fetch returns more than requested number of rows\nORA-06512: at line 2"},
+        // A loop that changes the rows it reads visits each once.
+        {"DECLARE n NUMBER := 0; s NUMBER; BEGIN SELECT SUM(sal) INTO s FROM emp; FOR r IN "
+         "(SELECT empno, sal FROM emp) LOOP UPDATE emp SET sal = r.sal * 2 WHERE empno = "
+         "r.empno; n := n + SQL%ROWCOUNT; END LOOP; SELECT SUM(sal) / s INTO s FROM emp; "
+         "DBMS_OUTPUT.PUT_LINE(n || ' ' || s); ROLLBACK; END;",
+         "14 2"},
+        // Leaving a loop by an exception closes its cursor.
+        {"DECLARE CURSOR c IS SELECT ename FROM emp; BEGIN FOR r IN c LOOP RAISE NO_DATA_FOUND; "
+         "END LOOP; EXCEPTION WHEN NO_DATA_FOUND THEN FOR r IN c LOOP "
+         "DBMS_OUTPUT.PUT_LINE(CASE WHEN c%ISOPEN THEN 'reopened' END); EXIT; END LOOP; END;",
+         "reopened"},
         // The loop sees the rows of its open, not those it inserts.
         {"DECLARE n NUMBER := 0; BEGIN FOR r IN (SELECT deptno FROM dept) LOOP INSERT INTO dept "
          "(deptno) VALUES (r.deptno + 1); n := n + 1; END LOOP; SELECT COUNT(*) INTO n FROM "
@@ -463,9 +474,11 @@ TEST_F(PlsqlTest, CorpusBlocksRun)
     std::ifstream in(root + "/hr_uninstall.sql");
     std::stringstream text;
     text << in.rdbuf();
-    for (const std::string &stmt : vxsim::splitScript(text.str()))
-        if (stmt.find("DECLARE") != std::string::npos)
+    for (const std::string &stmt : vxsim::splitScript(text.str())) {
+        if (stmt.find("DECLARE") != std::string::npos) {
             EXPECT_EQ(error(*system, stmt.substr(stmt.find("DECLARE"))), "");
+        }
+    }
     EXPECT_EQ(output(*system), "HR schema has been dropped.");
     // The install refuses an empty password as its first block says.
     const std::string check = "BEGIN\n   IF '' IS NULL THEN\n      RAISE_APPLICATION_ERROR(-20999, "
