@@ -1,7 +1,7 @@
 #include "sql/sqlrunloop.h"
 
-#include "app/sqlsplit.h"
 #include "app/settings.h"
+#include "app/sqlsplit.h"
 #include "oracle/ociintf.h"
 #include "oracle/ociquery.h"
 #include "sql/bindgrid.h"
@@ -100,17 +100,16 @@ TvxSqlRunLoop::Outcome TvxSqlRunLoop::run(const QStringList &lines)
     return Finished;
 }
 
-TvxSqlRunLoop::StatementResult TvxSqlRunLoop::runStatement(const QStringList &lines,
-                                                           int firstLine, int endLine,
-                                                           int lastLine)
+TvxSqlRunLoop::StatementResult TvxSqlRunLoop::runStatement(const QStringList &lines, int firstLine,
+                                                           int endLine, int lastLine)
 {
     TvxSqlStatementRun runner(m_query, m_binds);
     bool readOnly = true;
     runner.beforeRun = [&](int type) {
         ++m_statementsRun;
         if (type == OCI_STMT_SELECT) {
-            const bool editable = m_hooks.beforeOpen ? m_hooks.beforeOpen(m_query->sentText())
-                                                     : false;
+            const bool editable =
+                m_hooks.beforeOpen ? m_hooks.beforeOpen(m_query->sentText()) : false;
             readOnly = !editable;
             m_query->ReadOnly = readOnly;
             return;

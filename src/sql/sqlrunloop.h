@@ -20,7 +20,7 @@ class TvxSqlRunLoop
 {
 public:
     enum Outcome {
-        Finished,      // every statement ran (or failed and the user went on)
+        Finished,        // every statement ran (or failed and the user went on)
         StoppedAtError,  // the user did not tick "continue" after an error
         StoppedForBinds, // bind values must be typed first
         Cancelled,       // Escape between two statements

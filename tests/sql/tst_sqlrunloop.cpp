@@ -198,8 +198,8 @@ TEST_F(RunLoopTest, EscapeStopsTheRunAfterTheStatementInProgress)
     int statements = 0;
     afterStatement = [&] {
         if (++statements == 2)
-            QApplication::postEvent(&focus,
-                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QApplication::postEvent(
+                &focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     };
     QString text;
     for (int i = 1; i <= 5; ++i)
