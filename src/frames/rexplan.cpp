@@ -388,12 +388,12 @@ void TfraExplan::fillPlanTree()
         const QString owner = m_qryPlan->Fields(3)->AsString();
         const QString name = m_qryPlan->Fields(4)->AsString();
 
-        QTreeWidgetItem *item = level == 0 ? new QTreeWidgetItem(m_tvPlan)
-                                           : new QTreeWidgetItem(lastAt[level - 1]);
+        QTreeWidgetItem *item =
+            level == 0 ? new QTreeWidgetItem(m_tvPlan) : new QTreeWidgetItem(lastAt[level - 1]);
         item->setText(0, (operation + u' ' + options).trimmed());
         if (level == 0)
-            item->setText(1, QStringLiteral("OPTIMIZER_MODE = ") +
-                                 m_qryPlan->Fields(7)->AsString());
+            item->setText(1,
+                          QStringLiteral("OPTIMIZER_MODE = ") + m_qryPlan->Fields(7)->AsString());
         else
             item->setText(1, owner.isEmpty() ? name : owner + u'.' + name);
         item->setText(2, m_qryPlan->Fields(5)->AsString());

@@ -33,9 +33,9 @@ QString planQuery(const QString &table, const QString &id, int serverVersion);
 QString statisticsQuery(int sessionId);
 // How the statement is treated for statistics, by the server's statement type.
 enum class StatisticsRun {
-    Run,        // a query: fetched and counted
-    AskFirst,   // INSERT, UPDATE, DELETE: run and rolled back once the user agrees
-    PlanOnly,   // anything a savepoint cannot undo
+    Run,      // a query: fetched and counted
+    AskFirst, // INSERT, UPDATE, DELETE: run and rolled back once the user agrees
+    PlanOnly, // anything a savepoint cannot undo
 };
 StatisticsRun statisticsRunFor(int statementType);
 } // namespace VxExplain

@@ -296,8 +296,8 @@ TEST_F(ExplainTest, AQuotedPlanTableOfAnOwnerIsUsedAsWritten)
     settings().PlanTableID = "it's";
     explain("SELECT * FROM NOIDX WHERE N = 1");
     EXPECT_TRUE(script.requests().isEmpty()) << script.messages().join("\n").toStdString();
-    EXPECT_TRUE(journal().contains(
-        "DELETE FROM \"SCOTT\".\"My Plan\" WHERE STATEMENT_ID = 'it''s'"));
+    EXPECT_TRUE(
+        journal().contains("DELETE FROM \"SCOTT\".\"My Plan\" WHERE STATEMENT_ID = 'it''s'"));
     ASSERT_EQ(frame->planTree()->topLevelItemCount(), 1);
     EXPECT_EQ(frame->planTree()->topLevelItem(0)->child(0)->text(0), "TABLE ACCESS FULL");
 }
