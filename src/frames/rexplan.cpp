@@ -285,7 +285,7 @@ void TfraExplan::setConnection(VxConnection *connection)
     m_connection = connection;
     const QString alias = connection ? connection->mainAlias() : QString();
     for (TvxOraQuery *query : {m_qryPlan, m_qryData}) {
-        query->Close();
+        query->releaseConnection();
         query->SetDatabaseName(alias);
     }
     // A new connection may know its session: statistics may be asked for again.

@@ -160,9 +160,8 @@ void TfrmSQL::buildActions()
         }
         addAction(a);
         if (d.slot)
-            connect(a, &QAction::triggered, this, [this, slot = d.slot] {
-                RunReported([this, slot] { (this->*slot)(); });
-            });
+            connect(a, &QAction::triggered, this,
+                    [this, slot = d.slot] { RunReported([this, slot] { (this->*slot)(); }); });
         else
             connect(a, &QAction::triggered, this, [this] { closeForm(); });
     }
@@ -227,8 +226,9 @@ void TfrmSQL::buildControls()
     m_edtSQL->setObjectName(QStringLiteral("edtSQL"));
     if (VxMainHost *host = VxMainHost::instance())
         host->prepareEditor(m_edtSQL);
-    m_edtSQL->viewport()->installEventFilter(this);
-    m_edtSQL->setAcceptDrops(true);
+    // Files dropped on the editor replace its text instead of inserting their names.
+    connect(m_edtSQL, &TvxEditor::filesDropped, this,
+            [this](const QStringList &paths) { loadFiles(paths); });
     connect(m_edtSQL, &QsciScintilla::textChanged, this, &TfrmSQL::updateActions);
     m_grdBind = new TvxBindGrid(m_bindValues, m_splBind);
     m_grdBind->setObjectName(QStringLiteral("grdBind"));
@@ -260,8 +260,7 @@ void TfrmSQL::buildControls()
     m_grdResult = new QTableView(outputSplit);
     m_grdResult->setObjectName(QStringLiteral("grdResult"));
     m_grdResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grdResult->verticalHeader()->setDefaultSectionSize(
-        m_grdResult->fontMetrics().height() + 4);
+    m_grdResult->verticalHeader()->setDefaultSectionSize(m_grdResult->fontMetrics().height() + 4);
     m_model = new TOCIDataSetModel(this);
     m_grdResult->setModel(m_model);
     // DBMS_OUTPUT of PL/SQL blocks: shown only once a block wrote something.
@@ -282,8 +281,9 @@ void TfrmSQL::buildControls()
     planLayout->addWidget(m_fraExplan);
     m_pgcResult->addTab(m_tabPlan, QStringLiteral("実行計画"));
 
-    m_splSQL->setStretchFactor(0, 1);
-    m_splSQL->setStretchFactor(1, 2);
+    // The editor keeps its stored height; the result takes what the window gains.
+    m_splSQL->setStretchFactor(0, 0);
+    m_splSQL->setStretchFactor(1, 1);
 }
 
 void TfrmSQL::updateActions()
@@ -333,6 +333,9 @@ void TfrmSQL::detachResult()
 void TfrmSQL::showResult(TvxOraQuery *query)
 {
     m_model->setDataSet(query);
+    // The first screen is read at once, not when the view first asks.
+    if (m_model->canFetchMore())
+        m_model->fetchMore();
     m_grdResult->scrollToTop();
 }
 
@@ -458,8 +461,8 @@ void TfrmSQL::loadFiles(QStringList paths)
 
 void TfrmSQL::SaveFile()
 {
-    const QString path = vxGetSaveFileName(this, QStringLiteral("保存"),
-                                           QStringLiteral("Script.sql"), fileFilter());
+    const QString path =
+        vxGetSaveFileName(this, QStringLiteral("保存"), QStringLiteral("Script.sql"), fileFilter());
     if (path.isEmpty())
         return;
     QString error;
@@ -486,27 +489,6 @@ void TfrmSQL::dropEvent(QDropEvent *event)
         return;
     event->acceptProposedAction();
     loadFiles(paths);
-}
-
-bool TfrmSQL::eventFilter(QObject *watched, QEvent *event)
-{
-    // Files dropped on the editor replace its text instead of inserting their names.
-    if (m_edtSQL && watched == m_edtSQL->viewport()) {
-        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-            auto *drag = static_cast<QDragMoveEvent *>(event);
-            if (drag->mimeData()->hasUrls()) {
-                drag->acceptProposedAction();
-                return true;
-            }
-        } else if (event->type() == QEvent::Drop) {
-            auto *drop = static_cast<QDropEvent *>(event);
-            if (drop->mimeData()->hasUrls()) {
-                dropEvent(drop);
-                return true;
-            }
-        }
-    }
-    return TvxForm::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------
