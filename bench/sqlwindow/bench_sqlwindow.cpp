@@ -52,6 +52,23 @@ double bareOpen(const QString &alias)
     return chars > 0 ? s : 0;
 }
 
+// For comparison: the same plus every field of as many rows as the window shows.
+double bareScreen(const QString &alias, int rows)
+{
+    const auto start = std::chrono::steady_clock::now();
+    TvxOraQuery q;
+    q.SetDatabaseName(alias);
+    q.SetSQL(kQuery);
+    q.Open();
+    qint64 chars = 0;
+    for (int r = 0; r < rows && !q.Eof(); ++r, q.Next())
+        for (int i = 0; i < q.FieldCount(); ++i)
+            chars += q.Fields(i)->AsString().size();
+    const double s = seconds(start);
+    q.Close();
+    return chars > 0 ? s : 0;
+}
+
 double windowOpen(TfrmSQL *w)
 {
     w->editor()->setText(kQuery);
@@ -157,13 +174,20 @@ int main(int argc, char **argv)
     const double openRatio = median(ratios);
     std::printf("result_rows: %d\n", kRows);
     std::printf("window_first_screen: %.4f s\n", median(opens));
-    std::printf("bare_execute_first_fetch: %.4f s\n", median(bares));
+    std::printf("bare_execute_first_fetch: %.5f s\n", median(bares));
     std::printf("first_screen_ratio: %.2f\n", openRatio);
+    const int screenRows = w->resultGrid()->model()->rowCount();
+    std::vector<double> screens;
+    for (int run = 0; run < 9; ++run)
+        screens.push_back(bareScreen(alias, screenRows));
+    std::printf("first_screen_rows: %d\n", screenRows);
+    std::printf("bare_first_screen_rows_as_text: %.5f s\n", median(screens));
     // The result query stays open on the session: closed before the inserts.
     w->resultQuery()->Close();
 
     // (b) ten thousand statements.
-    browser->services()->ExecStatement(QStringLiteral("CREATE TABLE BT (N NUMBER, S VARCHAR2(30))"));
+    browser->services()->ExecStatement(
+        QStringLiteral("CREATE TABLE BT (N NUMBER, S VARCHAR2(30))"));
     const QStringList lines = insertLines();
     const auto countRows = [&] {
         return browser->queryRows(QStringLiteral("SELECT COUNT(*) FROM BT"), {}).value(0).value(0);

@@ -326,14 +326,17 @@ void TfrmSQL::closeQueries()
 
 void TfrmSQL::detachResult()
 {
-    if (m_model)
+    if (m_model && m_model->dataSet())
         m_model->setDataSet(nullptr);
 }
 
 void TfrmSQL::showResult(TvxOraQuery *query)
 {
+    // The first screen is read at once, and no more: the view asks for the rest as it
+    // scrolls.
+    const int rowHeight = std::max(1, m_grdResult->verticalHeader()->defaultSectionSize());
+    m_model->setBatchSize(std::max(32, m_grdResult->viewport()->height() / rowHeight + 2));
     m_model->setDataSet(query);
-    // The first screen is read at once, not when the view first asks.
     if (m_model->canFetchMore())
         m_model->fetchMore();
     m_grdResult->scrollToTop();

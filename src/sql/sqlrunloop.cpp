@@ -23,6 +23,9 @@ QString errorText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+// Milliseconds between two looks at pending input during a run.
+constexpr qint64 kInputInterval = 20;
+
 bool isBlock(int statementType)
 {
     return statementType == OCI_STMT_BEGIN || statementType == OCI_STMT_DECLARE;
@@ -82,6 +85,8 @@ TvxSqlRunLoop::Outcome TvxSqlRunLoop::run(const QStringList &lines)
         EscReset();
     const int lastLine = std::max(0, int(lines.size()) - 1);
     const QList<VxSql::Statement> statements = VxSql::splitStatements(lines);
+    QElapsedTimer sinceInput;
+    sinceInput.start();
     for (int i = 0; i < statements.size(); ++i) {
         const VxSql::Statement &s = statements[i];
         const StatementResult result = runStatement(s.lines, s.firstLine, s.endLine, lastLine);
@@ -90,7 +95,13 @@ TvxSqlRunLoop::Outcome TvxSqlRunLoop::run(const QStringList &lines)
         if (result == Stop)
             return StoppedAtError;
         // Escape pressed while the statement ran (or now pending) ends the run here.
-        if (m_escapeCheck && i + 1 < statements.size() && TvxEscFilter::instance()->poll()) {
+        // Pending input is looked at every few milliseconds rather than after every
+        // statement: handling it (and the repaints it brings) costs more than a small
+        // statement.
+        if (!m_escapeCheck || i + 1 >= statements.size() || sinceInput.elapsed() < kInputInterval)
+            continue;
+        sinceInput.restart();
+        if (TvxEscFilter::instance()->poll()) {
             EscReset();
             if (m_hooks.status)
                 m_hooks.status(cancelledText());

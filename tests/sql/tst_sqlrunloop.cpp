@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -196,10 +197,13 @@ TEST_F(RunLoopTest, EscapeStopsTheRunAfterTheStatementInProgress)
     QWidget focus;
     focus.show();
     int statements = 0;
+    // The second statement takes a while, and Escape is pressed meanwhile.
     afterStatement = [&] {
-        if (++statements == 2)
-            QApplication::postEvent(
-                &focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        if (++statements != 2)
+            return;
+        QThread::msleep(30);
+        QApplication::postEvent(&focus,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     };
     QString text;
     for (int i = 1; i <= 5; ++i)
