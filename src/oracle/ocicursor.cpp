@@ -753,7 +753,14 @@ void TOCIDeadCursor::changeStep(TOCIRowHeader *row)
             m_journal->Add(this, row);
         return;
     }
-    ApplyUpdates(row);
+    try {
+        ApplyUpdates(row);
+    } catch (...) {
+        // A row the server refused is not kept as if it were written.
+        if (row->status == rsInserted || row->status == rsModified || row->status == rsDeleted)
+            CancelUpdates(row);
+        throw;
+    }
     CommitUpdates(row);
 }
 

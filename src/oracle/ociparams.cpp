@@ -368,6 +368,13 @@ void TOciParam::SetValue(const QVariant &value, int index)
         return;
     }
     QVariant v = value;
+    // A Boolean is sent as the data format's OBoolTrue / OBoolFalse, typed OBoolType:
+    // both are known only when the parameter is bound.
+    if (v.typeId() == QMetaType::Bool && (ODataType == otUnknown || m_boolean)) {
+        m_boolean = true;
+        m_values[index] = v;
+        return;
+    }
     if (v.typeId() == QMetaType::Bool)
         v = v.toBool() ? 1 : 0;
     if (ODataType == otUnknown) {
@@ -514,6 +521,16 @@ void TOciParam::copySettingsFrom(const TOciParam &other)
 void TOciParam::Bind(TOCIStatement *statement, int position, const TOCIDataFormat &format,
                      int inrecLimit)
 {
+    if (m_boolean) {
+        if (ODataType == otUnknown) {
+            ODataType = format.OBoolType();
+            ODataSize = format.OBoolSize();
+        }
+        for (QVariant &v : m_values)
+            if (v.typeId() == QMetaType::Bool)
+                v = v.toBool() ? format.OBoolTrue() : format.OBoolFalse();
+        m_boolean = false;
+    }
     TOCIVarDataType type = ODataType == otUnknown ? otString : ODataType;
     m_var = std::make_unique<TOCIVariable>(statement);
     if (position > 0)

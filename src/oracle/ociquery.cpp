@@ -1,6 +1,7 @@
 // The dataset machinery and the query classes: prepare, open, execute, fields,
 // navigation, counting, editing hooks and streams.
 #include "oracle/ociquery.h"
+#include "oracle/ociupdsql.h"
 
 #include <QDateTime>
 
@@ -223,6 +224,12 @@ void TOCIDataSet::doOpen()
             const TOCISQLKind kind = row->status == rsInserted  ? skInsert
                                      : row->status == rsDeleted ? skDelete
                                                                 : skUpdate;
+            struct ApplyRow
+            {
+                TOCIRowHeader *&slot;
+                ~ApplyRow() { slot = nullptr; }
+            } applying{m_applyRow};
+            m_applyRow = row;
             callKind(skLock, row->status == rsInserted ? 8 : 0);
             callKind(kind, row->status == rsInserted ? 8 : 0);
             action = uaApplied;
@@ -236,6 +243,7 @@ void TOCIDataSet::doOpen()
     }
     for (const TOCIFieldDef &d : std::as_const(m_fieldDefs))
         m_fields.push_back(std::make_unique<TOCIField>(this, d));
+    fieldsCreated();
     m_countedOnOpen = -1;
     m_state = dsBrowse;
     syncFlags();
@@ -494,6 +502,30 @@ void TOCIDataSet::setEditValue(int fieldIndex, const QVariant &value)
     m_editBuffer[fieldIndex] = value;
 }
 
+QVariant TOCIDataSet::applyOldValue(int fieldIndex) const
+{
+    const TOCIFieldDef &def = m_fields[fieldIndex]->def();
+    if (TOCIRowHeader *row = m_applyRow) {
+        if (row->status == rsInserted)
+            return QVariant();
+        TOCIRowHeader *source = row->status == rsModified && row->pair ? row->pair : row;
+        return m_cursor->columnValue(def.FieldNo, source);
+    }
+    if (m_state == dsInsert)
+        return QVariant();
+    return columnValue(def);
+}
+
+QVariant TOCIDataSet::applyNewValue(int fieldIndex) const
+{
+    const TOCIFieldDef &def = m_fields[fieldIndex]->def();
+    if (TOCIRowHeader *row = m_applyRow)
+        return m_cursor->columnValue(def.FieldNo, row);
+    if (m_state == dsEdit || m_state == dsInsert)
+        return m_editBuffer.value(fieldIndex);
+    return columnValue(def);
+}
+
 bool TOCIDataSet::CanModify() const
 {
     return Active() && !ReadOnly && (OnUpdateRecord || UpdateObject);
@@ -592,14 +624,26 @@ void TOCIDataSet::Post()
     for (int i = 0; i < int(m_fields.size()); ++i)
         values[m_fields[i]->FieldNo() - 1] = m_editBuffer.value(i);
     const bool inserting = m_state == dsInsert;
-    if (inserting) {
-        m_cursor->InsertRow(values);
-    } else {
-        m_cursor->ModifyRow(m_editRow, values);
+    TOCIRowHeader *inserted = nullptr;
+    try {
+        if (inserting)
+            inserted = m_cursor->InsertRow(values);
+        else
+            m_cursor->ModifyRow(m_editRow, values);
+    } catch (...) {
+        // The cursor went back to the row as fetched; the edit stays open with the
+        // user's values so that it can be corrected and posted again.
+        if (!inserting)
+            m_editRow = editRow();
+        throw;
     }
     m_state = dsBrowse;
     m_editBuffer.clear();
     m_editRow = nullptr;
+    // The new record becomes the current one.
+    if (inserted && inserted->status != rsEmpty &&
+        m_cursor->BookmarkValid({inserted->block, inserted->row}))
+        m_cursor->GotoBookmark({inserted->block, inserted->row});
     syncFlags();
     callKind(skUnlock, 2 | (inserting ? 8 : 0));
     if (AfterPost)
@@ -684,14 +728,23 @@ void TOCIDataSet::Refresh()
     checkBrowse();
     if (BeforeRefresh)
         BeforeRefresh(this);
-    QVariant key;
-    const bool hasKey = m_rowidField >= 0 && !m_eof;
-    if (hasKey)
-        key = m_fields[m_rowidField]->Value();
-    const QString keyName = hasKey ? m_fields[m_rowidField]->FieldName() : QString();
+    QStringList keyNames;
+    QVariantList keys;
+    if (!m_eof) {
+        for (const auto &f : m_fields)
+            if (f->InKey) {
+                keyNames << f->FieldName();
+                keys << f->Value();
+            }
+        if (keyNames.isEmpty() && m_rowidField >= 0) {
+            keyNames << m_fields[m_rowidField]->FieldName();
+            keys << m_fields[m_rowidField]->Value();
+        }
+    }
+    const bool hasKey = !keyNames.isEmpty();
     Close();
     Open();
-    if (hasKey && !Locate(keyName, {key})) {
+    if (hasKey && !Locate(keyNames.join(QLatin1Char(';')), keys)) {
         // A forward-only cursor that has moved on starts again instead.
         if (m_unidirectional && m_cursor->movedOn()) {
             Close();
@@ -750,6 +803,8 @@ std::unique_ptr<QIODevice> TOCIDataSet::CreateBlobStream(TOCIField *field, TBlob
             OCIDBError(169);
         if (m_state != dsEdit && m_state != dsInsert)
             OCIDBError(159);
+        if (m_state == dsEdit && !editRow())
+            OCIDBError(159);
     }
     const TOCIVarDataType t = field->OType();
     switch (t) {
@@ -774,9 +829,23 @@ std::unique_ptr<QIODevice> TOCIDataSet::CreateBlobStream(TOCIField *field, TBlob
     case otBLOB:
     case otCFile:
     case otBFile: {
-        const QVariant h = columnValue(field->def());
-        if (!h.isValid())
+        // A new row has no locator of its own until it is written; the current row's
+        // locator belongs to another record.
+        QVariant h;
+        if (m_state == dsInsert) {
+            for (int i = 0; i < FieldCount(); ++i)
+                if (Fields(i) == field)
+                    h = editValue(i);
+        } else {
+            h = columnValue(field->def());
+        }
+        if (!h.isValid()) {
+            if (mode != bmRead)
+                throw EOCIDBError(objectName(),
+                                  QStringLiteral("LOB 列 '%1' の値が NULL の為、書き込めません。")
+                                      .arg(field->FieldName()));
             return std::make_unique<QBuffer>();
+        }
         void *handle = reinterpret_cast<void *>(h.value<quintptr>());
         std::unique_ptr<TOCILobLocator> loc;
         if (t == otCFile || t == otBFile) {
@@ -826,7 +895,20 @@ void TOCIStatementDataSet::doUnprepare()
 
 // ---- TOCICustomQuery ---------------------------------------------------------------
 
-TOCICustomQuery::TOCICustomQuery(QObject *owner) : TOCIStatementDataSet(owner) {}
+TOCICustomQuery::TOCICustomQuery(QObject *owner)
+    : TOCIStatementDataSet(owner), m_updateSQL(std::make_unique<TOCIUpdateSQL>(this))
+{
+    UpdateObject = m_updateSQL.get();
+}
+
+bool TOCICustomQuery::Updatable()
+{
+    if (!Active() || ReadOnly)
+        return false;
+    if (UpdateObject != m_updateSQL.get())
+        return CanModify();
+    return m_updateSQL->Updatable();
+}
 
 TOCICustomQuery::~TOCICustomQuery()
 {
@@ -1079,8 +1161,18 @@ void TOCICustomQuery::InitFieldDefs()
         OCIDBError(155);
 }
 
+void TOCICustomQuery::fieldsCreated()
+{
+    m_updateSQL->Reset();
+    const QStringList keys = KeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &k : keys)
+        if (TOCIField *f = FindField(k.trimmed()))
+            f->InKey = true;
+}
+
 void TOCICustomQuery::afterCursorClosed()
 {
+    m_updateSQL->Reset();
     if (m_statementType == OCI_STMT_BEGIN || m_statementType == OCI_STMT_DECLARE) {
         m_refCursor.reset();
         m_source = nullptr;

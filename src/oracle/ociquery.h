@@ -57,6 +57,7 @@ TOCIVarDataType OCIDataTypeOfField(TFieldType type);
 
 class TOCIDataSet;
 class TOciParams;
+class TOCIUpdateSQL;
 
 // A memory stream over a LONG, RAW or text value whose content is handed back
 // when the stream is closed after writing.
@@ -130,6 +131,7 @@ private:
     QString m_oname;
     QVariantList m_values;
     bool m_assigned = false;
+    bool m_boolean = false; // Boolean values waiting for the data format's OBool*
     std::unique_ptr<TOCIVariable> m_var;
 };
 
@@ -186,6 +188,8 @@ public:
     int FieldNo() const { return m_def.FieldNo; }
     TOCIVarDataType OType() const { return m_def.OType; }
     bool ReadOnly = false;
+    // Part of the key that identifies the row when it is written back or refreshed.
+    bool InKey = false;
 
     bool IsNull() const { return !Value().isValid(); }
     QVariant Value() const;
@@ -312,6 +316,10 @@ public:
     QString columnText(const TOCIFieldDef &def) const;
     QVariant editValue(int fieldIndex) const { return m_editBuffer.value(fieldIndex); }
     void setEditValue(int fieldIndex, const QVariant &value);
+    // While a row is written back: its values as fetched and as edited (outside the
+    // write-back, the current row and the edit buffer).
+    QVariant applyOldValue(int fieldIndex) const;
+    QVariant applyNewValue(int fieldIndex) const;
 
     // Events
     Event BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeInsert, AfterInsert, BeforeEdit,
@@ -326,6 +334,7 @@ protected:
     // Prepares as needed and returns the statement whose rows are read (none: no rows).
     virtual TOCIStatement *openSource() = 0;
     virtual void afterCursorClosed() {}
+    virtual void fieldsCreated() {}
     virtual int exactRecordCount();
     void attach();
     void detach();
@@ -359,6 +368,7 @@ private:
     bool m_eof = true, m_bof = true;
     QVariantList m_editBuffer;
     TOCIRowHeader *m_editRow = nullptr;
+    TOCIRowHeader *m_applyRow = nullptr;
     qint64 m_lastUse = 0;
 };
 
@@ -396,6 +406,14 @@ public:
     TOciParam *FindParam(const QString &name) const { return m_params.FindParam(name); }
     TOCIParamBindMode ParamBindMode = pbByName;
     TOCIUpdateMode UpdateMode = upWhereKeyOnly;
+    // Names of the key fields, separated by ";" (case-insensitive); they identify the
+    // row for write-back and Refresh.
+    QString KeyFields;
+    // The built-in write-back, used while UpdateObject points to it.
+    TOCIUpdateSQL *UpdateSQL() const { return m_updateSQL.get(); }
+    // Whether the open result can be written back (some field names a column of
+    // the first table); read-only fields are marked on the way.
+    bool Updatable();
     int RowsAffected() const { return m_rowsAffected; }
     // The statement type after prepare (OCI_STMT_*).
     int statementType() const { return m_statementType; }
@@ -424,6 +442,7 @@ protected:
     void doUnprepare() override;
     TOCIStatement *openSource() override;
     void afterCursorClosed() override;
+    void fieldsCreated() override;
     void bindParams();
     void unbindParams();
     void adoptRefCursor();
@@ -439,6 +458,7 @@ protected:
     bool m_paramsBound = false;
     std::unique_ptr<TOCIStatement> m_refCursor;
     TOCIStatement *m_source = nullptr;
+    std::unique_ptr<TOCIUpdateSQL> m_updateSQL;
 };
 
 class TOCIQuery : public TOCICustomQuery

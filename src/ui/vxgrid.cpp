@@ -237,7 +237,11 @@ void TvxGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->setFont(opt.font);
         painter->setPen(QColor(Qt::blue));
         const QRect textRect = opt.rect.adjusted(2, 2, -2, 0);
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+        // Left unless the model aligns the cell to the right.
+        const int align = index.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight
+                              ? Qt::AlignRight
+                              : Qt::AlignLeft;
+        painter->drawText(textRect, align | Qt::AlignTop | Qt::TextSingleLine,
                           QStringLiteral("(NULL)"));
         painter->restore();
     } else {

@@ -520,6 +520,9 @@ TEST_F(QueryTest, EditingHooksCallTheUpdateHandler)
     auto q = query("SELECT DEPTNO, DNAME FROM DEPT ORDER BY DEPTNO");
     q->SetUnidirectional(false);
     q->Open();
+    // The built-in write-back makes a query modifiable; without any it is not.
+    EXPECT_TRUE(q->CanModify());
+    q->UpdateObject = nullptr;
     EXPECT_FALSE(q->CanModify());
     EXPECT_THROW(q->Edit(), EOCIDBError);
 
@@ -699,4 +702,60 @@ TEST_F(QueryTest, ModelReadsRowsOnlyAsTheViewAsks)
     EXPECT_EQ(model.rowCount(), 1000);
     EXPECT_FALSE(model.canFetchMore());
     EXPECT_EQ(model.data(model.index(999, 0)).toString(), QString("1000"));
+}
+
+TEST_F(QueryTest, ScrollableModelKeepsPlacesNotTextsAndFormatsDates)
+{
+    auto q = query("SELECT EMPNO, HIREDATE, COMM FROM EMP WHERE EMPNO IN (7369, 7499) ORDER BY "
+                   "EMPNO");
+    q->SetUnidirectional(false);
+    q->DataFormat().SetDateFormat("dd.mm.yyyy");
+    q->DataFormat().SetDateTimeFormat("dd.mm.yyyy hh:nn:ss");
+    q->Open();
+    TOCIDataSetModel model;
+    model.setDataSet(q.get());
+    model.fetchAll();
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), QString("17.12.1980"));
+    EXPECT_TRUE(model.data(model.index(0, 2), OCIIsNullRole).toBool());
+    EXPECT_FALSE(model.data(model.index(1, 2), OCIIsNullRole).toBool());
+    EXPECT_EQ(model.data(model.index(1, 2)).toString(), QString("300"));
+    EXPECT_EQ(model.data(model.index(0, 1), OCIDataTypeRole).toInt(), int(otDateTime));
+    // An edit through the model is written back and shown from the row itself.
+    ASSERT_TRUE(model.setData(model.index(1, 2), "350"));
+    EXPECT_EQ(model.pendingRow(), 1);
+    ASSERT_TRUE(model.submit());
+    EXPECT_EQ(model.data(model.index(1, 2)).toString(), QString("350"));
+    auto check = query("SELECT COMM FROM EMP WHERE EMPNO = 7499");
+    check->Open();
+    EXPECT_EQ(check->Fields(0)->AsString(), QString("350"));
+
+    const struct
+    {
+        const char *from, *to;
+    } formats[] = {
+        {"dd.mm.yyyy hh:nn:ss", "dd.MM.yyyy hh:mm:ss"},
+        {"yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd HH:mm:ss"},
+        {"dd.mm.yyyy hh24:mi:ss", "dd.MM.yyyy HH:mm:ss"},
+        {"YYYY-MM-DD", "yyyy-MM-dd"},
+    };
+    for (const auto &f : formats)
+        EXPECT_EQ(OCIQtDateFormat(f.from), QString(f.to)) << f.from;
+}
+
+TEST_F(QueryTest, BooleanParametersUseTheDataFormat)
+{
+    auto q = query("SELECT :B1 || '/' || :B2 FROM DUAL");
+    q->DataFormat().SetOBoolTrue(7);
+    q->DataFormat().SetOBoolFalse(-1);
+    q->ParamByName("B1")->SetValue(true);
+    q->ParamByName("B2")->SetValue(false);
+    q->Open();
+    EXPECT_EQ(q->Fields(0)->AsString(), QString("7/-1"));
+    q->Close();
+    // Defaults: 1 and 0.
+    auto d = query("SELECT :B1 FROM DUAL");
+    d->ParamByName("B1")->SetValue(true);
+    d->Open();
+    EXPECT_EQ(d->Fields(0)->AsString(), QString("1"));
 }
