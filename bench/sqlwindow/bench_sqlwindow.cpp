@@ -20,9 +20,10 @@
 #include "ui/msgbox.h"
 #include "ui/vxeditor.h"
 
+#include "frames/rdata.h"
+#include "oracle/ocimodel.h"
 #include <QAction>
 #include <QApplication>
-#include <QTableView>
 
 #include <algorithm>
 #include <chrono>
@@ -80,7 +81,7 @@ double windowOpen(TfrmSQL *w)
     const double s = seconds(start);
     if (qEnvironmentVariableIsSet("VX_BENCH_DETAIL"))
         std::printf("detail: execute %.4f paint %.4f\n", executed, s - executed);
-    if (w->resultGrid()->model()->rowCount() == 0)
+    if (w->resultFrame()->model()->rowCount() == 0)
         die("the window shows no rows");
     return s;
 }
@@ -176,7 +177,7 @@ int main(int argc, char **argv)
     std::printf("window_first_screen: %.4f s\n", median(opens));
     std::printf("bare_execute_first_fetch: %.5f s\n", median(bares));
     std::printf("first_screen_ratio: %.2f\n", openRatio);
-    const int screenRows = w->resultGrid()->model()->rowCount();
+    const int screenRows = w->resultFrame()->model()->rowCount();
     std::vector<double> screens;
     for (int run = 0; run < 9; ++run)
         screens.push_back(bareScreen(alias, screenRows));

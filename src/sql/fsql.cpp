@@ -8,9 +8,9 @@
 #include "app/vxerror.h"
 #include "app/vxhost.h"
 #include "app/vxsub.h"
+#include "frames/rdata.h"
 #include "frames/rexplan.h"
 #include "oracle/ociintf.h"
-#include "oracle/ocimodel.h"
 #include "oracle/ociquery.h"
 #include "sql/bindgrid.h"
 #include "sql/fsqllog.h"
@@ -32,11 +32,10 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableView>
 #include <QToolBar>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -78,27 +77,20 @@ TfrmSQL *TfrmSQL::open(QWidget *owner)
 TfrmSQL::TfrmSQL(QWidget *owner) : TvxForm(owner), m_history(SqlLog::program())
 {
     setObjectName(QStringLiteral("frmSQL"));
-    m_qrySQL = new TvxOraQuery(this);
-    m_qrySQL->setObjectName(QStringLiteral("qrySQL"));
     m_bindValues = new TvxBindValues(this);
     buildActions();
     buildControls();
 
     TvxSqlRunLoop::Hooks hooks;
+    // The grids let go of the query before each statement closes and re-prepares it.
+    hooks.beforeStatement = [this] { m_fraData->CloseResult(); };
     hooks.beforeOpen = [this](const QString &sql) {
-        detachResult();
-        m_baseSql = sql;
-        return m_btnEditable->isChecked();
+        m_fraData->SetBaseSQL(sql);
+        return m_fraData->EditMode();
     };
-    hooks.afterOpen = [this](TvxOraQuery *query) { showResult(query); };
-    hooks.clearBaseSql = [this] {
-        detachResult();
-        m_baseSql.clear();
-    };
-    hooks.releaseEditToggle = [this] {
-        const QSignalBlocker blocker(m_btnEditable);
-        m_btnEditable->setChecked(false);
-    };
+    hooks.afterOpen = [this](TvxOraQuery *) { m_fraData->ShowResult(); };
+    hooks.clearBaseSql = [this] { m_fraData->SetBaseSQL(QString()); };
+    hooks.releaseEditToggle = [this] { m_fraData->SetEditMode(false); };
     hooks.status = [this](const QString &text) { showStatus(text); };
     hooks.selectStatement = [this](int first, int last) {
         m_edtSQL->setFocus();
@@ -110,7 +102,7 @@ TfrmSQL::TfrmSQL(QWidget *owner) : TvxForm(owner), m_history(SqlLog::program())
             m_memOutput->appendPlainText(line);
         m_memOutput->show();
     };
-    m_loop = std::make_unique<TvxSqlRunLoop>(m_qrySQL, m_bindValues, hooks);
+    m_loop = std::make_unique<TvxSqlRunLoop>(m_fraData->qryData(), m_bindValues, hooks);
 
     setAcceptDrops(true);
     setPlacementKey(QString::fromLatin1(kPlacementKey));
@@ -244,25 +236,15 @@ void TfrmSQL::buildControls()
     auto *resultLayout = new QVBoxLayout(m_tabResult);
     resultLayout->setContentsMargins(0, 0, 0, 0);
     resultLayout->setSpacing(0);
-    auto *resultBar = new QToolBar(m_tabResult);
-    m_btnEditable = new QToolButton(resultBar);
-    m_btnEditable->setObjectName(QStringLiteral("btnEditable"));
-    m_btnEditable->setText(QStringLiteral("結果を編集可能にする"));
-    m_btnEditable->setCheckable(true);
-    resultBar->addWidget(m_btnEditable);
-    // Toggling the edit mode runs the text again, read-only or editable.
-    connect(m_btnEditable, &QToolButton::toggled, this, [this] {
-        if (action("actExecute")->isEnabled())
+    auto *outputSplit = new QSplitter(Qt::Vertical, m_tabResult);
+    m_fraData = new TfraData(outputSplit);
+    m_fraData->OutputName = QStringLiteral("SQL");
+    // The edit toggle runs the editor's text again rather than the frame's base SQL.
+    m_fraData->SetRequeryOnEditToggle(false);
+    connect(m_fraData, &TfraData::editModeChanged, this, [this] {
+        if (!m_running && action("actExecute")->isEnabled())
             action("actExecute")->trigger();
     });
-    resultLayout->addWidget(resultBar);
-    auto *outputSplit = new QSplitter(Qt::Vertical, m_tabResult);
-    m_grdResult = new QTableView(outputSplit);
-    m_grdResult->setObjectName(QStringLiteral("grdResult"));
-    m_grdResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grdResult->verticalHeader()->setDefaultSectionSize(m_grdResult->fontMetrics().height() + 4);
-    m_model = new TOCIDataSetModel(this);
-    m_grdResult->setModel(m_model);
     // DBMS_OUTPUT of PL/SQL blocks: shown only once a block wrote something.
     m_memOutput = new QPlainTextEdit(outputSplit);
     m_memOutput->setObjectName(QStringLiteral("memOutput"));
@@ -311,7 +293,8 @@ void TfrmSQL::showStatus(const QString &text)
 
 void TfrmSQL::rebindQueries(VxConnection *connection)
 {
-    detachResult();
+    if (m_fraData)
+        m_fraData->CloseResult();
     TvxForm::rebindQueries(connection);
     if (m_fraExplan)
         m_fraExplan->setConnection(connection);
@@ -320,26 +303,8 @@ void TfrmSQL::rebindQueries(VxConnection *connection)
 void TfrmSQL::closeQueries()
 {
     // Nothing is drawn from a query that is about to close.
-    detachResult();
+    m_fraData->CloseResult();
     TvxForm::closeQueries();
-}
-
-void TfrmSQL::detachResult()
-{
-    if (m_model && m_model->dataSet())
-        m_model->setDataSet(nullptr);
-}
-
-void TfrmSQL::showResult(TvxOraQuery *query)
-{
-    // The first screen is read at once, and no more: the view asks for the rest as it
-    // scrolls.
-    const int rowHeight = std::max(1, m_grdResult->verticalHeader()->defaultSectionSize());
-    m_model->setBatchSize(std::max(32, m_grdResult->viewport()->height() / rowHeight + 2));
-    m_model->setDataSet(query);
-    if (m_model->canFetchMore())
-        m_model->fetchMore();
-    m_grdResult->scrollToTop();
 }
 
 // ---------------------------------------------------------------------------------
@@ -371,6 +336,7 @@ void TfrmSQL::runResultPage(const QStringList &lines)
     m_memOutput->clear();
     m_memOutput->hide();
     m_loop->setOutputBuffer(Settings::instance().OutputBuf);
+    const QScopedValueRollback<bool> running(m_running, true);
     try {
         m_loop->run(lines);
     } catch (const EOCIAbort &) {
@@ -519,4 +485,9 @@ void TfrmSQL::SavePlacement()
     Registry reg;
     if (reg.openKey(placementPath(QString::fromLatin1(kPlacementKey)), true))
         reg.writeInteger(kSqlHeight, m_pnlSQL->height());
+}
+
+TvxOraQuery *TfrmSQL::resultQuery() const
+{
+    return m_fraData->qryData();
 }

@@ -17,9 +17,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
-class QTableView;
-class QToolButton;
-class TOCIDataSetModel;
+class TfraData;
 class TfraExplan;
 class TvxBindGrid;
 class TvxBindValues;
@@ -42,15 +40,13 @@ public:
     TvxEditor *editor() const { return m_edtSQL; }
     TvxBindValues *bindValues() const { return m_bindValues; }
     TvxBindGrid *bindGrid() const { return m_grdBind; }
-    TvxOraQuery *resultQuery() const { return m_qrySQL; }
+    TvxOraQuery *resultQuery() const;
+    TfraData *resultFrame() const { return m_fraData; }
     TfraExplan *explainFrame() const { return m_fraExplan; }
     QTabWidget *pages() const { return m_pgcResult; }
     QPlainTextEdit *outputPane() const { return m_memOutput; }
-    QTableView *resultGrid() const { return m_grdResult; }
     QAction *action(const char *name) const;
     int historyIndex() const { return m_history.index(); }
-    // The base SQL the result shows, empty after a statement other than a query.
-    QString baseSql() const { return m_baseSql; }
 
     // The actions.
     void Execute();
@@ -81,13 +77,10 @@ private:
     void loadEntry(const QStringList &lines);
     void runResultPage(const QStringList &lines);
     void runPlanPage(const QStringList &lines);
-    void showResult(TvxOraQuery *query);
-    void detachResult();
     void showStatus(const QString &text);
     static QString fileFilter();
 
     TvxSqlHistory m_history;
-    TvxOraQuery *m_qrySQL;
     TvxBindValues *m_bindValues;
     std::unique_ptr<TvxSqlRunLoop> m_loop;
 
@@ -100,10 +93,8 @@ private:
     QTabWidget *m_pgcResult = nullptr;
     QWidget *m_tabResult = nullptr;
     QWidget *m_tabPlan = nullptr;
-    QTableView *m_grdResult = nullptr;
-    TOCIDataSetModel *m_model = nullptr;
-    QToolButton *m_btnEditable = nullptr;
+    TfraData *m_fraData = nullptr;
     QPlainTextEdit *m_memOutput = nullptr;
     TfraExplan *m_fraExplan = nullptr;
-    QString m_baseSql;
+    bool m_running = false;
 };

@@ -131,6 +131,8 @@ TvxSqlRunLoop::StatementResult TvxSqlRunLoop::runStatement(const QStringList &li
             enableOutput();
     };
 
+    if (m_hooks.beforeStatement)
+        m_hooks.beforeStatement();
     QElapsedTimer timer;
     timer.start();
     TvxSqlStatementRun::Outcome outcome = TvxSqlStatementRun::Skipped;
@@ -181,7 +183,8 @@ TvxSqlRunLoop::StatementResult TvxSqlRunLoop::runStatement(const QStringList &li
         }
         if (m_hooks.afterOpen)
             m_hooks.afterOpen(m_query);
-        if (readOnly && m_hooks.releaseEditToggle)
+        // The result decides too: a query that cannot be written stays read-only.
+        if ((readOnly || m_query->ReadOnly) && m_hooks.releaseEditToggle)
             m_hooks.releaseEditToggle();
         return Next;
     case TvxSqlStatementRun::Executed:

@@ -28,6 +28,8 @@ public:
 
     struct Hooks
     {
+        // Before each statement closes and prepares the query again.
+        std::function<void()> beforeStatement;
         // A query is about to open with this text as the result frame's base SQL; the
         // answer says whether its rows may be edited (the frame's edit toggle).
         std::function<bool(const QString &baseSql)> beforeOpen;

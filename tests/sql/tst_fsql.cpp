@@ -20,6 +20,8 @@
 #include "ui/statusbar.h"
 #include "ui/vxeditor.h"
 
+#include "frames/rdata.h"
+#include "oracle/ocimodel.h"
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -30,7 +32,6 @@
 #include <QPointer>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -116,8 +117,8 @@ TEST_F(SqlWindowTest, OpensOnTheCurrentConnectionAndShowsAQuery)
     w->editor()->setText("SELECT EMPNO, ENAME FROM EMP ORDER BY EMPNO;");
     w->action("actExecute")->trigger();
     EXPECT_TRUE(script.requests().isEmpty()) << script.messages().join("|").toStdString();
-    EXPECT_EQ(w->baseSql(), "SELECT EMPNO, ENAME FROM EMP ORDER BY EMPNO");
-    QAbstractItemModel *model = w->resultGrid()->model();
+    EXPECT_EQ(w->resultFrame()->BaseSQL(), "SELECT EMPNO, ENAME FROM EMP ORDER BY EMPNO");
+    QAbstractItemModel *model = w->resultFrame()->model();
     ASSERT_EQ(model->columnCount(), 2);
     EXPECT_EQ(model->rowCount(), 14);
     EXPECT_EQ(model->index(0, 1).data().toString(), "SMITH");
@@ -254,8 +255,8 @@ TEST_F(SqlWindowTest, BindValuesAreAskedForThenUsed)
     EXPECT_TRUE(journal().isEmpty());
     w->bindValues()->setValue(0, "7839");
     w->Execute();
-    ASSERT_EQ(w->resultGrid()->model()->rowCount(), 1);
-    EXPECT_EQ(w->resultGrid()->model()->index(0, 0).data().toString(), "KING");
+    ASSERT_EQ(w->resultFrame()->model()->rowCount(), 1);
+    EXPECT_EQ(w->resultFrame()->model()->index(0, 0).data().toString(), "KING");
 }
 
 TEST_F(SqlWindowTest, ThePlanPageExplainsTheFirstStatement)
@@ -308,6 +309,31 @@ TEST_F(SqlWindowTest, EditorHeightIsKeptUnderItsPlacementKey)
     TfrmSQL *again = openWindow();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->findChild<QSplitter *>("splSQL")->sizes().value(0), height);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SqlWindowTest, TheEditToggleRunsTheTextAgain)
+{
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    w->resultFrame()->SetEditMode(false);
+    w->editor()->setText("SELECT EMPNO, SAL FROM EMP");
+    w->Execute();
+    EXPECT_TRUE(w->resultQuery()->ReadOnly);
+    testkit::oci().journalClear();
+    w->resultFrame()->SetEditMode(true);
+    EXPECT_EQ(journal().count("SELECT EMPNO, SAL FROM EMP"), 1);
+    EXPECT_FALSE(w->resultQuery()->ReadOnly);
+    EXPECT_TRUE(w->resultFrame()->EditMode());
+
+    // A result that cannot be written releases the toggle.
+    w->editor()->setText("SELECT COUNT(*) FROM EMP");
+    w->Execute();
+    EXPECT_TRUE(w->resultQuery()->ReadOnly);
+    EXPECT_FALSE(w->resultFrame()->EditMode());
 }
 
 } // namespace

@@ -37,6 +37,7 @@ protected:
     QStringList statusTexts;
     QList<std::pair<int, int>> selected;
     QStringList baseSql;
+    QList<QStringList> outputs;
     std::function<void()> afterStatement; // runs in the status hook
     std::unique_ptr<TvxSqlRunLoop> loop;
 
@@ -59,6 +60,7 @@ protected:
                 afterStatement();
         };
         hooks.selectStatement = [this](int first, int last) { selected.append({first, last}); };
+        hooks.output = [this](const QStringList &lines) { outputs.append(lines); };
         loop = std::make_unique<TvxSqlRunLoop>(&query, &values, hooks);
         testkit::oci().journalEnable(1);
         testkit::oci().journalClear();
@@ -217,6 +219,38 @@ TEST_F(RunLoopTest, EscapeStopsTheRunAfterTheStatementInProgress)
     EXPECT_EQ(journal().size(), 2);
     EXPECT_EQ(statusTexts.last(), "処理を中断しました。");
     EXPECT_EQ(loop->statementsRun(), 2);
+}
+
+TEST_F(RunLoopTest, OutputOfATypedBlockIsShownAfterIt)
+{
+    {
+        TvxOraQuery probe;
+        probe.SetDatabaseName("RUNLOOP");
+        probe.ParamCheck = false;
+        probe.SetSQL("BEGIN DBMS_OUTPUT.ENABLE(100); DBMS_OUTPUT.DISABLE; END;");
+        try {
+            probe.ExecSQL();
+        } catch (const EOCIErrorBase &e) {
+            GTEST_SKIP() << "the server runs no PL/SQL: " << e.message().toStdString();
+        }
+    }
+    testkit::oci().journalClear();
+    loop->setOutputBuffer(2000);
+    tickBoxes(false);
+    run("BEGIN\n  DBMS_OUTPUT.PUT_LINE('one');\n  DBMS_OUTPUT.PUT_LINE('二');\nEND;\n/\n"
+        "UPDATE DEPT SET LOC = LOC WHERE DEPTNO = 10\n/\n"
+        "BEGIN NULL; END;");
+    EXPECT_EQ(outputs, (QList<QStringList>{{"one", "二"}}));
+    EXPECT_TRUE(journal().contains("BEGIN DBMS_OUTPUT.ENABLE(2000); END;"));
+    EXPECT_EQ(script.requests().size(), 3) << "every statement has its result dialog";
+
+    // Without a buffer size DBMS_OUTPUT is left alone.
+    outputs.clear();
+    testkit::oci().journalClear();
+    loop->setOutputBuffer(0);
+    run("BEGIN DBMS_OUTPUT.PUT_LINE('x'); END;");
+    EXPECT_TRUE(outputs.isEmpty());
+    EXPECT_EQ(journal().size(), 1);
 }
 
 TEST(RunLoopTexts, ElapsedTimeAsHoursMinutesSeconds)
