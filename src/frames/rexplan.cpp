@@ -191,6 +191,12 @@ QString TfraExplan::noSessionIdMessage()
     return QStringLiteral("セッションIDを取得できなかったため、統計情報は表示できません。");
 }
 
+QString TfraExplan::countersUnreadableMessage()
+{
+    return QStringLiteral(
+        "統計情報を取得できません。V$SESSTAT と V$STATNAME の参照権限が必要です。\n");
+}
+
 QString TfraExplan::runQuestion()
 {
     return QStringLiteral("統計情報を取得するために、この文を実行してからロールバックします。\n"
@@ -471,7 +477,16 @@ void TfraExplan::explainStatistics()
         TvxOraQuery counters;
         counters.SetDatabaseName(background->DatabaseName());
         counters.ParamCheck = false;
-        before = readCounters(counters, sessionId);
+        // Without the right to read other sessions' counters the statement is not run:
+        // a bare "table or view does not exist" would not say what failed.
+        try {
+            before = readCounters(counters, sessionId);
+        } catch (const EOCIErrorBase &error) {
+            services->ExecStatement(QStringLiteral("ROLLBACK WORK TO SV2"));
+            clearValues();
+            MsgBox(countersUnreadableMessage() + error.message(), VxMb::IconWarning);
+            return;
+        }
         rows = runForStatistics(how == VxExplain::StatisticsRun::Run);
         after = readCounters(counters, sessionId);
     } catch (...) {

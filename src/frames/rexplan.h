@@ -50,6 +50,7 @@ public:
     static QString planTableWarning(const QString &table);
     static QString noSessionIdMessage();
     static QString runQuestion();
+    static QString countersUnreadableMessage();
     static QString noWindowMessage(int typeCode, const QString &owner, const QString &name);
 
     explicit TfraExplan(QWidget *parent = nullptr);

@@ -270,6 +270,26 @@ TEST_F(ExplainTest, UnknownSessionIdDisablesStatisticsWithAMessage)
     EXPECT_TRUE(frame->statisticsToggle()->isEnabled());
 }
 
+TEST_F(ExplainTest, CountersThatCannotBeReadSayWhyAndRunNothing)
+{
+    {
+        testkit::OciSession system;
+        ASSERT_EQ(system.logon(fresh.alias().toStdString(), "SYSTEM", "MANAGER"), OCI_SUCCESS);
+        ASSERT_EQ(system.exec("REVOKE SELECT_CATALOG_ROLE FROM SCOTT"), OCI_SUCCESS)
+            << system.errorText();
+    }
+    auto plain = logon();
+    frame->setConnection(plain.get());
+    testkit::oci().journalClear();
+    explain("SELECT * FROM NOIDX");
+    ASSERT_EQ(script.requests().size(), 1);
+    EXPECT_TRUE(script.requests()[0].text.startsWith(TfraExplan::countersUnreadableMessage()));
+    EXPECT_TRUE(script.requests()[0].text.contains("ORA-00942"));
+    EXPECT_FALSE(journal().contains("SELECT * FROM NOIDX"));
+    EXPECT_TRUE(journal().contains("ROLLBACK WORK TO SV2"));
+    EXPECT_EQ(frame->planTree()->topLevelItemCount(), 1);
+}
+
 TEST_F(ExplainTest, AnUnusablePlanTableIsNamedInTheWarning)
 {
     for (const char *name : {"NO_SUCH_PLAN", "1BAD; DROP TABLE NOIDX"}) {
