@@ -127,11 +127,11 @@ void TfrmSQL::buildActions()
     };
     const Def defs[] = {
         {"actExecute", "実行(&E)", "実行|入力したSQL文を実行します。", &TfrmSQL::Execute,
-         QKeySequence(Qt::Key_F5)},
+         QKeySequence(Qt::CTRL | Qt::Key_Return)},
         {"actPrevious", "前(&P)", "前の履歴|過去に実行したSQL文を呼び出します。",
-         &TfrmSQL::Previous, QKeySequence(Qt::CTRL | Qt::Key_Up)},
+         &TfrmSQL::Previous, QKeySequence()},
         {"actNext", "次(&N)", "次の履歴|過去に実行したSQL文を呼び出します。", &TfrmSQL::Next,
-         QKeySequence(Qt::CTRL | Qt::Key_Down)},
+         QKeySequence()},
         {"actLog", "履歴(&L)", "履歴|過去に実行したSQL文を一覧表示します。", &TfrmSQL::ShowLog,
          QKeySequence()},
         {"actOpen", "開く(&O)", "開く|SQLスクリプトファイルを開きます。", &TfrmSQL::OpenFiles,
