@@ -453,7 +453,7 @@ void TfrmSQL::dropEvent(QDropEvent *event)
     QStringList paths;
     for (const QUrl &url : event->mimeData()->urls())
         if (url.isLocalFile())
-            paths << url.toLocalFile().left(255);
+            paths << url.toLocalFile();
     if (paths.isEmpty())
         return;
     event->acceptProposedAction();

@@ -337,3 +337,42 @@ TEST_F(SqlWindowTest, TheEditToggleRunsTheTextAgain)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SqlWindowTest, AnotherConnectionChosenInTheSelector)
+{
+    main->startLogon(TCommandLine::parse({"/U=system/manager@demo"}));
+    ASSERT_EQ(main->connections().size(), 2);
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "SQL 実行 - SYSTEM @ DEMO");
+    auto *cmb = w->findChild<QComboBox *>("cmbDBName");
+    ASSERT_EQ(cmb->count(), 2);
+    const int scott = cmb->findText("SCOTT @ DEMO");
+    ASSERT_GE(scott, 0);
+    w->editor()->setText("SELECT USER FROM DUAL");
+    w->Execute();
+    EXPECT_EQ(w->resultFrame()->model()->index(0, 0).data().toString(), "SYSTEM");
+
+    cmb->setCurrentIndex(scott);
+    emit cmb->activated(scott);
+    EXPECT_EQ(w->windowTitle(), "SQL 実行 - SCOTT @ DEMO");
+    EXPECT_EQ(w->resultFrame()->model()->rowCount(), 0) << "the old result is let go";
+    w->Execute();
+    EXPECT_EQ(w->resultFrame()->model()->index(0, 0).data().toString(), "SCOTT");
+
+    // Logging off the other connection leaves this window open.
+    QPointer<TfrmSQL> alive = w;
+    VxBrowserView *system = nullptr;
+    for (VxBrowserView *c : main->connections())
+        if (c->userName() == "SYSTEM")
+            system = c;
+    ASSERT_NE(system, nullptr);
+    ASSERT_TRUE(system->logoff());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_EQ(cmb->count(), 1);
+}
+
+} // namespace
