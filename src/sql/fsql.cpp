@@ -11,6 +11,7 @@
 #include "frames/rdata.h"
 #include "frames/rexplan.h"
 #include "oracle/ociintf.h"
+#include "oracle/ocimodel.h"
 #include "oracle/ociquery.h"
 #include "sql/bindgrid.h"
 #include "sql/fsqllog.h"
@@ -83,7 +84,12 @@ TfrmSQL::TfrmSQL(QWidget *owner) : TvxForm(owner), m_history(SqlLog::program())
 
     TvxSqlRunLoop::Hooks hooks;
     // The grids let go of the query before each statement closes and re-prepares it.
-    hooks.beforeStatement = [this] { m_fraData->CloseResult(); };
+    // (Only when they hold one: detaching empty grids for each of thousands of
+    // statements would cost more than the statements.)
+    hooks.beforeStatement = [this] {
+        if (m_fraData->model()->dataSet())
+            m_fraData->CloseResult();
+    };
     hooks.beforeOpen = [this](const QString &sql) {
         m_fraData->SetBaseSQL(sql);
         return m_fraData->EditMode();
