@@ -74,7 +74,8 @@ void TvxForm::rebindQueries(VxConnection *connection)
     const QString alias = connection ? connection->mainAlias() : QString();
     for (QObject *child : findChildren<QObject *>()) {
         if (auto *query = dynamic_cast<TOCIDataSet *>(child)) {
-            query->Close();
+            // A prepared statement keeps the query attached to its old connection.
+            query->releaseConnection();
             query->SetDatabaseName(alias);
         }
     }

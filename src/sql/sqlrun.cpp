@@ -26,7 +26,10 @@ TvxSqlStatementRun::Outcome TvxSqlStatementRun::run(const QStringList &lines)
         return NeedsBinds;
 
     m_query->Prepare();
-    if (m_query->statementType() == OCI_STMT_SELECT) {
+    const int type = m_query->statementType();
+    if (beforeRun)
+        beforeRun(type);
+    if (type == OCI_STMT_SELECT) {
         m_query->Open();
         return Opened;
     }
@@ -34,5 +37,7 @@ TvxSqlStatementRun::Outcome TvxSqlStatementRun::run(const QStringList &lines)
     m_rowsAffected = m_query->RowsAffected();
     if (m_binds && params.Count() > 0)
         m_binds->readBack(params);
+    if (afterExecute)
+        afterExecute(type);
     return Executed;
 }

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class TvxOraQuery;
 class TvxBindValues;
 
@@ -24,6 +26,11 @@ public:
     TvxSqlStatementRun(TvxOraQuery *query, TvxBindValues *binds) : m_query(query), m_binds(binds) {}
 
     Outcome run(const QStringList &lines);
+    // Called after the statement is prepared and before a query opens or a statement
+    // executes, with the server's statement type (OCI_STMT_*).
+    std::function<void(int statementType)> beforeRun;
+    // Called after a statement other than a query has executed (not after an error).
+    std::function<void(int statementType)> afterExecute;
     int rowsAffected() const { return m_rowsAffected; }
 
 private:

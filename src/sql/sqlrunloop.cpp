@@ -1,0 +1,255 @@
+#include "sql/sqlrunloop.h"
+
+#include "app/settings.h"
+#include "app/sqlsplit.h"
+#include "oracle/ociintf.h"
+#include "oracle/ociquery.h"
+#include "sql/bindgrid.h"
+#include "sql/sqlrun.h"
+#include "ui/escfilter.h"
+#include "ui/msgbox.h"
+
+#include <QElapsedTimer>
+#include <QTime>
+
+#include <exception>
+
+namespace {
+
+QString errorText(const std::exception &error)
+{
+    if (const auto *oci = dynamic_cast<const EOCIErrorBase *>(&error))
+        return oci->message();
+    return QString::fromUtf8(error.what());
+}
+
+// Milliseconds between two looks at pending input during a run.
+constexpr qint64 kInputInterval = 20;
+
+bool isBlock(int statementType)
+{
+    return statementType == OCI_STMT_BEGIN || statementType == OCI_STMT_DECLARE;
+}
+
+} // namespace
+
+QString TvxSqlRunLoop::resultText(int rows)
+{
+    return QStringLiteral(" SQLを実行しました。\n(対象：") + QString::number(rows) +
+           QStringLiteral(" レコード )");
+}
+
+QString TvxSqlRunLoop::elapsedText(qint64 milliseconds)
+{
+    QString format = processFormats().LongTimeFormat;
+    if (format.isEmpty())
+        format = QStringLiteral("HH:mm:ss");
+    // A run longer than a day still shows its hours rather than wrapping to zero.
+    const qint64 seconds = milliseconds / 1000;
+    if (seconds >= 24 * 3600)
+        return QStringLiteral("処理時間：%1:%2:%3")
+            .arg(seconds / 3600)
+            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("処理時間：") + QTime(0, 0).addSecs(int(seconds)).toString(format);
+}
+
+QString TvxSqlRunLoop::cancelledText()
+{
+    return QStringLiteral("処理を中断しました。");
+}
+
+const QString &TvxSqlRunLoop::suppressCaption()
+{
+    static const QString caption = QStringLiteral("以降の結果ダイアログを表示しない");
+    return caption;
+}
+
+const QString &TvxSqlRunLoop::continueCaption()
+{
+    static const QString caption = QStringLiteral("処理を続行する");
+    return caption;
+}
+
+TvxSqlRunLoop::TvxSqlRunLoop(TvxOraQuery *query, TvxBindValues *binds, Hooks hooks)
+    : m_query(query), m_binds(binds), m_hooks(std::move(hooks))
+{
+}
+
+TvxSqlRunLoop::Outcome TvxSqlRunLoop::run(const QStringList &lines)
+{
+    m_continue = false;
+    m_suppress = false;
+    m_statementsRun = 0;
+    if (m_escapeCheck)
+        EscReset();
+    const int lastLine = std::max(0, int(lines.size()) - 1);
+    const QList<VxSql::Statement> statements = VxSql::splitStatements(lines);
+    QElapsedTimer sinceInput;
+    sinceInput.start();
+    for (int i = 0; i < statements.size(); ++i) {
+        const VxSql::Statement &s = statements[i];
+        const StatementResult result = runStatement(s.lines, s.firstLine, s.endLine, lastLine);
+        if (result == StopForBinds)
+            return StoppedForBinds;
+        if (result == Stop)
+            return StoppedAtError;
+        // Escape pressed while the statement ran (or now pending) ends the run here.
+        // Pending input is looked at every few milliseconds rather than after every
+        // statement: handling it (and the repaints it brings) costs more than a small
+        // statement.
+        if (!m_escapeCheck || i + 1 >= statements.size() || sinceInput.elapsed() < kInputInterval)
+            continue;
+        sinceInput.restart();
+        if (TvxEscFilter::instance()->poll()) {
+            EscReset();
+            if (m_hooks.status)
+                m_hooks.status(cancelledText());
+            return Cancelled;
+        }
+    }
+    return Finished;
+}
+
+TvxSqlRunLoop::StatementResult TvxSqlRunLoop::runStatement(const QStringList &lines, int firstLine,
+                                                           int endLine, int lastLine)
+{
+    TvxSqlStatementRun runner(m_query, m_binds);
+    bool readOnly = true;
+    runner.beforeRun = [&](int type) {
+        ++m_statementsRun;
+        if (type == OCI_STMT_SELECT) {
+            const bool editable =
+                m_hooks.beforeOpen ? m_hooks.beforeOpen(m_query->sentText()) : false;
+            readOnly = !editable;
+            m_query->ReadOnly = readOnly;
+            return;
+        }
+        if (m_hooks.clearBaseSql)
+            m_hooks.clearBaseSql();
+        if (isBlock(type))
+            enableOutput();
+    };
+
+    if (m_hooks.beforeStatement)
+        m_hooks.beforeStatement();
+    QElapsedTimer timer;
+    timer.start();
+    TvxSqlStatementRun::Outcome outcome = TvxSqlStatementRun::Skipped;
+    try {
+        outcome = runner.run(lines);
+    } catch (const EOCIAbort &) {
+        throw;
+    } catch (const std::exception &error) {
+        if (m_hooks.status)
+            m_hooks.status(elapsedText(timer.elapsed()));
+        // What the block wrote before it failed is shown too; a session that broke has
+        // nothing more to give.
+        QStringList output;
+        try {
+            output = takeOutput();
+        } catch (const std::exception &) {
+        }
+        if (!output.isEmpty() && m_hooks.output)
+            m_hooks.output(output);
+        if (m_hooks.selectStatement)
+            m_hooks.selectStatement(firstLine, endLine);
+        QList<TvxCheckItem> items;
+        const bool more = endLine != lastLine;
+        if (more)
+            items.append({continueCaption(), m_continue});
+        CheckMsgBox(errorText(error), VxMb::IconWarning | VxMb::Ok, items);
+        if (more)
+            m_continue = items[0].checked;
+        return more && m_continue ? Next : Stop;
+    }
+
+    switch (outcome) {
+    case TvxSqlStatementRun::Skipped:
+        return Next;
+    case TvxSqlStatementRun::NeedsBinds:
+        if (m_hooks.status)
+            m_hooks.status(TvxBindValues::prompt());
+        return StopForBinds;
+    case TvxSqlStatementRun::Opened:
+        if (m_hooks.status)
+            m_hooks.status(elapsedText(timer.elapsed()));
+        // Large objects are never written back from the grid.
+        for (int i = 0; i < m_query->FieldCount(); ++i) {
+            TOCIField *field = m_query->Fields(i);
+            const TOCIVarDataType t = field->OType();
+            if (t == otCLOB || t == otBLOB || t == otCFile || t == otBFile)
+                field->ReadOnly = true;
+        }
+        if (m_hooks.afterOpen)
+            m_hooks.afterOpen(m_query);
+        // The result decides too: a query that cannot be written stays read-only.
+        if ((readOnly || m_query->ReadOnly) && m_hooks.releaseEditToggle)
+            m_hooks.releaseEditToggle();
+        return Next;
+    case TvxSqlStatementRun::Executed:
+        break;
+    }
+
+    if (m_hooks.status)
+        m_hooks.status(elapsedText(timer.elapsed()));
+    const QStringList output = takeOutput();
+    if (!output.isEmpty() && m_hooks.output)
+        m_hooks.output(output);
+    if (!m_suppress) {
+        QList<TvxCheckItem> items;
+        const bool more = endLine != lastLine;
+        if (more)
+            items.append({suppressCaption(), m_suppress});
+        CheckMsgBox(resultText(runner.rowsAffected()), VxMb::IconInformation | VxMb::Ok, items);
+        if (more)
+            m_suppress = items[0].checked;
+    }
+    return Next;
+}
+
+void TvxSqlRunLoop::enableOutput()
+{
+    if (m_outputBuffer <= 0)
+        return;
+    TvxOraQuery enable;
+    enable.SetDatabaseName(m_query->DatabaseName());
+    enable.ParamCheck = false;
+    enable.SetSQL(QStringLiteral("BEGIN DBMS_OUTPUT.ENABLE(%1); END;").arg(m_outputBuffer));
+    // A server without the package still runs the block; it just shows no output.
+    try {
+        enable.ExecSQL();
+        m_outputEnabled = true;
+    } catch (const EOCIErrorBase &) {
+    }
+}
+
+QStringList TvxSqlRunLoop::takeOutput()
+{
+    QStringList lines;
+    if (!m_outputEnabled)
+        return lines;
+    m_outputEnabled = false;
+    TvxOraQuery get;
+    get.SetDatabaseName(m_query->DatabaseName());
+    get.SetSQL(QStringLiteral("BEGIN DBMS_OUTPUT.GET_LINE(:LINE, :STATUS); END;"));
+    TOciParam *line = get.ParamByName(QStringLiteral("LINE"));
+    line->OParamType = odOut;
+    line->ODataType = otString;
+    line->ODataSize = 32767;
+    TOciParam *status = get.ParamByName(QStringLiteral("STATUS"));
+    status->OParamType = odOut;
+    status->ODataType = otInteger;
+    for (;;) {
+        get.ExecSQL();
+        if (status->AsInteger() != 0)
+            break;
+        lines.append(line->AsString());
+    }
+    TvxOraQuery disable;
+    disable.SetDatabaseName(m_query->DatabaseName());
+    disable.ParamCheck = false;
+    disable.SetSQL(QStringLiteral("BEGIN DBMS_OUTPUT.DISABLE; END;"));
+    disable.ExecSQL();
+    return lines;
+}
