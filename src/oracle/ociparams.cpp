@@ -644,10 +644,22 @@ TOciParam *TOciParams::ParamByName(const QString &name) const
 
 void TOciParams::Assign(QList<TOciParam *> fresh)
 {
+    // A parameter that keeps its name keeps its object: callers hold on to what
+    // ParamByName gave them, and a statement prepared again must not leave them
+    // reading freed memory.
+    QList<TOciParam *> items;
     for (TOciParam *p : fresh) {
-        if (TOciParam *old = FindParam(p->Name()))
-            p->copySettingsFrom(*old);
+        TOciParam *old = FindParam(p->Name());
+        if (old && !items.contains(old)) {
+            old->SetName(p->Name());
+            old->IsCaseSensitive = p->IsCaseSensitive;
+            m_items.removeOne(old);
+            items.append(old);
+            delete p;
+        } else {
+            items.append(p);
+        }
     }
-    Clear();
-    m_items = std::move(fresh);
+    qDeleteAll(m_items);
+    m_items = std::move(items);
 }

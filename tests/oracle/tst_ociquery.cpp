@@ -763,3 +763,37 @@ TEST_F(QueryTest, BooleanParametersUseTheDataFormat)
     d->Open();
     EXPECT_EQ(d->Fields(0)->AsString(), QString("1"));
 }
+
+// The parameter objects a caller took before the first execution stay the ones
+// that every later execution reads back into, however often the block is prepared
+// again: DBMS_OUTPUT read line by line until status 1.
+TEST_F(QueryTest, ParametersTakenOnceReadBackEveryExecution)
+{
+    TvxOraQuery put;
+    put.SetDatabaseName("Q");
+    put.ParamCheck = false;
+    put.SetSQL("BEGIN DBMS_OUTPUT.ENABLE(2000); DBMS_OUTPUT.PUT_LINE('one'); "
+               "DBMS_OUTPUT.PUT_LINE('two'); END;");
+    put.ExecSQL();
+    TvxOraQuery get;
+    get.SetDatabaseName("Q");
+    get.SetSQL("BEGIN DBMS_OUTPUT.GET_LINE(:LINE, :STATUS); END;");
+    TOciParam *line = get.ParamByName("LINE");
+    line->OParamType = odOut;
+    line->ODataType = otString;
+    line->ODataSize = 32767;
+    TOciParam *status = get.ParamByName("STATUS");
+    status->OParamType = odOut;
+    status->ODataType = otInteger;
+    QStringList lines;
+    for (int i = 0; i < 5; ++i) {
+        get.ExecSQL();
+        ASSERT_EQ(get.ParamByName("LINE"), line);
+        if (status->AsInteger() != 0)
+            break;
+        lines << line->AsString();
+    }
+    EXPECT_EQ(lines, (QStringList{"one", "two"}));
+    EXPECT_EQ(status->AsInteger(), 1);
+    EXPECT_TRUE(line->IsNull());
+}
