@@ -50,7 +50,7 @@ QString createTableSql(const OracleName &table);
 
 // The anonymous block that inserts one row per object: every object of ALL_OBJECTS or
 // the connected user's own, written into the table as the view reads it. Package and type bodies
-// get name + "B.SQL", so that their scripts do not overwrite the specification's name + ".SQL".
+// get name + "B.SQL", so that their scripts do not overwrite the package's or type's name + ".SQL".
 QStringList initialDataBlock(const OracleName &table, bool allObjects, const QString &userName);
 
 // Message texts.
