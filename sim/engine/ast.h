@@ -66,6 +66,7 @@ struct Expr
     bool caseOperand = false;
     bool hasElse = false;
     std::vector<ExprPtr> args;
+    std::vector<std::string> argNames; // PL/SQL named notation (name => value); "" positional
     QueryPtr query;
     std::shared_ptr<const TypeSpec> castType; // CAST(x AS type)
     std::shared_ptr<const WindowSpec> over;   // analytic function: f(...) OVER (...)
@@ -233,6 +234,8 @@ enum class StmtType {
     SelectInto,  // in a block: SELECT ... INTO :b, ... and :b := expression (as SELECT expr FROM
                  // DUAL)
     OpenCursor,  // in a block: OPEN :c FOR query
+    CreatePlsql, // CREATE PROCEDURE/FUNCTION/PACKAGE [BODY]/TRIGGER/TYPE [BODY]/JAVA SOURCE
+    AlterPlsql,  // ALTER <unit> COMPILE, ALTER TRIGGER ENABLE/DISABLE
     Noop,        // accepted and ignored (physical settings)
 };
 
@@ -334,6 +337,14 @@ struct Statement
 
     // anonymous block
     std::vector<StatementPtr> body;
+
+    // Stored PL/SQL: the unit's kind ("PACKAGE BODY"), its text from the kind's
+    // keyword on as sent, and for ALTER the action (COMPILE, ENABLE, DISABLE) with
+    // COMPILE's options.
+    std::string unitType;
+    std::string unitSource;
+    bool compileDebug = false;
+    std::string compileWhat; // PACKAGE, SPECIFICATION, BODY or empty
 };
 
 // Parses one statement; throws OraError with parseOffset set.

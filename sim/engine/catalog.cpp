@@ -243,6 +243,7 @@ CREATE INDEX vx_dependency_ref ON vx_dependency(referenced_id);
 CREATE INDEX vx_tab_priv_object ON vx_tab_priv(object_id);
 )");
     execSql(db, kServerObjects);
+    createUnitTables(db);
 }
 
 static void upgradeTables(sqlite3 *db);
@@ -250,6 +251,7 @@ static void upgradeTables(sqlite3 *db);
 void Catalog::upgradeSchema(sqlite3 *db)
 {
     upgradeTables(db);
+    createUnitTables(db);
     // Partitions listed as objects carry their own object number.
     bool hasPartId = false;
     {

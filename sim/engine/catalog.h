@@ -149,4 +149,7 @@ std::string nowText();
 std::string sqlQuote(const std::string &s);
 std::string quoteIdent(const std::string &s); // "NAME" with "" doubled
 
+// The tables of stored PL/SQL (source, errors, arguments), made when missing.
+void createUnitTables(sqlite3 *db);
+
 } // namespace vxsim

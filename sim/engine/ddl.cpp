@@ -290,6 +290,14 @@ int64_t SessionImpl::newObject(const std::string &owner, const std::string &name
 void SessionImpl::ddl(const sql::Statement &s)
 {
     using T = StmtType;
+    if (s.type == T::CreatePlsql || s.type == T::AlterPlsql ||
+        (s.type == T::Drop &&
+         (s.objectType == "PROCEDURE" || s.objectType == "FUNCTION" || s.objectType == "PACKAGE" ||
+          s.objectType == "PACKAGE BODY" || s.objectType == "TRIGGER" || s.objectType == "TYPE" ||
+          s.objectType == "TYPE BODY" || s.objectType == "JAVA SOURCE"))) {
+        unitDdl(s);
+        return;
+    }
     TranslateContext &ctx = context();
     switch (s.type) {
     case T::CreateTable:

@@ -2,6 +2,7 @@
 #include "parser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <utility>
 
@@ -429,6 +430,13 @@ ExprPtr Parser::primary()
                 else
                     acceptKw("ALL");
                 do {
+                    if (m_plsql && isIdent(peek()) && peek(1).is("=>")) {
+                        e->argNames.resize(e->args.size());
+                        e->argNames.push_back(next().text);
+                        next();
+                    } else if (!e->argNames.empty()) {
+                        e->argNames.emplace_back();
+                    }
                     e->args.push_back(expr());
                 } while (acceptOp(","));
             }
@@ -1141,6 +1149,14 @@ StatementPtr Parser::create()
         expectKw("REPLACE");
         s->orReplace = true;
     }
+    if (peek().kw("AND") && (peek(1).kw("COMPILE") || peek(1).kw("RESOLVE"))) {
+        next();
+        next();
+        acceptKw("NOFORCE");
+    }
+    if (peek().kw("PROCEDURE") || peek().kw("FUNCTION") || peek().kw("PACKAGE") ||
+        peek().kw("TRIGGER") || peek().kw("TYPE") || (peek().kw("JAVA") && peek(1).kw("SOURCE")))
+        return createUnit(std::move(s));
     if (acceptKw("NO")) {
         expectKw("FORCE");
     } else if (acceptKw("FORCE")) {
@@ -1408,6 +1424,38 @@ StatementPtr Parser::createUser(StatementPtr s, bool alter)
     return s;
 }
 
+// A stored unit keeps its text from its keyword on, exactly as sent; the PL/SQL
+// compiler reads it when the unit is created.
+StatementPtr Parser::createUnit(StatementPtr s)
+{
+    s->type = StmtType::CreatePlsql;
+    const int start = peek().offset;
+    s->unitType = next().text;
+    if ((s->unitType == "PACKAGE" || s->unitType == "TYPE") && acceptKw("BODY"))
+        s->unitType += " BODY";
+    if (s->unitType == "JAVA") {
+        next();
+        s->unitType = "JAVA SOURCE";
+        expectKw("NAMED");
+    }
+    s->object = name();
+    size_t end = m_sql.size();
+    while (end > size_t(start) && std::isspace(static_cast<unsigned char>(m_sql[end - 1])))
+        --end;
+    if (s->unitType == "JAVA SOURCE") {
+        if (!acceptKw("AS"))
+            expectKw("IS");
+        size_t from = size_t(prevEnd());
+        while (from < end && (m_sql[from] == ' ' || m_sql[from] == '\t' || m_sql[from] == '\n'))
+            ++from;
+        s->unitSource = std::string(m_sql.substr(from, end - from));
+    } else {
+        s->unitSource = std::string(m_sql.substr(size_t(start), end - size_t(start)));
+    }
+    m_pos = m_toks.size() - 1;
+    return s;
+}
+
 StatementPtr Parser::drop()
 {
     auto s = std::make_unique<Statement>();
@@ -1417,9 +1465,17 @@ StatementPtr Parser::drop()
         s->isPublic = true;
     if (!peek().kw("TABLE") && !peek().kw("VIEW") && !peek().kw("INDEX") &&
         !peek().kw("SEQUENCE") && !peek().kw("USER") && !peek().kw("ROLE") &&
-        !peek().kw("SYNONYM") && !peek().kw("DIRECTORY"))
+        !peek().kw("SYNONYM") && !peek().kw("DIRECTORY") && !peek().kw("PROCEDURE") &&
+        !peek().kw("FUNCTION") && !peek().kw("PACKAGE") && !peek().kw("TRIGGER") &&
+        !peek().kw("TYPE") && !(peek().kw("JAVA") && peek(1).kw("SOURCE")))
         fail(950);
     s->objectType = next().text;
+    if ((s->objectType == "PACKAGE" || s->objectType == "TYPE") && acceptKw("BODY"))
+        s->objectType += " BODY";
+    if (s->objectType == "JAVA") {
+        next();
+        s->objectType = "JAVA SOURCE";
+    }
     if (s->objectType == "USER" || s->objectType == "ROLE") {
         s->userName = identifier();
         if (acceptKw("CASCADE"))
@@ -1503,6 +1559,24 @@ StatementPtr Parser::alter()
         s->paramValue = next().text;
         while (!atEnd() && !peek().is(";"))
             next();
+        return s;
+    }
+    if (peek().kw("PROCEDURE") || peek().kw("FUNCTION") || peek().kw("PACKAGE") ||
+        peek().kw("TRIGGER") || peek().kw("TYPE")) {
+        s->type = StmtType::AlterPlsql;
+        s->unitType = next().text;
+        s->object = name();
+        if (s->unitType == "TRIGGER" && (peek().kw("ENABLE") || peek().kw("DISABLE"))) {
+            s->alterAction = next().text;
+            return s;
+        }
+        expectKw("COMPILE");
+        s->alterAction = "COMPILE";
+        s->compileDebug = acceptKw("DEBUG");
+        if (peek().kw("PACKAGE") || peek().kw("SPECIFICATION") || peek().kw("BODY"))
+            s->compileWhat = next().text;
+        if (acceptKw("REUSE"))
+            expectKw("SETTINGS");
         return s;
     }
     if (acceptKw("TABLE")) {
@@ -1886,8 +1960,28 @@ StatementPtr Parser::blockStatement()
 
 StatementPtr parseStatement(std::string_view sql)
 {
-    Parser p(sql);
-    return p.statement();
+    try {
+        Parser p(sql);
+        return p.statement();
+    } catch (const OraError &) {
+        // Java text need not tokenize as SQL: the head up to the first brace decides.
+        const size_t brace = sql.find('{');
+        if (classify(sql) != StmtKind::Create || brace == std::string_view::npos)
+            throw;
+        StatementPtr s;
+        try {
+            Parser head(sql.substr(0, brace));
+            s = head.statement();
+        } catch (const OraError &) {
+        }
+        if (!s || s->unitType != "JAVA SOURCE")
+            throw;
+        size_t end = sql.size();
+        while (end > brace && std::isspace(static_cast<unsigned char>(sql[end - 1])))
+            --end;
+        s->unitSource = s->unitSource + std::string(sql.substr(brace, end - brace));
+        return s;
+    }
 }
 
 std::string headingText(std::string_view source)

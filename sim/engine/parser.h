@@ -199,6 +199,7 @@ protected:
     void sequenceOptions(Statement &s);
     StatementPtr createUser(StatementPtr s, bool alter);
     StatementPtr drop();
+    StatementPtr createUnit(StatementPtr s);
     StatementPtr grant(bool revoke);
     StatementPtr alter();
     StatementPtr transaction();

@@ -148,6 +148,8 @@ struct CursorState
 struct Scope;
 struct Unit;
 struct Stmt;
+struct Subprogram;
+struct CallTarget;
 struct PExpr;
 struct SqlSite;
 using StmtPtr = std::unique_ptr<Stmt>;
@@ -239,7 +241,8 @@ struct PExpr
         Sql,        // site: computed by the SQL engine
         SqlCode,
         SqlErrm,
-        Ctor, // collection constructor of `type`
+        Ctor,   // collection constructor of `type`
+        Invoke, // a stored function: callee, a = arguments as written
     };
     Op op = Lit;
     Val lit;
@@ -253,6 +256,7 @@ struct PExpr
     std::vector<PExprPtr> a;
     std::unique_ptr<SqlSite> site;
     int offset = 0;
+    std::shared_ptr<CallTarget> callee;
 };
 
 struct Handler
@@ -334,9 +338,50 @@ struct Stmt
     int exceptionId = 0;
     int code = 0;
     std::string text;
+    std::shared_ptr<CallTarget> callee; // Call of a stored procedure
 };
 
-// A compiled unit: an anonymous block today.
+// A parameter of a procedure or function.
+struct Param
+{
+    enum Mode { In = 1, Out = 2, InOut = 3 };
+    std::string name;
+    Mode mode = In;
+    TypePtr type;
+    std::string typeName; // as written, upper-cased (NUMBER, EMP.SAL%TYPE)
+    PExprPtr def;
+    std::string defText;
+    int slot = -1;
+};
+
+// A procedure or function: standalone, or a member of a package.
+struct Subprogram
+{
+    std::string name;
+    bool function = false;
+    std::vector<Param> params;
+    TypePtr ret;
+    std::string retName;
+    std::unique_ptr<Block> block; // null while only declared
+    int offset = 0;
+    int overload = 0; // 0 when the name is not overloaded, else 1, 2, ...
+    bool isPublic = false;
+    int id = 0; // SUBPROGRAM_ID: 1, 2, ... in order of declaration
+};
+
+// A call of a stored subprogram, resolved at compile time: argOf[i] is the
+// argument (as written) that feeds parameter i, or -1 for its default.
+struct CallTarget
+{
+    std::shared_ptr<Unit> hold; // the callee's unit when it is another unit
+    Unit *unit = nullptr;
+    Subprogram *sp = nullptr;
+    std::vector<int> argOf;
+    std::vector<PExprPtr> args; // compiled arguments (OUT ones as assignment targets)
+};
+
+// A compiled unit: an anonymous block, a stored procedure or function, or a package
+// (its specification and body in one text, the body from bodyStart on).
 struct Unit
 {
     std::string text;
@@ -350,6 +395,17 @@ struct Unit
     bool writes = false;                     // DML, transaction control or dynamic SQL
     int64_t generation = -1;
     void *active = nullptr; // the execution running the unit now
+    // Stored units
+    std::string kind; // PROCEDURE FUNCTION PACKAGE TRIGGER (empty: anonymous block)
+    std::string owner;
+    int64_t objectId = 0;
+    std::string version; // LAST_DDL_TIME of the compiled text
+    std::vector<std::unique_ptr<Subprogram>> subprograms;
+    std::vector<bool> globals; // slots kept in the session's package state
+    size_t bodyStart = 0;      // package: where the body's text starts
+    std::set<int64_t> depends; // objects the unit uses
+    bool hasInit = false;      // package: an initialisation section
+    std::string display() const { return owner + "." + name; }
     int line(int offset) const;
     int column(int offset) const;
 };
@@ -366,6 +422,37 @@ public:
 // PLS-00201 (undeclared name) in Oracle's form, or the SQL error of a statement
 // that does not translate.
 std::shared_ptr<Unit> compile(SessionImpl &session, const std::string &text);
+
+// Compiles a stored unit's text (from its keyword on). For a package body, `spec` is
+// the specification's text, which comes first in the unit. Errors as compile().
+std::shared_ptr<Unit> compileStored(SessionImpl &session, const std::string &kind,
+                                    const std::string &owner, const std::string &text,
+                                    const std::string &spec = {});
+
+// A stored unit as the session can call it now (compiled again when it changed or
+// is INVALID); null when there is none. Sets *invalid when it does not compile.
+std::shared_ptr<Unit> storedUnit(SessionImpl &session, const std::string &owner,
+                                 const std::string &name, bool *invalid = nullptr);
+
+// What a session keeps of stored units: compiled units and package state.
+struct SessionUnits
+{
+    struct Cached
+    {
+        std::shared_ptr<Unit> unit;
+        int64_t generation = -1;
+    };
+    std::map<int64_t, Cached> units;
+    struct Package
+    {
+        std::string version;
+        std::vector<Val> globals;
+        bool ready = false;
+        bool hadState = false;
+    };
+    std::map<int64_t, Package> packages;
+};
+SessionUnits &sessionUnits(SessionImpl &session);
 
 // One activation of a unit: its variables and the line it runs.
 struct Frame

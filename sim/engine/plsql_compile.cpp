@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace vxsim::plsql {
 
@@ -18,7 +19,9 @@ using sql::Token;
 
 int Unit::line(int offset) const
 {
-    return 1 + int(std::count(text.begin(),
+    // A package body counts its lines from its own first line.
+    const size_t base = bodyStart && size_t(offset) >= bodyStart ? bodyStart : 0;
+    return 1 + int(std::count(text.begin() + base,
                               text.begin() + std::min<size_t>(size_t(offset), text.size()), '\n'));
 }
 
@@ -147,8 +150,19 @@ public:
     }
 
     void parseUnit();
+    // A stored procedure, function or package (specification, then the body when
+    // the text holds one).
+    void parseStored();
 
 private:
+    bool m_packageLevel = false;
+    Subprogram *m_sub = nullptr;
+    Subprogram *subprogram(bool inPackage);
+    void packageDecl(Block &b, bool body);
+    std::shared_ptr<CallTarget> resolveCall(const Expr &e, bool function);
+    std::shared_ptr<CallTarget> bindCall(std::shared_ptr<Unit> hold, Unit *unit,
+                                         const std::vector<Subprogram *> &cands, const Expr &e,
+                                         bool function);
     SessionImpl &m_session;
     Unit &m_unit;
     Scope *m_scope = nullptr;
@@ -167,7 +181,11 @@ private:
         return s;
     }
     void popScope() { m_scope = m_scope->parent; }
-    int newSlot() { return m_unit.slotCount++; }
+    int newSlot()
+    {
+        m_unit.globals.push_back(m_packageLevel);
+        return m_unit.slotCount++;
+    }
 
     [[noreturn]] void encountered(const Token &t, std::string expecting = {})
     {
@@ -422,6 +440,13 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
             }
             if (parts.size() == 2 && (parts[1] == "NEXTVAL" || parts[1] == "CURRVAL"))
                 return fallback(e, scope);
+            if (!sym)
+                if (auto ct = resolveCall(e, true)) {
+                    p->op = PExpr::Invoke;
+                    p->type = ct->sp->ret;
+                    p->callee = std::move(ct);
+                    return p;
+                }
             undeclared(sql::upperAscii(parts[0]), e.offset);
         }
         p->op = PExpr::Var;
@@ -500,6 +525,14 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
             for (const sql::ExprPtr &a : e.args)
                 p->a.push_back(cx(*a, scope));
             return p;
+        }
+        if (!sym || sym->kind != Symbol::TypeName) {
+            if (auto ct = resolveCall(e, true)) {
+                p->op = PExpr::Invoke;
+                p->type = ct->sp->ret;
+                p->callee = std::move(ct);
+                return p;
+            }
         }
         if (parts.size() == 1 && !e.quoted && !e.over) {
             const std::string &f = parts[0];
@@ -749,6 +782,7 @@ void PlParser::prepareSite(SqlSite &site)
     m_exprSource = savedSource;
     for (const OutColumn &c : tr.columns)
         site.columns.push_back(c.info);
+    m_unit.depends.insert(site.tables.begin(), site.tables.end());
 }
 
 TypePtr PlParser::rowTypeOfSite(const SqlSite &site)
@@ -780,6 +814,7 @@ TypePtr PlParser::rowTypeOf(const sql::Name &n, int offset)
     } catch (const OraError &) {
         undeclared(n.parts.back(), offset);
     }
+    m_unit.depends.insert(o.id);
     auto t = std::make_shared<Type>();
     t->base = Type::Record;
     t->name = o.name;
@@ -833,6 +868,7 @@ TypePtr PlParser::typeRef()
         } catch (const OraError &) {
             undeclared(table.parts.back(), table.offset());
         }
+        m_unit.depends.insert(o.id);
         const ColumnMeta *c = o.column(n.parts.back());
         if (!c)
             undeclared(n.parts.back(), n.offsets.back());
@@ -949,7 +985,11 @@ std::unique_ptr<SqlSite> PlParser::querySite(bool allowInto)
 
 void PlParser::declarations(Block &b)
 {
-    while (!peek().kw("BEGIN")) {
+    while (!peek().kw("BEGIN") && !(m_packageLevel && peek().kw("END"))) {
+        if (m_packageLevel && (peek().kw("PROCEDURE") || peek().kw("FUNCTION"))) {
+            subprogram(true);
+            continue;
+        }
         if (peek().type == Tok::End)
             encountered(peek(), "begin function pragma procedure subtype type <an identifier>");
         m_stmtOffset = peek().offset;
@@ -1324,6 +1364,19 @@ StmtPtr PlParser::statement()
     }
     if (acceptKw("RETURN")) {
         s->kind = Stmt::Return;
+        if (!peek().is(";")) {
+            if (!m_sub || !m_sub->function)
+                throw compileError(m_unit, peek().offset,
+                                   "PLS-00372: In a procedure, RETURN statement cannot contain an "
+                                   "expression",
+                                   m_stmtOffset, "PL/SQL: Statement ignored");
+            s->a.push_back(value());
+        } else if (m_sub && m_sub->function) {
+            throw compileError(m_unit, t.offset,
+                               "PLS-00503: RETURN <value> statement required for this return from "
+                               "function",
+                               -1, {});
+        }
         endOfStatement();
         return s;
     }
@@ -1518,6 +1571,11 @@ StmtPtr PlParser::statement()
         if (target->kind != ExprKind::Column && target->kind != ExprKind::Func)
             encountered(peek());
         if (!known.count(full)) {
+            if (auto ct = resolveCall(*target, false)) {
+                s->callee = std::move(ct);
+                endOfStatement();
+                return s;
+            }
             const std::string shown = n.parts.size() > 1 ? n.parts[0] + "." + n.parts[1] : full;
             undeclared(n.parts.size() > 1 ? n.parts[0] : full, target->offset);
             (void)shown;
@@ -1739,6 +1797,413 @@ std::shared_ptr<Unit> compile(SessionImpl &session, const std::string &text)
                                "not null <an identifier>",
                            -1, {});
     }
+    return unit;
+}
+
+// ---- stored units ------------------------------------------------------------------
+
+// PROCEDURE/FUNCTION name [(params)] [RETURN type], then ";" (a declaration) or IS/AS
+// and the body. Inside a package the member joins the unit's subprograms, a body
+// completing the declaration of the specification.
+Subprogram *PlParser::subprogram(bool inPackage)
+{
+    auto sp = std::make_unique<Subprogram>();
+    sp->offset = peek().offset;
+    sp->function = next().text == "FUNCTION";
+    m_stmtOffset = sp->offset;
+    sp->name = plIdent();
+    while (acceptOp("."))
+        sp->name = plIdent();
+    const bool wasPackage = std::exchange(m_packageLevel, false);
+    Scope *outer = m_scope;
+    pushScope();
+    if (acceptOp("(")) {
+        do {
+            Param prm;
+            prm.name = plIdent();
+            if (acceptKw("IN"))
+                prm.mode = acceptKw("OUT") ? Param::InOut : Param::In;
+            else if (acceptKw("OUT"))
+                prm.mode = Param::Out;
+            acceptKw("NOCOPY");
+            const int from = peek().offset;
+            prm.type = typeRef();
+            prm.typeName = sql::upperAscii(
+                std::string_view(m_unit.text).substr(size_t(from), size_t(prevEnd() - from)));
+            if (acceptOp(":=") || acceptKw("DEFAULT")) {
+                const int d = peek().offset;
+                prm.def = value();
+                prm.defText = m_unit.text.substr(size_t(d), size_t(prevEnd() - d));
+            }
+            Symbol sym;
+            sym.kind = prm.mode == Param::In ? Symbol::Constant : Symbol::Variable;
+            sym.type = prm.type;
+            sym.slot = newSlot();
+            prm.slot = sym.slot;
+            m_scope->names[prm.name] = sym;
+            sp->params.push_back(std::move(prm));
+        } while (acceptOp(","));
+        expectSymbol(")");
+    }
+    if (sp->function) {
+        expectKeyword("RETURN");
+        const int from = peek().offset;
+        sp->ret = typeRef();
+        sp->retName = sql::upperAscii(
+            std::string_view(m_unit.text).substr(size_t(from), size_t(prevEnd() - from)));
+    }
+    while (peek().kw("DETERMINISTIC") || peek().kw("PIPELINED") || peek().kw("PARALLEL_ENABLE"))
+        next();
+    if (peek().kw("AUTHID")) {
+        next();
+        next();
+    }
+    // The member this one completes: same name and parameter names.
+    Subprogram *target = nullptr;
+    if (inPackage)
+        for (auto &x : m_unit.subprograms)
+            if (x->name == sp->name && !x->block && x->params.size() == sp->params.size()) {
+                bool same = true;
+                for (size_t i = 0; i < x->params.size(); ++i)
+                    same = same && x->params[i].name == sp->params[i].name;
+                if (same)
+                    target = x.get();
+            }
+    Subprogram *out = nullptr;
+    if (target) {
+        // The body's parameters are the ones the callers bind.
+        target->params = std::move(sp->params);
+        target->offset = sp->offset;
+        out = target;
+    } else {
+        sp->id = int(m_unit.subprograms.size()) + 1;
+        sp->isPublic = inPackage && m_unit.bodyStart && size_t(sp->offset) < m_unit.bodyStart;
+        if (!inPackage || !m_unit.bodyStart)
+            sp->isPublic = true;
+        m_unit.subprograms.push_back(std::move(sp));
+        out = m_unit.subprograms.back().get();
+    }
+    if (inPackage && acceptOp(";")) {
+        popScope();
+        m_scope = outer;
+        m_packageLevel = wasPackage;
+        return out;
+    }
+    if (!acceptKw("IS"))
+        expectKeyword("AS");
+    Subprogram *savedSub = std::exchange(m_sub, out);
+    out->block = blockBody(true);
+    m_sub = savedSub;
+    popScope();
+    m_scope = outer;
+    m_packageLevel = wasPackage;
+    if (inPackage)
+        endOfStatement();
+    return out;
+}
+
+void PlParser::parseStored()
+{
+    m_scope = nullptr;
+    pushScope();
+    const std::string kind = peek().text;
+    if (kind == "PROCEDURE" || kind == "FUNCTION") {
+        m_unit.name = peek(2).is(".") ? peek(3).text : peek(1).text;
+        Subprogram *sp = subprogram(false);
+        m_unit.name = sp->name;
+        if (!acceptOp(";") && peek().type != Tok::End)
+            encountered(peek(), ";");
+    } else {
+        expectKeyword("PACKAGE");
+        m_unit.name = plIdent();
+        while (acceptOp("."))
+            m_unit.name = plIdent();
+        if (peek().kw("AUTHID")) {
+            next();
+            next();
+        }
+        if (!acceptKw("IS"))
+            expectKeyword("AS");
+        m_unit.block = std::make_unique<Block>();
+        m_unit.block->scope = m_scope;
+        m_packageLevel = true;
+        declarations(*m_unit.block);
+        expectKeyword("END");
+        if (isIdent(peek()) && !peek().is(";"))
+            next();
+        if (!acceptOp(";") && peek().type != Tok::End)
+            encountered(peek(), ";");
+        if (m_unit.bodyStart) {
+            while (peek().type != Tok::End && size_t(peek().offset) < m_unit.bodyStart)
+                next();
+            expectKeyword("PACKAGE");
+            expectKeyword("BODY");
+            const int off = peek().offset;
+            if (plIdent() != m_unit.name)
+                encountered(m_toks[m_pos - 1]);
+            (void)off;
+            if (!acceptKw("IS"))
+                expectKeyword("AS");
+            declarations(*m_unit.block);
+            m_packageLevel = false;
+            if (acceptKw("BEGIN")) {
+                m_unit.hasInit = true;
+                m_unit.block->body = statements({"EXCEPTION", "END"});
+                if (acceptKw("EXCEPTION"))
+                    handlers(*m_unit.block);
+            }
+            expectKeyword("END");
+            if (isIdent(peek()) && !peek().is(";"))
+                next();
+            if (!acceptOp(";") && peek().type != Tok::End)
+                encountered(peek(), ";");
+            for (const auto &sp : m_unit.subprograms)
+                if (!sp->block)
+                    throw compileError(m_unit, sp->offset,
+                                       "PLS-00323: subprogram or cursor '" + sp->name +
+                                           "' is declared in a package specification and must "
+                                           "be defined in the package body",
+                                       -1, {});
+        }
+        m_packageLevel = false;
+    }
+    if (peek().type != Tok::End)
+        encountered(peek(), "end-of-file");
+    popScope();
+}
+
+namespace {
+
+// How well an argument's type fits a parameter's: 2 same family, 1 convertible.
+int typeFit(const TypePtr &arg, const TypePtr &param)
+{
+    if (!arg || !param)
+        return 1;
+    auto family = [](Type::Base b) {
+        switch (b) {
+        case Type::Number:
+        case Type::PlsInteger:
+            return 0;
+        case Type::Varchar2:
+        case Type::Char:
+        case Type::Long:
+        case Type::Clob:
+            return 1;
+        case Type::Date:
+            return 2;
+        case Type::Boolean:
+            return 3;
+        default:
+            return 4 + int(b);
+        }
+    };
+    const int a = family(arg->base), p = family(param->base);
+    if (a == p)
+        return 2;
+    if (a == 3 || p == 3 || a >= 4 || p >= 4)
+        return 0;
+    return 1;
+}
+
+} // namespace
+
+std::shared_ptr<CallTarget> PlParser::bindCall(std::shared_ptr<Unit> hold, Unit *unit,
+                                               const std::vector<Subprogram *> &cands,
+                                               const Expr &e, bool function)
+{
+    const std::string shown = e.name.parts.back();
+    std::shared_ptr<CallTarget> best;
+    int bestScore = -1;
+    bool ambiguous = false;
+    std::vector<PExprPtr> argTypes;
+    for (const sql::ExprPtr &a : e.args)
+        argTypes.push_back(a->kind == ExprKind::Star ? nullptr : cx(*a, m_scope));
+    for (Subprogram *sp : cands) {
+        std::vector<int> argOf(sp->params.size(), -1);
+        bool ok = true;
+        for (size_t k = 0; k < e.args.size() && ok; ++k) {
+            const std::string nm = k < e.argNames.size() ? e.argNames[k] : std::string();
+            size_t i = k;
+            if (!nm.empty()) {
+                i = sp->params.size();
+                for (size_t j = 0; j < sp->params.size(); ++j)
+                    if (sp->params[j].name == nm)
+                        i = j;
+            }
+            if (i >= sp->params.size() || argOf[i] >= 0)
+                ok = false;
+            else
+                argOf[i] = int(k);
+        }
+        int score = 0;
+        for (size_t i = 0; i < sp->params.size() && ok; ++i) {
+            if (argOf[i] < 0) {
+                ok = sp->params[i].def != nullptr;
+                continue;
+            }
+            const int fit = typeFit(argTypes[size_t(argOf[i])]->type, sp->params[i].type);
+            if (fit == 0)
+                ok = false;
+            score += fit;
+        }
+        if (!ok)
+            continue;
+        if (score == bestScore)
+            ambiguous = true;
+        if (score > bestScore) {
+            bestScore = score;
+            ambiguous = false;
+            best = std::make_shared<CallTarget>();
+            best->hold = hold;
+            best->unit = unit;
+            best->sp = sp;
+            best->argOf = argOf;
+        }
+    }
+    if (!best || ambiguous)
+        throw compileError(m_unit, e.offset,
+                           std::string(ambiguous ? "PLS-00307: too many declarations of '"
+                                                 : "PLS-00306: wrong number or types of "
+                                                   "arguments in call to '") +
+                               shown + (ambiguous ? "' match this call" : "'"),
+                           m_stmtOffset, "PL/SQL: Statement ignored");
+    if (best->sp->function != function)
+        throw compileError(
+            m_unit, e.offset,
+            "PLS-00" + std::string(function ? "222: no function with name '" : "221: '") + shown +
+                (function ? "' exists in this scope" : "' is not a procedure or is undefined"),
+            m_stmtOffset, "PL/SQL: Statement ignored");
+    for (size_t k = 0; k < e.args.size(); ++k) {
+        bool out = false;
+        for (size_t i = 0; i < best->argOf.size(); ++i)
+            if (best->argOf[i] == int(k) && best->sp->params[i].mode != Param::In)
+                out = true;
+        best->args.push_back(out ? lvalue(*e.args[k]) : std::move(argTypes[k]));
+    }
+    return best;
+}
+
+std::shared_ptr<CallTarget> PlParser::resolveCall(const Expr &e, bool function)
+{
+    const auto &parts = e.name.parts;
+    if (parts.empty() || parts.size() > 3 || e.op == "." || (parts.back()[0] == '%'))
+        return nullptr;
+    auto members = [](Unit &u, const std::string &n, bool publicOnly) {
+        std::vector<Subprogram *> out;
+        for (auto &sp : u.subprograms)
+            if (sp->name == n && (!publicOnly || sp->isPublic))
+                out.push_back(sp.get());
+        return out;
+    };
+    // Members of the unit being compiled, and the unit itself (recursion).
+    if (parts.size() == 1 && !m_unit.subprograms.empty()) {
+        if (m_unit.kind == "PACKAGE") {
+            auto c = members(m_unit, parts[0], false);
+            if (!c.empty())
+                return bindCall(nullptr, &m_unit, c, e, function);
+        } else if (m_unit.name == parts[0]) {
+            return bindCall(nullptr, &m_unit, members(m_unit, parts[0], false), e, function);
+        }
+    }
+    if (parts.size() == 2 && m_unit.kind == "PACKAGE" && parts[0] == m_unit.name) {
+        auto c = members(m_unit, parts[1], false);
+        if (!c.empty())
+            return bindCall(nullptr, &m_unit, c, e, function);
+    }
+    const std::string schema =
+        m_session.context().schema.empty() ? m_session.context().user : m_session.context().schema;
+    auto lookup = [&](const std::string &owner, const std::string &name,
+                      int offset) -> std::shared_ptr<Unit> {
+        bool invalid = false;
+        std::shared_ptr<Unit> u = storedUnit(m_session, owner, name, &invalid);
+        if (invalid)
+            throw compileError(m_unit, offset,
+                               "PLS-00905: object " + owner + "." + name + " is invalid",
+                               m_stmtOffset, "PL/SQL: Statement ignored");
+        if (u)
+            m_unit.depends.insert(u->objectId);
+        return u;
+    };
+    auto member = [&](std::shared_ptr<Unit> pkg, const std::string &n, int offset) {
+        auto c = members(*pkg, n, true);
+        if (c.empty())
+            throw compileError(m_unit, offset, "PLS-00302: component '" + n + "' must be declared",
+                               m_stmtOffset, "PL/SQL: Statement ignored");
+        Unit *raw = pkg.get();
+        return bindCall(std::move(pkg), raw, c, e, function);
+    };
+    if (parts.size() == 1) {
+        auto u = lookup(schema, parts[0], e.offset);
+        if (!u || u->kind == "PACKAGE")
+            return nullptr;
+        Unit *raw = u.get();
+        return bindCall(u, raw, members(*raw, parts[0], false), e, function);
+    }
+    if (parts.size() == 2) {
+        if (auto u = lookup(schema, parts[0], e.offset)) {
+            if (u->kind == "PACKAGE")
+                return member(u, parts[1], e.name.offsets[1]);
+            return nullptr;
+        }
+        auto u = lookup(parts[0], parts[1], e.offset);
+        if (!u || u->kind == "PACKAGE")
+            return nullptr;
+        Unit *raw = u.get();
+        return bindCall(u, raw, members(*raw, parts[1], false), e, function);
+    }
+    auto u = lookup(parts[0], parts[1], e.offset);
+    if (!u || u->kind != "PACKAGE")
+        return nullptr;
+    return member(u, parts[2], e.name.offsets[2]);
+}
+
+std::shared_ptr<Unit> compileStored(SessionImpl &session, const std::string &kind,
+                                    const std::string &owner, const std::string &text,
+                                    const std::string &spec)
+{
+    auto unit = std::make_shared<Unit>();
+    unit->kind = kind == "PACKAGE BODY" ? "PACKAGE" : kind;
+    unit->owner = owner;
+    if (!spec.empty()) {
+        unit->text = spec + "\n";
+        unit->bodyStart = unit->text.size();
+    }
+    unit->text += text;
+    // Names in the unit resolve in its owner's schema.
+    TranslateContext &ctx = session.context();
+    const std::string savedSchema = ctx.schema;
+    ctx.schema = owner;
+    try {
+        sql::tokenize(unit->text);
+    } catch (const OraError &e) {
+        ctx.schema = savedSchema;
+        throw compileError(*unit, e.parseOffset,
+                           "PLS-00103: Encountered the symbol \"" +
+                               std::string(1, unit->text[size_t(e.parseOffset)]) + "\"",
+                           -1, {});
+    }
+    try {
+        PlParser p(session, *unit);
+        p.parseStored();
+    } catch (OraError &e) {
+        ctx.schema = savedSchema;
+        if (e.code() == 6550)
+            throw;
+        const int off = e.parseOffset;
+        std::string sym = "end-of-file";
+        for (const Token &t : sql::tokenize(unit->text))
+            if (t.offset == off && t.type != Tok::End)
+                sym = t.type == Tok::String ? "'" + t.text + "'" : t.text;
+        throw compileError(*unit, off,
+                           "PLS-00103: Encountered the symbol \"" + sym +
+                               "\" when expecting one of the following:\n\n   ( - + case mod new "
+                               "not null <an identifier>",
+                           -1, {});
+    } catch (...) {
+        ctx.schema = savedSchema;
+        throw;
+    }
+    ctx.schema = savedSchema;
     return unit;
 }
 

@@ -20,6 +20,7 @@ struct PlError
     std::string message; // first record: "ORA-01403: no data found", or the user text
     int exceptionId = 0; // user exception
     int line = 0;        // where it was raised
+    std::string stack;   // ORA-06512 lines of the stored units it left
 };
 
 enum class Flow { Normal, Exit, Continue, Goto, Return };
@@ -177,6 +178,12 @@ struct Exec
     std::vector<PlError> handling; // exceptions whose handlers run (SQLCODE, RAISE;)
     int64_t sqlRows = 0;
     int sqlFound = -1;
+    // Stored units: the package state the unit's global slots live in, and the
+    // function's result.
+    std::vector<Val> *globals = nullptr;
+    TypePtr retType;
+    Val retVal;
+    bool returned = false;
 
     Exec(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit> unit)
         : s(session), call(c), u(*unit), unitRef(std::move(unit))
@@ -595,7 +602,35 @@ struct Exec
 
     Val triState(int t) { return t < 0 ? Val() : Val::boolean(t == 1); }
 
-    Val &slot(int i) { return frame.slots[size_t(i)]; }
+    Val &slot(int i)
+    {
+        if (globals && u.globals[size_t(i)])
+            return (*globals)[size_t(i)];
+        return frame.slots[size_t(i)];
+    }
+
+    // Runs a stored procedure or function with the caller's arguments.
+    Val invoke(const CallTarget &ct)
+    {
+        Unit &cu = *ct.unit;
+        const Subprogram &sp = *ct.sp;
+        std::vector<Val> in(sp.params.size());
+        std::vector<bool> given(sp.params.size());
+        for (size_t i = 0; i < sp.params.size(); ++i) {
+            given[i] = ct.argOf[i] >= 0;
+            if (given[i] && sp.params[i].mode != Param::Out)
+                in[i] = eval(*ct.args[size_t(ct.argOf[i])]);
+        }
+        Val out = callUnit(s, call, ct.hold ? ct.hold : unitRef, cu, sp, std::move(in), given, &in);
+        for (size_t i = 0; i < sp.params.size(); ++i)
+            if (ct.argOf[i] >= 0 && sp.params[i].mode != Param::In)
+                assign(*ct.args[size_t(ct.argOf[i])], std::move(in[i]));
+        return out;
+    }
+
+    static Val callUnit(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit> hold,
+                        Unit &cu, const Subprogram &sp, std::vector<Val> args,
+                        const std::vector<bool> &given, std::vector<Val> *outArgs);
 
     Collection &collectionOf(Val &v, bool forWrite)
     {
@@ -717,6 +752,8 @@ struct Exec
             return slot(e.slot);
         case PExpr::Host:
             return fromValue(call.m_values[size_t(e.index)]);
+        case PExpr::Invoke:
+            return invoke(*e.callee);
         case PExpr::Field:
         case PExpr::Elem:
             return *ref(e, false);
@@ -1763,6 +1800,10 @@ struct Exec
             flowLabel = st.target;
             return Flow::Goto;
         case Stmt::Return:
+            if (!st.a.empty()) {
+                retVal = coerce(eval(*st.a[0]), retType, false);
+                returned = true;
+            }
             return Flow::Return;
         case Stmt::BlockStmt:
             return runBlock(*st.block);
@@ -1849,7 +1890,10 @@ struct Exec
             throw e;
         }
         case Stmt::Call:
-            callProcedure(st);
+            if (st.callee)
+                invoke(*st.callee);
+            else
+                callProcedure(st);
             return Flow::Normal;
         case Stmt::ExecImmediate:
             execImmediate(st);
@@ -1940,6 +1984,82 @@ struct Exec
     }
 };
 
+std::vector<Val> *packageState(SessionImpl &s, StatementImpl &c, const std::shared_ptr<Unit> &u)
+{
+    SessionUnits::Package &st = sessionUnits(s).packages[u->objectId];
+    if (st.ready && st.version == u->version)
+        return &st.globals;
+    // A package recompiled since this session last used it loses its state once.
+    const bool discarded = st.ready && st.hadState;
+    st.ready = false;
+    st.version = u->version;
+    st.globals.assign(size_t(u->slotCount), Val());
+    st.hadState = false;
+    for (size_t i = 0; i < u->globals.size(); ++i)
+        st.hadState = st.hadState || u->globals[i];
+    if (discarded)
+        throw plError(4068);
+    Exec init(s, c, u);
+    init.globals = &st.globals;
+    void *outerActive = u->active;
+    u->active = &init;
+    try {
+        init.runBlock(*u->block);
+    } catch (PlError &e) {
+        u->active = outerActive;
+        e.stack += "\nORA-06512: at \"" + u->display() + "\", line " + std::to_string(e.line);
+        e.line = 0;
+        throw;
+    }
+    u->active = outerActive;
+    st.ready = true;
+    return &st.globals;
+}
+
+Val Exec::callUnit(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit> hold, Unit &cu,
+                   const Subprogram &sp, std::vector<Val> args, const std::vector<bool> &given,
+                   std::vector<Val> *outArgs)
+{
+    Exec ex(session, c, std::move(hold));
+    if (cu.kind == "PACKAGE")
+        ex.globals = packageState(session, c, ex.unitRef);
+    ex.retType = sp.ret;
+    void *outerActive = cu.active;
+    cu.active = &ex;
+    try {
+        for (size_t i = 0; i < sp.params.size(); ++i) {
+            const Param &p = sp.params[i];
+            Val v = given[i] ? std::move(args[i]) : (p.def ? ex.eval(*p.def) : Val());
+            ex.slot(p.slot) =
+                p.mode == Param::Out ? initial(p.type) : ex.coerce(std::move(v), p.type);
+        }
+        const Flow f = ex.runBlock(*sp.block);
+        (void)f;
+        if (sp.function && !ex.returned)
+            throw plError(6503);
+    } catch (PlError &e) {
+        cu.active = outerActive;
+        e.stack += "\nORA-06512: at \"" + cu.display() + "\", line " + std::to_string(e.line);
+        e.line = 0;
+        throw;
+    } catch (const OraError &o) {
+        cu.active = outerActive;
+        if (o.code() == 3113 || o.code() == 3114 || o.code() == 1013)
+            throw;
+        PlError e = fromOra(o);
+        e.stack = "\nORA-06512: at \"" + cu.display() + "\", line " + std::to_string(ex.frame.line);
+        throw e;
+    }
+    cu.active = outerActive;
+    if (outArgs) {
+        outArgs->resize(sp.params.size());
+        for (size_t i = 0; i < sp.params.size(); ++i)
+            if (sp.params[i].mode != Param::In)
+                (*outArgs)[i] = ex.slot(sp.params[i].slot);
+    }
+    return ex.retVal;
+}
+
 Interpreter::Interpreter(SessionImpl &session, StatementImpl &call)
     : m_session(session), m_call(call)
 {
@@ -1995,7 +2115,7 @@ void Interpreter::run(std::shared_ptr<Unit> unit)
             if (e.message.rfind("ORA-", 0) != 0)
                 text = e.message;
         }
-        text += "\nORA-06512: at line " + std::to_string(e.line);
+        text += e.stack + "\nORA-06512: at line " + std::to_string(e.line);
         throw OraError(code, text);
     } catch (...) {
         undo();

@@ -28,6 +28,8 @@ bool isDdl(sql::StmtType t)
     case T::CreateRole:
     case T::CreateSynonym:
     case T::CreateDirectory:
+    case T::CreatePlsql:
+    case T::AlterPlsql:
     case T::AlterUser:
     case T::AlterTable:
     case T::AlterSequence:

@@ -193,6 +193,9 @@ public:
         std::deque<std::string> lines;
         std::string partial; // PUT text not yet ended by a new line
     } output;
+    // Stored PL/SQL: DDL of units, and what the session keeps of them.
+    void unitDdl(const sql::Statement &s);
+    std::shared_ptr<void> plsqlUnits;
     // The write lock and the savepoint that undoes a failing block's work.
     void blockWrite();
     bool m_blockSavepoint = false;
