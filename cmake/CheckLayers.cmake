@@ -22,6 +22,7 @@ set(NO_WIDGETS
     app/vxtext.* app/dbconnection.* app/vxconnection.h app/vxabort.h app/logonstore.*
     app/settings.* app/registry.* app/settingsmessage.h ui/reservedwords.* app/vxconst.h app/usermenu.h app/cmdline.*
     app/sqlsplit.* app/sqllog.*
+    frames/ddlrun.*
     browser/objectlist.*)
 
 set(noWidgetFiles "")

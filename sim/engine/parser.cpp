@@ -1,15 +1,11 @@
 // Recursive-descent parser of the Oracle dialect into the tree of ast.h.
-#include "ast.h"
-#include "engine.h"
-#include "tokenizer.h"
+#include "parser.h"
 
 #include <algorithm>
 #include <set>
 #include <utility>
 
 namespace vxsim::sql {
-
-namespace {
 
 const std::set<std::string> &reserved()
 {
@@ -24,6 +20,8 @@ const std::set<std::string> &reserved()
         "NOWAIT",    "OUTER"};
     return r;
 }
+
+namespace {
 
 // Integer of a size or precision; out-of-range values become a large sentinel that
 // the range checks refuse.
@@ -42,197 +40,7 @@ int smallInt(const std::string &text)
     return int(text.size() && text[0] == '-' ? -v : v);
 }
 
-class Parser
-{
-public:
-    Parser(std::string_view sql) : m_sql(sql), m_toks(tokenize(sql)) {}
-
-    StatementPtr statement();
-
-private:
-    StatementPtr statementBody();
-    std::string_view m_sql;
-    std::vector<Token> m_toks;
-    size_t m_pos = 0;
-    int m_depth = 0;
-    // Where the next select list's INTO targets go (SELECT INTO in a block), else null.
-    std::vector<ExprPtr> *m_into = nullptr;
-
-    // Bounds the recursion of nested expressions and queries, so that no text can
-    // exhaust the stack.
-    struct Depth
-    {
-        Parser &p;
-        explicit Depth(Parser &parser) : p(parser)
-        {
-            if (++p.m_depth > 200)
-                p.fail(3001);
-        }
-        ~Depth() { --p.m_depth; }
-    };
-
-    const Token &peek(size_t k = 0) const { return m_toks[std::min(m_pos + k, m_toks.size() - 1)]; }
-    const Token &next()
-    {
-        const Token &t = m_toks[m_pos];
-        if (m_pos + 1 < m_toks.size())
-            ++m_pos;
-        return t;
-    }
-    bool atEnd() const { return peek().type == Tok::End; }
-    bool acceptKw(std::string_view w)
-    {
-        if (peek().kw(w)) {
-            next();
-            return true;
-        }
-        return false;
-    }
-    bool acceptOp(std::string_view o)
-    {
-        if (peek().is(o)) {
-            next();
-            return true;
-        }
-        return false;
-    }
-
-    [[noreturn]] void fail(int code, const Token &t) const
-    {
-        OraError e = oraError(code);
-        e.parseOffset = t.offset;
-        throw e;
-    }
-    [[noreturn]] void fail(int code) const { fail(code, peek()); }
-    void expectKw(std::string_view w)
-    {
-        if (!acceptKw(w))
-            fail(905);
-    }
-    void expectOp(std::string_view o)
-    {
-        if (acceptOp(o))
-            return;
-        if (o == ")")
-            fail(907);
-        if (o == "(")
-            fail(906);
-        if (o == ",")
-            fail(917);
-        fail(933);
-    }
-    int prevEnd() const
-    {
-        if (m_pos == 0)
-            return 0;
-        const Token &t = m_toks[m_pos - 1];
-        return t.offset + t.length;
-    }
-
-    bool isIdent(const Token &t) const
-    {
-        return t.type == Tok::Ident || t.type == Tok::QuotedIdent;
-    }
-    std::string identifier(int *offset = nullptr)
-    {
-        const Token &t = peek();
-        if (!isIdent(t) || (t.type == Tok::Ident && reserved().count(t.text) && t.text != "USING"))
-            fail(t.type == Tok::End ? 921 : 904);
-        if (offset)
-            *offset = t.offset;
-        return next().text;
-    }
-    Name name()
-    {
-        Name n;
-        int off = 0;
-        n.parts.push_back(identifier(&off));
-        n.offsets.push_back(off);
-        while (peek().is(".") && isIdent(peek(1))) {
-            next();
-            n.parts.push_back(identifier(&off));
-            n.offsets.push_back(off);
-        }
-        return n;
-    }
-
-    // expressions
-    ExprPtr expr() { return orExpr(); }
-    // An expression that is not a condition (select items, ORDER BY, GROUP BY).
-    ExprPtr valueExpr() { return additive(); }
-    ExprPtr orExpr();
-    ExprPtr andExpr();
-    ExprPtr notExpr();
-    ExprPtr comparison();
-    ExprPtr additive();
-    ExprPtr multiplicative();
-    ExprPtr unary();
-    ExprPtr primary();
-    ExprPtr binary(std::string op, ExprPtr a, ExprPtr b)
-    {
-        auto e = std::make_unique<Expr>();
-        e->kind = ExprKind::Binary;
-        e->op = std::move(op);
-        e->offset = a->offset;
-        e->endOffset = b->endOffset;
-        // Operator chains grow iteratively; their height is bounded here, as SQLite
-        // bounds it too, so that translating them never exhausts the stack.
-        e->depth = std::max(a->depth, b->depth) + 1;
-        if (e->depth > 400)
-            fail(3001);
-        e->args.push_back(std::move(a));
-        e->args.push_back(std::move(b));
-        return e;
-    }
-
-    // queries
-    QueryPtr query();
-    QueryPtr queryTerm();
-    std::unique_ptr<SelectCore> selectCore();
-    std::unique_ptr<TableRef> tableRef();
-    std::unique_ptr<TableRef> tablePrimary();
-    void orderBy(Query &q);
-    void orderItems(std::vector<OrderItem> &out);
-    std::shared_ptr<const WindowSpec> windowSpec();
-    bool startsQuery() const
-    {
-        return peek().kw("SELECT") || peek().kw("WITH") || (peek().is("(") && startsQueryAt(1));
-    }
-    bool startsQueryAt(size_t k) const
-    {
-        while (peek(k).is("("))
-            ++k;
-        return peek(k).kw("SELECT") || peek(k).kw("WITH");
-    }
-
-    // statements
-    StatementPtr select();
-    StatementPtr insert();
-    StatementPtr update();
-    StatementPtr del();
-    StatementPtr create();
-    StatementPtr createTable(StatementPtr s);
-    StatementPtr createIndex(StatementPtr s);
-    StatementPtr createView(StatementPtr s);
-    StatementPtr createSequence(StatementPtr s);
-    void sequenceOptions(Statement &s);
-    StatementPtr createUser(StatementPtr s, bool alter);
-    StatementPtr drop();
-    StatementPtr grant(bool revoke);
-    StatementPtr alter();
-    StatementPtr transaction();
-    StatementPtr maintenance();
-    StatementPtr explainPlan();
-    StatementPtr comment();
-    StatementPtr block();
-    StatementPtr blockStatement();
-    void returning(Statement &s);
-    TypeSpec typeSpec();
-    ConstraintDef constraint(bool columnLevel);
-    void columnClauses(ColumnDef &col, bool modify);
-    std::vector<std::string> identList(std::vector<int> *offsets = nullptr);
-    void skipPhysical(Statement &s);
-};
+} // namespace
 
 ExprPtr Parser::orExpr()
 {
@@ -555,6 +363,17 @@ ExprPtr Parser::primary()
             n.offsets.push_back(p.offset);
             next();
         }
+        if (m_plsql && peek().is("%") && peek(1).type == Tok::Ident) {
+            // PL/SQL attribute: cursor%FOUND, SQL%ROWCOUNT (the last name part keeps the "%").
+            next();
+            n.parts.push_back("%" + peek().text);
+            n.offsets.push_back(peek().offset);
+            next();
+            e->kind = ExprKind::Column;
+            e->name = std::move(n);
+            e->quoted = firstQuoted;
+            break;
+        }
         if (peek().is("(") && n.parts.size() <= 3) {
             // function call
             next();
@@ -617,6 +436,23 @@ ExprPtr Parser::primary()
             if (peek().kw("OVER") && peek(1).is("(")) {
                 next();
                 e->over = windowSpec();
+            }
+            if (m_plsql && peek().is(".") && isIdent(peek(1))) {
+                // PL/SQL element member: list(i).field -> Column "field" of args[0], op ".".
+                e->endOffset = prevEnd();
+                auto member = std::make_unique<Expr>();
+                member->kind = ExprKind::Column;
+                member->op = ".";
+                member->offset = e->offset;
+                while (peek().is(".") && isIdent(peek(1))) {
+                    next();
+                    member->name.parts.push_back(peek().text);
+                    member->name.offsets.push_back(peek().offset);
+                    next();
+                }
+                member->args.push_back(std::move(e));
+                member->endOffset = prevEnd();
+                return member;
             }
             break;
         }
@@ -833,16 +669,24 @@ std::unique_ptr<SelectCore> Parser::selectCore()
                 item.alias = identifier();
                 item.hasAlias = true;
             } else if (isIdent(peek()) &&
-                       !(peek().type == Tok::Ident && reserved().count(peek().text))) {
+                       !(peek().type == Tok::Ident && reserved().count(peek().text)) &&
+                       !(m_plsql && peek().kw("BULK") && peek(1).kw("COLLECT"))) {
                 item.alias = next().text;
                 item.hasAlias = true;
             }
         }
         c->items.push_back(std::move(item));
     } while (acceptOp(","));
+    if (into && m_plsql && peek().kw("BULK") && peek(1).kw("COLLECT")) {
+        next();
+        next();
+        m_intoBulk = true;
+        if (!peek().kw("INTO"))
+            fail(905);
+    }
     if (into && acceptKw("INTO")) {
         do {
-            if (peek().type != Tok::Bind)
+            if (peek().type != Tok::Bind && !(m_plsql && isIdent(peek())))
                 fail(peek().type == Tok::End ? 921 : 936);
             into->push_back(primary());
         } while (acceptOp(","));
@@ -1029,9 +873,14 @@ void Parser::returning(Statement &s)
     do {
         s.returning.push_back(expr());
     } while (acceptOp(","));
+    if (m_plsql && peek().kw("BULK") && peek(1).kw("COLLECT")) {
+        next();
+        next();
+        m_intoBulk = true;
+    }
     expectKw("INTO");
     do {
-        if (peek().type != Tok::Bind)
+        if (peek().type != Tok::Bind && !(m_plsql && isIdent(peek())))
             fail(936);
         s.into.push_back(primary());
     } while (acceptOp(","));
@@ -2034,8 +1883,6 @@ StatementPtr Parser::blockStatement()
     }
     return statementBody();
 }
-
-} // namespace
 
 StatementPtr parseStatement(std::string_view sql)
 {

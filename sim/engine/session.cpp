@@ -242,6 +242,7 @@ void SessionImpl::commit()
     m_inTxn = false;
     m_savepoints.clear();
     m_segmentsInTxn = false;
+    m_blockSavepoint = false;
 }
 
 void SessionImpl::rollback()
@@ -252,6 +253,7 @@ void SessionImpl::rollback()
         m_inTxn = false;
     }
     m_savepoints.clear();
+    m_blockSavepoint = false;
     afterRollback();
 }
 
@@ -482,6 +484,7 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
         ctx.binds = &st.m_binds;
         std::set<int64_t> segments;
         ctx.segments = &segments;
+        ctx.outer = st.m_outer ? &st.m_outer : nullptr;
         try {
             if (s.type == sql::StmtType::Insert)
                 tr = translateInsert(ctx, s);
@@ -491,9 +494,11 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
                 tr = translateDelete(ctx, s);
         } catch (...) {
             ctx.segments = nullptr;
+            ctx.outer = nullptr;
             throw;
         }
         ctx.segments = nullptr;
+        ctx.outer = nullptr;
         ensureSegments(segments);
         const int rc = sqlite3_prepare_v3(m_conn, tr.sql.c_str(), int(tr.sql.size()),
                                           cached ? SQLITE_PREPARE_PERSISTENT : 0, &q, nullptr);
@@ -937,13 +942,13 @@ void SessionImpl::openCursor(StatementImpl &st, const sql::Statement &s)
 
 // ---- StatementImpl -------------------------------------------------------------------
 
-StatementImpl::StatementImpl(SessionImpl *session, std::string_view sql)
-    : m_session(session), m_sessionLife(session->lifeToken()), m_text(sql)
+StatementImpl::StatementImpl(SessionImpl *session, std::string_view sql, bool embedded)
+    : m_session(session), m_sessionLife(session->lifeToken()), m_text(sql), m_embedded(embedded)
 {
     // Every prepare is a parse call, found in the cursor cache or not.
     m_session->addStat(Stat::ParseCount, 1);
     m_kind = sql::classify(m_text);
-    if (m_kind == StmtKind::Select) {
+    if (m_kind == StmtKind::Select && !m_embedded) {
         if (std::optional<SessionImpl::CachedQuery> q = m_session->takeCachedQuery(m_text)) {
             m_ast = std::move(q->ast);
             m_binds = std::move(q->binds);
@@ -974,7 +979,7 @@ StatementImpl::~StatementImpl()
         return;
     if (m_open && !m_sessionLife.expired())
         accountQuery();
-    if (m_ast && m_ast->type == sql::StmtType::Select && !m_ast->query->forUpdate &&
+    if (m_ast && m_ast->type == sql::StmtType::Select && !m_ast->query->forUpdate && !m_embedded &&
         !m_sessionLife.expired()) {
         sqlite3_reset(m_st);
         sqlite3_clear_bindings(m_st);
@@ -1055,13 +1060,16 @@ void StatementImpl::prepareQuery()
     ctx.binds = &m_binds;
     std::set<int64_t> segments;
     ctx.segments = &segments;
+    ctx.outer = m_outer ? &m_outer : nullptr;
     try {
         m_tr = translateQuery(ctx, *m_ast->query);
     } catch (...) {
         ctx.segments = nullptr;
+        ctx.outer = nullptr;
         throw;
     }
     ctx.segments = nullptr;
+    ctx.outer = nullptr;
     m_session->ensureSegments(segments);
     conn = m_session->queryConnection();
     m_info.clear();
@@ -1079,6 +1087,10 @@ void StatementImpl::prepareQuery()
 const std::vector<ColumnInfo> &StatementImpl::describe()
 {
     m_session->checkAlive();
+    if (m_kind == StmtKind::Begin || m_kind == StmtKind::Declare) {
+        m_info.clear();
+        return m_info;
+    }
     parse();
     // An open cursor keeps the shape it was opened with.
     if (m_ast->type == sql::StmtType::Select && !m_open)
@@ -1090,6 +1102,8 @@ const std::vector<ColumnInfo> &StatementImpl::describe()
 
 void StatementImpl::bindAll(sqlite3_stmt *st)
 {
+    if (m_beforeBind)
+        m_beforeBind();
     for (size_t i = 0; i < m_values.size(); ++i) {
         const int idx = int(i + 1);
         const Value &v = m_values[i];
@@ -1191,6 +1205,13 @@ void StatementImpl::execute()
     m_session->addStat(Stat::ExecuteCount, 1);
     journalStatement(*m_session, m_text, m_binds, m_values);
     m_fetchFault = m_session->faultPoint(m_text, m_kind == StmtKind::Select);
+    if (m_kind == StmtKind::Begin || m_kind == StmtKind::Declare) {
+        for (size_t i = 0; i < m_bound.size(); ++i)
+            if (!m_bound[i])
+                throw oraError(1008);
+        m_session->runPlsql(*this);
+        return;
+    }
     parse();
     // A plan is made without the values of the explained statement's binds.
     for (size_t i = 0; i < m_bound.size(); ++i)

@@ -13,12 +13,19 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 
 namespace vxsim {
+
+namespace plsql {
+class Interpreter;
+struct Exec;
+} // namespace plsql
 
 // Process-wide state of one database file, shared by all its sessions.
 struct DbShared
@@ -67,7 +74,9 @@ std::string sessionIdsJson(const DbShared *db);
 class StatementImpl : public Statement
 {
 public:
-    StatementImpl(SessionImpl *session, std::string_view sql);
+    // embedded: a SQL statement of a PL/SQL block, whose placeholders the block
+    // supplies (kept out of the cursor cache, whose entries know no such names).
+    StatementImpl(SessionImpl *session, std::string_view sql, bool embedded = false);
     ~StatementImpl() override;
 
     StmtKind kind() const override { return m_kind; }
@@ -86,6 +95,8 @@ public:
 
 private:
     friend class SessionImpl;
+    friend class plsql::Interpreter;
+    friend struct plsql::Exec;
     SessionImpl *m_session;
     std::weak_ptr<int> m_sessionLife;
     std::string m_text;
@@ -98,8 +109,15 @@ private:
     // first bind by position.
     std::vector<size_t> m_occurrences;
 
-    sql::StatementPtr m_ast;
+    std::shared_ptr<sql::Statement> m_ast;
     int64_t m_generation = -1;
+    bool m_embedded = false;
+    // Embedded statements: resolves the block's names during translation, and fills
+    // the values of the placeholders it made right before they are bound.
+    std::function<std::optional<std::string>(const sql::Expr &, OType &)> m_outer;
+    std::function<void()> m_beforeBind;
+    // The compiled PL/SQL of a block, kept across executions.
+    std::shared_ptr<void> m_plsql;
     Translation m_tr;
     std::vector<ColumnInfo> m_info;
     sqlite3_stmt *m_st = nullptr;
@@ -164,6 +182,21 @@ public:
     void runDdl(const sql::Statement &s);
     void runOther(StatementImpl &st, const sql::Statement &s);
     void runBlock(StatementImpl &st, const sql::Statement &s);
+    // Runs a PL/SQL block (the statement's text) with the interpreter.
+    void runPlsql(StatementImpl &st);
+    // DBMS_OUTPUT's buffer of this session.
+    struct Output
+    {
+        bool enabled = false;
+        int64_t limit = 20000; // bytes; 0: unlimited
+        int64_t used = 0;
+        std::deque<std::string> lines;
+        std::string partial; // PUT text not yet ended by a new line
+    } output;
+    // The write lock and the savepoint that undoes a failing block's work.
+    void blockWrite();
+    bool m_blockSavepoint = false;
+    bool m_blockStartedTxn = false;
     void selectInto(StatementImpl &st, const sql::Statement &s);
     void openCursor(StatementImpl &st, const sql::Statement &s);
     void explainPlan(StatementImpl &st, const sql::Statement &s);
@@ -184,7 +217,7 @@ public:
     // next statement of the same text, as a server's cursor cache does.
     struct CachedQuery
     {
-        sql::StatementPtr ast;
+        std::shared_ptr<sql::Statement> ast;
         std::vector<BindInfo> binds;
         Translation tr;
         std::vector<ColumnInfo> info;
@@ -204,6 +237,8 @@ public:
     std::set<int64_t> touchedSequences;
 
 private:
+    friend class plsql::Interpreter;
+    friend struct plsql::Exec;
     std::shared_ptr<DbShared> m_db;
     sqlite3 *m_conn;
     sqlite3 *m_readConn;

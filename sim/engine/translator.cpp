@@ -119,6 +119,7 @@ public:
     std::string convert(const std::string &sql, const OType &from, const OType &to);
     Source tableSource(const ObjectMeta &o, const std::string &alias, int offset);
     std::string bindRef(const Expr &e);
+    std::optional<std::string> outerRef(const Expr &e, OType *type);
 
     int m_aliasCounter = 0;
     int m_viewDepth = 0;
@@ -260,6 +261,19 @@ void Translator::checkGrouping(const SelectCore &c, Scope &scope)
     }
     if (c.having)
         check(*c.having);
+}
+
+std::optional<std::string> Translator::outerRef(const Expr &e, OType *type)
+{
+    if (!m_ctx.outer || !*m_ctx.outer)
+        return std::nullopt;
+    OType t;
+    t.code = 0;
+    t.size = 4000;
+    std::optional<std::string> ref = (*m_ctx.outer)(e, t);
+    if (ref)
+        *type = t;
+    return ref;
 }
 
 std::string Translator::bindRef(const Expr &e)
@@ -1468,6 +1482,8 @@ std::string Translator::column(const Expr &e, Scope &s, OType *type)
             return "vx_nextval(" + std::to_string(o.id) + ")";
         return "vx_currval(" + std::to_string(o.id) + ", " + sqlQuote(o.name) + ")";
     }
+    if (std::optional<std::string> ref = outerRef(e, type))
+        return *ref;
     throw errAt(904, e.offset, {quotedName(e.name)});
 }
 
@@ -1953,6 +1969,8 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
         *type = dateType();
         return "ora_sysdate()";
     }
+    if (std::optional<std::string> ref = outerRef(e, type))
+        return *ref;
     throw errAt(904, e.offset, {quotedName(e.name)});
 }
 
@@ -1995,6 +2013,12 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
         type.size = 4000;
         return bindRef(e);
     case ExprKind::Column:
+        if (e.op == ".") {
+            // A member of a PL/SQL element, list(i).field: only the block knows it.
+            if (std::optional<std::string> ref = outerRef(e, &type))
+                return *ref;
+            throw errAt(904, e.offset, {quotedName(e.name)});
+        }
         return column(e, s, &type);
     case ExprKind::Star:
         throw errAt(936, e.offset);

@@ -5,6 +5,8 @@
 #include "ast.h"
 #include "catalog.h"
 
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,6 +78,10 @@ struct TranslateContext
     std::string schema; // unqualified names resolve here first (empty: the user's schema)
     // When set, collects the tables whose SQLite tables the statement reads or writes.
     std::set<int64_t> *segments = nullptr;
+    // PL/SQL: a name no source of the statement defines (a variable of the block, a
+    // record field, a collection element) becomes a placeholder: the hook returns its
+    // SQL ("?n") and sets its type, or returns nullopt for an unknown name.
+    std::function<std::optional<std::string>(const sql::Expr &, OType &)> *outer = nullptr;
     bool isDba() const { return user == "SYS" || privileges.count("ROLE DBA") > 0; }
     bool has(const std::string &priv) const { return isDba() || privileges.count(priv) > 0; }
 };

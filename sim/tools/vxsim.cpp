@@ -28,8 +28,9 @@ int usage()
     return 2;
 }
 
-// One statement: a query prints its column names and rows, anything else
-// "OK n"; an error prints its first record. The script always goes on.
+// One statement: a query prints its column names and rows, a PL/SQL block "OK",
+// anything else "OK n"; an error prints its first record (with its ORA-06512
+// lines, one a line). The script always goes on.
 bool runStatement(vxsim::Session &session, const std::string &sql)
 {
     try {
@@ -53,7 +54,10 @@ bool runStatement(vxsim::Session &session, const std::string &sql)
             }
         } else {
             st->execute();
-            std::cout << "OK " << st->rowCount() << '\n';
+            if (st->kind() == vxsim::StmtKind::Begin || st->kind() == vxsim::StmtKind::Declare)
+                std::cout << "OK\n";
+            else
+                std::cout << "OK " << st->rowCount() << '\n';
         }
     } catch (const vxsim::OraError &e) {
         std::cout << e.message() << '\n';
@@ -188,9 +192,64 @@ private:
             std::cout << "SP2-0640: Not connected\n";
             return;
         }
-        if (!runStatement(*m_session, sql) && m_exitOnError) {
+        const bool ok = runStatement(*m_session, sql);
+        if (m_serverOutput)
+            printOutput();
+        if (!ok && m_exitOnError) {
             m_stop = true;
             m_exitCode = m_errorExitCode;
+        }
+    }
+
+    // SET SERVEROUTPUT ON: the lines the statement put into DBMS_OUTPUT, read back
+    // as SQL*Plus does, with GET_LINE until its status says there are no more.
+    bool m_serverOutput = false;
+    void printOutput()
+    {
+        try {
+            auto st = m_session->prepare("BEGIN DBMS_OUTPUT.GET_LINE(:LINE, :STATUS); END;");
+            for (;;) {
+                st->bind("LINE", false, vxsim::Value::null());
+                st->bind("STATUS", false, vxsim::Value::null());
+                st->execute();
+                const std::optional<vxsim::Value> status = st->outValue("STATUS", false);
+                if (!status || status->kind != vxsim::Value::Integer || status->i != 0)
+                    break;
+                const std::optional<vxsim::Value> line = st->outValue("LINE", false);
+                std::cout << (line && !line->isNull() ? line->s : std::string()) << '\n';
+            }
+        } catch (const vxsim::OraError &e) {
+            std::cout << e.message() << '\n';
+        }
+    }
+
+    void serverOutput(const std::string &args)
+    {
+        std::istringstream in(upper(args));
+        std::string onOff, word;
+        in >> onOff;
+        std::string size = "2000";
+        while (in >> word) {
+            if (word == "SIZE" || word == "SIZ") {
+                in >> size;
+                if (size == "UNLIMITED" || size == "UNL")
+                    size = "NULL";
+            }
+        }
+        if (!m_session)
+            return;
+        const bool on = onOff == "ON";
+        if (!on && onOff != "OFF") {
+            std::cout << "SP2-0265: serveroutput must be set to ON or OFF\n";
+            return;
+        }
+        try {
+            auto st = m_session->prepare(on ? "BEGIN DBMS_OUTPUT.ENABLE(" + size + "); END;"
+                                            : std::string("BEGIN DBMS_OUTPUT.DISABLE; END;"));
+            st->execute();
+            m_serverOutput = on;
+        } catch (const vxsim::OraError &e) {
+            std::cout << e.message() << '\n';
         }
     }
 
@@ -246,6 +305,10 @@ private:
             if (opt == "TRANSACTION" || opt == "ROLE" || opt == "CONSTRAINT" ||
                 opt == "CONSTRAINTS")
                 return false;
+            if (opt == "SERVEROUTPUT" || opt == "SERVEROUT") {
+                serverOutput(trim(rest.substr(opt.size())));
+                return true;
+            }
             if (opt == "DEFINE" || opt == "DEF") {
                 const std::string v = trim(rest.substr(opt.size()));
                 const std::string uv = upper(v);

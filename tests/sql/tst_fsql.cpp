@@ -376,3 +376,28 @@ TEST_F(SqlWindowTest, AnotherConnectionChosenInTheSelector)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SqlWindowTest, OutputOfABlockShowsBelowTheResult)
+{
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->outputPane()->isVisible());
+    w->editor()->setText("DECLARE\n  n NUMBER;\nBEGIN\n  SELECT COUNT(*) INTO n FROM EMP;\n"
+                         "  DBMS_OUTPUT.PUT_LINE('rows: ' || n);\nEND;");
+    script.answer(VxMb::IdOk);
+    w->Execute();
+    EXPECT_EQ(w->outputPane()->toPlainText(), "rows: 14");
+    EXPECT_TRUE(w->outputPane()->isVisible());
+    ASSERT_EQ(script.requests().size(), 1);
+    EXPECT_TRUE(script.requests()[0].text.startsWith(" SQLを実行しました。"));
+
+    // The next run starts with an empty, hidden pane.
+    w->editor()->setText("SELECT * FROM DUAL");
+    w->Execute();
+    EXPECT_TRUE(w->outputPane()->toPlainText().isEmpty());
+    EXPECT_FALSE(w->outputPane()->isVisible());
+}
+
+} // namespace

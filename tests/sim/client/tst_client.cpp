@@ -647,15 +647,21 @@ TEST_F(ClientTest, BlockErrorsUndoTheBlockAndLeaveBindsAlone)
     const std::pair<const char *, const char *> cases[] = {
         {"BEGIN UPDATE DEPT SET LOC = 'GONE'; SELECT DNAME INTO :V FROM DEPT WHERE DEPTNO = 99; "
          "END;",
-         "ORA-01403: no data found"},
+         "ORA-01403: no data found\nORA-06512: at line 1"},
         {"BEGIN UPDATE DEPT SET LOC = 'GONE'; SELECT DNAME INTO :V FROM DEPT; END;",
-         "ORA-01422: exact fetch returns more than requested number of rows"},
+         "ORA-01422: exact fetch returns more than requested number of rows\nORA-06512: at line 1"},
         {"BEGIN SELECT DNAME, LOC INTO :V FROM DEPT WHERE DEPTNO = 10; END;",
-         "ORA-00947: not enough values"},
+         "ORA-06550: line 1, column 30:\nPL/SQL: ORA-00947: not enough values\n"
+         "ORA-06550: line 1, column 7:\nPL/SQL: SQL Statement ignored"},
         {"BEGIN SELECT DNAME INTO :V, :W FROM DEPT WHERE DEPTNO = 10; END;",
-         "ORA-00913: too many values"},
-        {"BEGIN :V := NOSUCH; END;", "ORA-00904: \"NOSUCH\": invalid identifier"},
-        {"BEGIN OPEN :V FOR UPDATE DEPT SET LOC = 'X'; END;", "ORA-00928: missing SELECT keyword"},
+         "ORA-06550: line 1, column 29:\nPL/SQL: ORA-00913: too many values\n"
+         "ORA-06550: line 1, column 7:\nPL/SQL: SQL Statement ignored"},
+        {"BEGIN :V := NOSUCH; END;",
+         "ORA-06550: line 1, column 13:\nPLS-00201: identifier 'NOSUCH' must be declared\n"
+         "ORA-06550: line 1, column 7:\nPL/SQL: Statement ignored"},
+        {"BEGIN OPEN :V FOR UPDATE DEPT SET LOC = 'X'; END;",
+         "ORA-06550: line 1, column 19:\nPLS-00103: Encountered the symbol \"UPDATE\" when "
+         "expecting one of the following:\n\n   select with"},
     };
     for (const auto &[sql, error] : cases) {
         OCIStmt *st = prepare(scott, sql);
@@ -670,6 +676,160 @@ TEST_F(ClientTest, BlockErrorsUndoTheBlockAndLeaveBindsAlone)
         oci().OCIHandleFree(st, OCI_HTYPE_STMT);
     }
     EXPECT_EQ(scott.query("SELECT COUNT(*) FROM DEPT WHERE LOC = 'GONE'")[0][0], "0");
+}
+
+// Every bind of a block is an IN OUT host variable, whatever its external type.
+TEST_F(ClientTest, PlsqlBlockWritesEveryTypeOfOutBind)
+{
+    ASSERT_EQ(scott.exec("CREATE TABLE DOCS (ID NUMBER, BODY CLOB)"), OCI_SUCCESS)
+        << scott.errorText();
+    ASSERT_EQ(scott.exec("INSERT INTO DOCS VALUES (1, 'clob text')"), OCI_SUCCESS);
+    OCIStmt *st =
+        prepare(scott, "DECLARE n NUMBER := :N; BEGIN\n"
+                       "  :N := n * 2; :F := 1 / 4; :S := 'v' || n;\n"
+                       "  :D := TO_DATE('2003-04-05 06:07:08', 'YYYY-MM-DD HH24:MI:SS');\n"
+                       "  :R := HEXTORAW('0AFF'); :Z := NULL;\n"
+                       "  SELECT BODY INTO :L FROM DOCS WHERE ID = 1;\n"
+                       "  OPEN :C FOR SELECT ENAME FROM EMP WHERE SAL > :N * 100 ORDER BY 1;\n"
+                       "END;");
+    int n = 21;
+    double f = 0;
+    char s[10] = "", z[4] = "x";
+    unsigned char d[7] = {}, r[4] = {};
+    ub2 sLen = 0, rLen = 0, zLen = 1;
+    sb2 zInd = 0, dInd = -1; // :D goes in as NULL
+    OCILobLocator *lob = nullptr;
+    OCIStmt *cursor = nullptr;
+    oci().OCIDescriptorAlloc(scott.env, reinterpret_cast<void **>(&lob), OCI_DTYPE_LOB, 0, nullptr);
+    oci().OCIHandleAlloc(scott.env, reinterpret_cast<void **>(&cursor), OCI_HTYPE_STMT, 0, nullptr);
+    struct Bind
+    {
+        const char *name;
+        void *value;
+        sb4 size;
+        ub2 type;
+        sb2 *ind;
+        ub2 *len;
+    };
+    const Bind binds[] = {
+        {":N", &n, sizeof n, SQLT_INT, nullptr, nullptr},
+        {":F", &f, sizeof f, SQLT_FLT, nullptr, nullptr},
+        {":S", s, sizeof s, SQLT_CHR, nullptr, &sLen},
+        {":D", d, sizeof d, SQLT_DAT, &dInd, nullptr},
+        {":R", r, sizeof r, SQLT_BIN, nullptr, &rLen},
+        {":Z", z, sizeof z, SQLT_CHR, &zInd, &zLen},
+        {":L", &lob, sizeof lob, SQLT_CLOB, nullptr, nullptr},
+        {":C", &cursor, 0, SQLT_RSET, nullptr, nullptr},
+    };
+    for (const Bind &b : binds) {
+        OCIBind *h = nullptr;
+        ASSERT_EQ(oci().OCIBindByName(st, &h, scott.err, reinterpret_cast<const OraText *>(b.name),
+                                      sb4(std::strlen(b.name)), b.value, b.size, b.type, b.ind,
+                                      b.len, nullptr, 0, nullptr, OCI_DEFAULT),
+                  OCI_SUCCESS)
+            << b.name;
+    }
+    ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
+    EXPECT_EQ(n, 42);
+    EXPECT_EQ(f, 0.25);
+    EXPECT_EQ(std::string(s, sLen), "v21");
+    EXPECT_EQ(dInd, 0);
+    EXPECT_EQ(std::vector<int>(d, d + 7), (std::vector<int>{120, 103, 4, 5, 7, 8, 9}));
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(r), rLen), "\x0a\xff");
+    EXPECT_EQ(zInd, -1);
+    ub4 length = 0;
+    ASSERT_EQ(oci().OCILobGetLength(scott.svc, scott.err, lob, &length), OCI_SUCCESS)
+        << scott.errorText();
+    EXPECT_EQ(length, 9u);
+    // The cursor was opened with the value :N had when it opened (42 * 100).
+    OCIDefine *def = nullptr;
+    char ename[12] = "";
+    ub2 enameLen = 0;
+    ASSERT_EQ(oci().OCIDefineByPos(cursor, &def, scott.err, 1, ename, sizeof ename, SQLT_CHR,
+                                   nullptr, &enameLen, nullptr, OCI_DEFAULT),
+              OCI_SUCCESS);
+    std::vector<std::string> names;
+    while (oci().OCIStmtFetch(cursor, scott.err, 1, OCI_FETCH_NEXT, OCI_DEFAULT) == OCI_SUCCESS)
+        names.push_back(std::string(ename, enameLen));
+    EXPECT_EQ(names, (std::vector<std::string>{"KING"}));
+    oci().OCIHandleFree(cursor, OCI_HTYPE_STMT);
+    oci().OCIDescriptorFree(lob, OCI_DTYPE_LOB);
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
+// One prepared block executed 1,000 times with new values each time, then
+// DBMS_OUTPUT read back the way a client does: GET_LINE until status 1.
+TEST_F(ClientTest, PlsqlBlockRunsRepeatedlyAndOutputIsReadBack)
+{
+    ASSERT_EQ(scott.exec("BEGIN DBMS_OUTPUT.ENABLE(100000); END;"), OCI_SUCCESS)
+        << scott.errorText();
+    OCIStmt *st = prepare(scott, "DECLARE total NUMBER := 0; BEGIN\n"
+                                 "  FOR i IN 1 .. :K LOOP total := total + i; END LOOP;\n"
+                                 "  :T := total;\n"
+                                 "  IF MOD(:K, 100) = 0 THEN DBMS_OUTPUT.PUT_LINE('k=' || :K || "
+                                 "' total=' || total); END IF;\nEND;");
+    int k = 0, t = 0;
+    OCIBind *bk = nullptr, *bt = nullptr;
+    ASSERT_EQ(oci().OCIBindByName(st, &bk, scott.err, reinterpret_cast<const OraText *>(":K"), 2,
+                                  &k, sizeof k, SQLT_INT, nullptr, nullptr, nullptr, 0, nullptr,
+                                  OCI_DEFAULT),
+              OCI_SUCCESS);
+    ASSERT_EQ(oci().OCIBindByName(st, &bt, scott.err, reinterpret_cast<const OraText *>(":T"), 2,
+                                  &t, sizeof t, SQLT_INT, nullptr, nullptr, nullptr, 0, nullptr,
+                                  OCI_DEFAULT),
+              OCI_SUCCESS);
+    int wrong = 0;
+    for (k = 1; k <= 1000; ++k) {
+        ASSERT_EQ(execute(scott, st, 1), OCI_SUCCESS) << scott.errorText();
+        if (t != k * (k + 1) / 2)
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+
+    OCIStmt *get = prepare(scott, "BEGIN DBMS_OUTPUT.GET_LINE(:LINE, :STATUS); END;");
+    char line[100] = "";
+    ub2 lineLen = 0;
+    sb2 lineInd = 0;
+    int status = -1;
+    OCIBind *bl = nullptr, *bs = nullptr;
+    ASSERT_EQ(oci().OCIBindByName(get, &bl, scott.err, reinterpret_cast<const OraText *>(":LINE"),
+                                  5, line, sizeof line, SQLT_CHR, &lineInd, &lineLen, nullptr, 0,
+                                  nullptr, OCI_DEFAULT),
+              OCI_SUCCESS);
+    ASSERT_EQ(oci().OCIBindByName(get, &bs, scott.err, reinterpret_cast<const OraText *>(":STATUS"),
+                                  7, &status, sizeof status, SQLT_INT, nullptr, nullptr, nullptr, 0,
+                                  nullptr, OCI_DEFAULT),
+              OCI_SUCCESS);
+    std::vector<std::string> lines;
+    for (int guard = 0; guard < 100; ++guard) {
+        ASSERT_EQ(execute(scott, get, 1), OCI_SUCCESS) << scott.errorText();
+        if (status != 0)
+            break;
+        lines.push_back(std::string(line, lineLen));
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(lineInd, -1);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines.front(), "k=100 total=5050");
+    EXPECT_EQ(lines.back(), "k=1000 total=500500");
+    oci().OCIHandleFree(get, OCI_HTYPE_STMT);
+}
+
+// An unhandled error reaches the client as one record: the error, then the line.
+TEST_F(ClientTest, PlsqlErrorRecordCarriesTheLine)
+{
+    OCIStmt *st =
+        prepare(scott, "BEGIN\n  UPDATE EMP SET SAL = 0;\n  RAISE_APPLICATION_ERROR(-20042, "
+                       "'Payroll closed');\nEND;");
+    EXPECT_EQ(execute(scott, st, 1), OCI_ERROR);
+    EXPECT_EQ(scott.errorText(), "ORA-20042: Payroll closed\nORA-06512: at line 3");
+    sb4 code = 0;
+    OraText buf[200];
+    oci().OCIErrorGet(scott.err, 1, nullptr, &code, buf, sizeof buf, OCI_HTYPE_ERROR);
+    EXPECT_EQ(code, 20042);
+    EXPECT_EQ(scott.query("SELECT COUNT(*) FROM EMP WHERE SAL = 0")[0][0], "0");
+    oci().OCIHandleFree(st, OCI_HTYPE_STMT);
 }
 
 TEST_F(ClientTest, RefCursorBindIsFetchedInArrays)
@@ -956,7 +1116,7 @@ TEST(FaultRules, StatementsFailAsTheRulesSay)
          {},
          {{"BEGIN UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = 7369; "
            "UPDATE EMP SET JOB = 'A;B' WHERE EMPNO = 7499; END;",
-           "execute " + invalid},
+           "execute " + invalid + "\nORA-06512: at line 1"},
           {"UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = 7369", "ok"}},
          {"FAULT ORA-01722 for: UPDATE EMP SET JOB = 'A;B' WHERE EMPNO = 7499"}},
     };

@@ -337,7 +337,9 @@ TEST_F(EngineTest, ErrorsCarryOracleTextsAndOffsets)
         {"SELECT abcdefghijabcdefghijabcdefghij1 FROM emp", "ORA-00972: identifier is too long", 7},
         {"SELECT * FROM emp WHERE empno = :x", "ORA-01008: not all variables bound", -1},
         {"BEGIN\n  UPDATE emp SET sal = 1;\n  DELETE FROM emp WHERE nosuch = 1;\nEND;",
-         "ORA-00904: \"NOSUCH\": invalid identifier", 56},
+         "ORA-06550: line 3, column 25:\nPL/SQL: ORA-00904: \"NOSUCH\": invalid identifier\n"
+         "ORA-06550: line 3, column 3:\nPL/SQL: SQL Statement ignored",
+         56},
     };
     for (const Case &c : cases) {
         int offset = -2;
@@ -768,14 +770,16 @@ TEST_F(EngineTest, BlockReadsIntoBindsAndOpensCursors)
         ++fetched;
     EXPECT_EQ(fetched, 2);
 
-    // Errors of the cursor's query point into the block.
+    // Errors of the cursor's query are compile errors that point into the block.
     st = s->prepare("BEGIN OPEN :c FOR SELECT * FROM nosuch; END;");
     st->bind("C", false, Value::null());
     try {
         st->execute();
         ADD_FAILURE() << "no error";
     } catch (const OraError &e) {
-        EXPECT_EQ(e.message(), "ORA-00942: table or view does not exist");
+        EXPECT_EQ(e.message(),
+                  "ORA-06550: line 1, column 33:\nPL/SQL: ORA-00942: table or view does not exist\n"
+                  "ORA-06550: line 1, column 19:\nPL/SQL: SQL Statement ignored");
         EXPECT_EQ(e.parseOffset, 32);
     }
 
