@@ -229,6 +229,18 @@ TEST_F(SqlWindowTest, DroppedAndOpenedFilesReplaceTheText)
     w->OpenFiles();
     EXPECT_EQ(w->editor()->textLines().value(0), "SELECT 'あ' FROM DUAL");
     EXPECT_EQ(w->editor()->caretLine(), 0);
+
+    // Saved as written, then confirmed.
+    const QString saved = files.filePath("out.sql");
+    script.clear();
+    script.answerPaths({saved});
+    w->SaveFile();
+    ASSERT_EQ(script.requests().size(), 2);
+    EXPECT_EQ(script.requests()[0].defaultValue, "Script.sql");
+    EXPECT_EQ(script.requests()[1].text, "ファイルに出力しました。");
+    QFile out(saved);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(out.readAll()).startsWith("SELECT 'あ' FROM DUAL\n/\n"));
 }
 
 TEST_F(SqlWindowTest, ClosingTheConnectionClosesItsSqlWindows)
