@@ -34,6 +34,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -410,6 +411,32 @@ TEST_F(SqlWindowTest, OutputOfABlockShowsBelowTheResult)
     w->Execute();
     EXPECT_TRUE(w->outputPane()->toPlainText().isEmpty());
     EXPECT_FALSE(w->outputPane()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SqlWindowTest, ThePlanPageTimeLeavesOutTheWaitForAnAnswer)
+{
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    w->pages()->setCurrentIndex(1);
+    w->editor()->setText("UPDATE EMP SET SAL = SAL WHERE DEPTNO = 10");
+    script.setAnswerer([](const TvxDialogScript::Request &r) {
+        TvxDialogScript::Answer a;
+        if (r.text == TfraExplan::runQuestion()) {
+            QThread::msleep(1100);
+            a.result = VxMb::IdYes;
+        }
+        return a;
+    });
+    w->Execute();
+    QStringList texts;
+    for (const auto &r : script.requests())
+        texts << r.text;
+    ASSERT_TRUE(texts.contains(TfraExplan::runQuestion())) << texts.join("|").toStdString();
+    EXPECT_EQ(status(), "処理時間：00:00:00");
 }
 
 } // namespace
