@@ -230,19 +230,17 @@ QStringList TvxSqlRunLoop::takeOutput()
     if (!m_outputEnabled)
         return lines;
     m_outputEnabled = false;
-    // The text is set again for every line: a query executed once more as it is
-    // reads its out parameters back wrongly from the second call on.
     TvxOraQuery get;
     get.SetDatabaseName(m_query->DatabaseName());
+    get.SetSQL(QStringLiteral("BEGIN DBMS_OUTPUT.GET_LINE(:LINE, :STATUS); END;"));
+    TOciParam *line = get.ParamByName(QStringLiteral("LINE"));
+    line->OParamType = odOut;
+    line->ODataType = otString;
+    line->ODataSize = 32767;
+    TOciParam *status = get.ParamByName(QStringLiteral("STATUS"));
+    status->OParamType = odOut;
+    status->ODataType = otInteger;
     for (;;) {
-        get.SetSQL(QStringLiteral("BEGIN DBMS_OUTPUT.GET_LINE(:LINE, :STATUS); END;"));
-        TOciParam *line = get.ParamByName(QStringLiteral("LINE"));
-        line->OParamType = odOut;
-        line->ODataType = otString;
-        line->ODataSize = 32767;
-        TOciParam *status = get.ParamByName(QStringLiteral("STATUS"));
-        status->OParamType = odOut;
-        status->ODataType = otInteger;
         get.ExecSQL();
         if (status->AsInteger() != 0)
             break;
