@@ -362,7 +362,7 @@ void TfrmSQL::runPlanPage(const QStringList &lines)
         QElapsedTimer timer;
         timer.start();
         m_fraExplan->Explain();
-        showStatus(TvxSqlRunLoop::elapsedText(timer.elapsed()));
+        showStatus(TvxSqlRunLoop::elapsedText(timer.elapsed() - m_fraExplan->waitedMs()));
     } catch (const EOCIAbort &) {
     } catch (const std::exception &error) {
         MsgBox(errorText(error), VxMb::IconError | VxMb::Ok);
