@@ -242,7 +242,7 @@ struct PExpr
         SqlCode,
         SqlErrm,
         Ctor,   // collection constructor of `type`
-        Invoke, // a stored function: callee, a = arguments as written
+        Invoke, // a stored function: callee; without callee->sp a package variable (slot)
     };
     Op op = Lit;
     Val lit;
@@ -401,10 +401,11 @@ struct Unit
     int64_t objectId = 0;
     std::string version; // LAST_DDL_TIME of the compiled text
     std::vector<std::unique_ptr<Subprogram>> subprograms;
-    std::vector<bool> globals; // slots kept in the session's package state
-    size_t bodyStart = 0;      // package: where the body's text starts
-    std::set<int64_t> depends; // objects the unit uses
-    bool hasInit = false;      // package: an initialisation section
+    std::vector<bool> globals;                // slots kept in the session's package state
+    size_t bodyStart = 0;                     // package: where the body's text starts
+    std::set<int64_t> depends;                // objects the unit uses
+    bool hasInit = false;                     // package: an initialisation section
+    std::map<std::string, Symbol> publicVars; // package: variables of the specification
     std::string display() const { return owner + "." + name; }
     int line(int offset) const;
     int column(int offset) const;

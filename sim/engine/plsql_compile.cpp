@@ -440,6 +440,29 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
             }
             if (parts.size() == 2 && (parts[1] == "NEXTVAL" || parts[1] == "CURRVAL"))
                 return fallback(e, scope);
+            if (!sym && parts.size() == 2 && !e.quoted) {
+                // A variable of another package's specification.
+                const std::string schema = m_session.context().schema.empty()
+                                               ? m_session.context().user
+                                               : m_session.context().schema;
+                bool invalid = false;
+                auto pkg = parts[0] == m_unit.name
+                               ? nullptr
+                               : storedUnit(m_session, schema, parts[0], &invalid);
+                if (pkg && pkg->kind == "PACKAGE") {
+                    auto it = pkg->publicVars.find(parts[1]);
+                    if (it != pkg->publicVars.end()) {
+                        m_unit.depends.insert(pkg->objectId);
+                        p->op = PExpr::Invoke;
+                        p->slot = it->second.slot;
+                        p->type = it->second.type;
+                        p->callee = std::make_shared<CallTarget>();
+                        p->callee->hold = pkg;
+                        p->callee->unit = pkg.get();
+                        return p;
+                    }
+                }
+            }
             if (!sym)
                 if (auto ct = resolveCall(e, true)) {
                     p->op = PExpr::Invoke;
@@ -667,7 +690,7 @@ PExprPtr PlParser::lvalue(const Expr &e)
                                        m_stmtOffset, "PL/SQL: Statement ignored");
     }
     if (p->op != PExpr::Var && p->op != PExpr::Host && p->op != PExpr::Field &&
-        p->op != PExpr::Elem)
+        p->op != PExpr::Elem && !(p->op == PExpr::Invoke && !p->callee->sp))
         throw compileError(
             m_unit, e.offset,
             "PLS-00363: expression '" +
@@ -1928,6 +1951,9 @@ void PlParser::parseStored()
         m_unit.block->scope = m_scope;
         m_packageLevel = true;
         declarations(*m_unit.block);
+        for (const auto &[n, sym] : m_scope->names)
+            if (sym.kind == Symbol::Variable || sym.kind == Symbol::Constant)
+                m_unit.publicVars[n] = sym;
         expectKeyword("END");
         if (isIdent(peek()) && !peek().is(";"))
             next();

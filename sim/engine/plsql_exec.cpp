@@ -167,6 +167,8 @@ std::string numberText(const Val &v)
     return v.dec.toOracleText();
 }
 
+std::vector<Val> *packageState(SessionImpl &s, StatementImpl &c, const std::shared_ptr<Unit> &u);
+
 struct Exec
 {
     SessionImpl &s;
@@ -645,6 +647,10 @@ struct Exec
         switch (e.op) {
         case PExpr::Var:
             return &slot(e.slot);
+        case PExpr::Invoke:
+            if (e.callee->sp)
+                return nullptr;
+            return &(*packageState(s, call, e.callee->hold))[size_t(e.slot)];
         case PExpr::Field: {
             Val *base = ref(*e.a[0], create);
             if (!base)
@@ -753,6 +759,8 @@ struct Exec
         case PExpr::Host:
             return fromValue(call.m_values[size_t(e.index)]);
         case PExpr::Invoke:
+            if (!e.callee->sp)
+                return (*packageState(s, call, e.callee->hold))[size_t(e.slot)];
             return invoke(*e.callee);
         case PExpr::Field:
         case PExpr::Elem:

@@ -64,9 +64,9 @@ std::vector<ErrorRow> errorRows(const OraError &e)
     size_t at = m.find(mark);
     while (at != std::string::npos) {
         const size_t next = m.find("\n" + mark, at + mark.size());
-        std::string piece = m.substr(at + mark.size(), next == std::string::npos
-                                                           ? std::string::npos
-                                                           : next - at - mark.size());
+        std::string piece =
+            m.substr(at + mark.size(),
+                     next == std::string::npos ? std::string::npos : next - at - mark.size());
         ErrorRow r;
         std::sscanf(piece.c_str(), "line %d, column %d:", &r.line, &r.position);
         const size_t nl = piece.find('\n');
@@ -169,9 +169,8 @@ void storeArguments(sqlite3 *db, int64_t id, const plsql::Unit &u)
             continue;
         const int overload = counts[sp->name] > 1 ? ++seen[sp->name] : 0;
         int sequence = 0;
-        auto row = [&](const std::string &name, int position, int level,
-                       const plsql::TypePtr &t, const char *inOut, const std::string &def,
-                       const std::string &typeName) {
+        auto row = [&](const std::string &name, int position, int level, const plsql::TypePtr &t,
+                       const char *inOut, const std::string &def, const std::string &typeName) {
             Stmt ins(db, "INSERT INTO vx_argument(object_id, package_name, object_name, overload, "
                          "subprogram_id, argument_name, position, sequence, data_level, "
                          "data_type, default_value, in_out, data_length, data_precision, "
@@ -219,8 +218,8 @@ void storeArguments(sqlite3 *db, int64_t id, const plsql::Unit &u)
             else
                 ins.bindNull(16);
             if (t && t->isScalar())
-                ins.bind(17, std::string(t->base == plsql::Type::Boolean ? "BOOLEAN"
-                                                                         : dataType(t)));
+                ins.bind(17,
+                         std::string(t->base == plsql::Type::Boolean ? "BOOLEAN" : dataType(t)));
             else
                 ins.bindNull(17);
             ins.run();
@@ -265,8 +264,7 @@ std::shared_ptr<plsql::Unit> compileObject(SessionImpl &s, int64_t id)
         if (type == "PACKAGE BODY") {
             specRow = findUnit(db, owner, name, 1);
             if (!specRow || specRow->type != "PACKAGE")
-                errors.push_back({1, 14,
-                                  "PLS-00201: identifier '" + name + "' must be declared"});
+                errors.push_back({1, 14, "PLS-00201: identifier '" + name + "' must be declared"});
             else
                 spec = sourceText(db, specRow->id);
         }
@@ -396,14 +394,14 @@ void SessionImpl::unitDdl(const sql::Statement &s)
     }
     const std::string type = s.type == T::Drop ? s.objectType : s.unitType;
     auto unit = findUnit(m_conn, owner, name, unitNamespace(type));
-    if (!unit || (unit->type != type && !(type == "PACKAGE" && s.type == T::AlterPlsql &&
-                                           unit->type == "PACKAGE"))) {
+    if (!unit || (unit->type != type &&
+                  !(type == "PACKAGE" && s.type == T::AlterPlsql && unit->type == "PACKAGE"))) {
         if (type == "TRIGGER")
             throw errAt(4080, s.object.offset(), {name});
         throw errAt(4043, s.object.offset(), {name});
     }
-    if (owner != m_user && !ctx.has((s.type == T::Drop ? "DROP ANY " : "ALTER ANY ") +
-                                    privilegeFor(type)))
+    if (owner != m_user &&
+        !ctx.has((s.type == T::Drop ? "DROP ANY " : "ALTER ANY ") + privilegeFor(type)))
         throw errAt(1031, s.object.offset());
     if (s.type == T::Drop) {
         std::vector<int64_t> ids{unit->id};
@@ -412,8 +410,8 @@ void SessionImpl::unitDdl(const sql::Statement &s)
                 ids.push_back(body->id);
         for (int64_t id : ids) {
             invalidateDependants(m_conn, id);
-            for (const char *t : {"vx_source", "vx_error", "vx_argument", "vx_unit", "vx_dependency",
-                                  "vx_object"}) {
+            for (const char *t : {"vx_source", "vx_error", "vx_argument", "vx_unit",
+                                  "vx_dependency", "vx_object"}) {
                 Stmt d(m_conn, std::string("DELETE FROM ") + t + " WHERE object_id=?1");
                 d.bind(1, id);
                 d.run();
