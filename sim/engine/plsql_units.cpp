@@ -16,7 +16,9 @@ CREATE TABLE IF NOT EXISTS vx_source(object_id INTEGER NOT NULL, line INTEGER NO
     PRIMARY KEY(object_id, line)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS vx_error(object_id INTEGER NOT NULL, sequence INTEGER NOT NULL,
     line INTEGER, position INTEGER, text TEXT, PRIMARY KEY(object_id, sequence)) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS vx_unit(object_id INTEGER PRIMARY KEY, debuginfo TEXT DEFAULT 'F');
+-- stamp: counts the unit's compilations (package state follows it)
+CREATE TABLE IF NOT EXISTS vx_unit(object_id INTEGER PRIMARY KEY, debuginfo TEXT DEFAULT 'F',
+    stamp INTEGER DEFAULT 0);
 CREATE TABLE IF NOT EXISTS vx_argument(object_id INTEGER NOT NULL, package_name TEXT,
     object_name TEXT, overload TEXT, subprogram_id INTEGER, argument_name TEXT, position INTEGER,
     sequence INTEGER, data_level INTEGER, data_type TEXT, default_value TEXT, in_out TEXT,
@@ -102,8 +104,10 @@ struct UnitRow
 std::optional<UnitRow> findUnit(sqlite3 *db, const std::string &owner, const std::string &name,
                                 int ns)
 {
-    Stmt st(db, "SELECT object_id, object_type, status, last_ddl_time FROM vx_object "
-                "WHERE owner=?1 AND name=?2 AND namespace=?3");
+    Stmt st(db, "SELECT o.object_id, o.object_type, o.status, "
+                "o.last_ddl_time || '#' || coalesce(u.stamp, 0) FROM vx_object o "
+                "LEFT JOIN vx_unit u ON u.object_id = o.object_id "
+                "WHERE o.owner=?1 AND o.name=?2 AND o.namespace=?3");
     st.bind(1, owner).bind(2, name).bind(3, int64_t(ns));
     if (!st.step())
         return std::nullopt;
@@ -384,6 +388,9 @@ void SessionImpl::unitDdl(const sql::Statement &s)
             ins.run();
         }
         storeSource(m_conn, id, s.unitSource);
+        Stmt stamp(m_conn, "UPDATE vx_unit SET stamp = stamp + 1 WHERE object_id=?1");
+        stamp.bind(1, id);
+        stamp.run();
         if (!compileObject(*this, id) && (type == "PROCEDURE" || type == "FUNCTION" ||
                                           type == "PACKAGE" || type == "PACKAGE BODY")) {
             m_ddlWarning = oraError(24344);
@@ -432,7 +439,8 @@ void SessionImpl::unitDdl(const sql::Statement &s)
         Stmt up(m_conn, "UPDATE vx_object SET last_ddl_time=?2 WHERE object_id=?1");
         up.bind(1, id).bind(2, nowText());
         up.run();
-        Stmt dbg(m_conn, "INSERT OR REPLACE INTO vx_unit(object_id, debuginfo) VALUES(?1, ?2)");
+        Stmt dbg(m_conn, "INSERT INTO vx_unit(object_id, debuginfo) VALUES(?1, ?2) "
+                         "ON CONFLICT(object_id) DO UPDATE SET debuginfo=?2, stamp=stamp + 1");
         dbg.bind(1, id).bind(2, std::string(s.compileDebug ? "T" : "F"));
         dbg.run();
         if (!compileObject(*this, id) &&

@@ -1,0 +1,179 @@
+// Stored procedures, functions and packages in the stand-in: their source and
+// errors in the dictionary, their status, and calls from blocks.
+#include "enginefixture.h"
+
+namespace {
+
+class UnitsTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        m_scott = logon("scott", "tiger");
+    }
+
+    // The message a block ends with: RAISE_APPLICATION_ERROR carries the result out.
+    std::string result(vxsim::Session &s, const std::string &block)
+    {
+        const std::string e = error(s, block);
+        const size_t nl = e.find('\n');
+        return nl == std::string::npos ? e : e.substr(0, nl);
+    }
+
+    std::unique_ptr<vxsim::Session> m_scott;
+};
+
+const char *const kCounter = "CREATE OR REPLACE PACKAGE counter IS\n"
+                             "  total NUMBER := 0;\n"
+                             "  PROCEDURE add (n NUMBER);\n"
+                             "  PROCEDURE add (s VARCHAR2);\n"
+                             "  FUNCTION next_val (step IN NUMBER DEFAULT 1) RETURN NUMBER;\n"
+                             "END counter;";
+const char *const kCounterBody =
+    "CREATE OR REPLACE PACKAGE BODY counter IS\n"
+    "  calls PLS_INTEGER;\n"
+    "  FUNCTION twice (n NUMBER) RETURN NUMBER IS BEGIN RETURN n * 2; END;\n"
+    "  PROCEDURE add (n NUMBER) IS BEGIN total := total + twice(n); calls := calls + 1; END;\n"
+    "  PROCEDURE add (s VARCHAR2) IS BEGIN total := total + LENGTH(s); END;\n"
+    "  FUNCTION next_val (step IN NUMBER DEFAULT 1) RETURN NUMBER IS\n"
+    "  BEGIN add(step); RETURN total * 100 + calls; END;\n"
+    "BEGIN\n"
+    "  calls := 0;\n"
+    "  total := 10;\n"
+    "END counter;";
+
+} // namespace
+
+// The source is kept from the unit's keyword on, line by line as sent; a unit with
+// errors is stored INVALID with its errors in order, and compiling it again after a
+// fix clears them.
+TEST_F(UnitsTest, SourceErrorsAndStatus)
+{
+    exec(*m_scott, "create or replace Function Half(n NUMBER) -- keep me\n"
+                   "RETURN NUMBER IS\nBEGIN\n  RETURN n / 2;\nEND;");
+    EXPECT_EQ(rows(*m_scott, "SELECT LINE, TEXT FROM USER_SOURCE WHERE NAME = 'HALF'"),
+              (std::vector<std::vector<std::string>>{{"1", "Function Half(n NUMBER) -- keep me\n"},
+                                                     {"2", "RETURN NUMBER IS\n"},
+                                                     {"3", "BEGIN\n"},
+                                                     {"4", "  RETURN n / 2;\n"},
+                                                     {"5", "END;\n"}}));
+    const std::string bad = "CREATE OR REPLACE PROCEDURE broken AS\nBEGIN\n  x := Half(4);\nEND;";
+    EXPECT_EQ(error(*m_scott, bad), "ORA-24344: success with compilation error");
+    EXPECT_EQ(rows(*m_scott, "SELECT SEQUENCE, LINE, POSITION, TEXT FROM USER_ERRORS "
+                             "WHERE NAME = 'BROKEN'"),
+              (std::vector<std::vector<std::string>>{
+                  {"1", "3", "3", "PLS-00201: identifier 'X' must be declared"},
+                  {"2", "3", "3", "PL/SQL: Statement ignored"}}));
+    EXPECT_EQ(scalar(*m_scott, "SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME = 'BROKEN'"),
+              "INVALID");
+    // Calling it fails to compile the caller.
+    EXPECT_NE(error(*m_scott, "BEGIN broken; END;").find("PLS-00905: object SCOTT.BROKEN is invalid"),
+              std::string::npos);
+    exec(*m_scott, "CREATE OR REPLACE PROCEDURE broken AS\n  x NUMBER;\nBEGIN\n  x := Half(4);\nEND;");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM USER_ERRORS WHERE NAME = 'BROKEN'"), "0");
+    EXPECT_EQ(scalar(*m_scott, "SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME = 'BROKEN'"),
+              "VALID");
+    EXPECT_EQ(scalar(*m_scott, "SELECT REFERENCED_NAME FROM USER_DEPENDENCIES WHERE NAME = 'BROKEN'"),
+              "HALF");
+    // Replacing what it calls makes it INVALID; its next use compiles it again.
+    exec(*m_scott, "CREATE OR REPLACE FUNCTION Half(n NUMBER) RETURN NUMBER IS BEGIN RETURN n; END;");
+    EXPECT_EQ(scalar(*m_scott, "SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME = 'BROKEN'"),
+              "INVALID");
+    EXPECT_EQ(error(*m_scott, "BEGIN broken; END;"), "");
+    EXPECT_EQ(scalar(*m_scott, "SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME = 'BROKEN'"),
+              "VALID");
+}
+
+// DROP and ALTER ... COMPILE of units, with the errors for missing ones.
+TEST_F(UnitsTest, DropAndCompile)
+{
+    exec(*m_scott, kCounter);
+    exec(*m_scott, kCounterBody);
+    exec(*m_scott, "ALTER PACKAGE counter COMPILE DEBUG BODY");
+    EXPECT_EQ(rows(*m_scott, "SELECT OBJECT_TYPE, DEBUGINFO FROM SYS.ALL_PROBE_OBJECTS "
+                             "WHERE OBJECT_NAME = 'COUNTER' ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{{"PACKAGE", "F"}, {"PACKAGE BODY", "T"}}));
+    const struct
+    {
+        const char *statement;
+        const char *error;
+    } cases[] = {
+        {"DROP PROCEDURE nothing", "ORA-04043: object NOTHING does not exist"},
+        {"DROP FUNCTION counter", "ORA-04043: object COUNTER does not exist"},
+        {"ALTER PROCEDURE nothing COMPILE", "ORA-04043: object NOTHING does not exist"},
+        {"DROP TRIGGER nothing", "ORA-04080: trigger 'NOTHING' does not exist"},
+        {"CREATE PACKAGE counter IS x NUMBER; END;", "ORA-00955: name is already used by an existing object"},
+        {"DROP PACKAGE counter", ""},
+        {"DROP PACKAGE BODY counter", "ORA-04043: object COUNTER does not exist"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(error(*m_scott, c.statement), c.error) << c.statement;
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM USER_OBJECTS WHERE OBJECT_NAME = 'COUNTER'"),
+              "0");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM USER_SOURCE WHERE NAME = 'COUNTER'"), "0");
+}
+
+// Calls by position and by name, defaults, OUT and IN OUT parameters, overloads,
+// private members, recursion and the errors of a bad call.
+TEST_F(UnitsTest, Calls)
+{
+    exec(*m_scott, kCounter);
+    exec(*m_scott, kCounterBody);
+    exec(*m_scott, "CREATE PROCEDURE swap (a IN OUT NUMBER, b IN OUT NUMBER, note OUT VARCHAR2) IS\n"
+                   "  t NUMBER := a;\nBEGIN\n  a := b; b := t; note := 'swapped';\nEND;");
+    exec(*m_scott, "CREATE FUNCTION fact (n PLS_INTEGER) RETURN NUMBER IS\n"
+                   "BEGIN IF n <= 1 THEN RETURN 1; END IF; RETURN n * fact(n - 1); END;");
+    exec(*m_scott, "CREATE FUNCTION nothing_back RETURN NUMBER IS BEGIN NULL; END;");
+    const struct
+    {
+        const char *block;
+        const char *result;
+    } cases[] = {
+        {"DECLARE a NUMBER := 1; b NUMBER := 2; n VARCHAR2(10); BEGIN swap(a, b, n); "
+         "RAISE_APPLICATION_ERROR(-20000, a || b || n); END;",
+         "ORA-20000: 21swapped"},
+        {"DECLARE a NUMBER := 1; b NUMBER := 2; n VARCHAR2(10); BEGIN "
+         "swap(note => n, b => a, a => b); RAISE_APPLICATION_ERROR(-20000, a || b || n); END;",
+         "ORA-20000: 21swapped"},
+        {"BEGIN RAISE_APPLICATION_ERROR(-20000, fact(10)); END;", "ORA-20000: 3628800"},
+        // Initialisation section, overloads chosen by type, default and named argument.
+        {"BEGIN counter.add(5); counter.add('abc'); "
+         "RAISE_APPLICATION_ERROR(-20000, counter.next_val || ' ' || counter.next_val(step => 2) "
+         "|| ' ' || counter.total); END;",
+         "ORA-20000: 2502 2903 29"},
+        {"BEGIN counter.twice(1); END;", "ORA-06550: line 1, column 15:"},
+        {"BEGIN counter.add(1, 2); END;", "ORA-06550: line 1, column 7:"},
+        {"DECLARE x NUMBER; BEGIN x := nothing_back; END;",
+         "ORA-06503: PL/SQL: Function returned without value"},
+        {"DECLARE a NUMBER; BEGIN swap(1, a, a); END;", "ORA-06550: line 1, column 30:"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(result(*m_scott, c.block), c.result) << c.block;
+    EXPECT_NE(error(*m_scott, "BEGIN counter.add(1, 2); END;")
+                  .find("PLS-00306: wrong number or types of arguments in call to 'ADD'"),
+              std::string::npos);
+    EXPECT_NE(error(*m_scott, "BEGIN counter.twice(1); END;")
+                  .find("PLS-00302: component 'TWICE' must be declared"),
+              std::string::npos);
+    // An error inside a unit names the unit and line on its way out.
+    exec(*m_scott, "CREATE PROCEDURE fail_here IS\nBEGIN\n  RAISE_APPLICATION_ERROR(-20001, 'no');\nEND;");
+    EXPECT_EQ(error(*m_scott, "BEGIN\n  fail_here;\nEND;"),
+              "ORA-20001: no\nORA-06512: at \"SCOTT.FAIL_HERE\", line 3\nORA-06512: at line 2");
+}
+
+// Package state lives per session, is set up once by the initialisation section,
+// and a recompile in another session discards it once (ORA-04068).
+TEST_F(UnitsTest, PackageStatePerSession)
+{
+    exec(*m_scott, kCounter);
+    exec(*m_scott, kCounterBody);
+    auto other = logon("scott", "tiger");
+    const std::string bump = "BEGIN counter.add(1); RAISE_APPLICATION_ERROR(-20000, counter.total); END;";
+    EXPECT_EQ(result(*m_scott, bump), "ORA-20000: 12");
+    EXPECT_EQ(result(*m_scott, bump), "ORA-20000: 14");
+    EXPECT_EQ(result(*other, bump), "ORA-20000: 12");
+    exec(*other, "ALTER PACKAGE counter COMPILE");
+    EXPECT_EQ(result(*m_scott, bump), "ORA-04068: existing state of packages has been discarded");
+    EXPECT_EQ(result(*m_scott, bump), "ORA-20000: 12");
+}
