@@ -452,8 +452,27 @@ struct SessionUnits
         bool hadState = false;
     };
     std::map<int64_t, Package> packages;
+    // Functions called from SQL, by the number their calls carry.
+    struct SqlCall
+    {
+        std::shared_ptr<Unit> unit;
+        Subprogram *sp = nullptr;
+    };
+    std::vector<SqlCall> sqlCalls;
+    int queryDepth = 0; // functions running for a query (no DML there: ORA-14551)
+    std::shared_ptr<StatementImpl> carrier;
 };
 SessionUnits &sessionUnits(SessionImpl &session);
+
+// The translator's hook for stored functions called from SQL.
+std::function<std::optional<std::string>(const sql::Expr &, const std::vector<std::string> &,
+                                         const std::vector<OType> &, OType &)>
+storedFunctionHook(SessionImpl &session);
+
+// Runs a stored function for a row of a query: an error leaves as one OraError
+// with the ORA-06512 lines of the units it passed.
+Val callStored(SessionImpl &session, const std::shared_ptr<Unit> &unit, const Subprogram &sp,
+               std::vector<Val> args);
 
 // One activation of a unit: its variables and the line it runs.
 struct Frame

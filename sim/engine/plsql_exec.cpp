@@ -1209,6 +1209,8 @@ struct Exec
     {
         using T = sql::StmtType;
         const sql::Statement &st = *site.ast;
+        if (sessionUnits(s).queryDepth > 0)
+            throw plError(14551);
         if (st.type == T::Commit || st.type == T::Rollback || st.type == T::Savepoint) {
             if (const int code = s.faultPoint(site.text, false))
                 s.raiseFault(code, site.text);
@@ -2066,6 +2068,39 @@ Val Exec::callUnit(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit>
                 (*outArgs)[i] = ex.slot(sp.params[i].slot);
     }
     return ex.retVal;
+}
+
+Val callStored(SessionImpl &session, const std::shared_ptr<Unit> &unit, const Subprogram &sp,
+               std::vector<Val> args)
+{
+    SessionUnits &su = sessionUnits(session);
+    if (!su.carrier)
+        su.carrier = std::make_shared<StatementImpl>(&session, "", true);
+    std::vector<bool> given(sp.params.size(), false);
+    for (size_t i = 0; i < given.size() && i < args.size(); ++i)
+        given[i] = true;
+    args.resize(sp.params.size());
+    ++su.queryDepth;
+    try {
+        Val v =
+            Exec::callUnit(session, *su.carrier, unit, *unit, sp, std::move(args), given, nullptr);
+        --su.queryDepth;
+        return v;
+    } catch (PlError &e) {
+        --su.queryDepth;
+        std::string text = e.message.rfind("ORA-", 0) == 0 && e.message.size() > 11
+                               ? e.message.substr(11)
+                               : e.message;
+        if (e.exceptionId && e.code == 1) {
+            e.code = 6510;
+            text = "PL/SQL: unhandled user-defined exception";
+        }
+        const std::string stack = e.stack.empty() ? std::string() : e.stack.substr(1);
+        throw OraError(e.code, text + (stack.empty() ? "" : "\n" + stack));
+    } catch (...) {
+        --su.queryDepth;
+        throw;
+    }
 }
 
 Interpreter::Interpreter(SessionImpl &session, StatementImpl &call)

@@ -25,6 +25,9 @@ CREATE TABLE IF NOT EXISTS vx_argument(object_id INTEGER NOT NULL, package_name 
     data_length INTEGER, data_precision INTEGER, data_scale INTEGER, type_name TEXT, pls_type TEXT);
 CREATE INDEX IF NOT EXISTS vx_argument_object ON vx_argument(object_id);
 )");
+    Stmt probe(db, "SELECT 1 FROM pragma_table_info('vx_unit') WHERE name='stamp'");
+    if (!probe.step())
+        execSql(db, "ALTER TABLE vx_unit ADD COLUMN stamp INTEGER DEFAULT 0");
 }
 
 namespace {
@@ -506,6 +509,209 @@ std::shared_ptr<Unit> storedUnit(SessionImpl &session, const std::string &owner,
     unit->version = version;
     su.units[row->id] = {unit, 0};
     return unit;
+}
+
+} // namespace plsql
+
+namespace {
+
+plsql::Val argVal(sqlite3_value *v, const plsql::TypePtr &t)
+{
+    using plsql::Type;
+    using plsql::Val;
+    Val out;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return out;
+    case SQLITE_INTEGER:
+        return Val::integer(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        out.k = Val::Real;
+        out.d = sqlite3_value_double(v);
+        return out;
+    case SQLITE_BLOB:
+        out.k = Val::Bytes;
+        out.s.assign(static_cast<const char *>(sqlite3_value_blob(v)),
+                     size_t(sqlite3_value_bytes(v)));
+        return out;
+    default:
+        break;
+    }
+    std::string text(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                     size_t(sqlite3_value_bytes(v)));
+    if (t && (t->base == Type::Number || t->base == Type::PlsInteger)) {
+        ora::Decimal d;
+        if (ora::parseNumber(text, d)) {
+            int64_t i;
+            if (d.toInt64(i))
+                return Val::integer(i);
+            out.k = Val::Dec;
+            out.dec = d;
+            return out;
+        }
+    }
+    if (t && t->base == Type::Date) {
+        out.k = Val::Date;
+        out.s = std::move(text);
+        return out;
+    }
+    return Val::text(std::move(text));
+}
+
+void plcall(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto *session = static_cast<SessionImpl *>(sqlite3_user_data(ctx));
+    plsql::SessionUnits &su = plsql::sessionUnits(*session);
+    const int64_t key = sqlite3_value_int64(argv[0]);
+    if (key < 0 || size_t(key) >= su.sqlCalls.size()) {
+        sqlite3_result_error(ctx, oraError(6508).message().c_str(), -1);
+        return;
+    }
+    const plsql::SessionUnits::SqlCall call = su.sqlCalls[size_t(key)];
+    std::vector<plsql::Val> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argVal(argv[i], call.sp->params[size_t(i - 1)].type));
+    plsql::Val r;
+    try {
+        r = plsql::callStored(*session, call.unit, *call.sp, std::move(args));
+    } catch (const OraError &e) {
+        sqlite3_result_error(ctx, e.message().c_str(), -1);
+        return;
+    }
+    switch (r.k) {
+    case plsql::Val::Null:
+        sqlite3_result_null(ctx);
+        break;
+    case plsql::Val::Int:
+        sqlite3_result_int64(ctx, r.i);
+        break;
+    case plsql::Val::Real:
+        sqlite3_result_double(ctx, r.d);
+        break;
+    case plsql::Val::Dec: {
+        const std::string t = r.dec.toString();
+        sqlite3_result_text(ctx, t.c_str(), int(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case plsql::Val::Bool:
+        sqlite3_result_error(ctx, oraError(6550).message().c_str(), -1);
+        break;
+    case plsql::Val::Bytes:
+        sqlite3_result_blob(ctx, r.s.data(), int(r.s.size()), SQLITE_TRANSIENT);
+        break;
+    default:
+        sqlite3_result_text(ctx, r.s.c_str(), int(r.s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+}
+
+OType otypeOf(const plsql::TypePtr &t)
+{
+    OType o;
+    o.code = kVarchar2;
+    o.size = 4000;
+    if (!t)
+        return o;
+    switch (t->base) {
+    case plsql::Type::Number:
+    case plsql::Type::PlsInteger:
+        o.code = kNumber;
+        o.size = 22;
+        o.decimal = true;
+        break;
+    case plsql::Type::Date:
+        o.code = kDate;
+        o.size = 7;
+        break;
+    case plsql::Type::Char:
+        o.code = kChar;
+        o.size = t->length ? t->length : 1;
+        break;
+    case plsql::Type::Varchar2:
+        o.size = t->length ? t->length : 4000;
+        break;
+    default:
+        break;
+    }
+    return o;
+}
+
+} // namespace
+
+void registerUnitFunctions(sqlite3 *db, SessionImpl *session)
+{
+    sqlite3_create_function_v2(db, "vx_plcall", -1, SQLITE_UTF8, session, plcall, nullptr, nullptr,
+                               nullptr);
+}
+
+namespace plsql {
+
+std::function<std::optional<std::string>(const sql::Expr &, const std::vector<std::string> &,
+                                         const std::vector<OType> &, OType &)>
+storedFunctionHook(SessionImpl &session)
+{
+    SessionImpl *s = &session;
+    return [s](const sql::Expr &e, const std::vector<std::string> &args, const std::vector<OType> &,
+               OType &type) -> std::optional<std::string> {
+        const auto &parts = e.name.parts;
+        if (parts.size() > 3 || e.over)
+            return std::nullopt;
+        TranslateContext &ctx = s->context();
+        const std::string schema = ctx.schema.empty() ? ctx.user : ctx.schema;
+        std::shared_ptr<Unit> unit;
+        std::string member;
+        bool invalid = false;
+        std::string shown;
+        if (parts.size() == 1) {
+            unit = storedUnit(*s, schema, parts[0], &invalid);
+            member = parts[0];
+            shown = parts[0];
+        } else if (parts.size() == 2) {
+            unit = storedUnit(*s, schema, parts[0], &invalid);
+            shown = parts[0];
+            if (unit && unit->kind == "PACKAGE") {
+                member = parts[1];
+            } else if (!invalid) {
+                unit = storedUnit(*s, parts[0], parts[1], &invalid);
+                member = parts[1];
+                shown = parts[1];
+            }
+        } else {
+            unit = storedUnit(*s, parts[0], parts[1], &invalid);
+            member = parts[2];
+            shown = parts[1];
+        }
+        if (invalid)
+            throw errAt(6575, e.offset, {shown});
+        if (!unit)
+            return std::nullopt;
+        Subprogram *sp = nullptr;
+        for (auto &x : unit->subprograms)
+            if (x->name == member && x->function && x->isPublic &&
+                x->params.size() >= args.size()) {
+                bool enough = true;
+                for (size_t i = args.size(); i < x->params.size(); ++i)
+                    enough = enough && x->params[i].def;
+                if (enough && !sp)
+                    sp = x.get();
+            }
+        if (!sp)
+            throw errAt(904, e.offset, {"\"" + member + "\""});
+        SessionUnits &su = sessionUnits(*s);
+        size_t key = su.sqlCalls.size();
+        for (size_t i = 0; i < su.sqlCalls.size(); ++i)
+            if (su.sqlCalls[i].unit == unit && su.sqlCalls[i].sp == sp)
+                key = i;
+        if (key == su.sqlCalls.size())
+            su.sqlCalls.push_back({unit, sp});
+        if (ctx.referenced)
+            ctx.referenced->insert(unit->objectId);
+        type = otypeOf(sp->ret);
+        std::string sql = "vx_plcall(" + std::to_string(key);
+        for (const std::string &a : args)
+            sql += ", " + a;
+        return sql + ")";
+    };
 }
 
 } // namespace plsql

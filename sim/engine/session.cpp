@@ -1,5 +1,6 @@
 // Sessions and statements of the emulated server.
 #include "session.h"
+#include "plsql.h"
 
 #include "oravalue.h"
 #include "tokenizer.h"
@@ -101,6 +102,7 @@ SessionImpl::SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, sqlite3 *r
     for (sqlite3 *c : {m_conn, m_readConn}) {
         ora::registerFunctions(c, &funcs);
         registerEngineFunctions(c, this);
+        registerUnitFunctions(c, this);
     }
     std::lock_guard<std::mutex> lock(g_registryMutex);
     g_sessions.insert(this);
@@ -205,6 +207,8 @@ TranslateContext &SessionImpl::context()
         m_ctx.dbName = m_db->name;
         m_ctx.privileges = m_catalog.privileges(m_user);
         m_ctxGeneration = gen;
+        if (!m_ctx.storedFunction)
+            m_ctx.storedFunction = plsql::storedFunctionHook(*this);
     }
     return m_ctx;
 }

@@ -296,6 +296,8 @@ private:
 
 // Registers the vx_* storage and conversion functions on a session's connection.
 void registerEngineFunctions(sqlite3 *db, SessionImpl *session);
+// Stored functions called from SQL (vx_plcall) and the translator's hook for them.
+void registerUnitFunctions(sqlite3 *db, SessionImpl *session);
 
 // The text of the block's statement that starts at `offset`, up to its ";".
 std::string_view blockStatementText(std::string_view block, int offset);

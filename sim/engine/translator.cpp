@@ -113,6 +113,7 @@ public:
     Source tableSource(const ObjectMeta &o, const std::string &alias, int offset);
     std::string bindRef(const Expr &e);
     std::optional<std::string> outerRef(const Expr &e, OType *type);
+    std::optional<std::string> storedCall(const Expr &e, Scope &s, OType *type);
 
     int m_aliasCounter = 0;
     int m_viewDepth = 0;
@@ -254,6 +255,22 @@ void Translator::checkGrouping(const SelectCore &c, Scope &scope)
     }
     if (c.having)
         check(*c.having);
+}
+
+std::optional<std::string> Translator::storedCall(const Expr &e, Scope &s, OType *type)
+{
+    if (!m_ctx.storedFunction)
+        return std::nullopt;
+    std::vector<std::string> a;
+    std::vector<OType> t;
+    for (const ExprPtr &x : e.args) {
+        if (x->kind == ExprKind::Star)
+            throw errAt(936, x->offset);
+        OType ty;
+        a.push_back(expr(*x, s, &ty));
+        t.push_back(ty);
+    }
+    return m_ctx.storedFunction(e, a, t, *type);
 }
 
 std::optional<std::string> Translator::outerRef(const Expr &e, OType *type)
@@ -1477,6 +1494,10 @@ std::string Translator::column(const Expr &e, Scope &s, OType *type)
     }
     if (std::optional<std::string> ref = outerRef(e, type))
         return *ref;
+    // A stored function called without parentheses.
+    if (!e.quoted && parts.size() <= 3)
+        if (std::optional<std::string> call = storedCall(e, s, type))
+            return *call;
     throw errAt(904, e.offset, {quotedName(e.name)});
 }
 
@@ -1592,8 +1613,11 @@ std::string Translator::analytic(const Expr &e, Scope &s, OType *type)
 std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
 {
     const std::string name = e.name.parts.back();
-    if (e.name.parts.size() > 1 || e.quoted)
+    if (e.name.parts.size() > 1 || e.quoted) {
+        if (std::optional<std::string> call = storedCall(e, s, type))
+            return *call;
         throw errAt(904, e.offset, {quotedName(e.name)});
+    }
     std::vector<std::string> a;
     std::vector<OType> t;
     auto argc = [&](size_t lo, size_t hi) {
@@ -1964,6 +1988,8 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
     }
     if (std::optional<std::string> ref = outerRef(e, type))
         return *ref;
+    if (std::optional<std::string> call = storedCall(e, s, type))
+        return *call;
     throw errAt(904, e.offset, {quotedName(e.name)});
 }
 

@@ -82,6 +82,11 @@ struct TranslateContext
     // record field, a collection element) becomes a placeholder: the hook returns its
     // SQL ("?n") and sets its type, or returns nullopt for an unknown name.
     std::function<std::optional<std::string>(const sql::Expr &, OType &)> *outer = nullptr;
+    // Stored functions called from SQL: the SQL that calls one, given the arguments'
+    // SQL and types (nullopt when no function of that name exists).
+    std::function<std::optional<std::string>(const sql::Expr &, const std::vector<std::string> &,
+                                             const std::vector<OType> &, OType &)>
+        storedFunction;
     bool isDba() const { return user == "SYS" || privileges.count("ROLE DBA") > 0; }
     bool has(const std::string &priv) const { return isDba() || privileges.count(priv) > 0; }
 };

@@ -68,16 +68,20 @@ TEST_F(UnitsTest, SourceErrorsAndStatus)
     EXPECT_EQ(scalar(*m_scott, "SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME = 'BROKEN'"),
               "INVALID");
     // Calling it fails to compile the caller.
-    EXPECT_NE(error(*m_scott, "BEGIN broken; END;").find("PLS-00905: object SCOTT.BROKEN is invalid"),
-              std::string::npos);
-    exec(*m_scott, "CREATE OR REPLACE PROCEDURE broken AS\n  x NUMBER;\nBEGIN\n  x := Half(4);\nEND;");
+    EXPECT_NE(
+        error(*m_scott, "BEGIN broken; END;").find("PLS-00905: object SCOTT.BROKEN is invalid"),
+        std::string::npos);
+    exec(*m_scott,
+         "CREATE OR REPLACE PROCEDURE broken AS\n  x NUMBER;\nBEGIN\n  x := Half(4);\nEND;");
     EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM USER_ERRORS WHERE NAME = 'BROKEN'"), "0");
     EXPECT_EQ(scalar(*m_scott, "SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME = 'BROKEN'"),
               "VALID");
-    EXPECT_EQ(scalar(*m_scott, "SELECT REFERENCED_NAME FROM USER_DEPENDENCIES WHERE NAME = 'BROKEN'"),
-              "HALF");
+    EXPECT_EQ(
+        scalar(*m_scott, "SELECT REFERENCED_NAME FROM USER_DEPENDENCIES WHERE NAME = 'BROKEN'"),
+        "HALF");
     // Replacing what it calls makes it INVALID; its next use compiles it again.
-    exec(*m_scott, "CREATE OR REPLACE FUNCTION Half(n NUMBER) RETURN NUMBER IS BEGIN RETURN n; END;");
+    exec(*m_scott,
+         "CREATE OR REPLACE FUNCTION Half(n NUMBER) RETURN NUMBER IS BEGIN RETURN n; END;");
     EXPECT_EQ(scalar(*m_scott, "SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME = 'BROKEN'"),
               "INVALID");
     EXPECT_EQ(error(*m_scott, "BEGIN broken; END;"), "");
@@ -103,7 +107,8 @@ TEST_F(UnitsTest, DropAndCompile)
         {"DROP FUNCTION counter", "ORA-04043: object COUNTER does not exist"},
         {"ALTER PROCEDURE nothing COMPILE", "ORA-04043: object NOTHING does not exist"},
         {"DROP TRIGGER nothing", "ORA-04080: trigger 'NOTHING' does not exist"},
-        {"CREATE PACKAGE counter IS x NUMBER; END;", "ORA-00955: name is already used by an existing object"},
+        {"CREATE PACKAGE counter IS x NUMBER; END;",
+         "ORA-00955: name is already used by an existing object"},
         {"DROP PACKAGE counter", ""},
         {"DROP PACKAGE BODY counter", "ORA-04043: object COUNTER does not exist"},
     };
@@ -120,8 +125,9 @@ TEST_F(UnitsTest, Calls)
 {
     exec(*m_scott, kCounter);
     exec(*m_scott, kCounterBody);
-    exec(*m_scott, "CREATE PROCEDURE swap (a IN OUT NUMBER, b IN OUT NUMBER, note OUT VARCHAR2) IS\n"
-                   "  t NUMBER := a;\nBEGIN\n  a := b; b := t; note := 'swapped';\nEND;");
+    exec(*m_scott,
+         "CREATE PROCEDURE swap (a IN OUT NUMBER, b IN OUT NUMBER, note OUT VARCHAR2) IS\n"
+         "  t NUMBER := a;\nBEGIN\n  a := b; b := t; note := 'swapped';\nEND;");
     exec(*m_scott, "CREATE FUNCTION fact (n PLS_INTEGER) RETURN NUMBER IS\n"
                    "BEGIN IF n <= 1 THEN RETURN 1; END IF; RETURN n * fact(n - 1); END;");
     exec(*m_scott, "CREATE FUNCTION nothing_back RETURN NUMBER IS BEGIN NULL; END;");
@@ -157,7 +163,8 @@ TEST_F(UnitsTest, Calls)
                   .find("PLS-00302: component 'TWICE' must be declared"),
               std::string::npos);
     // An error inside a unit names the unit and line on its way out.
-    exec(*m_scott, "CREATE PROCEDURE fail_here IS\nBEGIN\n  RAISE_APPLICATION_ERROR(-20001, 'no');\nEND;");
+    exec(*m_scott,
+         "CREATE PROCEDURE fail_here IS\nBEGIN\n  RAISE_APPLICATION_ERROR(-20001, 'no');\nEND;");
     EXPECT_EQ(error(*m_scott, "BEGIN\n  fail_here;\nEND;"),
               "ORA-20001: no\nORA-06512: at \"SCOTT.FAIL_HERE\", line 3\nORA-06512: at line 2");
 }
@@ -169,11 +176,44 @@ TEST_F(UnitsTest, PackageStatePerSession)
     exec(*m_scott, kCounter);
     exec(*m_scott, kCounterBody);
     auto other = logon("scott", "tiger");
-    const std::string bump = "BEGIN counter.add(1); RAISE_APPLICATION_ERROR(-20000, counter.total); END;";
+    const std::string bump =
+        "BEGIN counter.add(1); RAISE_APPLICATION_ERROR(-20000, counter.total); END;";
     EXPECT_EQ(result(*m_scott, bump), "ORA-20000: 12");
     EXPECT_EQ(result(*m_scott, bump), "ORA-20000: 14");
     EXPECT_EQ(result(*other, bump), "ORA-20000: 12");
     exec(*other, "ALTER PACKAGE counter COMPILE");
     EXPECT_EQ(result(*m_scott, bump), "ORA-04068: existing state of packages has been discarded");
     EXPECT_EQ(result(*m_scott, bump), "ORA-20000: 12");
+}
+
+// Stored functions in queries: select list and WHERE, package members with and
+// without parentheses, and no DML from a function a query calls (ORA-14551).
+TEST_F(UnitsTest, FunctionsFromSql)
+{
+    exec(*m_scott, kCounter);
+    exec(*m_scott, kCounterBody);
+    exec(*m_scott, "CREATE FUNCTION tax (amount NUMBER, rate NUMBER DEFAULT 0.1) RETURN NUMBER IS "
+                   "BEGIN RETURN ROUND(amount * rate, 2); END;");
+    exec(*m_scott, "CREATE FUNCTION label (d DATE) RETURN VARCHAR2 IS "
+                   "BEGIN RETURN TO_CHAR(d, 'YYYY') || '!'; END;");
+    exec(*m_scott, "CREATE FUNCTION purge RETURN NUMBER IS BEGIN DELETE FROM emp; RETURN 1; END;");
+    EXPECT_EQ(rows(*m_scott, "SELECT ename, tax(sal), tax(sal, 0.5), label(hiredate) FROM emp "
+                             "WHERE tax(sal) >= 300 ORDER BY tax(sal) DESC"),
+              (std::vector<std::vector<std::string>>{{"KING", "500", "2500", "1981!"},
+                                                     {"SCOTT", "300", "1500", "1987!"},
+                                                     {"FORD", "300", "1500", "1981!"}}));
+    EXPECT_EQ(rows(*m_scott, "SELECT counter.next_val, counter.next_val(5) FROM dual"),
+              (std::vector<std::vector<std::string>>{{"1201", "2202"}}));
+    EXPECT_EQ(error(*m_scott, "SELECT purge FROM dual"),
+              "ORA-14551: cannot perform a DML operation inside a query\n"
+              "ORA-06512: at \"SCOTT.PURGE\", line 1");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM emp"), "14");
+    EXPECT_EQ(error(*m_scott, "SELECT nosuch(1) FROM dual"),
+              "ORA-00904: \"NOSUCH\": invalid identifier");
+    exec(*m_scott, "ALTER TABLE emp DROP COLUMN comm");
+    EXPECT_EQ(error(*m_scott, "CREATE OR REPLACE FUNCTION tax (amount NUMBER) RETURN NUMBER IS "
+                              "x emp.comm%TYPE; BEGIN RETURN 1; END;"),
+              "ORA-24344: success with compilation error");
+    EXPECT_EQ(error(*m_scott, "SELECT tax(1) FROM dual"),
+              "ORA-06575: Package or function TAX is in an invalid state");
 }
