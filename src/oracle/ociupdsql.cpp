@@ -391,6 +391,28 @@ QString TOCIUpdateSQL::table()
     return m_query->fromItem();
 }
 
+// The dictionary texts of the analysis.
+const char kColumnsSql[] = "SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = NVL(:OWN, USER) "
+                           "AND TABLE_NAME = :TAB ORDER BY COLUMN_ID";
+const char kSynonymSql[] = "SELECT TABLE_OWNER, TABLE_NAME FROM ALL_SYNONYMS WHERE SYNONYM_NAME = "
+                           ":SYN AND OWNER IN (NVL(:OWN, USER), 'PUBLIC') ORDER BY "
+                           "DECODE(OWNER, 'PUBLIC', 1, 0)";
+
+QStringList TOCIUpdateSQL::dictionaryColumns(const QString &owner, const QString &name)
+{
+    QStringList cols;
+    TOCIQuery q;
+    q.SetDatabaseName(m_query->DatabaseName());
+    q.SetSQL(QString::fromLatin1(kColumnsSql));
+    q.ParamByName(QStringLiteral("OWN"))->SetValue(owner.isEmpty() ? QVariant() : QVariant(owner));
+    q.ParamByName(QStringLiteral("TAB"))->SetValue(name);
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        cols.append(q.Fields(0)->AsString());
+    q.Close();
+    return cols;
+}
+
 void TOCIUpdateSQL::analyze()
 {
     if (m_analyzed)
@@ -410,19 +432,20 @@ void TOCIUpdateSQL::analyze()
         QStringList cols;
         bool ok = false;
         if (!f.name.isEmpty()) {
-            TOCIQuery q;
-            q.SetDatabaseName(m_query->DatabaseName());
-            q.SetSQL(QStringLiteral("SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = "
-                                    "NVL(:OWN, USER) AND TABLE_NAME = :TAB ORDER BY COLUMN_ID"));
-            q.ParamByName(QStringLiteral("OWN"))
-                ->SetValue(f.owner.isEmpty() ? QVariant() : QVariant(f.owner));
-            q.ParamByName(QStringLiteral("TAB"))->SetValue(f.name);
-            q.Open();
-            while (!q.Eof()) {
-                cols.append(q.Fields(0)->AsString());
-                q.Next();
+            cols = dictionaryColumns(f.owner, f.name);
+            if (cols.isEmpty()) {
+                // A synonym names the table (a private one before a public one).
+                TOCIQuery syn;
+                syn.SetDatabaseName(m_query->DatabaseName());
+                syn.SetSQL(QString::fromLatin1(kSynonymSql));
+                syn.ParamByName(QStringLiteral("OWN"))
+                    ->SetValue(f.owner.isEmpty() ? QVariant() : QVariant(f.owner));
+                syn.ParamByName(QStringLiteral("SYN"))->SetValue(f.name);
+                syn.Open();
+                if (!syn.Eof())
+                    cols = dictionaryColumns(syn.Fields(0)->AsString(), syn.Fields(1)->AsString());
+                syn.Close();
             }
-            q.Close();
             ok = !cols.isEmpty();
         }
         columns.append(cols);

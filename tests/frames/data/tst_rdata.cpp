@@ -116,7 +116,8 @@ protected:
     {
         QStringList out;
         for (const QString &s : testkit::journalTexts())
-            if (s.startsWith("SELECT", Qt::CaseInsensitive) && !s.contains("ALL_TAB_COLUMNS"))
+            if (s.startsWith("SELECT", Qt::CaseInsensitive) && !s.contains("ALL_TAB_COLUMNS") &&
+                !s.contains("ALL_SYNONYMS"))
                 out << s;
         return out;
     }
