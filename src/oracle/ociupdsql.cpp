@@ -315,6 +315,7 @@ QString OCIUpdateParamName(const QString &prefix, const QString &fieldName, int 
 namespace {
 
 const char kSavepoint[] = "SAVEPOINT VXINTERNALUPD";
+const QString kNotWritable = QStringLiteral("この結果セットには書き込み出来ません。");
 const char kRollbackTo[] = "ROLLBACK TO VXINTERNALUPD";
 
 bool isHandle(TOCIVarDataType t)
@@ -610,8 +611,13 @@ QStringList TOCIUpdateSQL::generate(TOCISQLKind kind, bool lobsOnly)
                         param(OCIUpdateParamName(QStringLiteral("NEW_"),
                                                  m_query->Fields(i)->FieldName(), i));
         }
-        if (sets.isEmpty())
+        if (sets.isEmpty()) {
+            // A change that no column can take must not pass for written.
+            for (int i = 0; i < m_roles.size(); ++i)
+                if (!isHandle(m_query->Fields(i)->OType()) && changed(i))
+                    throw EOCIDBError(m_query->objectName(), kNotWritable);
             break;
+        }
         lines << QStringLiteral("UPDATE ") + tab;
         lines << QStringLiteral("SET ") + sets.join(QStringLiteral(", "));
         lines << whereLine(whereFields, false);
@@ -717,6 +723,10 @@ bool TOCIUpdateSQL::runs(TOCISQLKind kind, int context) const
 void TOCIUpdateSQL::Apply(TOCIDataSet *, TOCISQLKind kind, int context)
 {
     UpdateMode = m_query->UpdateMode;
+    // Only a query's rows have a table to go back to; other results keep no change.
+    if ((kind == skUpdate || kind == skInsert || kind == skDelete) &&
+        m_query->statementType() != OCI_STMT_SELECT)
+        throw EOCIDBError(m_query->objectName(), kNotWritable);
     if (!runs(kind, context))
         return;
     if (kind == skUnlock && SQLTexts[kind].isEmpty()) {

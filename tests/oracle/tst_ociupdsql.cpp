@@ -387,6 +387,14 @@ TEST_F(UpdateSqlTest, JoinWritesOnlyColumnsOfTheFirstTable)
     syn->FieldByName("ENAME")->SetValue("KONG");
     syn->Post();
     EXPECT_EQ(scalar("SELECT ENAME FROM EMP WHERE EMPNO = 7839", "U"), QString("KONG"));
+    // A grouped result edited anyway: refused, the change not kept as if written.
+    auto grouped = query("SELECT DEPTNO, COUNT(*) N FROM EMP GROUP BY DEPTNO ORDER BY DEPTNO");
+    grouped->Open();
+    grouped->Edit();
+    grouped->FieldByName("DEPTNO")->SetValue("11");
+    EXPECT_EQ(errorOf([&] { grouped->Post(); }), QString("この結果セットには書き込み出来ません。"));
+    grouped->Cancel();
+    EXPECT_EQ(grouped->FieldByName("DEPTNO")->AsString(), QString("10"));
     // Grouped results and results without a table cannot be written at all.
     for (const char *sql : {"SELECT DEPTNO, COUNT(*) FROM EMP GROUP BY DEPTNO",
                             "SELECT 1 X FROM DUAL", "SELECT NOSUCH.X FROM NOSUCH"}) {
