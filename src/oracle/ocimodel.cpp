@@ -398,8 +398,12 @@ bool TOCIDataSetModel::submit()
     });
     if (!ok) {
         // A refused change left the cursor on the row as fetched, maybe in another slot.
-        if (!inserting && m_dataset->cursor())
-            m_marks[row] = m_dataset->cursor()->GetBookmark();
+        if (!inserting && m_dataset->cursor()) {
+            TOCIDeadCursor *c = m_dataset->cursor();
+            m_marks[row] = c->GetBookmark();
+            if (TOCIRowHeader *h = c->currentRow())
+                h->mark |= kListedMark;
+        }
         return false;
     }
     m_pendingRow = -1;

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -456,4 +457,24 @@ TEST_F(DataFrameTest, TableWindowHidesItsRowIdentifier)
     ASSERT_TRUE(edit(0, 1, "BOOKS"));
     ASSERT_TRUE(frame->model()->submit());
     EXPECT_TRUE(frame->qryData()->UpdateSQL()->GetSQL(skDelete).last().contains("ROWID = "));
+}
+
+TEST_F(DataFrameTest, RefusedWriteBeforeTheEndListsNoRowTwice)
+{
+    db->ExecSQL("CREATE TABLE KEYED (N NUMBER PRIMARY KEY)");
+    db->ExecSQL("INSERT INTO KEYED SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 600");
+    db->ExecSQL("COMMIT");
+    open("SELECT N FROM KEYED ORDER BY N");
+    ASSERT_LT(frame->model()->rowCount(), 600);
+    frame->visibleGrid()->setCurrentCell(0, 0);
+    ASSERT_TRUE(edit(0, 0, "2"));
+    EXPECT_FALSE(frame->model()->submit());
+    frame->model()->revert();
+    EXPECT_EQ(cell(0, 0), QString("1"));
+    EXPECT_TRUE(frame->FetchAll());
+    ASSERT_EQ(frame->model()->rowCount(), 600);
+    QSet<QString> seen;
+    for (int r = 0; r < 600; ++r)
+        seen.insert(cell(r, 0));
+    EXPECT_EQ(seen.size(), 600);
 }
