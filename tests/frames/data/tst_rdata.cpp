@@ -233,6 +233,18 @@ TEST_F(DataFrameTest, EditsInsertsAndDeletesReachOtherSessionsAfterCommit)
     dialogs.answer(VxMb::IdCancel);
     frame->DeleteRecords();
     EXPECT_EQ(frame->model()->rowCount(), 4);
+    // The field-per-row grid: moving along a record's fields keeps it open, moving to
+    // another record writes it.
+    frame->SwitchLayout();
+    TvxDBGrid *h = frame->visibleGrid();
+    h->setCurrentCell(1, 1);
+    ASSERT_TRUE(edit(1, 1, "LABS"));
+    h->setCurrentCell(1, 2);
+    EXPECT_EQ(frame->model()->pendingRow(), 1);
+    h->setCurrentCell(2, 2);
+    EXPECT_EQ(frame->model()->pendingRow(), -1);
+    db->ExecSQL("COMMIT");
+    EXPECT_EQ(otherSees("SELECT DNAME FROM DEPT WHERE DEPTNO = 20"), QStringList({"LABS"}));
 }
 
 TEST_F(DataFrameTest, RefusedWriteShowsTheServerTextAndKeepsTheEdit)
