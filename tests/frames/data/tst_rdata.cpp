@@ -490,3 +490,18 @@ TEST_F(DataFrameTest, RefusedWriteBeforeTheEndListsNoRowTwice)
         seen.insert(cell(r, 0));
     EXPECT_EQ(seen.size(), 600);
 }
+
+TEST_F(DataFrameTest, WindowOpensTheQueryItselfAndSortingKeepsItsParameters)
+{
+    const QString sql = "SELECT EMPNO, ENAME FROM EMP WHERE DEPTNO = :D";
+    frame->SetBaseSQL(sql);
+    frame->qryData()->SetSQL(sql);
+    frame->qryData()->ParamByName("D")->SetValue("10");
+    frame->qryData()->Open();
+    frame->ShowResult();
+    EXPECT_EQ(frame->model()->rowCount(), 3);
+    clickTitle(1);
+    EXPECT_EQ(frame->qryData()->sentText(), sql + " ORDER BY ENAME");
+    ASSERT_EQ(frame->model()->rowCount(), 3);
+    EXPECT_EQ(cell(0, 1), QString("CLARK"));
+}
