@@ -546,18 +546,6 @@ TOCIRowHeader *TOCIDeadCursor::CurrentRow(TOCIRowHeader *row)
 
 // ---- Column access ----------------------------------------------------------------
 
-TOCIVariable *TOCIDeadCursor::checkedColumn(int column) const
-{
-    if (column < 1 || column > m_columns.size())
-        OCIDBError(124);
-    return m_columns[column - 1];
-}
-
-TOCIRowHeader *TOCIDeadCursor::targetRow(TOCIRowHeader *row)
-{
-    return row ? row : currentRow();
-}
-
 bool TOCIDeadCursor::GetColumnData(int column, void *destination, int conversion, int &length,
                                    TOCIRowHeader *row)
 {

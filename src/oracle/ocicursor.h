@@ -229,8 +229,13 @@ private:
     bool fetchInto(int block, bool append);
     bool stepForward();
     bool visible(int block, int row) const;
-    TOCIVariable *checkedColumn(int column) const;
-    TOCIRowHeader *targetRow(TOCIRowHeader *row);
+    TOCIVariable *checkedColumn(int column) const
+    {
+        if (column < 1 || column > m_columns.size())
+            OCIDBError(124);
+        return m_columns[column - 1];
+    }
+    TOCIRowHeader *targetRow(TOCIRowHeader *row) { return row ? row : currentRow(); }
     void checkChange() const;
     TOCIRowHeader *newSlot(TOCIRowStatus status);
     void setRowValues(TOCIRowHeader *row, const QVariantList &values, bool nullRest);

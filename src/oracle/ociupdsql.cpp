@@ -315,6 +315,7 @@ QString OCIUpdateParamName(const QString &prefix, const QString &fieldName, int 
 namespace {
 
 const char kSavepoint[] = "SAVEPOINT VXINTERNALUPD";
+const QString kNotWritable = QStringLiteral("この結果セットには書き込み出来ません。");
 const char kRollbackTo[] = "ROLLBACK TO VXINTERNALUPD";
 
 bool isHandle(TOCIVarDataType t)
@@ -391,6 +392,28 @@ QString TOCIUpdateSQL::table()
     return m_query->fromItem();
 }
 
+// The dictionary texts of the analysis.
+const char kColumnsSql[] = "SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = NVL(:OWN, USER) "
+                           "AND TABLE_NAME = :TAB ORDER BY COLUMN_ID";
+const char kSynonymSql[] = "SELECT TABLE_OWNER, TABLE_NAME FROM ALL_SYNONYMS WHERE SYNONYM_NAME = "
+                           ":SYN AND OWNER IN (NVL(:OWN, USER), 'PUBLIC') ORDER BY "
+                           "DECODE(OWNER, 'PUBLIC', 1, 0)";
+
+QStringList TOCIUpdateSQL::dictionaryColumns(const QString &owner, const QString &name)
+{
+    QStringList cols;
+    TOCIQuery q;
+    q.SetDatabaseName(m_query->DatabaseName());
+    q.SetSQL(QString::fromLatin1(kColumnsSql));
+    q.ParamByName(QStringLiteral("OWN"))->SetValue(owner.isEmpty() ? QVariant() : QVariant(owner));
+    q.ParamByName(QStringLiteral("TAB"))->SetValue(name);
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        cols.append(q.Fields(0)->AsString());
+    q.Close();
+    return cols;
+}
+
 void TOCIUpdateSQL::analyze()
 {
     if (m_analyzed)
@@ -410,19 +433,20 @@ void TOCIUpdateSQL::analyze()
         QStringList cols;
         bool ok = false;
         if (!f.name.isEmpty()) {
-            TOCIQuery q;
-            q.SetDatabaseName(m_query->DatabaseName());
-            q.SetSQL(QStringLiteral("SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = "
-                                    "NVL(:OWN, USER) AND TABLE_NAME = :TAB ORDER BY COLUMN_ID"));
-            q.ParamByName(QStringLiteral("OWN"))
-                ->SetValue(f.owner.isEmpty() ? QVariant() : QVariant(f.owner));
-            q.ParamByName(QStringLiteral("TAB"))->SetValue(f.name);
-            q.Open();
-            while (!q.Eof()) {
-                cols.append(q.Fields(0)->AsString());
-                q.Next();
+            cols = dictionaryColumns(f.owner, f.name);
+            if (cols.isEmpty()) {
+                // A synonym names the table (a private one before a public one).
+                TOCIQuery syn;
+                syn.SetDatabaseName(m_query->DatabaseName());
+                syn.SetSQL(QString::fromLatin1(kSynonymSql));
+                syn.ParamByName(QStringLiteral("OWN"))
+                    ->SetValue(f.owner.isEmpty() ? QVariant() : QVariant(f.owner));
+                syn.ParamByName(QStringLiteral("SYN"))->SetValue(f.name);
+                syn.Open();
+                if (!syn.Eof())
+                    cols = dictionaryColumns(syn.Fields(0)->AsString(), syn.Fields(1)->AsString());
+                syn.Close();
             }
-            q.Close();
             ok = !cols.isEmpty();
         }
         columns.append(cols);
@@ -587,8 +611,13 @@ QStringList TOCIUpdateSQL::generate(TOCISQLKind kind, bool lobsOnly)
                         param(OCIUpdateParamName(QStringLiteral("NEW_"),
                                                  m_query->Fields(i)->FieldName(), i));
         }
-        if (sets.isEmpty())
+        if (sets.isEmpty()) {
+            // A change that no column can take must not pass for written.
+            for (int i = 0; i < m_roles.size(); ++i)
+                if (!isHandle(m_query->Fields(i)->OType()) && changed(i))
+                    throw EOCIDBError(m_query->objectName(), kNotWritable);
             break;
+        }
         lines << QStringLiteral("UPDATE ") + tab;
         lines << QStringLiteral("SET ") + sets.join(QStringLiteral(", "));
         lines << whereLine(whereFields, false);
@@ -694,6 +723,10 @@ bool TOCIUpdateSQL::runs(TOCISQLKind kind, int context) const
 void TOCIUpdateSQL::Apply(TOCIDataSet *, TOCISQLKind kind, int context)
 {
     UpdateMode = m_query->UpdateMode;
+    // Only a query's rows have a table to go back to; other results keep no change.
+    if ((kind == skUpdate || kind == skInsert || kind == skDelete) &&
+        m_query->statementType() != OCI_STMT_SELECT)
+        throw EOCIDBError(m_query->objectName(), kNotWritable);
     if (!runs(kind, context))
         return;
     if (kind == skUnlock && SQLTexts[kind].isEmpty()) {

@@ -83,6 +83,7 @@ private:
         bool update = false, where = false, key = false, handle = false, longType = false;
     };
     void analyze();
+    QStringList dictionaryColumns(const QString &owner, const QString &name);
     bool runs(TOCISQLKind kind, int context) const;
     QString table();
     QStringList generate(TOCISQLKind kind, bool lobsOnly);

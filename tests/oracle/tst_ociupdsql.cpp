@@ -52,7 +52,9 @@ protected:
     static QStringList written(int from)
     {
         QStringList all = testkit::journalTexts().mid(from);
-        all.removeIf([](const QString &s) { return s.contains("ALL_TAB_COLUMNS"); });
+        all.removeIf([](const QString &s) {
+            return s.contains("ALL_TAB_COLUMNS") || s.contains("ALL_SYNONYMS");
+        });
         return all;
     }
     QString lobText(const QString &sql)
@@ -376,6 +378,23 @@ TEST_F(UpdateSqlTest, JoinWritesOnlyColumnsOfTheFirstTable)
     auto s = query("SELECT EMPNO, ENAME, X FROM EMP, (SELECT 1 X FROM DUAL) V WHERE EMPNO = 7839");
     s->Open();
     EXPECT_FALSE(s->Updatable());
+    // A synonym stands for its table.
+    exec("CREATE SYNONYM STAFF FOR EMP");
+    auto syn = query("SELECT EMPNO, ENAME FROM STAFF WHERE EMPNO = 7839");
+    syn->Open();
+    ASSERT_TRUE(syn->Updatable());
+    syn->Edit();
+    syn->FieldByName("ENAME")->SetValue("KONG");
+    syn->Post();
+    EXPECT_EQ(scalar("SELECT ENAME FROM EMP WHERE EMPNO = 7839", "U"), QString("KONG"));
+    // A grouped result edited anyway: refused, the change not kept as if written.
+    auto grouped = query("SELECT DEPTNO, COUNT(*) N FROM EMP GROUP BY DEPTNO ORDER BY DEPTNO");
+    grouped->Open();
+    grouped->Edit();
+    grouped->FieldByName("DEPTNO")->SetValue("11");
+    EXPECT_EQ(errorOf([&] { grouped->Post(); }), QString("この結果セットには書き込み出来ません。"));
+    grouped->Cancel();
+    EXPECT_EQ(grouped->FieldByName("DEPTNO")->AsString(), QString("10"));
     // Grouped results and results without a table cannot be written at all.
     for (const char *sql : {"SELECT DEPTNO, COUNT(*) FROM EMP GROUP BY DEPTNO",
                             "SELECT 1 X FROM DUAL", "SELECT NOSUCH.X FROM NOSUCH"}) {
