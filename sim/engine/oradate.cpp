@@ -101,8 +101,6 @@ int dayOfYear(const DateTime &d)
     return int(julianDay(d) - julianDay(first)) + 1;
 }
 
-
-
 // ---- canonical text ------------------------------------------------------------------
 
 int canonicalTo(const DateTime &d, char *buf)
@@ -451,6 +449,5 @@ DateTime roundDate(const DateTime &d, std::string_view fmt)
     }
     return d;
 }
-
 
 } // namespace vxsim::ora

@@ -866,5 +866,4 @@ DateTime parseDate(std::string_view text, std::string_view fmt, const DateTime &
     return r;
 }
 
-
 } // namespace vxsim::ora

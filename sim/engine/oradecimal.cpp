@@ -632,5 +632,4 @@ Decimal fitFloat(const Decimal &v, int binaryPrecision)
     return v.roundSignificant(digits);
 }
 
-
 } // namespace vxsim::ora

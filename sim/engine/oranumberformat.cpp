@@ -435,5 +435,4 @@ Decimal parseNumberModel(std::string_view text, std::string_view fmt)
     return neg ? -r : r;
 }
 
-
 } // namespace vxsim::ora

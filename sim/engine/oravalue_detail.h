@@ -15,12 +15,12 @@ inline constexpr int64_t kMinJulian = 1;       // 4712-01-01 BC
 inline constexpr int64_t kMaxJulian = 5373484; // 9999-12-31
 
 inline const char *const kMonthNames[12] = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
-                                     "MAY",       "JUNE",     "JULY",     "AUGUST",
-                                     "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
+                                            "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                            "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
 inline const char *const kDayNames[7] = {"SUNDAY",   "MONDAY", "TUESDAY", "WEDNESDAY",
-                                  "THURSDAY", "FRIDAY", "SATURDAY"};
+                                         "THURSDAY", "FRIDAY", "SATURDAY"};
 inline const char *const kRoman[12] = {"I",   "II",   "III", "IV", "V",  "VI",
-                                "VII", "VIII", "IX",  "X",  "XI", "XII"};
+                                       "VII", "VIII", "IX",  "X",  "XI", "XII"};
 
 inline char upperAscii(char c)
 {
@@ -87,7 +87,6 @@ inline int read2(const char *p)
     return (p[0] - '0') * 10 + (p[1] - '0');
 }
 
-
 // Monday of ISO week 1 of the ISO year `year`.
 inline int64_t isoYearStart(int year)
 {
@@ -117,6 +116,5 @@ inline void isoWeek(const DateTime &d, int &isoYear, int &week)
     isoYear = y;
     week = int((jd - start) / 7) + 1;
 }
-
 
 } // namespace vxsim::ora::detail

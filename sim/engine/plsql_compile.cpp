@@ -302,6 +302,8 @@ PExprPtr PlParser::fallback(const Expr &e, Scope *scope)
             expectKw("SELECT");
             sql::SelectItem item;
             item.expr = valueExpr();
+            if (!peek().kw("FROM"))
+                fail(923);
             item.sourceText = "X";
             core->items.push_back(std::move(item));
             auto dual = std::make_unique<sql::TableRef>();
@@ -345,8 +347,9 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
         return p;
     }
     case ExprKind::String:
+        // A literal is a CHAR value: compared with CHAR values blank-padded.
         p->lit = Val::text(e.text);
-        p->type = scalar(Type::Varchar2, int(e.text.size()));
+        p->type = scalar(Type::Char, int(e.text.size()));
         return p;
     case ExprKind::Bind: {
         p->op = PExpr::Host;
@@ -578,7 +581,8 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
         return p;
     case ExprKind::In:
         if (e.query)
-            return fallback(e, scope);
+            throw compileError(m_unit, e.offset, "PLS-00405: subquery not allowed in this context",
+                               m_stmtOffset, "PL/SQL: Statement ignored");
         p->op = PExpr::In;
         p->negated = e.negated;
         for (const sql::ExprPtr &a : e.args)
@@ -604,6 +608,9 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
                 p->type = p->a[firstThen]->type;
         }
         return p;
+    case ExprKind::Exists:
+        throw compileError(m_unit, e.offset, "PLS-00405: subquery not allowed in this context",
+                           m_stmtOffset, "PL/SQL: Statement ignored");
     default:
         return fallback(e, scope);
     }

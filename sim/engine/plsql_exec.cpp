@@ -761,7 +761,20 @@ struct Exec
                 return arith("+-*/"[o - 3], a, b);
             if (a.k == Val::Null || b.k == Val::Null)
                 return {};
-            const int c = compare(a, b);
+            int c;
+            const TypePtr &ta = e.a[0]->type, &tb = e.a[1]->type;
+            if (a.k == Val::Text && b.k == Val::Text && ta && tb && ta->base == Type::Char &&
+                tb->base == Type::Char) {
+                // CHAR values and literals compare blank-padded.
+                std::string_view x = a.s, y = b.s;
+                while (!x.empty() && x.back() == ' ')
+                    x.remove_suffix(1);
+                while (!y.empty() && y.back() == ' ')
+                    y.remove_suffix(1);
+                c = x < y ? -1 : x > y;
+            } else {
+                c = compare(a, b);
+            }
             switch (o) {
             case 7:
                 return Val::boolean(c == 0);
@@ -1675,16 +1688,18 @@ struct Exec
         case Stmt::Loop:
             for (;;) {
                 bool stop;
-                if (loopControl(runList(st.body), st, stop))
-                    return propagate();
+                const Flow f = runList(st.body);
+                if (loopControl(f, st, stop))
+                    return f;
                 if (stop)
                     return Flow::Normal;
             }
         case Stmt::While:
             while (truth(*st.a[0]) == 1) {
                 bool stop;
-                if (loopControl(runList(st.body), st, stop))
-                    return propagate();
+                const Flow f = runList(st.body);
+                if (loopControl(f, st, stop))
+                    return f;
                 if (stop)
                     break;
             }
@@ -1706,8 +1721,9 @@ struct Exec
                 var.k = Val::Int;
                 var.i = i;
                 bool stop;
-                if (loopControl(runList(st.body), st, stop))
-                    return propagate();
+                const Flow f = runList(st.body);
+                if (loopControl(f, st, stop))
+                    return f;
                 if (stop)
                     break;
             }
@@ -1735,8 +1751,9 @@ struct Exec
                             rec.rec->fields[i].k == Val::Text)
                             rec.rec->fields[i] = coerce(rec.rec->fields[i], rt->fieldTypes[i]);
                     bool stop;
-                    if (loopControl(runList(st.body), st, stop)) {
-                        result = propagate();
+                    const Flow f = runList(st.body);
+                    if (loopControl(f, st, stop)) {
+                        result = f;
                         break;
                     }
                     if (stop)
@@ -1878,8 +1895,6 @@ struct Exec
         return OraError(6550, "line " + std::to_string(st.line) + ", column " +
                                   std::to_string(u.column(st.offset)) + ":\n" + pls);
     }
-
-    Flow propagate() { return flowLabel.empty() ? Flow::Normal : Flow::Exit; }
 
     std::vector<bool> notNullSlots;
     bool notNullSlot(int i) const

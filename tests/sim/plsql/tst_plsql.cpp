@@ -119,6 +119,19 @@ TEST_F(PlsqlTest, ScalarsNullsAndControlFlow)
          "DBMS_OUTPUT.PUT_LINE(i); GOTO done; DBMS_OUTPUT.PUT_LINE('skipped'); <<done>> NULL; "
          "END;",
          "3"},
+        {"BEGIN FOR i IN 1 .. 3 LOOP IF i = 2 THEN DBMS_OUTPUT.PUT_LINE('ret'); RETURN; END IF; "
+         "END LOOP; DBMS_OUTPUT.PUT_LINE('after'); END;",
+         "ret"},
+        {"BEGIN <<o>> FOR i IN 1 .. 2 LOOP FOR j IN 1 .. 3 LOOP CONTINUE o WHEN j = 2; "
+         "DBMS_OUTPUT.PUT(i || j || ','); END LOOP; END LOOP; DBMS_OUTPUT.NEW_LINE; END;",
+         "11,21,"},
+        {"DECLARE n NUMBER := 0; BEGIN LOOP n := n + 1; IF n = 3 THEN GOTO done; END IF; END "
+         "LOOP; <<done>> DBMS_OUTPUT.PUT_LINE(n); END;",
+         "3"},
+        {"DECLARE c CHAR(5) := 'ab'; v VARCHAR2(5) := 'ab'; BEGIN IF c = 'ab' THEN "
+         "DBMS_OUTPUT.PUT('c=lit '); END IF; IF c = v THEN DBMS_OUTPUT.PUT('c=v'); ELSE "
+         "DBMS_OUTPUT.PUT('c<>v'); END IF; DBMS_OUTPUT.NEW_LINE; END;",
+         "c=lit c<>v"},
         {"DECLARE x NUMBER := 1; BEGIN DECLARE x NUMBER := 2; y NUMBER := x * 10; BEGIN "
          "DBMS_OUTPUT.PUT_LINE(x || ' ' || y); END; DBMS_OUTPUT.PUT_LINE(x); END;",
          "2 20|1"},
@@ -345,6 +358,9 @@ TEST_F(PlsqlTest, CompileErrors)
         {"BEGIN\n  IF 1 = 1 THEN NULL; END;\nEND;",
          "ORA-06550: line 2, column 26:\nPLS-00103: Encountered the symbol \";\" when expecting "
          "one of the following:\n\n   if"},
+        {"BEGIN\n  IF 1 IN (SELECT 1 FROM dual) THEN NULL; END IF;\nEND;",
+         "ORA-06550: line 2, column 6:\nPLS-00405: subquery not allowed in this context\n"
+         "ORA-06550: line 2, column 3:\nPL/SQL: Statement ignored"},
         {"DECLARE n NUMBER; BEGIN\n  SELECT nosuch INTO n FROM dual;\nEND;",
          "ORA-06550: line 2, column 10:\nPL/SQL: ORA-00904: \"NOSUCH\": invalid identifier\n"
          "ORA-06550: line 2, column 3:\nPL/SQL: SQL Statement ignored"},
