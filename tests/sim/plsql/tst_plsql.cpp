@@ -139,6 +139,14 @@ TEST_F(PlsqlTest, ScalarsNullsAndControlFlow)
          "AND a NOT IN (1, NULL) IS NULL THEN NULL; END IF; IF a NOT IN (1, 2) AND 'a_c' LIKE "
          "'a\\_c' ESCAPE '\\' THEN DBMS_OUTPUT.PUT_LINE('ok'); END IF; END;",
          "ok"},
+        {"DECLARE l CLOB := 'long text'; w RAW(4) := HEXTORAW('0A0B'); g LONG := 'lng'; SUBTYPE "
+         "small IS VARCHAR2(3); s small := 'abc'; d DATE := TO_DATE('2000-01-31', 'YYYY-MM-DD'); "
+         "BEGIN DBMS_OUTPUT.PUT_LINE(l || ' ' || RAWTOHEX(w) || ' ' || g || ' ' || s); "
+         "DBMS_OUTPUT.PUT_LINE(ADD_MONTHS(d, 1) || ' ' || (d + 0.5 - d) || ' ' || TO_CHAR(d + "
+         "1/24, 'HH24')); WHILE NULL LOOP DBMS_OUTPUT.PUT_LINE('never'); END LOOP; s := 'abcd'; "
+         "END;",
+         "ORA-06502: PL/SQL: numeric or value error: character string buffer too small\n"
+         "ORA-06512: at line 1"},
         {"BEGIN DBMS_OUTPUT.PUT_LINE(UPPER('abc') || TO_CHAR(1234.5, '9G999D99') || "
          "NVL(NULL, 'n') || SUBSTR('hello', 2, 3)); END;",
          "ABC 1,234.50nell"},
@@ -196,6 +204,14 @@ TEST_F(PlsqlTest, RecordsAndCollections)
          "DBMS_OUTPUT.NEW_LINE; v.DELETE(3); DBMS_OUTPUT.PUT_LINE(v.COUNT || ' ' || v.LAST || "
          "' ' || v.PRIOR(10) || ' ' || CASE WHEN v.EXISTS(3) THEN 'y' ELSE 'n' END); END;",
          "-5=2 3=3 10=1 |2 10 -5 n"},
+        {"DECLARE CURSOR c IS SELECT empno, ename FROM emp WHERE deptno = 10 ORDER BY empno; r "
+         "c%ROWTYPE; TYPE rt IS RECORD (a NUMBER, b VARCHAR2(5)); TYPE nt IS TABLE OF rt; v nt "
+         ":= nt(); TYPE et IS TABLE OF emp%ROWTYPE INDEX BY BINARY_INTEGER; e et; BEGIN OPEN c; "
+         "FETCH c INTO r; CLOSE c; v.EXTEND(2); v(1).a := 1; v(2).b := 'x'; FOR x IN (SELECT * "
+         "FROM emp WHERE deptno = 20 ORDER BY empno) LOOP e(e.COUNT + 1) := x; END LOOP; "
+         "DBMS_OUTPUT.PUT_LINE(r.empno || r.ename || ' ' || v.COUNT || v(1).a || v(2).b || "
+         "NVL(v(2).a, -1) || ' ' || e.COUNT || e(1).ename || e(e.LAST).sal); END;",
+         "7782CLARK 21x-1 5SMITH3000"},
         {"DECLARE TYPE t IS TABLE OF VARCHAR2(10) INDEX BY VARCHAR2(10); v t; BEGIN "
          "v('b') := 'B'; v('a') := 'A'; DBMS_OUTPUT.PUT_LINE(v.FIRST || v(v.LAST) || v.COUNT); "
          "END;",
@@ -337,6 +353,15 @@ TEST_F(PlsqlTest, ExceptionsAndTheirLines)
         {"BEGIN\n  DECLARE\n    x NUMBER := 1 / 0;\n  BEGIN\n    NULL;\n  END;\nEXCEPTION WHEN "
          "ZERO_DIVIDE THEN DBMS_OUTPUT.PUT_LINE('caught by the enclosing block');\nEND;",
          "caught by the enclosing block"},
+        // SQLCODE inside a nested handler, then again the outer handler's.
+        {"BEGIN BEGIN RAISE NO_DATA_FOUND; EXCEPTION WHEN NO_DATA_FOUND THEN BEGIN RAISE "
+         "ZERO_DIVIDE; EXCEPTION WHEN OTHERS THEN DBMS_OUTPUT.PUT_LINE('inner ' || SQLCODE); "
+         "END; DBMS_OUTPUT.PUT_LINE('outer ' || SQLCODE); RAISE VALUE_ERROR; END; EXCEPTION "
+         "WHEN VALUE_ERROR THEN DBMS_OUTPUT.PUT_LINE(SQLERRM); END;",
+         "inner -1476|outer 100|ORA-06502: PL/SQL: numeric or value error"},
+        {"DECLARE n NUMBER; BEGIN EXECUTE IMMEDIATE 'BEGIN :x := :y * 2; END;' USING OUT n, 21; "
+         "DBMS_OUTPUT.PUT_LINE(n); EXECUTE IMMEDIATE 'BEGIN RAISE NO_DATA_FOUND; END;'; END;",
+         "ORA-01403: no data found\nORA-06512: at line 1\nORA-06512: at line 1"},
         {"BEGIN CASE 1 WHEN 2 THEN NULL; END CASE; END;",
          "ORA-06592: CASE not found while executing CASE statement\nORA-06512: at line 1"},
     };
@@ -503,4 +528,46 @@ TEST_F(PlsqlTest, CorpusBlocksRun)
     EXPECT_EQ(error(*system, check),
               "ORA-20999: Error: the HR password is mandatory! Please specify a password!\n"
               "ORA-06512: at line 3");
+}
+
+// Whatever text arrives, a block ends in an Oracle error or runs: every prefix of
+// blocks that use most of the language.
+TEST_F(PlsqlTest, EveryPrefixOfABlockFailsCleanly)
+{
+    const std::string blocks[] = {
+        "DECLARE TYPE rt IS RECORD (a NUMBER, b VARCHAR2(5)); TYPE t IS TABLE OF rt INDEX BY "
+        "PLS_INTEGER; v t; CURSOR c(d NUMBER) IS SELECT ename FROM emp WHERE deptno = d; e "
+        "EXCEPTION; PRAGMA EXCEPTION_INIT(e, -20001); BEGIN <<l>> FOR r IN c(10) LOOP v(v.COUNT "
+        "+ 1).b := SUBSTR(r.ename, 1, 5); EXIT l WHEN c%ROWCOUNT > 1; END LOOP; CASE v.COUNT "
+        "WHEN 2 THEN :x := v(1).b; ELSE RAISE e; END CASE; EXCEPTION WHEN e OR NO_DATA_FOUND "
+        "THEN NULL; END;",
+        "BEGIN FOR i IN REVERSE 1 .. 3 LOOP IF MOD(i, 2) = 0 THEN UPDATE emp SET sal = sal + i "
+        "WHERE empno = 7369 RETURNING sal INTO :x; ELSIF i IS NULL THEN GOTO z; END IF; END "
+        "LOOP; <<z>> EXECUTE IMMEDIATE 'SELECT 1 FROM dual' INTO :x; OPEN :c FOR SELECT * FROM "
+        "dept; END;",
+    };
+    int failures = 0;
+    for (const std::string &full : blocks) {
+        for (size_t n = 1; n <= full.size(); ++n) {
+            try {
+                auto st = m_scott->prepare(full.substr(0, n));
+                for (const vxsim::BindInfo &b : st->binds())
+                    st->bind(b.name, b.quoted, Value::integer(1));
+                st->execute();
+            } catch (const vxsim::OraError &) {
+            } catch (...) {
+                ++failures;
+                ADD_FAILURE() << "non-Oracle exception for: " << full.substr(0, n);
+            }
+            m_scott->rollback();
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    // The whole first block runs.
+    auto st = m_scott->prepare(blocks[0]);
+    st->bind("X", false, Value::null());
+    st->execute();
+    const std::optional<Value> x = st->outValue("X", false);
+    ASSERT_TRUE(x.has_value());
+    EXPECT_EQ(x->s, "CLARK");
 }
