@@ -133,6 +133,15 @@ public:
 
 private:
     QueryOut core(const SelectCore &c, Scope *parent, bool hiddenAllowed, const Query *orderOwner);
+    // Stages of a select core.
+    struct FromStage
+    {
+        std::string sql;
+        std::vector<const Expr *> plainWhere; // WHERE conjuncts that are not (+) joins
+        bool single = false;                  // one source, no (+) join
+    };
+    FromStage fromStage(const SelectCore &c, Scope &scope);
+    std::vector<std::string> rownumStage(std::vector<const Expr *> &plainWhere, Scope &scope);
     void addFrom(const TableRef &t, Scope &scope, std::string &fromSql, bool first);
     Source sourceFor(const TableRef &t, Scope &scope);
     std::string column(const Expr &e, Scope &s, OType *type);
@@ -601,12 +610,10 @@ bool mentionsRownum(const Expr &e)
     return false;
 }
 
-Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool hiddenAllowed,
-                                      const Query *orderOwner)
+// FROM and the joins WHERE writes with (+): the sources enter the scope, the
+// conditions that are not joins stay for WHERE.
+Translator::FromStage Translator::fromStage(const SelectCore &c, Scope &scope)
 {
-    Scope scope;
-    scope.parent = parent;
-    // FROM: sources first, so that select items and WHERE can resolve against them.
     std::vector<const Expr *> where;
     if (c.where)
         conjuncts(*c.where, where);
@@ -648,7 +655,8 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         }
         outerConds[size_t(found)].push_back(w);
     }
-    std::string fromSql;
+    FromStage out;
+    std::string &fromSql = out.sql;
     if (outerConds.empty()) {
         for (size_t i = 0; i < pieces.size(); ++i)
             fromSql += (i ? ", " : "") + pieces[i];
@@ -699,6 +707,62 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         }
     }
 
+    out.plainWhere = std::move(plainWhere);
+    out.single = pieces.size() == 1 && outerConds.empty();
+    return out;
+}
+
+// ROWNUM <= n and its relatives: taken out of WHERE, returned as LIMIT terms.
+std::vector<std::string> Translator::rownumStage(std::vector<const Expr *> &plainWhere,
+                                                 Scope &scope)
+{
+    std::vector<std::string> limits;
+    std::vector<const Expr *> kept;
+    for (const Expr *w : plainWhere) {
+        if (w->kind != ExprKind::Binary || w->args.size() != 2) {
+            kept.push_back(w);
+            continue;
+        }
+        std::string op = w->op;
+        const Expr *bound = nullptr;
+        if (isRownum(*w->args[0]) && !mentionsRownum(*w->args[1])) {
+            bound = w->args[1].get();
+        } else if (isRownum(*w->args[1]) && !mentionsRownum(*w->args[0])) {
+            bound = w->args[0].get();
+            op = op == "<" ? ">" : op == ">" ? "<" : op == "<=" ? ">=" : op == ">=" ? "<=" : op;
+        }
+        if (!bound || op == "<>") {
+            kept.push_back(w);
+            continue;
+        }
+        OType bt;
+        const std::string x = convert(expr(*bound, scope, &bt), bt, numType());
+        const std::string all = "9223372036854775807";
+        if (op == "<=")
+            limits.push_back("max(0, CAST(" + x + " AS INTEGER))");
+        else if (op == "<")
+            limits.push_back("max(0, CAST(ceil(" + x + ") AS INTEGER) - 1)");
+        else if (op == "=")
+            limits.push_back("CASE WHEN " + x + " = 1 THEN 1 ELSE 0 END");
+        else if (op == ">")
+            limits.push_back("CASE WHEN " + x + " < 1 THEN " + all + " ELSE 0 END");
+        else
+            limits.push_back("CASE WHEN " + x + " <= 1 THEN " + all + " ELSE 0 END");
+    }
+    plainWhere = kept;
+    return limits;
+}
+
+Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool hiddenAllowed,
+                                      const Query *orderOwner)
+{
+    Scope scope;
+    scope.parent = parent;
+    // FROM: sources first, so that select items and WHERE can resolve against them.
+    FromStage from = fromStage(c, scope);
+    std::string &fromSql = from.sql;
+    std::vector<const Expr *> &plainWhere = from.plainWhere;
+
     // CONNECT BY: a recursive CTE walks the hierarchy depth first; the query then
     // reads the walked rows (with LEVEL) instead of the source itself.
     std::string withPrefix;
@@ -711,7 +775,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         ~RestoreLevel() { level = saved; }
     } restoreLevel{m_levelSql, savedLevel};
     if (c.connectBy) {
-        if (scope.sources.size() != 1 || pieces.size() != 1 || !outerConds.empty())
+        if (scope.sources.size() != 1 || !from.single)
             throw errAt(3001, c.connectBy->offset);
         Source &src = scope.sources[0];
         const std::string cte = "h" + std::to_string(++m_aliasCounter);
@@ -844,42 +908,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
 
     // ROWNUM <= n and its relatives number the rows that pass the rest of WHERE:
     // they become a LIMIT.
-    std::vector<std::string> limits;
-    {
-        std::vector<const Expr *> kept;
-        for (const Expr *w : plainWhere) {
-            if (w->kind != ExprKind::Binary || w->args.size() != 2) {
-                kept.push_back(w);
-                continue;
-            }
-            std::string op = w->op;
-            const Expr *bound = nullptr;
-            if (isRownum(*w->args[0]) && !mentionsRownum(*w->args[1])) {
-                bound = w->args[1].get();
-            } else if (isRownum(*w->args[1]) && !mentionsRownum(*w->args[0])) {
-                bound = w->args[0].get();
-                op = op == "<" ? ">" : op == ">" ? "<" : op == "<=" ? ">=" : op == ">=" ? "<=" : op;
-            }
-            if (!bound || op == "<>") {
-                kept.push_back(w);
-                continue;
-            }
-            OType bt;
-            const std::string x = convert(expr(*bound, scope, &bt), bt, numType());
-            const std::string all = "9223372036854775807";
-            if (op == "<=")
-                limits.push_back("max(0, CAST(" + x + " AS INTEGER))");
-            else if (op == "<")
-                limits.push_back("max(0, CAST(ceil(" + x + ") AS INTEGER) - 1)");
-            else if (op == "=")
-                limits.push_back("CASE WHEN " + x + " = 1 THEN 1 ELSE 0 END");
-            else if (op == ">")
-                limits.push_back("CASE WHEN " + x + " < 1 THEN " + all + " ELSE 0 END");
-            else
-                limits.push_back("CASE WHEN " + x + " <= 1 THEN " + all + " ELSE 0 END");
-        }
-        plainWhere = kept;
-    }
+    std::vector<std::string> limits = rownumStage(plainWhere, scope);
     bool groupedCore = c.distinct || !c.groupBy.empty() || c.having;
     for (const SelectItem &it : c.items)
         if (it.expr && hasAggregate(*it.expr))
@@ -891,8 +920,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         if (it.expr && hasAnalytic(*it.expr))
             windowed = true;
     const bool limitBeforeGrouping = !limits.empty() && (groupedCore || windowed);
-    if (limitBeforeGrouping &&
-        (scope.sources.size() != 1 || pieces.size() != 1 || c.connectBy || !outerConds.empty()))
+    if (limitBeforeGrouping && (scope.sources.size() != 1 || !from.single || c.connectBy))
         throw errAt(3001, c.offset);
 
     // Nested group functions: the inner ones per group in a subquery, the outer
