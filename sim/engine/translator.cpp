@@ -142,6 +142,8 @@ private:
     };
     FromStage fromStage(const SelectCore &c, Scope &scope);
     std::vector<std::string> rownumStage(std::vector<const Expr *> &plainWhere, Scope &scope);
+    std::string connectByStage(const SelectCore &c, Scope &scope, FromStage &from,
+                               const Query *orderOwner);
     void addFrom(const TableRef &t, Scope &scope, std::string &fromSql, bool first);
     Source sourceFor(const TableRef &t, Scope &scope);
     std::string column(const Expr &e, Scope &s, OType *type);
@@ -753,27 +755,14 @@ std::vector<std::string> Translator::rownumStage(std::vector<const Expr *> &plai
     return limits;
 }
 
-Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool hiddenAllowed,
-                                      const Query *orderOwner)
+// CONNECT BY: a recursive CTE walks the hierarchy depth first; the query then reads
+// the walked rows (with LEVEL) instead of the source itself. Returns the WITH prefix.
+std::string Translator::connectByStage(const SelectCore &c, Scope &scope, FromStage &from,
+                                       const Query *orderOwner)
 {
-    Scope scope;
-    scope.parent = parent;
-    // FROM: sources first, so that select items and WHERE can resolve against them.
-    FromStage from = fromStage(c, scope);
-    std::string &fromSql = from.sql;
-    std::vector<const Expr *> &plainWhere = from.plainWhere;
-
-    // CONNECT BY: a recursive CTE walks the hierarchy depth first; the query then
-    // reads the walked rows (with LEVEL) instead of the source itself.
-    std::string withPrefix;
-    const std::string savedLevel = m_levelSql;
     const bool siblings = orderOwner && orderOwner->orderSiblings;
-    struct RestoreLevel
-    {
-        std::string &level;
-        std::string saved;
-        ~RestoreLevel() { level = saved; }
-    } restoreLevel{m_levelSql, savedLevel};
+    std::string withPrefix;
+    std::string &fromSql = from.sql;
     if (c.connectBy) {
         if (scope.sources.size() != 1 || !from.single)
             throw errAt(3001, c.connectBy->offset);
@@ -905,6 +894,31 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
     } else {
         m_levelSql.clear();
     }
+    return withPrefix;
+}
+
+Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool hiddenAllowed,
+                                      const Query *orderOwner)
+{
+    Scope scope;
+    scope.parent = parent;
+    // FROM: sources first, so that select items and WHERE can resolve against them.
+    FromStage from = fromStage(c, scope);
+    std::string &fromSql = from.sql;
+    std::vector<const Expr *> &plainWhere = from.plainWhere;
+
+    // CONNECT BY: a recursive CTE walks the hierarchy depth first; the query then
+    // reads the walked rows (with LEVEL) instead of the source itself.
+    std::string withPrefix;
+    const std::string savedLevel = m_levelSql;
+    const bool siblings = orderOwner && orderOwner->orderSiblings;
+    struct RestoreLevel
+    {
+        std::string &level;
+        std::string saved;
+        ~RestoreLevel() { level = saved; }
+    } restoreLevel{m_levelSql, savedLevel};
+    withPrefix = connectByStage(c, scope, from, orderOwner);
 
     // ROWNUM <= n and its relatives number the rows that pass the rest of WHERE:
     // they become a LIMIT.
