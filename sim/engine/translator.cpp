@@ -144,6 +144,9 @@ private:
     std::vector<std::string> rownumStage(std::vector<const Expr *> &plainWhere, Scope &scope);
     std::string connectByStage(const SelectCore &c, Scope &scope, FromStage &from,
                                const Query *orderOwner);
+    std::string orderByKeptRows(const Query &owner, const QueryOut &out);
+    std::string orderByTerms(const SelectCore &c, Scope &scope, const Query &owner,
+                             const QueryOut &out, const std::vector<std::string> &itemSql);
     void addFrom(const TableRef &t, Scope &scope, std::string &fromSql, bool first);
     Source sourceFor(const TableRef &t, Scope &scope);
     std::string column(const Expr &e, Scope &s, OType *type);
@@ -897,6 +900,72 @@ std::string Translator::connectByStage(const SelectCore &c, Scope &scope, FromSt
     return withPrefix;
 }
 
+// ORDER BY over rows a ROWNUM limit kept: the sort keys are the result's columns.
+std::string Translator::orderByKeptRows(const Query &owner, const QueryOut &out)
+{
+    std::string sql;
+    bool firstItem = true;
+    for (const OrderItem &o : owner.orderBy) {
+        const Expr &e = *o.expr;
+        long k = 0;
+        if (e.kind == ExprKind::Number)
+            k = std::atol(e.text.c_str());
+        else if (e.kind == ExprKind::Column && e.name.parts.size() == 1)
+            for (size_t i = 0; i < out.cols.size() && !k; ++i)
+                if (out.cols[i].info.name == e.name.parts[0])
+                    k = long(i + 1);
+        if (k < 1 || k > long(out.cols.size()))
+            throw errAt(3001, e.offset);
+        const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
+        const std::string col = storageColumn(k);
+        sql += (firstItem ? "" : ", ") +
+               (out.cols[size_t(k - 1)].decimal ? "ora_num_key(" + col + ")" : col) +
+               (o.desc ? " DESC" : " ASC") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+        firstItem = false;
+    }
+    return sql;
+}
+
+// The terms of ORDER BY: positions, aliases of select items, or expressions.
+std::string Translator::orderByTerms(const SelectCore &c, Scope &scope, const Query &owner,
+                                     const QueryOut &out, const std::vector<std::string> &itemSql)
+{
+    std::string sql;
+    bool firstItem = true;
+    for (const OrderItem &o : owner.orderBy) {
+        std::string term;
+        const Expr &e = *o.expr;
+        if (e.kind == ExprKind::Number) {
+            const long k = std::atol(e.text.c_str());
+            if (k < 1 || k > long(out.cols.size()) ||
+                e.text.find_first_not_of("0123456789") != std::string::npos)
+                throw errAt(1785, e.offset);
+            term = out.cols[size_t(k - 1)].decimal ? "ora_num_key(" + itemSql[size_t(k - 1)] + ")"
+                                                   : std::to_string(k);
+        } else if (e.kind == ExprKind::Column && e.name.parts.size() == 1) {
+            int match = 0;
+            for (size_t i = 0; i < c.items.size() && i < out.cols.size(); ++i)
+                if (c.items[i].hasAlias && out.cols[i].info.name == e.name.parts[0] && !match)
+                    match = int(i + 1);
+            if (match)
+                term = out.cols[size_t(match - 1)].decimal
+                           ? "ora_num_key(" + itemSql[size_t(match - 1)] + ")"
+                           : std::to_string(match);
+        }
+        if (term.empty()) {
+            OType ot;
+            term = expr(e, scope, &ot);
+            if (ot.decimal && ot.isNum())
+                term = "ora_num_key(" + term + ")";
+        }
+        const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
+        sql += (firstItem ? "" : ", ") + term + (o.desc ? " DESC" : " ASC") +
+               (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+        firstItem = false;
+    }
+    return sql;
+}
+
 Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool hiddenAllowed,
                                       const Query *orderOwner)
 {
@@ -1131,63 +1200,12 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         const std::string cte = "r" + std::to_string(++m_aliasCounter);
         sql = "WITH " + cte + " AS MATERIALIZED (" + sql + " LIMIT " + limit + ") SELECT * FROM " +
               cte + " ORDER BY ";
-        bool firstItem = true;
-        for (const OrderItem &o : orderOwner->orderBy) {
-            const Expr &e = *o.expr;
-            long k = 0;
-            if (e.kind == ExprKind::Number)
-                k = std::atol(e.text.c_str());
-            else if (e.kind == ExprKind::Column && e.name.parts.size() == 1)
-                for (size_t i = 0; i < out.cols.size() && !k; ++i)
-                    if (out.cols[i].info.name == e.name.parts[0])
-                        k = long(i + 1);
-            if (k < 1 || k > long(out.cols.size()))
-                throw errAt(3001, e.offset);
-            const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
-            const std::string col = storageColumn(k);
-            sql += (firstItem ? "" : ", ") +
-                   (out.cols[size_t(k - 1)].decimal ? "ora_num_key(" + col + ")" : col) +
-                   (o.desc ? " DESC" : " ASC") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
-            firstItem = false;
-        }
+        sql += orderByKeptRows(*orderOwner, out);
         out.sql = sql;
         return out;
     }
     if (orderOwner && !orderOwner->orderBy.empty() && !siblings) {
-        sql += " ORDER BY ";
-        bool firstItem = true;
-        for (const OrderItem &o : orderOwner->orderBy) {
-            std::string term;
-            const Expr &e = *o.expr;
-            if (e.kind == ExprKind::Number) {
-                const long k = std::atol(e.text.c_str());
-                if (k < 1 || k > long(out.cols.size()) ||
-                    e.text.find_first_not_of("0123456789") != std::string::npos)
-                    throw errAt(1785, e.offset);
-                term = out.cols[size_t(k - 1)].decimal
-                           ? "ora_num_key(" + itemSql[size_t(k - 1)] + ")"
-                           : std::to_string(k);
-            } else if (e.kind == ExprKind::Column && e.name.parts.size() == 1) {
-                int match = 0;
-                for (size_t i = 0; i < c.items.size() && i < out.cols.size(); ++i)
-                    if (c.items[i].hasAlias && out.cols[i].info.name == e.name.parts[0] && !match)
-                        match = int(i + 1);
-                if (match)
-                    term = out.cols[size_t(match - 1)].decimal
-                               ? "ora_num_key(" + itemSql[size_t(match - 1)] + ")"
-                               : std::to_string(match);
-            }
-            if (term.empty()) {
-                OType ot;
-                term = expr(e, scope, &ot);
-                if (ot.decimal && ot.isNum())
-                    term = "ora_num_key(" + term + ")";
-            }
-            const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
-            sql += (firstItem ? "" : ", ") + term + (o.desc ? " DESC" : " ASC") +
-                   (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
-            firstItem = false;
-        }
+        sql += " ORDER BY " + orderByTerms(c, scope, *orderOwner, out, itemSql);
     }
     if (!limit.empty())
         sql += " LIMIT " + limit;
