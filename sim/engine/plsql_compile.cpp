@@ -154,6 +154,7 @@ private:
     Scope *m_scope = nullptr;
     int m_stmtOffset = 0;
     int m_loopDepth = 0;
+    int m_nesting = 0;
     // Text the offsets of the expressions being compiled point into: the unit's, or a
     // computed expression's own query.
     const std::string *m_exprSource = nullptr;
@@ -1219,6 +1220,15 @@ void PlParser::loopEnd(Stmt &s)
 
 StmtPtr PlParser::statement()
 {
+    // Nesting is bounded, so that no text can exhaust the stack.
+    struct Nest
+    {
+        int &n;
+        explicit Nest(int &v) : n(v) { ++n; }
+        ~Nest() { --n; }
+    } nest(m_nesting);
+    if (m_nesting > 200)
+        throw compileError(m_unit, peek().offset, "PLS-00123: program too large", -1, {});
     std::string label;
     while (peek().is("<") && peek(1).is("<")) {
         next();

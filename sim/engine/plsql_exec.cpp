@@ -1603,6 +1603,11 @@ struct Exec
     // Loop bodies: EXIT and CONTINUE without a label, or with the loop's own, stop here.
     bool loopControl(Flow f, const Stmt &loop, bool &stop)
     {
+        // Each round of a loop may be cancelled from another thread (OCIBreak).
+        if (s.m_cancel.load(std::memory_order_relaxed)) {
+            s.m_cancel.store(false, std::memory_order_relaxed);
+            throw oraError(1013);
+        }
         stop = false;
         if (f == Flow::Normal)
             return false;
@@ -2038,6 +2043,7 @@ void SessionImpl::blockWrite()
 
 void SessionImpl::runPlsql(StatementImpl &st)
 {
+    m_cancel.store(false, std::memory_order_relaxed);
     const int64_t gen = m_db->ddlGeneration.load();
     auto unit = std::static_pointer_cast<plsql::Unit>(st.m_plsql);
     if (!unit || unit->generation != gen || unit->active) {

@@ -335,6 +335,8 @@ int64_t SessionImpl::nextval(int64_t seqId)
 
 void SessionImpl::interrupt()
 {
+    // A PL/SQL loop that runs no SQL sees the flag.
+    m_cancel.store(true, std::memory_order_relaxed);
     sqlite3_interrupt(m_conn);
     sqlite3_interrupt(m_readConn);
 }

@@ -196,6 +196,8 @@ public:
     // The write lock and the savepoint that undoes a failing block's work.
     void blockWrite();
     bool m_blockSavepoint = false;
+    // Set by interrupt(); the interpreter checks it in loops.
+    std::atomic<bool> m_cancel{false};
     bool m_blockStartedTxn = false;
     void selectInto(StatementImpl &st, const sql::Statement &s);
     void openCursor(StatementImpl &st, const sql::Statement &s);

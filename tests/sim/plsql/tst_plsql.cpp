@@ -2,10 +2,12 @@
 // DBMS_OUTPUT, or the error record it ends with, as Oracle gives them.
 #include "enginefixture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using vxsim::Value;
 
@@ -570,4 +572,29 @@ TEST_F(PlsqlTest, EveryPrefixOfABlockFailsCleanly)
     const std::optional<Value> x = st->outValue("X", false);
     ASSERT_TRUE(x.has_value());
     EXPECT_EQ(x->s, "CLARK");
+}
+
+// A loop that runs no SQL still stops when the client cancels the call; deep
+// nesting is refused, not followed down the stack.
+TEST_F(PlsqlTest, EndlessLoopIsCancelledAndNestingBounded)
+{
+    std::thread canceller([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        m_scott->interrupt();
+    });
+    const std::string err =
+        run(*m_scott, "DECLARE n NUMBER := 0; BEGIN LOOP n := n + 1; END LOOP; END;");
+    canceller.join();
+    EXPECT_EQ(err, "ORA-01013: user requested cancel of current operation");
+    EXPECT_EQ(run(*m_scott, "BEGIN DBMS_OUTPUT.PUT_LINE('next call runs'); END;"),
+              "next call runs");
+
+    std::string deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "BEGIN ";
+    deep += "NULL;";
+    for (int i = 0; i < 5000; ++i)
+        deep += " END;";
+    EXPECT_EQ(run(*m_scott, deep).substr(0, 50),
+              "ORA-06550: line 1, column 1207:\nPLS-00123: program");
 }
