@@ -315,6 +315,15 @@ TEST_F(PlsqlTest, CursorsAndSql)
     st->bind("X", false, Value::integer(20));
     st->execute();
     EXPECT_EQ(output(*m_scott), "OPERATIONS1|5");
+
+    // Quoted and positional names are host variables too.
+    st = m_scott->prepare("BEGIN :\"low\" := LOWER(:\"low\") || :2; :Up := :\"low\" || '!'; END;");
+    st->bind("low", true, Value::text("AB"));
+    st->bindByPos(2, Value::integer(7));
+    st->bind("UP", false, Value::null());
+    st->execute();
+    EXPECT_EQ(st->outValue("low", true)->s, "ab7");
+    EXPECT_EQ(st->outValue("UP", false)->s, "ab7!");
 }
 
 // Exceptions: predefined, user-defined, EXCEPTION_INIT, RAISE_APPLICATION_ERROR,
