@@ -1119,6 +1119,7 @@ void PlParser::declarations(Block &b)
         }
         Decl d;
         d.offset = off;
+        d.line = m_unit.line(off);
         d.type = sym.type;
         d.notNull = sym.notNull;
         if (acceptOp(":=") || acceptKw("DEFAULT"))

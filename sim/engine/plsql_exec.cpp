@@ -1911,7 +1911,7 @@ struct Exec
     {
         // Declarations: an exception here goes to the enclosing block's handlers.
         for (const Decl &d : b.decls) {
-            frame.line = u.line(d.offset);
+            frame.line = d.line;
             try {
                 Val v = d.init ? eval(*d.init) : initial(d.type);
                 slot(d.slot) = coerce(std::move(v), d.type, d.notNull);
