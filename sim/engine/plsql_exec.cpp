@@ -1972,11 +1972,14 @@ void Interpreter::run(std::shared_ptr<Unit> unit)
     unit->active = &ex;
     m_frames.push_back(&ex.frame);
     SessionImpl &s = m_session;
+    // A block run by EXECUTE IMMEDIATE inside another has a savepoint of its own.
     const bool outerSavepoint = std::exchange(s.m_blockSavepoint, false);
+    const bool outerStartedTxn = s.m_blockStartedTxn;
     auto finish = [&]() {
         unit->active = outerActive;
         m_frames.pop_back();
         s.m_blockSavepoint = outerSavepoint;
+        s.m_blockStartedTxn = outerStartedTxn;
     };
     auto undo = [&]() {
         m_call.m_out.clear();

@@ -450,6 +450,15 @@ TEST_F(PlsqlTest, TransactionsOfBlocks)
     EXPECT_EQ(st->outValue("X", false)->i, 5);
     m_scott->rollback();
     EXPECT_EQ(scalar(*other, "SELECT sal FROM emp WHERE empno = 7369"), "3");
+    // A dynamic block is a call of its own: its failure undoes its work only.
+    EXPECT_EQ(run(*m_scott, "DECLARE a NUMBER; b NUMBER; BEGIN UPDATE emp SET sal = 1 WHERE "
+                            "empno = 7369; BEGIN EXECUTE IMMEDIATE 'BEGIN UPDATE emp SET sal = 2 "
+                            "WHERE empno = 7499; RAISE NO_DATA_FOUND; END;'; EXCEPTION WHEN "
+                            "NO_DATA_FOUND THEN NULL; END; SELECT sal INTO a FROM emp WHERE empno "
+                            "= 7369; SELECT sal INTO b FROM emp WHERE empno = 7499; "
+                            "DBMS_OUTPUT.PUT_LINE(a || ' ' || b); END;"),
+              "1 1600");
+    m_scott->rollback();
 }
 
 // DBMS_OUTPUT: per session, nothing kept while disabled, a limited buffer, GET_LINES.
