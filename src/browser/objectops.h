@@ -81,10 +81,10 @@ struct DeleteHooks
 
 struct DeleteResult
 {
-    int dropped = 0;        // items that left the list
-    QList<int> remaining;   // indexes of the items still listed (and selected)
-    QStringList errors;     // last error text of each remaining item that failed
-    bool stopped = false;   // ended by an error shown, Escape or a foreign link
+    int dropped = 0;      // items that left the list
+    QList<int> remaining; // indexes of the items still listed (and selected)
+    QStringList errors;   // last error text of each remaining item that failed
+    bool stopped = false; // ended by an error shown, Escape or a foreign link
     bool foreignLink = false;
 };
 
@@ -92,8 +92,7 @@ struct DeleteResult
 // and is tried again in the next pass as long as a pass removes anything. With a
 // single item left, or `ignoreErrors` off, the error is reported and the run ends.
 DeleteResult runDelete(const QList<Item> &items, const DropOptions &options,
-                       const QString &connectedUser, bool ignoreErrors,
-                       const DeleteHooks &hooks);
+                       const QString &connectedUser, bool ignoreErrors, const DeleteHooks &hooks);
 
 // The closing message of a delete run: the plain confirmation when everything went,
 // else the counts of dropped and remaining objects.

@@ -37,11 +37,11 @@ void appendText(const QString &file, const QString &text, bool replace)
 bool constraintIndex(VxConnection &connection, const ObjectOps::Item &item)
 {
     return !connection
-                .queryRows(QStringLiteral("SELECT CONSTRAINT_NAME FROM ALL_CONSTRAINTS WHERE "
-                                          "OWNER = :OWNER AND CONSTRAINT_NAME = :NAME AND "
-                                          "CONSTRAINT_TYPE in ('P', 'U')"),
-                           {{QStringLiteral("OWNER"), item.owner},
-                            {QStringLiteral("NAME"), item.name}})
+                .queryRows(
+                    QStringLiteral("SELECT CONSTRAINT_NAME FROM ALL_CONSTRAINTS WHERE "
+                                   "OWNER = :OWNER AND CONSTRAINT_NAME = :NAME AND "
+                                   "CONSTRAINT_TYPE in ('P', 'U')"),
+                    {{QStringLiteral("OWNER"), item.owner}, {QStringLiteral("NAME"), item.name}})
                 .isEmpty();
 }
 
@@ -69,9 +69,9 @@ QString grantFileOf(const Options &options, const QString &owner, const QString 
         return QString();
     const QString root = withSlash(options.path);
     if (options.text.GrantMode == 1)
-        return options.userOrder ? root + owner + QStringLiteral("/GRANT/") + fileName
-                                 : root + QStringLiteral("GRANT/") + owner + QLatin1Char('/') +
-                                       fileName;
+        return options.userOrder
+                   ? root + owner + QStringLiteral("/GRANT/") + fileName
+                   : root + QStringLiteral("GRANT/") + owner + QLatin1Char('/') + fileName;
     if (options.text.SubDir)
         return options.userOrder ? root + owner + QStringLiteral("/_GRANT.SQL")
                                  : root + typeName + QStringLiteral("/_GRANT.SQL");
@@ -141,8 +141,8 @@ Summary run(VxConnection &connection, QWidget *browser, const QList<ObjectOps::I
                  ObjectText::grantScript(connection, item.owner, item.name, t.Schema))
                 grants += line + QLatin1Char('\n');
         }
-        const QString grantFile = t.Grant ? grantFileOf(options, item.owner, typeName, fileName)
-                                          : QString();
+        const QString grantFile =
+            t.Grant ? grantFileOf(options, item.owner, typeName, fileName) : QString();
         QString own = text;
         if (t.Grant && grantFile.isEmpty())
             own += grants;

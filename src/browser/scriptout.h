@@ -19,8 +19,8 @@ namespace ScriptOutput {
 
 struct Options
 {
-    QString path;      // a folder ending in "/", or the file with OneScript
-    QString nameTable; // empty: no name table
+    QString path;          // a folder ending in "/", or the file with OneScript
+    QString nameTable;     // empty: no name table
     bool userOrder = true; // folders owner/type (user -> object tree order) or type/owner
     TextOutSettings text;
 };
@@ -43,7 +43,7 @@ QString grantFileOf(const Options &options, const QString &owner, const QString 
 
 struct Hooks
 {
-    std::function<bool()> stop;                        // Escape
+    std::function<bool()> stop; // Escape
     std::function<void(int position, int total)> progress;
 };
 

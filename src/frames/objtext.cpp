@@ -61,7 +61,8 @@ QStringList sequenceScript(const SequenceDef &def, const QString &prefix, const 
     else if (!def.minValue.isEmpty())
         lines << QStringLiteral("MINVALUE ") + def.minValue;
     lines << (def.cycle ? QStringLiteral("CYCLE ") : QStringLiteral("NOCYCLE "));
-    lines << (def.cache.isEmpty() ? QStringLiteral("NOCACHE") : QStringLiteral("CACHE ") + def.cache);
+    lines << (def.cache.isEmpty() ? QStringLiteral("NOCACHE")
+                                  : QStringLiteral("CACHE ") + def.cache);
     lines << (def.order ? QStringLiteral("ORDER ") : QStringLiteral("NOORDER "));
     lines << QStringLiteral("/");
     return lines;
@@ -144,7 +145,8 @@ QStringList generatedText(VxConnection &connection, int typeCode, const QString 
     QStringList lines;
     auto notFound = [&] {
         throw std::runtime_error(
-            (owner + QLatin1Char('.') + name + QStringLiteral(" が見つかりません。")).toStdString());
+            (owner + QLatin1Char('.') + name + QStringLiteral(" が見つかりません。"))
+                .toStdString());
     };
     if (typeCode == VxType::Sequence) {
         const QList<QStringList> rows = connection.queryRows(
@@ -205,10 +207,11 @@ WriteResult writeObjectDDL(VxConnection &connection, QWidget *owner, int typeCod
                 stream << line << '\n';
             return WriteResult::Written;
         }
-        const bool written = typeCode == VxType::User || typeCode == VxType::OwnUser ||
-                             (typeCode >= VxType::Table && typeCode <= VxType::View) ||
-                             (typeCode >= VxType::Procedure && typeCode <= VxType::RollbackSegment) ||
-                             typeCode == VxType::Directory;
+        const bool written =
+            typeCode == VxType::User || typeCode == VxType::OwnUser ||
+            (typeCode >= VxType::Table && typeCode <= VxType::View) ||
+            (typeCode >= VxType::Procedure && typeCode <= VxType::RollbackSegment) ||
+            typeCode == VxType::Directory;
         if (!written || !TvxWindowFactories::instance().hasWindowForType(typeCode))
             return WriteResult::Skipped;
         TvxWindowRequest request;
@@ -251,8 +254,8 @@ QStringList grantScript(VxConnection &connection, const QString &owner, const QS
             privilege = QStringLiteral("ON COMMIT REFRESH");
         else if (privilege == QLatin1String("QUERY REWR"))
             privilege = QStringLiteral("QUERY REWRITE");
-        const QString table = (prefix ? QuoteName(owner) + QLatin1Char('.') : QString()) +
-                              QuoteName(row.value(3));
+        const QString table =
+            (prefix ? QuoteName(owner) + QLatin1Char('.') : QString()) + QuoteName(row.value(3));
         QString line = QStringLiteral("GRANT ") + privilege + QStringLiteral(" ON ") + table +
                        QStringLiteral(" TO ") + QuoteName(row.value(0));
         if (row.value(2) == QLatin1String("YES"))
