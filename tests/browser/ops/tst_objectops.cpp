@@ -92,8 +92,8 @@ TEST(ObjectOpsStatements, NamesAreQuoted)
         EXPECT_EQ(c.statement, QString::fromUtf8(c.expected)) << c.what;
 
     bool foreign = false;
-    EXPECT_TRUE(dropStatement({VxType::DatabaseLink, "HR", "L", {}}, {}, "SCOTT ", &foreign)
-                    .isEmpty());
+    EXPECT_TRUE(
+        dropStatement({VxType::DatabaseLink, "HR", "L", {}}, {}, "SCOTT ", &foreign).isEmpty());
     EXPECT_TRUE(foreign);
     EXPECT_EQ(dropStatement({VxType::DatabaseLink, "SCOTT", "L", {}}, {}, "SCOTT ", &foreign),
               "DROP DATABASE LINK L");
@@ -163,8 +163,9 @@ TEST_F(ObjectOpsTest, ConstraintsEnableAndDisableInTheDictionary)
     exec("CREATE TABLE OPS_C (ID NUMBER CONSTRAINT OPS_C_CK CHECK (ID > 0))");
     const Item c{VxType::Constraint, "SCOTT", "OPS_C_CK", "OPS_C"};
     auto status = [this] {
-        return scott->queryRows(QString::fromLatin1(constraintStatusQuery()),
-                                {{"OWNER", "SCOTT"}, {"TNAME", "OPS_C"}, {"CNAME", "OPS_C_CK"}})
+        return scott
+            ->queryRows(QString::fromLatin1(constraintStatusQuery()),
+                        {{"OWNER", "SCOTT"}, {"TNAME", "OPS_C"}, {"CNAME", "OPS_C_CK"}})
             .value(0)
             .value(0);
     };
@@ -181,15 +182,16 @@ TEST_F(ObjectOpsTest, AnalyzeRunsOnTheServerWithTheSampleCut)
     AnalyzeOptions estimate{AnalyzeChoice::Estimate, "150", true, false};
     journalOn();
     exec(analyzeStatement({VxType::Table, "SCOTT", "ops_lower", {}}, estimate));
-    EXPECT_EQ(journal("ANALYZE"),
-              QStringList(R"(ANALYZE TABLE SCOTT."ops_lower" ESTIMATE STATISTICS SAMPLE 100 PERCENT)"));
+    EXPECT_EQ(
+        journal("ANALYZE"),
+        QStringList(R"(ANALYZE TABLE SCOTT."ops_lower" ESTIMATE STATISTICS SAMPLE 100 PERCENT)"));
     EXPECT_EQ(value(R"(SELECT NUM_ROWS FROM USER_TABLES WHERE TABLE_NAME = 'ops_lower')"), "1");
     EXPECT_EQ(clampPercent("150"), "100");
     EXPECT_EQ(clampPercent("99"), "99");
     // Rows are not cut.
     estimate.percent = false;
-    EXPECT_TRUE(analyzeStatement({VxType::Table, "SCOTT", "T", {}}, estimate)
-                    .endsWith("SAMPLE 150 ROWS"));
+    EXPECT_TRUE(
+        analyzeStatement({VxType::Table, "SCOTT", "T", {}}, estimate).endsWith("SAMPLE 150 ROWS"));
 }
 
 } // namespace

@@ -80,21 +80,36 @@ TEST_F(ScriptOutputTest, FileLayoutPerSubDirAndGrantMode)
         Tree expected;
     };
     const QList<Case> cases = {
-        {"flat, grants in the file", false, true, 0,
+        {"flat, grants in the file",
+         false,
+         true,
+         0,
          {{"OPS_SEQ.SQL", seqText + grantText}, {"OPS_SYN.SQL", synText}}},
-        {"user order, grant folder", true, true, 1,
+        {"user order, grant folder",
+         true,
+         true,
+         1,
          {{"SCOTT/SEQUENCE/OPS_SEQ.SQL", seqText},
           {"SCOTT/SYNONYM/OPS_SYN.SQL", synText},
           {"SCOTT/GRANT/OPS_SEQ.SQL", grantText}}},
-        {"type order, grant folder", true, false, 1,
+        {"type order, grant folder",
+         true,
+         false,
+         1,
          {{"SEQUENCE/SCOTT/OPS_SEQ.SQL", seqText},
           {"SYNONYM/SCOTT/OPS_SYN.SQL", synText},
           {"GRANT/SCOTT/OPS_SEQ.SQL", grantText}}},
-        {"type order, one grant file per type", true, false, 2,
+        {"type order, one grant file per type",
+         true,
+         false,
+         2,
          {{"SEQUENCE/SCOTT/OPS_SEQ.SQL", seqText},
           {"SYNONYM/SCOTT/OPS_SYN.SQL", synText},
           {"SEQUENCE/_GRANT.SQL", grantText}}},
-        {"flat, one grant file", false, true, 2,
+        {"flat, one grant file",
+         false,
+         true,
+         2,
          {{"OPS_SEQ.SQL", seqText}, {"OPS_SYN.SQL", synText}, {"_GRANT.SQL", grantText}}},
     };
     for (const Case &c : cases) {
@@ -142,8 +157,7 @@ TEST_F(ScriptOutputTest, NameTableNamesTheFile)
     ScriptOutput::Options o;
     o.nameTable = "OPS_NAMES";
     run(o);
-    EXPECT_EQ(readTree(out.path()),
-              Tree({{"seq_main.sql", seqText}, {"OPS_SYN.SQL", synText}}))
+    EXPECT_EQ(readTree(out.path()), Tree({{"seq_main.sql", seqText}, {"OPS_SYN.SQL", synText}}))
         << show(readTree(out.path()));
 }
 
@@ -198,13 +212,25 @@ TEST(StoredSourceText, PrefixBeforeTheUnitName)
         QStringList expected;
     };
     const QList<Case> cases = {
-        {"body keeps the source's case", {"PACKAGE BODY  pkg_a IS", "END;"}, VxType::PackageBody,
-         "SCOTT.", {"CREATE OR REPLACE PACKAGE BODY SCOTT.pkg_a IS", "END;", "/"}},
-        {"procedure", {"procedure Pkg_A(x number)", "is begin null; end;"}, VxType::Procedure,
-         "SCOTT.", {"CREATE OR REPLACE procedure SCOTT.Pkg_A(x number)", "is begin null; end;", "/"}},
-        {"no prefix", {"PACKAGE PKG_A IS", "END;"}, VxType::Package, "",
+        {"body keeps the source's case",
+         {"PACKAGE BODY  pkg_a IS", "END;"},
+         VxType::PackageBody,
+         "SCOTT.",
+         {"CREATE OR REPLACE PACKAGE BODY SCOTT.pkg_a IS", "END;", "/"}},
+        {"procedure",
+         {"procedure Pkg_A(x number)", "is begin null; end;"},
+         VxType::Procedure,
+         "SCOTT.",
+         {"CREATE OR REPLACE procedure SCOTT.Pkg_A(x number)", "is begin null; end;", "/"}},
+        {"no prefix",
+         {"PACKAGE PKG_A IS", "END;"},
+         VxType::Package,
+         "",
          {"CREATE OR REPLACE PACKAGE PKG_A IS", "END;", "/"}},
-        {"name not found", {"PACKAGE X IS", "END;"}, VxType::Package, "SCOTT.",
+        {"name not found",
+         {"PACKAGE X IS", "END;"},
+         VxType::Package,
+         "SCOTT.",
          {"CREATE OR REPLACE PACKAGE X IS", "END;", "/"}},
     };
     for (const Case &c : cases)
