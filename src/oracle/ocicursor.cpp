@@ -601,6 +601,16 @@ QVariant TOCIDeadCursor::columnValue(int column, TOCIRowHeader *row)
     return v->value(row->row);
 }
 
+void TOCIDeadCursor::SetColumnValue(int column, const QVariant &value, TOCIRowHeader *row)
+{
+    TOCIVariable *v = checkedColumn(column);
+    row = targetRow(row);
+    if (!row)
+        return;
+    v->UseBuffer(slice(row->block, column - 1));
+    v->setValue(row->row, value);
+}
+
 QString TOCIDeadCursor::columnText(int column, TOCIRowHeader *row, bool *isNull)
 {
     TOCIVariable *v = checkedColumn(column);

@@ -186,6 +186,9 @@ public:
                        TOCIRowHeader *row = nullptr);
     void SetColumnNull(int column, bool flag, TOCIRowHeader *row = nullptr);
     QVariant columnValue(int column, TOCIRowHeader *row = nullptr);
+    // Stores a value into a row as it is, outside the change steps (values the server
+    // gave back for a row just written).
+    void SetColumnValue(int column, const QVariant &value, TOCIRowHeader *row = nullptr);
     QString columnText(int column, TOCIRowHeader *row = nullptr, bool *isNull = nullptr);
     void *NestedCursor(int column, TOCIRowHeader *row = nullptr);
     void SetNestedCursor(int column, void *cursor, TOCIRowHeader *row = nullptr);

@@ -325,6 +325,8 @@ public:
     // write-back, the current row and the edit buffer).
     QVariant applyOldValue(int fieldIndex) const;
     QVariant applyNewValue(int fieldIndex) const;
+    // Takes a value the server gave back for the row being written.
+    void setApplyValue(int fieldIndex, const QVariant &value);
 
     // Events
     Event BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeInsert, AfterInsert, BeforeEdit,

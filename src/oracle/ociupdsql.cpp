@@ -545,7 +545,7 @@ bool TOCIUpdateSQL::changed(int field) const
                       m_query->Fields(field)->OType());
 }
 
-QString TOCIUpdateSQL::whereLine(QList<int> &whereFields, bool bare)
+QString TOCIUpdateSQL::whereLine(QList<int> &whereFields, bool bare, bool written)
 {
     QStringList items;
     for (int i = 0; i < m_roles.size(); ++i) {
@@ -566,12 +566,16 @@ QString TOCIUpdateSQL::whereLine(QList<int> &whereFields, bool bare)
         }
         if (!use)
             continue;
-        const QVariant old = m_query->applyOldValue(i);
+        const QVariant old = written ? m_query->applyNewValue(i) : m_query->applyOldValue(i);
+        // A column left NULL in what was written may have been filled by the server.
+        if (written && (!old.isValid() || old.isNull()))
+            continue;
         if (!old.isValid() || old.isNull()) {
             items << r.column + QStringLiteral(" IS NULL");
         } else {
             const QString name =
-                OCIUpdateParamName(QStringLiteral("OLD_"), m_query->Fields(i)->FieldName(), i);
+                OCIUpdateParamName(written ? QStringLiteral("NEW_") : QStringLiteral("OLD_"),
+                                   m_query->Fields(i)->FieldName(), i);
             items << r.column + QStringLiteral(" = ") + (bare ? u':' + name : param(name));
             whereFields << i;
         }
@@ -662,20 +666,22 @@ QStringList TOCIUpdateSQL::generate(TOCISQLKind kind, bool lobsOnly)
         lines << whereLine(whereFields, false);
         break;
     case skRefresh: {
+        // After a write the row is found by the values written (the fetched ones may
+        // be gone); LOB locators are not read back into the row.
         QStringList cols, into;
         for (int i = 0; i < m_roles.size(); ++i) {
             const FieldRole &r = m_roles[i];
-            if (r.column.isEmpty() || (lobsOnly && !r.handle))
+            if (r.column.isEmpty() || r.handle || r.longType || lobsOnly)
                 continue;
             cols << r.column;
             into << u':' + OCIUpdateParamName(QStringLiteral("NEW_"),
                                               m_query->Fields(i)->FieldName(), i);
         }
         if (cols.isEmpty()) {
-            lines << QStringLiteral("select * from ") + tab << whereLine(whereFields, false);
+            lines << QStringLiteral("select * from ") + tab << whereLine(whereFields, false, true);
             break;
         }
-        const QString w = whereLine(whereFields, true);
+        const QString w = whereLine(whereFields, true, true);
         lines << QStringLiteral("begin");
         lines << QStringLiteral("select ") + cols.join(QStringLiteral(", ")) +
                      QStringLiteral(" into ") + into.join(QStringLiteral(", "));
@@ -755,6 +761,15 @@ void TOCIUpdateSQL::Apply(TOCIDataSet *, TOCISQLKind kind, int context)
     execute(kind, text, context);
     if (kind == skLock)
         m_locked = true;
+    // Values the server set (defaults, triggers) come back into the row by a select
+    // where RETURNING is not used: with rmSelect, or before Oracle 8.
+    if ((kind == skUpdate || kind == skInsert) &&
+        (RefreshMode == rmSelect ||
+         (RefreshMode == rmReturning && m_query->database()->ServerVersionNumber() < 800000000))) {
+        const QStringList refresh = GetSQL(skRefresh);
+        if (!refresh.isEmpty())
+            execute(skRefresh, refresh, context);
+    }
 }
 
 void TOCIUpdateSQL::execute(TOCISQLKind kind, const QStringList &text, int context)
@@ -838,6 +853,16 @@ void TOCIUpdateSQL::execute(TOCISQLKind kind, const QStringList &text, int conte
         if (dml)
             db->ExecSQL(QString::fromLatin1(kSavepoint));
         q.ExecSQL();
+        if (kind == skRefresh) {
+            for (int p = 0; p < q.Params().Count(); ++p) {
+                const QString name = q.Params()[p]->Name();
+                for (int i = 0; i < m_query->FieldCount(); ++i)
+                    if (name.compare(OCIUpdateParamName(QStringLiteral("NEW_"),
+                                                        m_query->Fields(i)->FieldName(), i),
+                                     Qt::CaseInsensitive) == 0)
+                        m_query->setApplyValue(i, q.Params()[p]->Value());
+            }
+        }
         if (!dml)
             return;
         const int rows = q.RowsAffected();

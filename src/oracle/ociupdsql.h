@@ -87,7 +87,7 @@ private:
     bool runs(TOCISQLKind kind, int context) const;
     QString table();
     QStringList generate(TOCISQLKind kind, bool lobsOnly);
-    QString whereLine(QList<int> &whereFields, bool bare);
+    QString whereLine(QList<int> &whereFields, bool bare, bool written = false);
     void execute(TOCISQLKind kind, const QStringList &text, int context);
     bool changed(int field) const;
 

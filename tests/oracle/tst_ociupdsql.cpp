@@ -503,3 +503,53 @@ TEST_F(UpdateSqlTest, PessimisticLocksCompareAndReportOthers)
               QString("対象レコードが他のユーザーによりロックされています。"));
     exec("ROLLBACK", "U2");
 }
+
+TEST_F(UpdateSqlTest, RefreshBringsBackWhatTheServerSet)
+{
+    exec("CREATE TABLE FILLED (ID NUMBER, S VARCHAR2(10) DEFAULT 'dflt', T VARCHAR2(10))");
+    exec("INSERT INTO FILLED (ID, T) VALUES (1, 'one')");
+    exec("COMMIT");
+    auto q = query("SELECT ID, S, T FROM FILLED ORDER BY ID");
+    q->UpdateSQL()->RefreshMode = rmSelect;
+    q->Open();
+    journalOn();
+    q->Insert();
+    q->FieldByName("ID")->SetValue("2");
+    q->FieldByName("T")->SetValue("two");
+    EXPECT_EQ(
+        q->UpdateSQL()->GetSQL(skRefresh),
+        QStringList({"begin", "select \"ID\", \"S\", \"T\" into :NEW_ID, :NEW_S, :NEW_T",
+                     "from FILLED", "WHERE \"ID\" = :NEW_ID AND \"T\" = :NEW_T", ";", "end;"}));
+    q->Post();
+    // The default the server filled in is in the row now.
+    EXPECT_EQ(q->FieldByName("S")->AsString(), QString("dflt"));
+    EXPECT_EQ(q->FieldByName("ID")->AsString(), QString("2"));
+    const QStringList j = written(0);
+    ASSERT_EQ(j.size(), 3);
+    EXPECT_TRUE(j[2].startsWith("begin\nselect")) << j[2].toStdString();
+    // The default configuration on a current server leaves the row as written.
+    auto eight = query("SELECT ID, S, T FROM FILLED ORDER BY ID");
+    eight->Open();
+    eight->Insert();
+    eight->FieldByName("ID")->SetValue("4");
+    eight->Post();
+    EXPECT_TRUE(eight->FieldByName("S")->IsNull());
+    db.ExecSQL("COMMIT");
+
+    // Before Oracle 8 there is no RETURNING: the default configuration selects.
+    fresh.setBanner("Oracle7 Server Release 7.3.4.0.0 - Production");
+    TvxOraDatabase old;
+    old.SetDatabaseName("U7");
+    old.SetConnectString("SCOTT/TIGER@TESTDB");
+    old.LoginPrompt = false;
+    old.SilentMode = true;
+    old.Open();
+    ASSERT_LT(old.ServerVersionNumber(), 800000000); // the access layer counts 8.0 as 800000000
+    auto seven = query("SELECT ID, S, T FROM FILLED ORDER BY ID", "U7");
+    seven->Open();
+    seven->Insert();
+    seven->FieldByName("ID")->SetValue("3");
+    seven->Post();
+    EXPECT_EQ(seven->FieldByName("S")->AsString(), QString("dflt"));
+    old.ExecSQL("COMMIT"); // the stand-in lets one session write at a time
+}
