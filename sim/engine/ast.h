@@ -230,10 +230,6 @@ enum class StmtType {
     Truncate,
     Analyze,
     ExplainPlan, // body[0] is the statement explained
-    Block,       // anonymous block: SQL statements and the few PL/SQL ones below
-    SelectInto,  // in a block: SELECT ... INTO :b, ... and :b := expression (as SELECT expr FROM
-                 // DUAL)
-    OpenCursor,  // in a block: OPEN :c FOR query
     CreatePlsql, // CREATE PROCEDURE/FUNCTION/PACKAGE [BODY]/TRIGGER/TYPE [BODY]/JAVA SOURCE
     AlterPlsql,  // ALTER <unit> COMPILE, ALTER TRIGGER ENABLE/DISABLE
     Noop,        // accepted and ignored (physical settings)
@@ -262,9 +258,8 @@ struct Statement
     std::vector<Assignment> sets;
     ExprPtr where;
     std::vector<ExprPtr> returning;
-    std::vector<ExprPtr> into; // binds: RETURNING / SELECT INTO targets, the cursor of OPEN FOR
-    // OPEN FOR: where the query's text starts and ends in the block's text
-    int queryBegin = 0, queryEnd = 0;
+    // RETURNING / SELECT INTO targets: binds, or the variables of a PL/SQL block
+    std::vector<ExprPtr> into;
 
     // CREATE TABLE
     Name object;
@@ -335,7 +330,7 @@ struct Statement
     std::string commentText;
     bool commentColumn = false;
 
-    // anonymous block
+    // EXPLAIN PLAN: the statement explained
     std::vector<StatementPtr> body;
 
     // Stored PL/SQL: the unit's kind ("PACKAGE BODY"), its text from the kind's

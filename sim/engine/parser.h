@@ -206,8 +206,6 @@ protected:
     StatementPtr maintenance();
     StatementPtr explainPlan();
     StatementPtr comment();
-    StatementPtr block();
-    StatementPtr blockStatement();
     void returning(Statement &s);
     TypeSpec typeSpec();
     ConstraintDef constraint(bool columnLevel);

@@ -168,6 +168,7 @@ private:
     Scope *m_scope = nullptr;
     int m_stmtOffset = 0;
     int m_loopDepth = 0;
+    int m_nesting = 0;
     // Text the offsets of the expressions being compiled point into: the unit's, or a
     // computed expression's own query.
     const std::string *m_exprSource = nullptr;
@@ -320,6 +321,8 @@ PExprPtr PlParser::fallback(const Expr &e, Scope *scope)
             expectKw("SELECT");
             sql::SelectItem item;
             item.expr = valueExpr();
+            if (!peek().kw("FROM"))
+                fail(923);
             item.sourceText = "X";
             core->items.push_back(std::move(item));
             auto dual = std::make_unique<sql::TableRef>();
@@ -363,8 +366,9 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
         return p;
     }
     case ExprKind::String:
+        // A literal is a CHAR value: compared with CHAR values blank-padded.
         p->lit = Val::text(e.text);
-        p->type = scalar(Type::Varchar2, int(e.text.size()));
+        p->type = scalar(Type::Char, int(e.text.size()));
         return p;
     case ExprKind::Bind: {
         p->op = PExpr::Host;
@@ -634,7 +638,8 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
         return p;
     case ExprKind::In:
         if (e.query)
-            return fallback(e, scope);
+            throw compileError(m_unit, e.offset, "PLS-00405: subquery not allowed in this context",
+                               m_stmtOffset, "PL/SQL: Statement ignored");
         p->op = PExpr::In;
         p->negated = e.negated;
         for (const sql::ExprPtr &a : e.args)
@@ -660,6 +665,9 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
                 p->type = p->a[firstThen]->type;
         }
         return p;
+    case ExprKind::Exists:
+        throw compileError(m_unit, e.offset, "PLS-00405: subquery not allowed in this context",
+                           m_stmtOffset, "PL/SQL: Statement ignored");
     default:
         return fallback(e, scope);
     }
@@ -1174,6 +1182,7 @@ void PlParser::declarations(Block &b)
         }
         Decl d;
         d.offset = off;
+        d.line = m_unit.line(off);
         d.type = sym.type;
         d.notNull = sym.notNull;
         if (acceptOp(":=") || acceptKw("DEFAULT"))
@@ -1275,6 +1284,15 @@ void PlParser::loopEnd(Stmt &s)
 
 StmtPtr PlParser::statement()
 {
+    // Nesting is bounded, so that no text can exhaust the stack.
+    struct Nest
+    {
+        int &n;
+        explicit Nest(int &v) : n(v) { ++n; }
+        ~Nest() { --n; }
+    } nest(m_nesting);
+    if (m_nesting > 200)
+        throw compileError(m_unit, peek().offset, "PLS-00123: program too large", -1, {});
     std::string label;
     while (peek().is("<") && peek(1).is("<")) {
         next();

@@ -301,7 +301,6 @@ void TfrmObject::buildControls()
     m_btnWhere = toolButton(m_pnlFind, "btnWhere", QStringLiteral("オブジェクト名検索"),
                             QStringLiteral("検索"));
     m_btnGrep = toolButton(m_pnlFind, "btnGrep", QString(), QStringLiteral("Grep"));
-    m_btnGrep->setEnabled(false); // full-text search comes with the object operations
     m_cmbFind = new QComboBox(m_pnlFind);
     m_cmbFind->setObjectName(QStringLiteral("cmbFind"));
     m_cmbFind->setEditable(true);
@@ -360,8 +359,10 @@ void TfrmObject::buildControls()
     });
     // Selection counts reach the status bar, but not while the list is being filled.
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_filling)
+        if (!m_filling) {
             updateObjectCount();
+            updateObjectMenu(); // shortcuts follow the selection
+        }
     });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         updateObjectMenu();
@@ -433,7 +434,16 @@ void TfrmObject::buildMenus()
         };
         action(name, captions.value(QString::fromLatin1(name)), m_mnuObject);
     }
-    action("actGrep", QStringLiteral("全文検索"), nullptr);
+    QAction *constEnable =
+        action("actConstEnable", QStringLiteral("制約を有効にする"), m_mnuObject);
+    QAction *constDisable =
+        action("actConstDisable", QStringLiteral("制約を無効にする"), m_mnuObject);
+    constEnable->setVisible(false);
+    constDisable->setVisible(false);
+    // The search key works while this browser is the active window.
+    QAction *grep = action("actGrep", QStringLiteral("全文検索"), nullptr);
+    grep->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(grep);
     m_mnuObject->addSeparator();
     m_mnuUserCommand = m_mnuObject->addMenu(QStringLiteral("ユーザー定義コマンド(&U)"));
     m_mnuUserCommand->setObjectName(QStringLiteral("mnuObjectUserCommand"));
@@ -456,6 +466,7 @@ void TfrmObject::buildMenus()
                                    m_list->listModel()->text(row, 0), false, mode);
                 });
     connect(m_mnuObject, &QMenu::aboutToShow, this, &TfrmObject::updateObjectMenu);
+    connectOperations();
 
     m_popTree = new QMenu(this);
     m_popTree->setObjectName(QStringLiteral("popTree"));
@@ -624,11 +635,22 @@ void TfrmObject::updateObjectMenu()
         openable = openable || factories.hasWindowForType(m_list->listModel()->item(row).image);
     for (const char *name : {"actOpen", "actOpenDefine", "actOpenSource", "actOpenData"})
         m_actions.value(QString::fromLatin1(name))->setEnabled(openable);
-    // The operations on the selection arrive with their own work.
-    for (const char *name :
-         {"actExec", "actCompile", "actScript", "actPrint", "actSynonym", "actCross", "actMatrix",
-          "actGrant", "actAnalyze", "actDelete", "actExport", "actLoad"})
-        m_actions.value(QString::fromLatin1(name))->setEnabled(false);
+    for (const char *name : {"actCompile", "actScript", "actAnalyze", "actDelete"})
+        m_actions.value(QString::fromLatin1(name))->setEnabled(selection);
+    // Hand-overs wait for the window they open.
+    const std::pair<const char *, const char *> handOvers[] = {
+        {"actExec", "TfrmExecProc"}, {"actCross", "TfrmCross"},    {"actMatrix", "TfrmMatrix"},
+        {"actGrant", "TfrmGrant"},   {"actExport", "TfrmExp"},     {"actLoad", "TfrmLoader"},
+        {"actPrint", "TfrmPrint"},   {"actSynonym", "TfrmSynonym"}};
+    for (const auto &[name, kind] : handOvers)
+        m_actions.value(QString::fromLatin1(name))
+            ->setEnabled(selection && factories.hasFactory(QString::fromLatin1(kind)));
+    const bool constraints = constraintNodeSelected();
+    for (const char *name : {"actConstEnable", "actConstDisable"}) {
+        QAction *a = m_actions.value(QString::fromLatin1(name));
+        a->setVisible(constraints);
+        a->setEnabled(constraints && selection);
+    }
     m_mnuReport->setEnabled(!m_mnuReport->actions().isEmpty() && selection);
     m_mnuUserCommand->setEnabled(!m_mnuUserCommand->actions().isEmpty());
 }
@@ -1095,6 +1117,11 @@ bool TfrmObject::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             m_actions.value(QStringLiteral("actOpen"))->trigger();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            updateObjectMenu();
+            m_actions.value(QStringLiteral("actDelete"))->trigger();
             return true;
         }
     }

@@ -8,10 +8,12 @@
 #include "app/vxconnection.h"
 #include "app/vxforms.h"
 #include "browser/objectlist.h"
+#include "browser/objectops.h"
 #include "oracle/ociquery.h"
 
 #include <QHash>
 #include <QPointer>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -25,7 +27,10 @@ class QToolBar;
 class QToolButton;
 class QTreeWidgetItem;
 class VxMainHost;
+class TfrmAnalyze;
+class TfrmGrep;
 class TfrmProject;
+class QTextStream;
 class TvxListView;
 class TvxOraDatabase;
 class TvxOraQuery;
@@ -148,6 +153,33 @@ public:
     // The row whose caption is the name; -1 when none.
     int findObject(const QString &name) const;
 
+    // ---- Operations on the selected objects (fobjectops.cpp) ------------------------------
+    ObjectOps::Item itemOf(int row) const;
+    void deleteObjects();
+    void compileObjects();
+    void setConstraints(bool enable);
+    void analyzeObjects();
+    // The grep dialog, then the search.
+    void grepObjects();
+    // Keeps the candidates whose DDL contains the text; false when Escape stopped it.
+    bool runGrep(const QString &text, int scope, bool caseSensitive);
+    void scriptObjects();
+    // Writes the object's DDL (its generator or its window in text-output mode); errors
+    // are swallowed. False when nothing was written.
+    bool WriteObjectDDL(int typeCode, const QString &owner, QTextStream &stream,
+                        const QString &name);
+    void WriteGrants(const QString &owner, const QString &name, QTextStream &stream);
+    // Copies of an object's DDL around a definition change; the file written or "".
+    QString SaveSourceBefore(const QString &owner, const QString &name, int typeCode);
+    QString SaveSourceAfter(const QString &owner, const QString &name, int typeCode);
+    // Tests drive the modal dialogs through these (true: run as after "開始").
+    using AnalyzeDialogHook = std::function<void(TfrmAnalyze &dialog)>;
+    static void setAnalyzeDialogHook(AnalyzeDialogHook hook);
+    using GrepDialogHook = std::function<bool(TfrmGrep &dialog)>;
+    static void setGrepDialogHook(GrepDialogHook hook);
+    using ScriptDialogHook = std::function<bool(QString &path, QString &nameTable)>;
+    static void setScriptDialogHook(ScriptDialogHook hook);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -163,6 +195,14 @@ private:
     bool renamable(int typeCode, const QString &owner) const;
     void updateObjectCount();
     void updateObjectMenu();
+    void connectOperations();
+    // Applies the operation to each selected item in turn (visible, progress, then
+    // deselected); Escape stops with the rest still selected.
+    void forEachSelected(const std::function<void(int row, const ObjectOps::Item &item)> &apply);
+    // Opens the window of a kind for the selection (hand-over to other windows).
+    void handOver(const QString &kind, const QVariantMap &args);
+    QString saveSource(const QString &owner, const QString &name, int typeCode, bool after);
+    bool constraintNodeSelected() const;
     // The type of the single new-object entry a node offers (a type node, or a user
     // node below one in object order); 0 where the node offers the submenu instead.
     int singleNewTypeCode(QTreeWidgetItem *node) const;

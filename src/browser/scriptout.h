@@ -1,0 +1,71 @@
+// Writing the DDL of the browser's selection into script files, and the copies of an
+// object's DDL kept before and after a definition change. No window: the browser
+// passes its items, its connection and the settings.
+#pragma once
+
+#include "app/settings.h"
+#include "browser/objectops.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+class VxConnection;
+
+namespace ScriptOutput {
+
+struct Options
+{
+    QString path;          // a folder ending in "/", or the file with OneScript
+    QString nameTable;     // empty: no name table
+    bool userOrder = true; // folders owner/type (user -> object tree order) or type/owner
+    TextOutSettings text;
+};
+
+struct Summary
+{
+    QStringList written; // owner.name of every object written
+    QStringList skipped; // objects whose type has no text output yet
+    QStringList failed;  // objects whose DDL could not be read
+};
+
+// The file name of an object without a name table: name + ".SQL", bodies without
+// SubDir name + "B.SQL" so they sit beside their specification.
+QString fileNameOf(int typeCode, const QString &name, bool subDir);
+// The folder the object's file goes to.
+QString folderOf(const Options &options, const QString &owner, const QString &typeName);
+// The file the object's grants go to ("" with grants in the object's own file).
+QString grantFileOf(const Options &options, const QString &owner, const QString &typeName,
+                    const QString &fileName);
+
+struct Hooks
+{
+    std::function<bool()> stop; // Escape
+    std::function<void(int position, int total)> progress;
+};
+
+// Writes every item; partitions and indexes created by their constraint are left out.
+// Throws on a file that cannot be written.
+Summary run(VxConnection &connection, QWidget *browser, const QList<ObjectOps::Item> &items,
+            const Options &options, const Hooks &hooks = {});
+
+// The closing message of a run.
+QString summaryText(const Summary &summary);
+
+// ---- Copies before and after a change ------------------------------------------------
+
+struct SaveSourceOptions
+{
+    bool on = false, dialog = false, renumber = false, head = false;
+    QString dir;
+    bool after = false;
+};
+SaveSourceOptions saveSourceOptions(const Settings &settings, bool after);
+// base + "_" + NN + ".SQL" with the first free NN from 00 on (two digits at least, and
+// on past 99 as far as needed), or base + ".SQL" without renumbering.
+QString copyFileName(const QString &folder, const QString &base, bool renumber);
+
+} // namespace ScriptOutput

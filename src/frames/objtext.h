@@ -1,0 +1,103 @@
+// The text output of objects: the CREATE text of a sequence, a synonym and stored
+// program source as their definition windows write it, the GRANT statements of an
+// object, and the dispatch that writes any object's DDL into a stream (its generator
+// here, else its definition window in text-output mode).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+class QWidget;
+class VxConnection;
+
+namespace ObjectText {
+
+// How owner prefixes are written: interactively always; in text output by the TEXTOUT
+// setting Schema (0 always, 1 not for the login user, 2 not for the reference owner,
+// 3 never).
+struct PrefixRule
+{
+    bool textOutput = true;
+    int schema = 2;
+    QString userName;
+    bool lowerCaseNames = false;
+    // The quoted owner and "." or an empty text.
+    QString prefix(const QString &owner, const QString &referenceOwner) const;
+    QString prefix(const QString &owner) const { return prefix(owner, owner); }
+};
+
+// ---- Sequences -------------------------------------------------------------------------
+
+struct SequenceDef
+{
+    QString lastNumber, minValue, maxValue, increment, cache;
+    bool cycle = false, order = false;
+    bool noMin = false, noMax = false;
+};
+inline const char *sequenceQuery()
+{
+    return "SELECT\tTO_CHAR(LAST_NUMBER), TO_CHAR(MIN_VALUE), TO_CHAR(MAX_VALUE), "
+           "TO_CHAR(INCREMENT_BY), CYCLE_FLAG, ORDER_FLAG, TO_CHAR(CACHE_SIZE) FROM ALL_SEQUENCES "
+           "WHERE SEQUENCE_OWNER = :OWNER AND SEQUENCE_NAME = :NAME";
+}
+// The definition from a row of sequenceQuery (the NoMin/NoMax boxes derived from it).
+SequenceDef sequenceFromRow(const QStringList &row);
+// The CREATE SEQUENCE lines, "/" last.
+QStringList sequenceScript(const SequenceDef &def, const QString &prefix, const QString &name,
+                           bool lowerCaseNames = false);
+
+// ---- Synonyms --------------------------------------------------------------------------
+
+struct SynonymDef
+{
+    QString owner; // "PUBLIC" for a public synonym
+    QString name;
+    QString targetOwner, targetName, dbLink;
+};
+inline const char *synonymQuery()
+{
+    return "SELECT TABLE_OWNER, TABLE_NAME, DB_LINK FROM ALL_SYNONYMS WHERE OWNER = :AOWNER AND "
+           "SYNONYM_NAME = :ANAME";
+}
+QStringList synonymScript(const SynonymDef &def, const PrefixRule &rule);
+
+// ---- Stored program source -------------------------------------------------------------
+
+inline const char *sourceQuery()
+{
+    return "SELECT TEXT FROM ALL_SOURCE WHERE OWNER = :OWNER AND NAME = :NAME AND TYPE = :TYPE";
+}
+// The stored lines (each without its final line feed) made a CREATE OR REPLACE
+// statement: the owner prefix (when given) before the unit's name, "/" last.
+QStringList sourceScript(const QStringList &stored, int typeCode, const QString &name,
+                         const QString &prefix, bool lowerCaseNames = false);
+
+// ---- Reading and writing ---------------------------------------------------------------
+
+// The types whose text is generated here.
+bool hasGenerator(int typeCode);
+// The text of an object of such a type, read through the connection; throws a
+// runtime_error when the object is not found and the server's error on failure.
+QStringList generatedText(VxConnection &connection, int typeCode, const QString &owner,
+                          const QString &name, const PrefixRule &rule, bool nullLine);
+
+enum class WriteResult { Written, Skipped, Failed };
+// Writes the object's DDL into the stream: a generator of this file, else the type's
+// definition window in text-output mode. Skipped when the type has neither (nothing
+// is written); Failed when reading the object failed (nothing is written). `owner` is
+// the browser window the definition windows are created for.
+WriteResult writeObjectDDL(VxConnection &connection, QWidget *owner, int typeCode,
+                           const QString &objectOwner, const QString &name, QTextStream &stream,
+                           QString *error = nullptr);
+
+// The GRANT statements of an object's privileges, each followed by "/". Owner and
+// name are compared with "=", unless one of them is "%" (all objects).
+QStringList grantScript(VxConnection &connection, const QString &owner, const QString &name,
+                        int schemaSetting);
+inline const char *grantQuerySelect()
+{
+    return "SELECT GRANTEE, RPAD(PRIVILEGE, 10), GRANTABLE, TABLE_NAME";
+}
+
+} // namespace ObjectText
