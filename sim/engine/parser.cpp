@@ -249,6 +249,19 @@ ExprPtr Parser::primary()
         e->text = next().text;
         break;
     case Tok::Bind:
+        if (m_plsql && !t.quoted && peek(1).is(".") && isIdent(peek(2))) {
+            // A trigger's :NEW.column / :OLD.column: a field of the row record, whose
+            // name keeps the colon so that it never meets a declared name.
+            e->kind = ExprKind::Column;
+            e->name.parts = {":" + t.text};
+            e->name.offsets = {t.offset};
+            next();
+            next();
+            e->name.parts.push_back(peek().text);
+            e->name.offsets.push_back(peek().offset);
+            next();
+            break;
+        }
         e->kind = ExprKind::Bind;
         e->text = t.text;
         e->quoted = t.quoted;

@@ -405,6 +405,7 @@ struct Unit
     std::vector<bool> globals;                // slots kept in the session's package state
     size_t bodyStart = 0;                     // package: where the body's text starts
     std::set<int64_t> depends;                // objects the unit uses
+    std::set<int64_t> siteTables;             // tables its SQL statements read or write
     bool hasInit = false;                     // package: an initialisation section
     std::map<std::string, Symbol> publicVars; // package: variables of the specification
     std::string display() const { return owner + "." + name; }
@@ -415,7 +416,14 @@ struct Unit
 // Compiles a block's text. Throws OraError: ORA-06550 with PLS-00103 (syntax) or
 // PLS-00201 (undeclared name) in Oracle's form, or the SQL error of a statement
 // that does not translate.
-std::shared_ptr<Unit> compile(SessionImpl &session, const std::string &text);
+std::shared_ptr<Unit> compile(SessionImpl &session, const std::string &text,
+                              const std::vector<std::pair<std::string, TypePtr>> *seed = nullptr);
+
+// Runs a trigger's body for one row (or for the statement, without records): slots
+// 0 and 1 hold the NEW and OLD records, 2-4 INSERTING, UPDATING and DELETING. The
+// NEW record comes back as the body left it.
+void fireTrigger(SessionImpl &session, const std::shared_ptr<Unit> &unit, Val *newRow,
+                 const Val *oldRow, char event);
 
 // Compiles a stored unit's text (from its keyword on). For a package body, `spec` is
 // the specification's text, which comes first in the unit. Errors as compile().
@@ -452,7 +460,30 @@ struct SessionUnits
         Subprogram *sp = nullptr;
     };
     std::vector<SqlCall> sqlCalls;
-    int queryDepth = 0; // functions running for a query (no DML there: ORA-14551)
+    int queryDepth = 0;                  // functions running for a query (no DML there: ORA-14551)
+    std::vector<std::string> setColumns; // columns the running UPDATE sets (UPDATING('X'))
+    bool applyingNew = false;            // writing back :NEW changes of BEFORE row triggers
+    bool singleInsert = false;           // INSERT ... VALUES: its row triggers may query the table
+    int64_t firingTable = 0;             // the table whose row triggers run now
+    // Triggers by table, read again when the catalog changes.
+    struct Trigger
+    {
+        int64_t id = 0;
+        std::string owner, name;
+        bool before = true, row = false, enabled = true, valid = true;
+        std::string events;               // I U D
+        std::vector<std::string> columns; // UPDATE OF
+        std::shared_ptr<Unit> unit;
+    };
+    struct TableTriggers
+    {
+        int64_t generation = -1;
+        std::vector<Trigger> list;
+        TypePtr row;
+        std::vector<int64_t> columnIds;
+        std::string display; // OWNER.TABLE
+    };
+    std::map<int64_t, TableTriggers> triggers;
     std::shared_ptr<StatementImpl> carrier;
 };
 SessionUnits &sessionUnits(SessionImpl &session);
@@ -466,6 +497,25 @@ storedFunctionHook(SessionImpl &session);
 // with the ORA-06512 lines of the units it passed.
 Val callStored(SessionImpl &session, const std::shared_ptr<Unit> &unit, const Subprogram &sp,
                std::vector<Val> args);
+
+// The triggers of one DML statement: the statement triggers it fires before and
+// after itself, and the state its row triggers read (the columns an UPDATE sets).
+class DmlTriggers
+{
+public:
+    DmlTriggers(SessionImpl &session, const sql::Statement &s, int64_t table);
+    ~DmlTriggers();
+    bool any() const { return m_any; }
+    void fire(bool before);
+
+private:
+    SessionImpl &m_session;
+    int64_t m_table;
+    char m_event = 0;
+    bool m_any = false;
+    std::vector<std::string> m_savedColumns;
+    bool m_savedSingle = false;
+};
 
 // One activation of a unit: its variables and the line it runs.
 struct Frame

@@ -157,6 +157,12 @@ public:
 private:
     bool m_packageLevel = false;
     Subprogram *m_sub = nullptr;
+
+public:
+    // Names a trigger's body finds declared: its row records and event predicates.
+    const std::vector<std::pair<std::string, TypePtr>> *m_seed = nullptr;
+
+private:
     Subprogram *subprogram(bool inPackage);
     void packageDecl(Block &b, bool body);
     std::shared_ptr<CallTarget> resolveCall(const Expr &e, bool function);
@@ -553,6 +559,17 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
                 p->a.push_back(cx(*a, scope));
             return p;
         }
+        if (m_seed && parts.size() == 1 && parts[0] == "UPDATING" && e.args.size() == 1 && sym) {
+            p->op = PExpr::Builtin;
+            p->text = "UPDATING";
+            auto flag = std::make_unique<PExpr>();
+            flag->op = PExpr::Var;
+            flag->slot = sym->slot;
+            p->a.push_back(std::move(flag));
+            p->a.push_back(cx(*e.args[0], scope));
+            p->type = scalar(Type::Boolean);
+            return p;
+        }
         if (!sym || sym->kind != Symbol::TypeName) {
             if (auto ct = resolveCall(e, true)) {
                 p->op = PExpr::Invoke;
@@ -814,6 +831,7 @@ void PlParser::prepareSite(SqlSite &site)
     for (const OutColumn &c : tr.columns)
         site.columns.push_back(c.info);
     m_unit.depends.insert(site.tables.begin(), site.tables.end());
+    m_unit.siteTables.insert(site.tables.begin(), site.tables.end());
 }
 
 TypePtr PlParser::rowTypeOfSite(const SqlSite &site)
@@ -1783,6 +1801,16 @@ void PlParser::parseUnit()
     m_unit.binds = sql::scanBinds(m_toks, StmtKind::Begin);
     m_scope = nullptr;
     pushScope();
+    if (m_seed) {
+        m_unit.binds.clear();
+        for (const auto &[n, t] : *m_seed) {
+            Symbol sym;
+            sym.kind = t->base == Type::Record ? Symbol::Variable : Symbol::Constant;
+            sym.type = t;
+            sym.slot = newSlot();
+            m_scope->names[n] = sym;
+        }
+    }
     if (peek().is("<") && peek(1).is("<")) {
         next();
         next();
@@ -1802,7 +1830,8 @@ void PlParser::parseUnit()
 }
 
 // Turns a syntax error of the SQL rules inside a block into the PLS-00103 form.
-std::shared_ptr<Unit> compile(SessionImpl &session, const std::string &text)
+std::shared_ptr<Unit> compile(SessionImpl &session, const std::string &text,
+                              const std::vector<std::pair<std::string, TypePtr>> *seed)
 {
     auto unit = std::make_shared<Unit>();
     unit->text = text;
@@ -1820,6 +1849,7 @@ std::shared_ptr<Unit> compile(SessionImpl &session, const std::string &text)
     }
     try {
         PlParser p(session, *unit);
+        p.m_seed = seed;
         p.parseUnit();
     } catch (OraError &e) {
         if (e.code() == 6550)

@@ -909,6 +909,13 @@ struct Exec
         case PExpr::CollMethod:
             return collMethod(e);
         case PExpr::Builtin: {
+            if (e.text == "UPDATING") {
+                if (!truth(*e.a[0]))
+                    return Val::boolean(false);
+                const std::string col = sql::upperAscii(toText(eval(*e.a[1])));
+                const auto &set = sessionUnits(s).setColumns;
+                return Val::boolean(std::find(set.begin(), set.end(), col) != set.end());
+            }
             if (e.text == "NVL") {
                 Val v = eval(*e.a[0]);
                 return v.isNull() ? eval(*e.a[1]) : v;
@@ -2121,6 +2128,47 @@ Val callStored(SessionImpl &session, const std::shared_ptr<Unit> &unit, const Su
         --su.queryDepth;
         throw;
     }
+}
+
+void fireTrigger(SessionImpl &session, const std::shared_ptr<Unit> &unit, Val *newRow,
+                 const Val *oldRow, char event)
+{
+    SessionUnits &su = sessionUnits(session);
+    if (!su.carrier)
+        su.carrier = std::make_shared<StatementImpl>(&session, "", true);
+    Exec ex(session, *su.carrier, unit);
+    if (newRow)
+        ex.slot(0) = *newRow;
+    if (oldRow)
+        ex.slot(1) = *oldRow;
+    ex.slot(2) = Val::boolean(event == 'I');
+    ex.slot(3) = Val::boolean(event == 'U');
+    ex.slot(4) = Val::boolean(event == 'D');
+    void *outerActive = unit->active;
+    unit->active = &ex;
+    try {
+        ex.runBlock(*unit->block);
+    } catch (PlError &e) {
+        unit->active = outerActive;
+        std::string text = e.message.rfind("ORA-", 0) == 0 && e.message.size() > 11
+                               ? e.message.substr(11)
+                               : e.message;
+        int code = e.code;
+        if (e.exceptionId && e.code == 1) {
+            code = 6510;
+            text = "PL/SQL: unhandled user-defined exception";
+        }
+        throw OraError(code, text + e.stack + "\nORA-06512: at \"" + unit->display() + "\", line " +
+                                 std::to_string(e.line) +
+                                 "\nORA-04088: error during execution of trigger '" +
+                                 unit->display() + "'");
+    } catch (...) {
+        unit->active = outerActive;
+        throw;
+    }
+    unit->active = outerActive;
+    if (newRow)
+        *newRow = ex.slot(0);
 }
 
 Interpreter::Interpreter(SessionImpl &session, StatementImpl &call)

@@ -24,6 +24,12 @@ CREATE TABLE IF NOT EXISTS vx_argument(object_id INTEGER NOT NULL, package_name 
     sequence INTEGER, data_level INTEGER, data_type TEXT, default_value TEXT, in_out TEXT,
     data_length INTEGER, data_precision INTEGER, data_scale INTEGER, type_name TEXT, pls_type TEXT);
 CREATE INDEX IF NOT EXISTS vx_argument_object ON vx_argument(object_id);
+-- timing: BEFORE AFTER 'INSTEAD OF'; events: INSERT OR UPDATE OR DELETE as written
+CREATE TABLE IF NOT EXISTS vx_trigger(object_id INTEGER PRIMARY KEY, table_id INTEGER NOT NULL,
+    timing TEXT NOT NULL, events TEXT NOT NULL, update_columns TEXT, row_level INTEGER NOT NULL,
+    new_name TEXT DEFAULT 'NEW', old_name TEXT DEFAULT 'OLD', when_clause TEXT,
+    status TEXT DEFAULT 'ENABLED', description TEXT, body TEXT);
+CREATE INDEX IF NOT EXISTS vx_trigger_table ON vx_trigger(table_id);
 )");
     Stmt probe(db, "SELECT 1 FROM pragma_table_info('vx_unit') WHERE name='stamp'");
     if (!probe.step())
@@ -361,6 +367,297 @@ void storeSource(sqlite3 *db, int64_t id, const std::string &text)
     }
 }
 
+// A trigger's header as written: timing, events, table, REFERENCING, FOR EACH ROW,
+// WHEN, and where its body starts.
+struct TriggerHead
+{
+    std::string timing;
+    std::vector<std::string> events;
+    std::vector<std::string> columns;
+    sql::Name table;
+    std::string newName = "NEW", oldName = "OLD";
+    bool row = false;
+    std::string when;
+    size_t bodyStart = 0;
+    std::string description; // the header up to the body
+};
+
+TriggerHead triggerHead(const std::string &text)
+{
+    using sql::Tok;
+    const std::vector<sql::Token> toks = sql::tokenize(text);
+    size_t i = 0;
+    auto at = [&](size_t k) -> const sql::Token & { return toks[std::min(k, toks.size() - 1)]; };
+    auto kw = [&](const char *w) {
+        if (at(i).kw(w)) {
+            ++i;
+            return true;
+        }
+        return false;
+    };
+    auto want = [&](const char *w) {
+        if (!kw(w))
+            throw errAt(969, at(i).offset);
+    };
+    TriggerHead h;
+    want("TRIGGER");
+    ++i;
+    if (at(i).is(".")) {
+        i += 2;
+    }
+    if (kw("BEFORE"))
+        h.timing = "BEFORE";
+    else if (kw("AFTER"))
+        h.timing = "AFTER";
+    else if (kw("INSTEAD")) {
+        want("OF");
+        h.timing = "INSTEAD OF";
+    } else
+        throw errAt(969, at(i).offset);
+    do {
+        if (kw("INSERT"))
+            h.events.push_back("INSERT");
+        else if (kw("DELETE"))
+            h.events.push_back("DELETE");
+        else if (kw("UPDATE")) {
+            h.events.push_back("UPDATE");
+            if (kw("OF")) {
+                do {
+                    h.columns.push_back(at(i).text);
+                    ++i;
+                } while (at(i).is(",") && ++i);
+            }
+        } else
+            throw errAt(969, at(i).offset);
+    } while (kw("OR"));
+    want("ON");
+    h.table.parts.push_back(at(i).text);
+    h.table.offsets.push_back(at(i).offset);
+    ++i;
+    if (at(i).is(".")) {
+        h.table.parts.push_back(at(i + 1).text);
+        h.table.offsets.push_back(at(i + 1).offset);
+        i += 2;
+    }
+    if (kw("REFERENCING")) {
+        while (at(i).kw("OLD") || at(i).kw("NEW") || at(i).kw("PARENT")) {
+            const std::string which = at(i).text;
+            ++i;
+            kw("AS");
+            (which == "OLD" ? h.oldName : which == "NEW" ? h.newName : h.description) = at(i).text;
+            ++i;
+        }
+        h.description.clear();
+    }
+    if (kw("FOR")) {
+        want("EACH");
+        want("ROW");
+        h.row = true;
+    }
+    if (kw("WHEN")) {
+        if (!at(i).is("("))
+            throw errAt(906, at(i).offset);
+        const size_t open = i;
+        int depth = 0;
+        for (; at(i).type != Tok::End; ++i) {
+            if (at(i).is("("))
+                ++depth;
+            if (at(i).is(")") && --depth == 0)
+                break;
+        }
+        const int from = at(open).offset + 1;
+        h.when = text.substr(size_t(from), size_t(at(i).offset - from));
+        ++i;
+    }
+    h.bodyStart = size_t(at(i).offset);
+    h.description = text.substr(0, h.bodyStart);
+    while (!h.description.empty() && std::isspace(static_cast<unsigned char>(h.description.back())))
+        h.description.pop_back();
+    return h;
+}
+
+plsql::TypePtr scalarType(plsql::Type::Base b, int length = 0)
+{
+    auto t = std::make_shared<plsql::Type>();
+    t->base = b;
+    t->length = length;
+    return t;
+}
+
+// The row record of a table as a trigger sees it.
+plsql::TypePtr rowType(const ObjectMeta &o)
+{
+    using plsql::Type;
+    auto t = std::make_shared<Type>();
+    t->base = Type::Record;
+    t->name = o.name;
+    for (const ColumnMeta &c : o.columns) {
+        t->fields.push_back(c.name);
+        Type::Base b = Type::Varchar2;
+        if (c.type == "NUMBER" || c.type == "FLOAT")
+            b = Type::Number;
+        else if (c.type == "DATE" || c.type.rfind("TIMESTAMP", 0) == 0)
+            b = Type::Date;
+        else if (c.type == "CHAR" || c.type == "NCHAR")
+            b = Type::Char;
+        else if (c.type == "CLOB" || c.type == "NCLOB")
+            b = Type::Clob;
+        else if (c.type == "BLOB")
+            b = Type::Blob;
+        else if (c.type == "RAW" || c.type == "LONG RAW")
+            b = Type::Raw;
+        else if (c.type == "LONG")
+            b = Type::Long;
+        auto f = scalarType(b, b == Type::Varchar2 || b == Type::Char ? c.length : 0);
+        auto fm = std::make_shared<Type>(*f);
+        fm->precision = b == Type::Number && c.precision > 0 ? c.precision : 0;
+        fm->scale = b == Type::Number && c.precision > 0 ? c.scale : kNoScale;
+        t->fieldTypes.push_back(fm);
+    }
+    return t;
+}
+
+// Compiles a trigger's body with its row records and event predicates declared;
+// a WHEN condition guards the body (its NEW and OLD names become the records').
+std::shared_ptr<plsql::Unit> compileTrigger(SessionImpl &s, const std::string &owner,
+                                            const std::string &name, const ObjectMeta &table,
+                                            const std::string &newName, const std::string &oldName,
+                                            const std::string &when, const std::string &body)
+{
+    using plsql::Type;
+    const plsql::TypePtr row = rowType(table);
+    const std::vector<std::pair<std::string, plsql::TypePtr>> seed = {
+        {":" + newName, row},
+        {":" + oldName, row},
+        {"INSERTING", scalarType(Type::Boolean)},
+        {"UPDATING", scalarType(Type::Boolean)},
+        {"DELETING", scalarType(Type::Boolean)},
+    };
+    std::string text = body;
+    if (!when.empty()) {
+        std::string cond;
+        size_t last = 0;
+        for (const sql::Token &t : sql::tokenize(when)) {
+            if (t.type == sql::Tok::Ident && (t.text == newName || t.text == oldName)) {
+                cond += when.substr(last, size_t(t.offset) - last) + ":";
+                last = size_t(t.offset);
+            }
+        }
+        cond += when.substr(last);
+        text = "BEGIN IF " + cond + " THEN " + body + "\nEND IF; END;";
+    }
+    TranslateContext &ctx = s.context();
+    const std::string savedSchema = ctx.schema;
+    ctx.schema = owner;
+    std::shared_ptr<plsql::Unit> unit;
+    try {
+        unit = plsql::compile(s, text, &seed);
+    } catch (...) {
+        ctx.schema = savedSchema;
+        throw;
+    }
+    ctx.schema = savedSchema;
+    unit->kind = "TRIGGER";
+    unit->owner = owner;
+    unit->name = name;
+    return unit;
+}
+
+void storeErrors(sqlite3 *db, int64_t id, const std::vector<ErrorRow> &errors)
+{
+    Stmt de(db, "DELETE FROM vx_error WHERE object_id=?1");
+    de.bind(1, id);
+    de.run();
+    int seq = 0;
+    for (const ErrorRow &r : errors) {
+        Stmt ins(db, "INSERT INTO vx_error(object_id, sequence, line, position, text) "
+                     "VALUES(?1,?2,?3,?4,?5)");
+        ins.bind(1, id).bind(2, int64_t(++seq)).bind(3, int64_t(r.line));
+        ins.bind(4, int64_t(r.position)).bind(5, r.text);
+        ins.run();
+    }
+    Stmt up(db, "UPDATE vx_object SET status=?2 WHERE object_id=?1");
+    up.bind(1, id).bind(2, std::string(errors.empty() ? "VALID" : "INVALID"));
+    up.run();
+}
+
+// Compiles a stored trigger again, keeping its status and errors.
+std::shared_ptr<plsql::Unit> compileTriggerObject(SessionImpl &s, Catalog &catalog, int64_t id)
+{
+    sqlite3 *db = s.conn();
+    Stmt q(db, "SELECT o.owner, o.name, t.table_id, t.new_name, t.old_name, t.when_clause, t.body "
+               "FROM vx_trigger t JOIN vx_object o ON o.object_id = t.object_id "
+               "WHERE t.object_id=?1");
+    q.bind(1, id);
+    if (!q.step())
+        return nullptr;
+    auto table = catalog.objectById(q.i64(2));
+    if (!table)
+        return nullptr;
+    std::vector<ErrorRow> errors;
+    std::shared_ptr<plsql::Unit> unit;
+    try {
+        unit = compileTrigger(s, q.str(0), q.str(1), *table, q.str(3), q.str(4),
+                              q.isNull(5) ? std::string() : q.str(5), q.str(6));
+    } catch (const OraError &e) {
+        errors = errorRows(e);
+    }
+    storeErrors(db, id, errors);
+    if (unit) {
+        Stmt dd(db, "DELETE FROM vx_dependency WHERE object_id=?1");
+        dd.bind(1, id);
+        dd.run();
+        std::set<int64_t> deps = unit->depends;
+        deps.insert(table->id);
+        for (int64_t ref : deps) {
+            Stmt dep(db, "INSERT OR IGNORE INTO vx_dependency(object_id, referenced_id) "
+                         "VALUES(?1, ?2)");
+            dep.bind(1, id).bind(2, ref);
+            dep.run();
+        }
+    }
+    return unit;
+}
+
+// The SQLite triggers that hand each changed row of a table to its row triggers.
+void rebuildRowHooks(SessionImpl &s, Catalog &catalog, int64_t tableId)
+{
+    sqlite3 *db = s.conn();
+    const std::string base = "vxut" + std::to_string(tableId);
+    for (const char *e : {"_i", "_u", "_d"})
+        execSql(db, "DROP TRIGGER IF EXISTS " + base + e);
+    Stmt q(db, "SELECT events FROM vx_trigger WHERE table_id=?1 AND row_level=1");
+    q.bind(1, tableId);
+    std::string events;
+    while (q.step())
+        events += " " + q.str(0);
+    auto table = catalog.objectById(tableId);
+    if (!table || table->type != "TABLE")
+        return;
+    std::string oldCols, newCols;
+    for (const ColumnMeta &c : table->columns) {
+        oldCols += ", OLD." + storageColumn(c.id);
+        newCols += ", NEW." + storageColumn(c.id);
+    }
+    std::string nulls;
+    for (size_t k = 0; k < table->columns.size(); ++k)
+        nulls += ", NULL";
+    const std::string t = storageTable(tableId);
+    const std::string id = std::to_string(tableId);
+    if (events.find("INSERT") != std::string::npos)
+        execSql(db, "CREATE TRIGGER " + base + "_i AFTER INSERT ON " + t +
+                        " FOR EACH ROW BEGIN SELECT vx_fire_row(" + id + ", 'I', NULL, NEW.RID" +
+                        nulls + newCols + "); END");
+    if (events.find("UPDATE") != std::string::npos)
+        execSql(db, "CREATE TRIGGER " + base + "_u AFTER UPDATE ON " + t +
+                        " FOR EACH ROW BEGIN SELECT vx_fire_row(" + id + ", 'U', OLD.RID, NEW.RID" +
+                        oldCols + newCols + "); END");
+    if (events.find("DELETE") != std::string::npos)
+        execSql(db, "CREATE TRIGGER " + base + "_d AFTER DELETE ON " + t +
+                        " FOR EACH ROW BEGIN SELECT vx_fire_row(" + id + ", 'D', OLD.RID, NULL" +
+                        oldCols + nulls + "); END");
+}
+
 } // namespace
 
 void SessionImpl::unitDdl(const sql::Statement &s)
@@ -391,6 +688,46 @@ void SessionImpl::unitDdl(const sql::Statement &s)
             ins.run();
         }
         storeSource(m_conn, id, s.unitSource);
+        if (type == "TRIGGER") {
+            const TriggerHead h = triggerHead(s.unitSource);
+            ObjectMeta table = resolveObject(ctx, h.table);
+            if (table.type != "TABLE" && table.type != "VIEW")
+                throw errAt(942, h.table.offset());
+            if ((table.type == "VIEW") != (h.timing == "INSTEAD OF"))
+                throw errAt(table.type == "VIEW" ? 25001 : 25002, h.table.offset());
+            std::set<int64_t> seg{table.id};
+            if (table.type == "TABLE")
+                ensureSegments(seg);
+            std::string events, cols;
+            for (const std::string &e : h.events)
+                events += (events.empty() ? "" : " OR ") + e;
+            for (const std::string &c : h.columns)
+                cols += (cols.empty() ? "" : ",") + c;
+            Stmt ins(m_conn,
+                     "INSERT OR REPLACE INTO vx_trigger(object_id, table_id, timing, events, "
+                     "update_columns, row_level, new_name, old_name, when_clause, status, "
+                     "description, body) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,"
+                     "coalesce((SELECT status FROM vx_trigger WHERE object_id=?1), 'ENABLED'),"
+                     "?10,?11)");
+            ins.bind(1, id).bind(2, table.id).bind(3, h.timing).bind(4, events);
+            if (cols.empty())
+                ins.bindNull(5);
+            else
+                ins.bind(5, cols);
+            ins.bind(6, int64_t(h.row)).bind(7, h.newName).bind(8, h.oldName);
+            if (h.when.empty())
+                ins.bindNull(9);
+            else
+                ins.bind(9, h.when);
+            ins.bind(10, h.description).bind(11, s.unitSource.substr(h.bodyStart));
+            ins.run();
+            if (!compileTriggerObject(*this, m_catalog, id)) {
+                m_ddlWarning = oraError(24344);
+                m_ddlWarning->isWarning = true;
+            }
+            rebuildRowHooks(*this, m_catalog, table.id);
+            return;
+        }
         Stmt stamp(m_conn, "UPDATE vx_unit SET stamp = stamp + 1 WHERE object_id=?1");
         stamp.bind(1, id);
         stamp.run();
@@ -413,6 +750,30 @@ void SessionImpl::unitDdl(const sql::Statement &s)
     if (owner != m_user &&
         !ctx.has((s.type == T::Drop ? "DROP ANY " : "ALTER ANY ") + privilegeFor(type)))
         throw errAt(1031, s.object.offset());
+    if (type == "TRIGGER") {
+        Stmt q(m_conn, "SELECT table_id FROM vx_trigger WHERE object_id=?1");
+        q.bind(1, unit->id);
+        const int64_t table = q.step() ? q.i64(0) : 0;
+        if (s.type == T::Drop) {
+            for (const char *t :
+                 {"vx_source", "vx_error", "vx_trigger", "vx_dependency", "vx_object"}) {
+                Stmt d(m_conn, std::string("DELETE FROM ") + t + " WHERE object_id=?1");
+                d.bind(1, unit->id);
+                d.run();
+            }
+            rebuildRowHooks(*this, m_catalog, table);
+        } else if (s.alterAction == "COMPILE") {
+            if (!compileTriggerObject(*this, m_catalog, unit->id)) {
+                m_ddlWarning = oraError(24344);
+                m_ddlWarning->isWarning = true;
+            }
+        } else {
+            Stmt up(m_conn, "UPDATE vx_trigger SET status=?2 WHERE object_id=?1");
+            up.bind(1, unit->id).bind(2, s.alterAction + "D");
+            up.run();
+        }
+        return;
+    }
     if (s.type == T::Drop) {
         std::vector<int64_t> ids{unit->id};
         if (type == "PACKAGE" || type == "TYPE")
@@ -638,10 +999,16 @@ OType otypeOf(const plsql::TypePtr &t)
 
 } // namespace
 
+namespace {
+void fireRow(sqlite3_context *ctx, int argc, sqlite3_value **argv);
+}
+
 void registerUnitFunctions(sqlite3 *db, SessionImpl *session)
 {
     sqlite3_create_function_v2(db, "vx_plcall", -1, SQLITE_UTF8, session, plcall, nullptr, nullptr,
                                nullptr);
+    sqlite3_create_function_v2(db, "vx_fire_row", -1, SQLITE_UTF8, session, fireRow, nullptr,
+                               nullptr, nullptr);
 }
 
 namespace plsql {
@@ -712,6 +1079,285 @@ storedFunctionHook(SessionImpl &session)
             sql += ", " + a;
         return sql + ")";
     };
+}
+
+} // namespace plsql
+
+namespace {
+
+void bindVal(sqlite3_stmt *st, int i, const plsql::Val &v)
+{
+    using plsql::Val;
+    switch (v.k) {
+    case Val::Null:
+        sqlite3_bind_null(st, i);
+        break;
+    case Val::Int:
+        sqlite3_bind_int64(st, i, v.i);
+        break;
+    case Val::Real:
+        sqlite3_bind_double(st, i, v.d);
+        break;
+    case Val::Dec: {
+        int64_t n;
+        if (v.dec.toInt64(n))
+            sqlite3_bind_int64(st, i, n);
+        else
+            sqlite3_bind_text(st, i, v.dec.toString().c_str(), -1, SQLITE_TRANSIENT);
+        break;
+    }
+    case Val::Bool:
+        sqlite3_bind_int64(st, i, v.b ? 1 : 0);
+        break;
+    case Val::Bytes:
+        sqlite3_bind_blob(st, i, v.s.data(), int(v.s.size()), SQLITE_TRANSIENT);
+        break;
+    default:
+        sqlite3_bind_text(st, i, v.s.c_str(), int(v.s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+}
+
+bool sameVal(const plsql::Val &a, const plsql::Val &b)
+{
+    using plsql::Val;
+    if (a.k != b.k)
+        return false;
+    switch (a.k) {
+    case Val::Null:
+        return true;
+    case Val::Int:
+        return a.i == b.i;
+    case Val::Real:
+        return a.d == b.d;
+    case Val::Dec:
+        return a.dec.toString() == b.dec.toString();
+    case Val::Bool:
+        return a.b == b.b;
+    default:
+        return a.s == b.s;
+    }
+}
+
+char eventOf(const std::string &e)
+{
+    return e == "INSERT" ? 'I' : e == "UPDATE" ? 'U' : 'D';
+}
+
+bool fires(const plsql::SessionUnits::Trigger &t, char event,
+           const std::vector<std::string> &setColumns)
+{
+    if (!t.enabled || t.events.find(event) == std::string::npos)
+        return false;
+    if (event != 'U' || t.columns.empty())
+        return true;
+    for (const std::string &c : t.columns)
+        if (std::find(setColumns.begin(), setColumns.end(), c) != setColumns.end())
+            return true;
+    return false;
+}
+
+plsql::SessionUnits::TableTriggers &tableTriggers(SessionImpl &s, int64_t tableId)
+{
+    plsql::SessionUnits &su = plsql::sessionUnits(s);
+    plsql::SessionUnits::TableTriggers &tt = su.triggers[tableId];
+    const int64_t gen = s.db().ddlGeneration.load();
+    if (tt.generation == gen)
+        return tt;
+    tt.list.clear();
+    tt.generation = gen;
+    sqlite3 *db = s.conn();
+    {
+        Stmt any(db, "SELECT 1 FROM vx_trigger WHERE table_id=?1");
+        any.bind(1, tableId);
+        if (!any.step())
+            return tt;
+    }
+    Catalog catalog(db);
+    auto table = catalog.objectById(tableId);
+    if (!table)
+        return tt;
+    tt.row = rowType(*table);
+    tt.columnIds.clear();
+    for (const ColumnMeta &c : table->columns)
+        tt.columnIds.push_back(c.id);
+    tt.display = table->owner + "." + table->name;
+    Stmt q(db, "SELECT t.object_id, o.owner, o.name, t.timing, t.events, t.update_columns, "
+               "t.row_level, t.status, o.status FROM vx_trigger t JOIN vx_object o "
+               "ON o.object_id = t.object_id WHERE t.table_id=?1 ORDER BY t.object_id");
+    q.bind(1, tableId);
+    std::vector<std::pair<plsql::SessionUnits::Trigger, std::string>> found;
+    while (q.step()) {
+        plsql::SessionUnits::Trigger t;
+        t.id = q.i64(0);
+        t.owner = q.str(1);
+        t.name = q.str(2);
+        t.before = q.str(3) != "AFTER";
+        const std::string ev = q.str(4);
+        for (const char *e : {"INSERT", "UPDATE", "DELETE"})
+            if (ev.find(e) != std::string::npos)
+                t.events += eventOf(e);
+        if (!q.isNull(5)) {
+            std::string cols = q.str(5);
+            size_t at = 0;
+            while (at <= cols.size()) {
+                const size_t comma = cols.find(',', at);
+                t.columns.push_back(
+                    cols.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+                if (comma == std::string::npos)
+                    break;
+                at = comma + 1;
+            }
+        }
+        t.row = q.i64(6) != 0;
+        t.enabled = q.str(7) == "ENABLED";
+        found.push_back({t, q.str(8)});
+    }
+    for (auto &[t, status] : found) {
+        if (t.enabled) {
+            t.unit = compileTriggerObject(s, catalog, t.id);
+            t.valid = t.unit != nullptr;
+        }
+        tt.list.push_back(std::move(t));
+    }
+    return tt;
+}
+
+void fireRow(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto *s = static_cast<SessionImpl *>(sqlite3_user_data(ctx));
+    plsql::SessionUnits &su = plsql::sessionUnits(*s);
+    if (su.applyingNew)
+        return;
+    const int64_t tableId = sqlite3_value_int64(argv[0]);
+    const char event = reinterpret_cast<const char *>(sqlite3_value_text(argv[1]))[0];
+    auto it = su.triggers.find(tableId);
+    if (it == su.triggers.end() || !it->second.row)
+        return;
+    plsql::SessionUnits::TableTriggers &tt = it->second;
+    const size_t n = tt.columnIds.size();
+    if (size_t(argc) != 4 + 2 * n)
+        return;
+    using plsql::Val;
+    auto record = [&](int first) {
+        Val v;
+        v.k = Val::Rec;
+        v.rec = std::make_shared<plsql::Record>();
+        for (size_t k = 0; k < n; ++k)
+            v.rec->fields.push_back(argVal(argv[first + int(k)], tt.row->fieldTypes[k]));
+        return v;
+    };
+    const Val oldRow = record(4);
+    Val newRow = record(4 + int(n));
+    const Val original = newRow;
+    const Val copy = [&] {
+        Val c = newRow;
+        c.rec = std::make_shared<plsql::Record>(*newRow.rec);
+        return c;
+    }();
+    try {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const auto &t : tt.list) {
+                if (!t.row || t.before != (pass == 0) || !fires(t, event, su.setColumns))
+                    continue;
+                if (t.unit->siteTables.count(tableId) && !(event == 'I' && su.singleInsert))
+                    throw OraError(4091, oraError(4091, {tt.display}).message().substr(11) +
+                                             "\nORA-06512: at \"" + t.unit->display() +
+                                             "\", line 1\nORA-04088: error during execution "
+                                             "of trigger '" +
+                                             t.unit->display() + "'");
+                plsql::fireTrigger(*s, t.unit, &newRow, &oldRow, event);
+            }
+            if (pass == 0 && event != 'D') {
+                // What the BEFORE row triggers changed in :NEW goes into the row.
+                std::string sets;
+                std::vector<size_t> changed;
+                for (size_t k = 0; k < n; ++k)
+                    if (!sameVal(newRow.rec->fields[k], copy.rec->fields[k])) {
+                        sets += (sets.empty() ? "" : ", ") + storageColumn(tt.columnIds[k]) + "=?" +
+                                std::to_string(changed.size() + 1);
+                        changed.push_back(k);
+                    }
+                if (!changed.empty()) {
+                    Stmt up(s->conn(), "UPDATE " + storageTable(tableId) + " SET " + sets +
+                                           " WHERE RID=?" + std::to_string(changed.size() + 1));
+                    sqlite3_stmt *raw = up.get();
+                    for (size_t i = 0; i < changed.size(); ++i)
+                        bindVal(raw, int(i + 1), newRow.rec->fields[changed[i]]);
+                    sqlite3_bind_int64(raw, int(changed.size() + 1), sqlite3_value_int64(argv[3]));
+                    su.applyingNew = true;
+                    try {
+                        up.run();
+                    } catch (...) {
+                        su.applyingNew = false;
+                        throw;
+                    }
+                    su.applyingNew = false;
+                }
+            }
+        }
+    } catch (const OraError &e) {
+        sqlite3_result_error(ctx, e.message().c_str(), -1);
+        return;
+    }
+    (void)original;
+}
+
+} // namespace
+
+namespace plsql {
+
+DmlTriggers::DmlTriggers(SessionImpl &session, const sql::Statement &s, int64_t table)
+    : m_session(session), m_table(table)
+{
+    using T = sql::StmtType;
+    m_event = s.type == T::Insert ? 'I' : s.type == T::Update ? 'U' : 'D';
+    SessionUnits &su = sessionUnits(session);
+    m_savedColumns = su.setColumns;
+    m_savedSingle = su.singleInsert;
+    if (!table)
+        return;
+    SessionUnits::TableTriggers &tt = tableTriggers(session, table);
+    if (tt.list.empty())
+        return;
+    std::vector<std::string> cols;
+    for (const sql::Assignment &a : s.sets) {
+        if (!a.column.parts.empty())
+            cols.push_back(a.column.last());
+        for (const sql::Name &c : a.columns)
+            cols.push_back(c.last());
+    }
+    su.setColumns = std::move(cols);
+    su.singleInsert = s.type == T::Insert && !s.query;
+    for (const auto &t : tt.list)
+        m_any = m_any || fires(t, m_event, su.setColumns);
+}
+
+DmlTriggers::~DmlTriggers()
+{
+    SessionUnits &su = sessionUnits(m_session);
+    su.setColumns = std::move(m_savedColumns);
+    su.singleInsert = m_savedSingle;
+}
+
+void DmlTriggers::fire(bool before)
+{
+    if (!m_any)
+        return;
+    SessionUnits &su = sessionUnits(m_session);
+    SessionUnits::TableTriggers &tt = su.triggers[m_table];
+    bool rowTriggers = false;
+    for (const auto &t : tt.list) {
+        if (!fires(t, m_event, su.setColumns))
+            continue;
+        if (!t.valid)
+            throw oraError(4098, {t.owner + "." + t.name});
+        rowTriggers = rowTriggers || t.row;
+        if (t.row || t.before != before)
+            continue;
+        fireTrigger(m_session, t.unit, nullptr, nullptr, m_event);
+    }
+    tt.row = rowTriggers ? tt.row : tt.row;
 }
 
 } // namespace plsql

@@ -536,10 +536,12 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
     // A failing SQLite statement undoes its own changes; the savepoint is for the checks
     // that run after it. Inside a PL/SQL block, whose own savepoint guards the call, a
     // statement without such checks goes without.
-    const bool savepoint = !(st.m_embedded && tr.postChecks.empty());
+    plsql::DmlTriggers triggers(*this, s, tr.targetObject);
+    const bool savepoint = !(st.m_embedded && tr.postChecks.empty() && !triggers.any());
     if (savepoint)
         runSavepointStatement(0);
     try {
+        triggers.fire(true);
         int rc;
         st.bindAll(q);
         int64_t rows = 0;
@@ -594,6 +596,7 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
             if (check.step())
                 throw oraError(pc.code, {pc.constraint});
         }
+        triggers.fire(false);
         if (savepoint)
             runSavepointStatement(1);
         st.m_rowCount = rows;
