@@ -1615,6 +1615,15 @@ StatementPtr Parser::alter()
                 expectOp(")");
             return s;
         }
+        if ((peek().kw("ENABLE") || peek().kw("DISABLE")) && peek(1).kw("ALL") &&
+            peek(2).kw("TRIGGERS")) {
+            s->type = StmtType::AlterPlsql;
+            s->unitType = "TABLE";
+            s->alterAction = next().text;
+            next();
+            next();
+            return s;
+        }
         if (peek().kw("ENABLE") || peek().kw("DISABLE")) {
             s->alterAction = next().text;
             if (acceptKw("NOVALIDATE"))

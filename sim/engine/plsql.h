@@ -462,9 +462,10 @@ struct SessionUnits
     std::vector<SqlCall> sqlCalls;
     int queryDepth = 0;                  // functions running for a query (no DML there: ORA-14551)
     std::vector<std::string> setColumns; // columns the running UPDATE sets (UPDATING('X'))
-    bool applyingNew = false;            // writing back :NEW changes of BEFORE row triggers
-    bool singleInsert = false;           // INSERT ... VALUES: its row triggers may query the table
-    int64_t firingTable = 0;             // the table whose row triggers run now
+    int rowDepth = 0;          // row triggers running (inside the statement that fired them)
+    bool applyingNew = false;  // writing back :NEW changes of BEFORE row triggers
+    bool singleInsert = false; // INSERT ... VALUES: its row triggers may query the table
+    int64_t firingTable = 0;   // the table whose row triggers run now
     // Triggers by table, read again when the catalog changes.
     struct Trigger
     {

@@ -6,6 +6,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vxsim {
 
@@ -470,9 +471,11 @@ TriggerHead triggerHead(const std::string &text)
         ++i;
     }
     h.bodyStart = size_t(at(i).offset);
-    h.description = text.substr(0, h.bodyStart);
+    // DESCRIPTION: the header from the trigger's name on.
+    h.description = text.substr(size_t(at(1).offset), h.bodyStart - size_t(at(1).offset));
     while (!h.description.empty() && std::isspace(static_cast<unsigned char>(h.description.back())))
         h.description.pop_back();
+    h.description += "\n";
     return h;
 }
 
@@ -737,6 +740,17 @@ void SessionImpl::unitDdl(const sql::Statement &s)
             m_ddlWarning->isWarning = true;
         }
         // A specification compiled again leaves its body to be compiled on next use.
+        return;
+    }
+    if (s.type == T::AlterPlsql && s.unitType == "TABLE") {
+        ObjectMeta table = resolveObject(ctx, s.object);
+        if (table.type != "TABLE")
+            throw errAt(942, s.object.offset());
+        if (table.owner != m_user && !ctx.has("ALTER ANY TABLE"))
+            throw errAt(1031, s.object.offset());
+        Stmt up(m_conn, "UPDATE vx_trigger SET status=?2 WHERE table_id=?1");
+        up.bind(1, table.id).bind(2, s.alterAction + "D");
+        up.run();
         return;
     }
     const std::string type = s.type == T::Drop ? s.objectType : s.unitType;
@@ -1266,7 +1280,17 @@ void fireRow(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                                              "\", line 1\nORA-04088: error during execution "
                                              "of trigger '" +
                                              t.unit->display() + "'");
-                plsql::fireTrigger(*s, t.unit, &newRow, &oldRow, event);
+                const bool savedBlock = std::exchange(s->m_blockSavepoint, true);
+                ++su.rowDepth;
+                try {
+                    plsql::fireTrigger(*s, t.unit, &newRow, &oldRow, event);
+                } catch (...) {
+                    --su.rowDepth;
+                    s->m_blockSavepoint = savedBlock;
+                    throw;
+                }
+                --su.rowDepth;
+                s->m_blockSavepoint = savedBlock;
             }
             if (pass == 0 && event != 'D') {
                 // What the BEFORE row triggers changed in :NEW goes into the row.

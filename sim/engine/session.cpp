@@ -537,7 +537,10 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
     // that run after it. Inside a PL/SQL block, whose own savepoint guards the call, a
     // statement without such checks goes without.
     plsql::DmlTriggers triggers(*this, s, tr.targetObject);
-    const bool savepoint = !(st.m_embedded && tr.postChecks.empty() && !triggers.any());
+    // Statements of a row trigger run while the triggering statement is in progress,
+    // where SQLite opens no savepoint: that statement's own undoes them.
+    const bool savepoint = !(st.m_embedded && tr.postChecks.empty() && !triggers.any()) &&
+                           plsql::sessionUnits(*this).rowDepth == 0;
     if (savepoint)
         runSavepointStatement(0);
     try {
