@@ -2,6 +2,10 @@
 // errors in the dictionary, their status, and calls from blocks.
 #include "enginefixture.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 class UnitsTest : public EngineTest
@@ -216,4 +220,153 @@ TEST_F(UnitsTest, FunctionsFromSql)
               "ORA-24344: success with compilation error");
     EXPECT_EQ(error(*m_scott, "SELECT tax(1) FROM dual"),
               "ORA-06575: Package or function TAX is in an invalid state");
+}
+
+// Triggers of every kind on one table, their firing order observed through a log;
+// :NEW changed before the row is written; WHEN; UPDATE OF; disabled; mutating table;
+// an error in a trigger undoing its statement.
+TEST_F(UnitsTest, Triggers)
+{
+    exec(*m_scott, "CREATE TABLE tlog (n NUMBER, msg VARCHAR2(100))");
+    exec(*m_scott, "CREATE SEQUENCE tlog_seq");
+    const char *const triggers[] = {
+        "CREATE TRIGGER emp_bs BEFORE UPDATE OR DELETE ON emp DECLARE e VARCHAR2(1) := 'D';\n"
+        "BEGIN\n  IF UPDATING THEN e := 'U'; END IF;\n"
+        "  INSERT INTO tlog VALUES (tlog_seq.NEXTVAL, 'BS ' || e);\nEND;",
+        "CREATE TRIGGER emp_br BEFORE UPDATE OF sal ON emp FOR EACH ROW WHEN (new.sal > 2000)\n"
+        "BEGIN\n  INSERT INTO tlog VALUES (tlog_seq.NEXTVAL, 'BR ' || :old.ename);\n"
+        "  :new.comm := NVL(:old.comm, 0) + 1;\nEND;",
+        "CREATE TRIGGER emp_ar AFTER UPDATE OR DELETE ON emp REFERENCING NEW AS n OLD AS o "
+        "FOR EACH ROW\nBEGIN\n  IF UPDATING('SAL') THEN\n"
+        "    INSERT INTO tlog VALUES (tlog_seq.NEXTVAL, 'AR ' || :n.ename || ' ' || :n.comm);\n"
+        "  ELSIF DELETING THEN\n"
+        "    INSERT INTO tlog VALUES (tlog_seq.NEXTVAL, 'AR deleted ' || :o.ename);\n"
+        "  END IF;\nEND;",
+        "CREATE TRIGGER emp_as AFTER UPDATE OR DELETE ON emp BEGIN\n"
+        "  INSERT INTO tlog VALUES (tlog_seq.NEXTVAL, 'AS');\nEND;",
+        "CREATE TRIGGER emp_off BEFORE UPDATE ON emp FOR EACH ROW BEGIN\n"
+        "  RAISE_APPLICATION_ERROR(-20001, 'disabled triggers do not fire');\nEND;",
+    };
+    for (const char *t : triggers)
+        exec(*m_scott, t);
+    exec(*m_scott, "ALTER TRIGGER emp_off DISABLE");
+    using Rows = std::vector<std::vector<std::string>>;
+    const std::string log = "SELECT msg FROM tlog ORDER BY n";
+    const struct
+    {
+        const char *dml;
+        Rows log;
+    } cases[] = {
+        // Statement, then each row's BEFORE and AFTER (WHEN passes for two rows), then AS.
+        {"UPDATE emp SET sal = sal + 1000 WHERE deptno = 10 AND ename <> 'MILLER'",
+         {{"BS U"}, {"BR CLARK"}, {"AR CLARK 1"}, {"BR KING"}, {"AR KING 1"}, {"AS"}}},
+        // WHEN fails: no BEFORE row; :NEW.comm stays.
+        {"UPDATE emp SET sal = 100 WHERE ename = 'MILLER'", {{"BS U"}, {"AR MILLER "}, {"AS"}}},
+        // UPDATE OF sal: another column fires neither row trigger's SAL branch.
+        {"UPDATE emp SET job = 'X' WHERE ename = 'MILLER'", {{"BS U"}, {"AS"}}},
+        {"DELETE FROM emp WHERE ename = 'MILLER'", {{"BS D"}, {"AR deleted MILLER"}, {"AS"}}},
+    };
+    for (const auto &c : cases) {
+        exec(*m_scott, "DELETE FROM tlog");
+        exec(*m_scott, c.dml);
+        EXPECT_EQ(rows(*m_scott, log), c.log) << c.dml;
+    }
+    EXPECT_EQ(rows(*m_scott, "SELECT ename, sal, comm FROM emp WHERE deptno = 10 ORDER BY 1"),
+              (Rows{{"CLARK", "3450", "1"}, {"KING", "6000", "1"}}));
+    EXPECT_EQ(rows(*m_scott, "SELECT trigger_name, trigger_type, triggering_event, "
+                             "referencing_names, when_clause, status FROM user_triggers "
+                             "WHERE trigger_name IN ('EMP_AR', 'EMP_BR', 'EMP_OFF') ORDER BY 1"),
+              (Rows{{"EMP_AR", "AFTER EACH ROW", "UPDATE OR DELETE",
+                     "REFERENCING NEW AS N OLD AS O", "<null>", "ENABLED"},
+                    {"EMP_BR", "BEFORE EACH ROW", "UPDATE", "REFERENCING NEW AS NEW OLD AS OLD",
+                     "new.sal > 2000", "ENABLED"},
+                    {"EMP_OFF", "BEFORE EACH ROW", "UPDATE", "REFERENCING NEW AS NEW OLD AS OLD",
+                     "<null>", "DISABLED"}}));
+    EXPECT_EQ(rows(*m_scott, "SELECT trigger_name, column_name, column_list FROM "
+                             "user_trigger_cols"),
+              (Rows{{"EMP_BR", "SAL", "YES"}}));
+
+    // An error in a trigger undoes the whole statement, the log rows included.
+    exec(*m_scott, "ALTER TABLE emp DISABLE ALL TRIGGERS");
+    exec(*m_scott, "ALTER TRIGGER emp_off ENABLE");
+    exec(*m_scott, "ALTER TRIGGER emp_bs ENABLE");
+    exec(*m_scott, "DELETE FROM tlog");
+    EXPECT_EQ(error(*m_scott, "UPDATE emp SET sal = 1"),
+              "ORA-20001: disabled triggers do not fire\n"
+              "ORA-06512: at \"SCOTT.EMP_OFF\", line 2\n"
+              "ORA-04088: error during execution of trigger 'SCOTT.EMP_OFF'");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM tlog"), "0");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM emp WHERE sal = 1"), "0");
+
+    // A row trigger that reads its own table: ORA-04091, except for INSERT ... VALUES.
+    exec(*m_scott, "ALTER TABLE emp DISABLE ALL TRIGGERS");
+    exec(*m_scott, "CREATE TRIGGER emp_count AFTER INSERT OR DELETE ON emp FOR EACH ROW "
+                   "DECLARE c NUMBER; BEGIN SELECT COUNT(*) INTO c FROM emp; END;");
+    EXPECT_EQ(error(*m_scott, "INSERT INTO emp (empno, ename) VALUES (1, 'ONE')"), "");
+    EXPECT_EQ(error(*m_scott, "DELETE FROM emp WHERE empno = 1"),
+              "ORA-04091: table SCOTT.EMP is mutating, trigger/function may not see it\n"
+              "ORA-06512: at \"SCOTT.EMP_COUNT\", line 1\n"
+              "ORA-04088: error during execution of trigger 'SCOTT.EMP_COUNT'");
+    // A trigger with errors is stored INVALID; DML on its table fails.
+    EXPECT_EQ(error(*m_scott, "CREATE TRIGGER dept_bad AFTER INSERT ON dept BEGIN nothing; END;"),
+              "ORA-24344: success with compilation error");
+    EXPECT_EQ(error(*m_scott, "INSERT INTO dept VALUES (50, 'X', 'Y')"),
+              "ORA-04098: trigger 'SCOTT.DEPT_BAD' is invalid and failed re-validation");
+    EXPECT_EQ(error(*m_scott, "DROP TRIGGER dept_bad"), "");
+    EXPECT_EQ(error(*m_scott, "INSERT INTO dept VALUES (50, 'X', 'Y')"), "");
+}
+
+// The sample HR schema's code runs unmodified: every unit VALID, the job history
+// trigger records a job change, and employee 176's change fails on the history's
+// key (the sample already holds its hire date as a start date) and leaves it as it was.
+TEST_F(UnitsTest, HrSampleCode)
+{
+    const char *env = std::getenv("VX_CORPUS_DIR");
+    const std::string root =
+        (env ? std::string(env)
+             : std::filesystem::canonical("/proc/self/exe").parent_path().string() +
+                   "/../../../shared/corpus") +
+        "/oracle-sample-hr";
+    if (!std::filesystem::exists(root + "/hr_code.sql"))
+        GTEST_SKIP() << "corpus not present";
+    auto sys = logon("system", "manager");
+    exec(*sys, "CREATE USER hrx IDENTIFIED BY hrx");
+    exec(*sys, "GRANT CONNECT, RESOURCE TO hrx");
+    auto s = logon("hrx", "hrx");
+    for (const char *file : {"hr_create.sql", "hr_populate.sql", "hr_code.sql"}) {
+        std::ifstream in(root + "/" + file);
+        std::stringstream filtered;
+        std::string line;
+        while (std::getline(in, line)) {
+            std::string w;
+            std::stringstream(line) >> w;
+            for (char &c : w)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+            if (w == "REM" || w == "REMARK" || w == "SET" || w == "PROMPT" || w == "SPOOL")
+                continue;
+            filtered << line << "\n";
+        }
+        for (const std::string &stmt : vxsim::splitScript(filtered.str()))
+            EXPECT_EQ(error(*s, stmt), "") << file << ": " << stmt.substr(0, 200);
+    }
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(rows(*s, "SELECT object_name, object_type, status FROM user_objects WHERE "
+                       "object_type IN ('PROCEDURE', 'TRIGGER') ORDER BY 1"),
+              (Rows{{"ADD_JOB_HISTORY", "PROCEDURE", "VALID"},
+                    {"SECURE_DML", "PROCEDURE", "VALID"},
+                    {"SECURE_EMPLOYEES", "TRIGGER", "VALID"},
+                    {"UPDATE_JOB_HISTORY", "TRIGGER", "VALID"}}));
+    EXPECT_EQ(
+        scalar(*s, "SELECT status FROM user_triggers WHERE trigger_name = 'SECURE_EMPLOYEES'"),
+        "DISABLED");
+    exec(*s, "UPDATE employees SET job_id = 'IT_PROG' WHERE employee_id = 100");
+    EXPECT_EQ(rows(*s, "SELECT TO_CHAR(start_date, 'YYYY-MM-DD'), job_id, department_id, "
+                       "TRUNC(end_date) - TRUNC(SYSDATE) FROM job_history WHERE employee_id = 100"),
+              (Rows{{"2013-06-17", "AD_PRES", "90", "0"}}));
+    EXPECT_EQ(error(*s, "UPDATE employees SET job_id = 'IT_PROG' WHERE employee_id = 176"),
+              "ORA-00001: unique constraint (HRX.JHIST_EMP_ID_ST_DATE_PK) violated\n"
+              "ORA-06512: at \"HRX.ADD_JOB_HISTORY\", line 10\n"
+              "ORA-06512: at \"HRX.UPDATE_JOB_HISTORY\", line 2\n"
+              "ORA-04088: error during execution of trigger 'HRX.UPDATE_JOB_HISTORY'");
+    EXPECT_EQ(scalar(*s, "SELECT job_id FROM employees WHERE employee_id = 176"), "SA_REP");
 }
