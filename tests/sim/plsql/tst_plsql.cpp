@@ -152,6 +152,10 @@ TEST_F(PlsqlTest, ScalarsNullsAndControlFlow)
         {"BEGIN DBMS_OUTPUT.PUT_LINE(UPPER('abc') || TO_CHAR(1234.5, '9G999D99') || "
          "NVL(NULL, 'n') || SUBSTR('hello', 2, 3)); END;",
          "ABC 1,234.50nell"},
+        {"DECLARE n NUMBER := 1234.5678; BEGIN n := n / 3; DBMS_OUTPUT.PUT_LINE(n || ' ' || 2 * "
+         "3 ** 2 || ' ' || INSTR('Hello', 'l') || ' ' || ROUND(n, 1) || DECODE(1, 1, ' one')); "
+         "END;",
+         "411.5226 18 3 411.5 one"},
     };
     check(cases, std::size(cases));
 }
