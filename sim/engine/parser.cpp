@@ -210,10 +210,30 @@ ExprPtr Parser::additive()
 
 ExprPtr Parser::multiplicative()
 {
-    ExprPtr e = unary();
-    while (peek().is("*") || peek().is("/")) {
+    ExprPtr e = exponent();
+    while ((peek().is("*") && !(m_plsql && peek(1).is("*"))) || peek().is("/")) {
         std::string op = next().text;
-        e = binary(op, std::move(e), unary());
+        e = binary(op, std::move(e), exponent());
+    }
+    return e;
+}
+
+ExprPtr Parser::exponent()
+{
+    // PL/SQL's a ** b binds tighter than * and /; it is POWER(a, b).
+    ExprPtr e = unary();
+    while (m_plsql && peek().is("*") && peek(1).is("*")) {
+        next();
+        next();
+        auto f = std::make_unique<Expr>();
+        f->kind = ExprKind::Func;
+        f->name.parts = {"POWER"};
+        f->name.offsets = {e->offset};
+        f->offset = e->offset;
+        f->args.push_back(std::move(e));
+        f->args.push_back(unary());
+        f->endOffset = f->args[1]->endOffset;
+        e = std::move(f);
     }
     return e;
 }

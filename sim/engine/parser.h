@@ -147,6 +147,7 @@ protected:
     ExprPtr comparison();
     ExprPtr additive();
     ExprPtr multiplicative();
+    ExprPtr exponent();
     ExprPtr unary();
     ExprPtr primary();
     ExprPtr binary(std::string op, ExprPtr a, ExprPtr b)

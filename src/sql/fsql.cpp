@@ -34,6 +34,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -446,6 +447,14 @@ void TfrmSQL::SaveFile()
         return;
     }
     MsgBox(QStringLiteral("ファイルに出力しました。"), VxMb::IconInformation);
+}
+
+void TfrmSQL::showEvent(QShowEvent *event)
+{
+    TvxForm::showEvent(event);
+    // Typing starts in the editor, not in the first control of the tool bar.
+    if (!event->spontaneous())
+        m_edtSQL->setFocus();
 }
 
 void TfrmSQL::dragEnterEvent(QDragEnterEvent *event)

@@ -114,6 +114,10 @@ TEST_F(SqlWindowTest, OpensOnTheCurrentConnectionAndShowsAQuery)
     EXPECT_EQ(w->pages()->tabText(0), "結果");
     EXPECT_EQ(w->pages()->tabText(1), "実行計画");
     EXPECT_FALSE(w->bindGrid()->isVisible());
+    // Typing starts in the editor as soon as the window is open.
+    w->activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), w->editor());
 
     w->editor()->setText("SELECT EMPNO, ENAME FROM EMP ORDER BY EMPNO;");
     w->action("actExecute")->trigger();

@@ -152,6 +152,10 @@ TEST_F(PlsqlTest, ScalarsNullsAndControlFlow)
         {"BEGIN DBMS_OUTPUT.PUT_LINE(UPPER('abc') || TO_CHAR(1234.5, '9G999D99') || "
          "NVL(NULL, 'n') || SUBSTR('hello', 2, 3)); END;",
          "ABC 1,234.50nell"},
+        {"DECLARE n NUMBER := 1234.5678; BEGIN n := n / 3; DBMS_OUTPUT.PUT_LINE(n || ' ' || 2 * "
+         "3 ** 2 || ' ' || INSTR('Hello', 'l') || ' ' || ROUND(n, 1) || DECODE(1, 1, ' one')); "
+         "END;",
+         "411.5226 18 3 411.5 one"},
     };
     check(cases, std::size(cases));
 }
@@ -615,4 +619,24 @@ TEST_F(PlsqlTest, EndlessLoopIsCancelledAndNestingBounded)
         deep += " END;";
     EXPECT_EQ(run(*m_scott, deep).substr(0, 50),
               "ORA-06550: line 1, column 1207:\nPLS-00123: program");
+}
+
+// The shape of the blocks the procedure window generates: declarations of Boolean
+// and record variables, numbered binds copied in and out.
+TEST_F(PlsqlTest, GeneratedCallBlockShape)
+{
+    auto st = m_scott->prepare("DECLARE\n P0 BOOLEAN := TRUE;\n TYPE T1 IS RECORD (\n  A NUMBER,\n"
+                               "  B VARCHAR2(10)\n );\n P1 T1;\nBEGIN\n P1.A := :2;\n"
+                               " P1.B := :3;\n :4 := P1.B || P1.A;\n"
+                               " IF P0 IS NULL THEN :0 := NULL;\n ELSIF P0 THEN :0 := 1;\n"
+                               " ELSIF NOT P0 THEN :0 := 0;\n END IF;\n :2 := P1.A * 2;\nEND;");
+    ASSERT_EQ(st->binds().size(), 4u);
+    st->bind("2", false, Value::integer(21));
+    st->bind("3", false, Value::text("x"));
+    st->bind("4", false, Value::null());
+    st->bind("0", false, Value::null());
+    st->execute();
+    EXPECT_EQ(st->outValue("0", false)->i, 1);
+    EXPECT_EQ(st->outValue("2", false)->i, 42);
+    EXPECT_EQ(st->outValue("4", false)->s, "x21");
 }
