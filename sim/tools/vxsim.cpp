@@ -118,6 +118,7 @@ public:
 private:
     std::string m_database;
     std::unique_ptr<vxsim::Session> m_session;
+    std::string m_lastUnitType, m_lastUnit;
     std::map<std::string, std::string> m_defines;
     char m_defineChar = '&';
     bool m_exitOnError = false;
@@ -186,12 +187,96 @@ private:
         return out;
     }
 
+    // The unit a CREATE names, for SHOW ERRORS.
+    void rememberUnit(const std::string &sql)
+    {
+        std::istringstream words(sql);
+        std::vector<std::string> w;
+        for (std::string x; w.size() < 8 && words >> x;)
+            w.push_back(upper(x));
+        size_t i = 0;
+        if (i >= w.size() || w[i++] != "CREATE")
+            return;
+        if (i + 1 < w.size() && w[i] == "OR" && w[i + 1] == "REPLACE")
+            i += 2;
+        if (i >= w.size())
+            return;
+        std::string type = w[i++];
+        if (type != "PROCEDURE" && type != "FUNCTION" && type != "PACKAGE" && type != "TRIGGER" &&
+            type != "TYPE")
+            return;
+        if ((type == "PACKAGE" || type == "TYPE") && i < w.size() && w[i] == "BODY") {
+            type += " BODY";
+            ++i;
+        }
+        if (i >= w.size())
+            return;
+        std::string name = w[i];
+        name = name.substr(0, name.find_first_of("(; \n"));
+        if (const size_t dot = name.find('.'); dot != std::string::npos)
+            name = name.substr(dot + 1);
+        m_lastUnitType = type;
+        m_lastUnit = unquote(name);
+    }
+
+    // SHOW ERRORS [type name]: the unit's errors as SQL*Plus lists them.
+    void showErrors(const std::string &args)
+    {
+        std::istringstream words(args);
+        std::vector<std::string> w;
+        for (std::string x; words >> x;)
+            w.push_back(upper(x));
+        std::string type = m_lastUnitType, name = m_lastUnit;
+        if (w.size() >= 2) {
+            type = w[0];
+            size_t k = 1;
+            if (w.size() >= 3 && w[1] == "BODY") {
+                type += " BODY";
+                k = 2;
+            }
+            name = unquote(w[k]);
+        }
+        if (name.empty()) {
+            std::cout << "No errors.\n";
+            return;
+        }
+        std::vector<std::string> lines;
+        try {
+            auto st = m_session->prepare(
+                "SELECT LINE, POSITION, TEXT FROM USER_ERRORS WHERE TYPE = :t AND NAME = :n "
+                "ORDER BY SEQUENCE");
+            st->bind("T", false, vxsim::Value::text(type));
+            st->bind("N", false, vxsim::Value::text(name));
+            st->execute();
+            const std::string fmt = m_session->nlsDateFormat();
+            while (st->fetch()) {
+                std::string at =
+                    vxsim::cellToText(st->cell(0), fmt) + "/" + vxsim::cellToText(st->cell(1), fmt);
+                at.resize(std::max<size_t>(at.size(), 8), ' ');
+                lines.push_back(at + " " + vxsim::cellToText(st->cell(2), fmt));
+            }
+        } catch (const vxsim::OraError &e) {
+            std::cout << e.message() << '\n';
+            return;
+        }
+        if (lines.empty()) {
+            std::cout << "No errors.\n";
+            return;
+        }
+        std::cout << "Errors for " << type << " " << name << ":\n\n"
+                  << "LINE/COL ERROR\n"
+                  << "-------- -----------------------------------------------------------------\n";
+        for (const std::string &l : lines)
+            std::cout << l << '\n';
+    }
+
     void statement(const std::string &sql)
     {
         if (!m_session) {
             std::cout << "SP2-0640: Not connected\n";
             return;
         }
+        rememberUnit(sql);
         const bool ok = runStatement(*m_session, sql);
         if (m_serverOutput)
             printOutput();
@@ -272,6 +357,14 @@ private:
         };
         if (is({"REM", "REMARK"}))
             return true;
+        if (is({"SHOW", "SHO"}) && upper(rest).rfind("ERR", 0) == 0) {
+            if (m_session)
+                showErrors(
+                    rest.substr(std::min(rest.size(), rest.find_first_of(" \t") == std::string::npos
+                                                          ? rest.size()
+                                                          : rest.find_first_of(" \t"))));
+            return true;
+        }
         if (w[0] == '@') {
             std::string file = substitute(w.size() > 1 ? line.substr(w[1] == '@' ? 2 : 1) : rest);
             const bool relative = w.size() > 1 && w[1] == '@';

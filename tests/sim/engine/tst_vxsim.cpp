@@ -160,3 +160,25 @@ TEST_F(EngineTest, VxsimShowsServerOutput)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "OK\nOK\none\ntwo\nORA-20001: stop\nORA-06512: at line 3\nbefore\nOK\n");
 }
+
+// A unit created with errors says so; SHOW ERRORS lists them as SQL*Plus does, for
+// the last unit created or a named one.
+TEST_F(EngineTest, VxsimShowsCompileErrors)
+{
+    std::ofstream(m_dir + "/errors.sql")
+        << "CREATE OR REPLACE PROCEDURE bad AS\nBEGIN\n  x := 1;\nEND;\n/\n"
+           "SHOW ERRORS\n"
+           "CREATE OR REPLACE FUNCTION good RETURN NUMBER IS BEGIN RETURN 1; END;\n/\n"
+           "SHOW ERRORS\n"
+           "SHOW ERRORS PROCEDURE bad\n";
+    int status = -1;
+    const std::string out = runTool("sql TESTDB scott/tiger " + m_dir + "/errors.sql", &status);
+    EXPECT_EQ(status, 0);
+    const std::string listing =
+        "Errors for PROCEDURE BAD:\n\nLINE/COL ERROR\n"
+        "-------- -----------------------------------------------------------------\n"
+        "3/3      PLS-00201: identifier 'X' must be declared\n"
+        "3/3      PL/SQL: Statement ignored\n";
+    EXPECT_EQ(out, "ORA-24344: success with compilation error\n" + listing + "OK 0\nNo errors.\n" +
+                       listing);
+}
