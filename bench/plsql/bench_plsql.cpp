@@ -6,6 +6,7 @@
 // Medians of 3 runs.
 #include "engine.h"
 #include "fetchdata.h"
+#include "stored.h"
 
 #include <cstdio>
 #include <memory>
@@ -70,6 +71,7 @@ int main()
         exec(*s, "TRUNCATE TABLE dst_set");
         exec(*s, "TRUNCATE TABLE dst_loop");
     }
+    const StoredFigures stored = benchStoredUnits(*s);
     const double loopSeconds = median(loopTimes);
     const double perSecond = kLoop / loopSeconds;
     const double set = median(setTimes), rows = median(rowTimes);
@@ -79,10 +81,12 @@ int main()
     std::printf("copy_rows: %d\n", kCopyRows);
     std::printf("insert_select: %.3f s\n", set);
     std::printf("cursor_loop_insert: %.3f s\n", rows);
+    std::printf("%s", stored.figures.c_str());
     std::printf("target for_loop_rate: %.0f >= 2000000 %s\n", perSecond,
                 perSecond >= 2000000 ? "ok" : "MISSED");
     std::printf("target cursor_loop_ratio: %.2f <= 3.00 %s\n", rows / set,
                 rows / set <= 3.0 ? "ok" : "MISSED");
+    std::printf("%s", stored.targets.c_str());
     s->close();
     return 0;
 }
