@@ -14,7 +14,7 @@ using namespace benchkit;
 
 namespace {
 
-constexpr int kRows = 100000;
+constexpr int kStoredRows = 100000;
 
 void run(vxsim::Session &s, const std::string &sql)
 {
@@ -40,7 +40,7 @@ double timeUpdate(vxsim::Session &s, const std::string &sql)
     const auto start = std::chrono::steady_clock::now();
     auto st = s.prepare(sql);
     st->execute();
-    if (st->rowCount() != kRows)
+    if (st->rowCount() != kStoredRows)
         die("the update missed rows");
     s.commit();
     return seconds(start);
@@ -51,7 +51,7 @@ double timeUpdate(vxsim::Session &s, const std::string &sql)
 StoredFigures benchStoredUnits(vxsim::Session &s)
 {
     const std::string fill = " SELECT LEVEL, LEVEL / 4 FROM dual CONNECT BY LEVEL <= " +
-                             std::to_string(kRows);
+                             std::to_string(kStoredRows);
     run(s, "CREATE TABLE calc (id NUMBER(10), amount NUMBER(10,2))");
     run(s, "CREATE TABLE upd_plain (id NUMBER(10), amount NUMBER(10,2))");
     run(s, "CREATE TABLE upd_trig (id NUMBER(10), amount NUMBER(10,2))");
@@ -75,7 +75,7 @@ StoredFigures benchStoredUnits(vxsim::Session &s)
     std::snprintf(line, sizeof line,
                   "function_rows: %d\nexpression_inline: %.3f s\nfunction_from_sql: %.3f s\n"
                   "update_without_trigger: %.3f s\nupdate_with_row_trigger: %.3f s\n",
-                  kRows, inl, stored, plain, trig);
+                  kStoredRows, inl, stored, plain, trig);
     f.figures = line;
     std::snprintf(line, sizeof line,
                   "target function_from_sql_ratio: %.2f <= 10.00 %s\n"
