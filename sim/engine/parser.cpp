@@ -1940,7 +1940,8 @@ StatementPtr parseStatement(std::string_view sql)
         size_t end = sql.size();
         while (end > brace && std::isspace(static_cast<unsigned char>(sql[end - 1])))
             --end;
-        s->unitSource = s->unitSource + std::string(sql.substr(brace, end - brace));
+        const size_t from = s->unitSource.empty() ? brace : sql.find(s->unitSource);
+        s->unitSource = std::string(sql.substr(from, end - from));
         return s;
     }
 }

@@ -31,6 +31,12 @@ CREATE TABLE IF NOT EXISTS vx_trigger(object_id INTEGER PRIMARY KEY, table_id IN
     new_name TEXT DEFAULT 'NEW', old_name TEXT DEFAULT 'OLD', when_clause TEXT,
     status TEXT DEFAULT 'ENABLED', description TEXT, body TEXT);
 CREATE INDEX IF NOT EXISTS vx_trigger_table ON vx_trigger(table_id);
+-- What a TYPE declares. kind: O object / C collection (coll_type in name, element in
+-- type_name, upper bound in detail), A attribute, M method (kind in detail).
+CREATE TABLE IF NOT EXISTS vx_type_item(object_id INTEGER NOT NULL, kind TEXT NOT NULL,
+    position INTEGER NOT NULL, name TEXT, type_name TEXT, length INTEGER, precision INTEGER,
+    scale INTEGER, detail TEXT, parameters INTEGER, results INTEGER,
+    PRIMARY KEY(object_id, kind, position)) WITHOUT ROWID;
 )");
     Stmt probe(db, "SELECT 1 FROM pragma_table_info('vx_unit') WHERE name='stamp'");
     if (!probe.step())
@@ -622,6 +628,162 @@ std::shared_ptr<plsql::Unit> compileTriggerObject(SessionImpl &s, Catalog &catal
     return unit;
 }
 
+// What a TYPE's text declares: an object's attributes and methods, or a collection's
+// kind, bound and element type.
+void storeTypeItems(sqlite3 *db, int64_t id, const std::string &text)
+{
+    Stmt del(db, "DELETE FROM vx_type_item WHERE object_id=?1");
+    del.bind(1, id);
+    del.run();
+    std::vector<sql::Token> toks;
+    try {
+        toks = sql::tokenize(text);
+    } catch (const OraError &) {
+        return;
+    }
+    auto at = [&](size_t k) -> const sql::Token & { return toks[std::min(k, toks.size() - 1)]; };
+    size_t i = 2; // after TYPE name
+    if (at(i).is("."))
+        i += 2;
+    if (at(i).kw("AUTHID"))
+        i += 2;
+    if (!at(i).kw("AS") && !at(i).kw("IS"))
+        return;
+    ++i;
+    auto item = [&](const char *kind, int pos, const std::string &name, const std::string &type,
+                    int64_t length, int64_t precision, int64_t scale, const std::string &detail,
+                    int64_t params, int64_t results) {
+        Stmt ins(db, "INSERT OR REPLACE INTO vx_type_item VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,"
+                     "?11)");
+        ins.bind(1, id).bind(2, std::string(kind)).bind(3, int64_t(pos)).bind(4, name);
+        ins.bind(5, type);
+        if (length > 0)
+            ins.bind(6, length);
+        else
+            ins.bindNull(6);
+        if (precision > 0)
+            ins.bind(7, precision).bind(8, scale);
+        else
+            ins.bindNull(7).bindNull(8);
+        ins.bind(9, detail).bind(10, params).bind(11, results);
+        ins.run();
+    };
+    // A type reference: NAME [(n [, s])], with its sizes.
+    auto typeAt = [&](size_t &k, int64_t &length, int64_t &precision, int64_t &scale) {
+        std::string name = at(k).text;
+        ++k;
+        if (at(k).is(".")) {
+            name = at(k + 1).text;
+            k += 2;
+        }
+        if (name == "VARCHAR")
+            name = "VARCHAR2";
+        length = precision = scale = 0;
+        if (at(k).is("(")) {
+            const int64_t a = std::atoll(at(k + 1).text.c_str());
+            k += 2;
+            int64_t b = 0;
+            if (at(k).is(",")) {
+                b = std::atoll(at(k + 1).text.c_str());
+                k += 2;
+            }
+            while (!at(k).is(")") && at(k).type != sql::Tok::End)
+                ++k;
+            ++k;
+            if (name == "NUMBER") {
+                precision = a;
+                scale = b;
+            } else {
+                length = a;
+            }
+        }
+        return name;
+    };
+    int64_t len = 0, prec = 0, scale = 0;
+    if (at(i).kw("OBJECT")) {
+        item("O", 0, "", "OBJECT", 0, 0, 0, "", 0, 0);
+        ++i;
+        if (!at(i).is("("))
+            return;
+        ++i;
+        int attr = 0, method = 0;
+        while (at(i).type != sql::Tok::End && !at(i).is(")")) {
+            std::string kind = "PUBLIC";
+            while (at(i).kw("MEMBER") || at(i).kw("STATIC") || at(i).kw("MAP") ||
+                   at(i).kw("ORDER") || at(i).kw("CONSTRUCTOR") || at(i).kw("NOT") ||
+                   at(i).kw("FINAL") || at(i).kw("INSTANTIABLE") || at(i).kw("OVERRIDING")) {
+                if (at(i).kw("MAP") || at(i).kw("ORDER"))
+                    kind = at(i).text;
+                ++i;
+            }
+            if (at(i).kw("FUNCTION") || at(i).kw("PROCEDURE")) {
+                const bool function = at(i).kw("FUNCTION");
+                const std::string name = at(i + 1).text;
+                i += 2;
+                int64_t params = 1; // SELF
+                if (at(i).is("(")) {
+                    int depth = 0;
+                    for (; at(i).type != sql::Tok::End; ++i) {
+                        if (at(i).is("("))
+                            ++depth;
+                        else if (at(i).is(")") && --depth == 0)
+                            break;
+                        else if (depth == 1 && at(i).is(","))
+                            ++params;
+                    }
+                    ++params;
+                    ++i;
+                }
+                if (function && at(i).kw("RETURN")) {
+                    ++i;
+                    typeAt(i, len, prec, scale);
+                }
+                item("M", ++method, name, function ? "FUNCTION" : "PROCEDURE", 0, 0, 0, kind,
+                     params, function ? 1 : 0);
+            } else {
+                const std::string name = at(i).text;
+                ++i;
+                const std::string type = typeAt(i, len, prec, scale);
+                item("A", ++attr, name, type, len, prec, scale, "", 0, 0);
+            }
+            int depth = 0;
+            while (at(i).type != sql::Tok::End &&
+                   !(depth == 0 && (at(i).is(",") || at(i).is(")")))) {
+                if (at(i).is("("))
+                    ++depth;
+                if (at(i).is(")"))
+                    --depth;
+                ++i;
+            }
+            if (at(i).is(","))
+                ++i;
+        }
+        return;
+    }
+    std::string coll;
+    int64_t bound = 0;
+    if (at(i).kw("TABLE")) {
+        coll = "TABLE";
+        ++i;
+    } else if (at(i).kw("VARRAY") || at(i).kw("VARYING")) {
+        coll = "VARYING ARRAY";
+        ++i;
+        if (at(i).kw("ARRAY"))
+            ++i;
+        if (at(i).is("(")) {
+            bound = std::atoll(at(i + 1).text.c_str());
+            i += 3;
+        }
+    } else {
+        return;
+    }
+    if (!at(i).kw("OF"))
+        return;
+    ++i;
+    const std::string elem = typeAt(i, len, prec, scale);
+    item("C", 0, coll, elem, len, prec, scale, bound ? std::to_string(bound) : "", 0, 0);
+}
+
 // The SQLite triggers that hand each changed row of a table to its row triggers.
 void rebuildRowHooks(SessionImpl &s, Catalog &catalog, int64_t tableId)
 {
@@ -731,6 +893,8 @@ void SessionImpl::unitDdl(const sql::Statement &s)
             rebuildRowHooks(*this, m_catalog, table.id);
             return;
         }
+        if (type == "TYPE")
+            storeTypeItems(m_conn, id, s.unitSource);
         Stmt stamp(m_conn, "UPDATE vx_unit SET stamp = stamp + 1 WHERE object_id=?1");
         stamp.bind(1, id);
         stamp.run();
@@ -796,7 +960,7 @@ void SessionImpl::unitDdl(const sql::Statement &s)
         for (int64_t id : ids) {
             invalidateDependants(m_conn, id);
             for (const char *t : {"vx_source", "vx_error", "vx_argument", "vx_unit",
-                                  "vx_dependency", "vx_object"}) {
+                                  "vx_dependency", "vx_type_item", "vx_object"}) {
                 Stmt d(m_conn, std::string("DELETE FROM ") + t + " WHERE object_id=?1");
                 d.bind(1, id);
                 d.run();

@@ -370,3 +370,41 @@ TEST_F(UnitsTest, HrSampleCode)
               "ORA-04088: error during execution of trigger 'HRX.UPDATE_JOB_HISTORY'");
     EXPECT_EQ(scalar(*s, "SELECT job_id FROM employees WHERE employee_id = 176"), "SA_REP");
 }
+
+// Types and Java source are kept with their declarations in the dictionary.
+TEST_F(UnitsTest, TypesAndJavaSource)
+{
+    exec(*m_scott, "CREATE OR REPLACE TYPE point AS OBJECT (\n  x NUMBER(10,2),\n  y NUMBER,\n"
+                   "  label VARCHAR2(20),\n  MEMBER FUNCTION dist (other point) RETURN NUMBER,\n"
+                   "  MAP MEMBER FUNCTION key RETURN NUMBER\n)");
+    exec(*m_scott, "CREATE TYPE point_list AS TABLE OF point");
+    exec(*m_scott, "CREATE TYPE names AS VARRAY(10) OF VARCHAR2(30)");
+    exec(*m_scott, "CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"Hello\" AS\n"
+                   "public class Hello { static String hi() { return \"hi\"; } }");
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(rows(*m_scott, "SELECT type_name, typecode, attributes, methods FROM user_types "
+                             "WHERE predefined='NO' ORDER BY 1"),
+              (Rows{{"NAMES", "COLLECTION", "0", "0"},
+                    {"POINT", "OBJECT", "3", "2"},
+                    {"POINT_LIST", "COLLECTION", "0", "0"}}));
+    EXPECT_EQ(rows(*m_scott, "SELECT attr_name, attr_type_name, length, precision, scale FROM "
+                             "user_type_attrs WHERE type_name = 'POINT' ORDER BY attr_no"),
+              (Rows{{"X", "NUMBER", "<null>", "10", "2"},
+                    {"Y", "NUMBER", "<null>", "<null>", "<null>"},
+                    {"LABEL", "VARCHAR2", "20", "<null>", "<null>"}}));
+    EXPECT_EQ(rows(*m_scott, "SELECT method_name, method_type, parameters, results FROM "
+                             "user_type_methods WHERE type_name = 'POINT' ORDER BY method_no"),
+              (Rows{{"DIST", "PUBLIC", "2", "1"}, {"KEY", "MAP", "1", "1"}}));
+    EXPECT_EQ(rows(*m_scott, "SELECT type_name, coll_type, upper_bound, elem_type_owner, "
+                             "elem_type_name, length FROM user_coll_types ORDER BY 1"),
+              (Rows{{"NAMES", "VARYING ARRAY", "10", "<null>", "VARCHAR2", "30"},
+                    {"POINT_LIST", "TABLE", "<null>", "SCOTT", "POINT", "<null>"}}));
+    EXPECT_EQ(rows(*m_scott, "SELECT object_type, status FROM user_objects WHERE object_name = "
+                             "'Hello'"),
+              (Rows{{"JAVA SOURCE", "VALID"}}));
+    EXPECT_EQ(scalar(*m_scott, "SELECT text FROM user_source WHERE name = 'Hello'"),
+              "public class Hello { static String hi() { return \"hi\"; } }\n");
+    EXPECT_EQ(error(*m_scott, "DROP TYPE names"), "");
+    EXPECT_EQ(error(*m_scott, "DROP TYPE names"), "ORA-04043: object NAMES does not exist");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM user_coll_types"), "1");
+}
