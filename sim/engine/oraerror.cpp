@@ -110,6 +110,8 @@ const std::map<int, const char *> &texts()
         {12154, "TNS:could not resolve service name"},
         {12899, "value too large for column %s (actual: %s, maximum: %s)"},
         {24344, "success with compilation error"},
+        {25001, "cannot create this trigger type on views"},
+        {25002, "cannot create INSTEAD OF triggers on tables"},
         {600, "internal error code, arguments: [%s]"},
         {901, "invalid CREATE command"},
         {902, "invalid datatype"},

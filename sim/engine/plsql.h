@@ -471,7 +471,7 @@ struct SessionUnits
     {
         int64_t id = 0;
         std::string owner, name;
-        bool before = true, row = false, enabled = true, valid = true;
+        bool before = true, row = false, enabled = true, valid = true, instead = false;
         std::string events;               // I U D
         std::vector<std::string> columns; // UPDATE OF
         std::shared_ptr<Unit> unit;

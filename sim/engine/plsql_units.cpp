@@ -1371,6 +1371,7 @@ plsql::SessionUnits::TableTriggers &tableTriggers(SessionImpl &s, int64_t tableI
         t.owner = q.str(1);
         t.name = q.str(2);
         t.before = q.str(3) != "AFTER";
+        t.instead = q.str(3) == "INSTEAD OF";
         const std::string ev = q.str(4);
         for (const char *e : {"INSERT", "UPDATE", "DELETE"})
             if (ev.find(e) != std::string::npos)
@@ -1492,6 +1493,155 @@ void fireRow(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 }
 
 } // namespace
+
+bool SessionImpl::insteadOf(StatementImpl &st, const sql::Statement &s)
+{
+    using T = sql::StmtType;
+    TranslateContext &ctx = context();
+    ObjectMeta view;
+    try {
+        view = resolveObject(ctx, s.target);
+    } catch (const OraError &) {
+        return false;
+    }
+    if (view.type != "VIEW")
+        return false;
+    const char event = s.type == T::Insert ? 'I' : s.type == T::Update ? 'U' : 'D';
+    plsql::SessionUnits::TableTriggers &tt = tableTriggers(*this, view.id);
+    std::vector<const plsql::SessionUnits::Trigger *> list;
+    for (const auto &t : tt.list)
+        if (t.instead && t.enabled && t.events.find(event) != std::string::npos)
+            list.push_back(&t);
+    if (list.empty())
+        return false;
+    for (const auto *t : list)
+        if (!t->valid)
+            throw oraError(4098, {t->owner + "." + t->name});
+    // The rows the statement means, read first: the view's columns (UPDATE, DELETE)
+    // and the new values (UPDATE's SET values, INSERT's VALUES or query). The
+    // statement's own expressions are lent to the query and given back afterwards.
+    auto &ms = const_cast<sql::Statement &>(s);
+    auto query = std::make_unique<sql::Query>();
+    auto core = std::make_unique<sql::SelectCore>();
+    auto column = [](const std::string &name) {
+        auto e = std::make_unique<sql::Expr>();
+        e->kind = sql::ExprKind::Column;
+        e->name.parts = {name};
+        e->name.offsets = {0};
+        return e;
+    };
+    std::vector<std::string> newColumns; // the view column each new value goes to
+    auto from = std::make_unique<sql::TableRef>();
+    if (event == 'I') {
+        from->name.parts = {"DUAL"};
+        from->name.offsets = {0};
+        for (const sql::Name &n : s.insertColumns)
+            newColumns.push_back(n.last());
+        if (newColumns.empty())
+            for (const ColumnMeta &c : view.columns)
+                newColumns.push_back(c.name);
+    } else {
+        from->name = s.target;
+        from->alias = s.targetAlias;
+        for (const ColumnMeta &c : view.columns) {
+            sql::SelectItem it;
+            it.expr = column(c.name);
+            it.sourceText = c.name;
+            core->items.push_back(std::move(it));
+        }
+    }
+    std::vector<sql::ExprPtr *> lent;
+    for (sql::Assignment &a : ms.sets) {
+        if (a.column.parts.empty())
+            throw errAt(1776, s.offset);
+        newColumns.push_back(a.column.last());
+        lent.push_back(&a.value);
+    }
+    if (event == 'I' && !s.query)
+        for (sql::ExprPtr &v : ms.values)
+            lent.push_back(&v);
+    for (sql::ExprPtr *p : lent) {
+        sql::SelectItem it;
+        it.expr = std::move(*p);
+        it.sourceText = "X";
+        core->items.push_back(std::move(it));
+    }
+    if (ms.where)
+        core->where = std::move(ms.where);
+    core->from.push_back(std::move(from));
+    query->core = std::move(core);
+    auto giveBack = [&]() {
+        size_t k = query->core->items.size() - lent.size();
+        for (sql::ExprPtr *p : lent)
+            *p = std::move(query->core->items[k++].expr);
+        if (query->core->where)
+            ms.where = std::move(query->core->where);
+    };
+    Translation tr;
+    ctx.binds = &st.m_binds;
+    ctx.outer = st.m_outer ? &st.m_outer : nullptr;
+    try {
+        tr = translateQuery(ctx, event == 'I' && s.query ? *s.query : *query);
+    } catch (...) {
+        ctx.outer = nullptr;
+        giveBack();
+        throw;
+    }
+    ctx.outer = nullptr;
+    giveBack();
+    beginWrite(false);
+    std::vector<std::vector<plsql::Val>> rows;
+    {
+        Stmt q(m_conn, tr.sql);
+        st.bindAll(q.get());
+        const int n = int(tr.columns.size());
+        while (q.step()) {
+            std::vector<plsql::Val> row;
+            for (int c = 0; c < n; ++c)
+                row.push_back(argVal(sqlite3_column_value(q.get(), c), nullptr));
+            rows.push_back(std::move(row));
+        }
+    }
+    const size_t viewCols = event == 'I' ? 0 : view.columns.size();
+    const bool savepoint = plsql::sessionUnits(*this).rowDepth == 0;
+    if (savepoint)
+        runSavepointStatement(0);
+    try {
+        for (const auto &r : rows) {
+            plsql::Val oldRow, newRow;
+            oldRow.k = plsql::Val::Rec;
+            oldRow.rec = std::make_shared<plsql::Record>();
+            oldRow.rec->fields.resize(view.columns.size());
+            for (size_t c = 0; c < viewCols; ++c)
+                oldRow.rec->fields[c] = r[c];
+            newRow.k = plsql::Val::Rec;
+            newRow.rec = std::make_shared<plsql::Record>();
+            newRow.rec->fields =
+                event == 'I' ? std::vector<plsql::Val>(view.columns.size()) : oldRow.rec->fields;
+            if (event == 'D')
+                newRow.rec->fields.assign(view.columns.size(), plsql::Val());
+            for (size_t k = 0; k < newColumns.size() && viewCols + k < r.size(); ++k)
+                for (size_t c = 0; c < view.columns.size(); ++c)
+                    if (view.columns[c].name == newColumns[k])
+                        newRow.rec->fields[c] = r[viewCols + k];
+            for (const auto *t : list)
+                plsql::fireTrigger(*this, t->unit, &newRow, &oldRow, event);
+        }
+        if (savepoint)
+            runSavepointStatement(1);
+    } catch (...) {
+        for (int which : {2, 1}) {
+            try {
+                if (savepoint)
+                    runSavepointStatement(which);
+            } catch (const OraError &) {
+            }
+        }
+        throw;
+    }
+    st.m_rowCount = int64_t(rows.size());
+    return true;
+}
 
 namespace plsql {
 

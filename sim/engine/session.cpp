@@ -482,6 +482,8 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
     // Names and privileges are checked before the statement takes the write lock.
     // The statement's own DML stays prepared across executions (array DML).
     const bool cached = &s == st.m_ast.get();
+    if (insteadOf(st, s))
+        return;
     const int64_t gen = m_db->ddlGeneration.load();
     sqlite3_stmt *q = nullptr;
     if (!cached || !st.m_st || st.m_generation != gen || st.m_stConn != m_conn) {

@@ -194,6 +194,8 @@ public:
     } output;
     // Stored PL/SQL: DDL of units, and what the session keeps of them.
     void unitDdl(const sql::Statement &s);
+    // DML on a view with INSTEAD OF triggers for it: runs them for each row instead.
+    bool insteadOf(StatementImpl &st, const sql::Statement &s);
     std::shared_ptr<void> plsqlUnits;
     // The write lock and the savepoint that undoes a failing block's work.
     void blockWrite();

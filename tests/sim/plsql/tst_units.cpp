@@ -408,3 +408,41 @@ TEST_F(UnitsTest, TypesAndJavaSource)
     EXPECT_EQ(error(*m_scott, "DROP TYPE names"), "ORA-04043: object NAMES does not exist");
     EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM user_coll_types"), "1");
 }
+
+// INSTEAD OF triggers take a view's INSERT, UPDATE and DELETE, once per row the
+// statement means, with :OLD from the view and :NEW from the statement.
+TEST_F(UnitsTest, InsteadOfTriggersOnViews)
+{
+    exec(*m_scott, "CREATE VIEW empv AS SELECT e.empno, e.ename, d.dname FROM emp e, dept d "
+                   "WHERE e.deptno = d.deptno");
+    exec(*m_scott, "CREATE TABLE vlog (msg VARCHAR2(200))");
+    exec(*m_scott,
+         "CREATE TRIGGER empv_io INSTEAD OF INSERT OR UPDATE OR DELETE ON empv FOR EACH ROW\n"
+         "BEGIN\n"
+         "  IF INSERTING THEN INSERT INTO vlog VALUES ('I ' || :new.empno || :new.dname);\n"
+         "  ELSIF UPDATING THEN UPDATE emp SET ename = :new.ename WHERE empno = :old.empno;\n"
+         "  ELSE INSERT INTO vlog VALUES ('D ' || :old.ename); END IF;\nEND;");
+    const struct
+    {
+        const char *dml;
+        const char *count;
+    } cases[] = {
+        {"INSERT INTO empv (empno, ename, dname) VALUES (1, 'NEW', 'SALES')", "1"},
+        {"UPDATE empv SET ename = LOWER(ename) WHERE dname = 'ACCOUNTING'", "3"},
+        {"DELETE FROM empv WHERE empno = 7369", "1"},
+    };
+    for (const auto &c : cases) {
+        auto st = m_scott->prepare(c.dml);
+        st->execute();
+        EXPECT_EQ(std::to_string(st->rowCount()), c.count) << c.dml;
+    }
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(rows(*m_scott, "SELECT msg FROM vlog ORDER BY 1"), (Rows{{"D SMITH"}, {"I 1SALES"}}));
+    EXPECT_EQ(rows(*m_scott, "SELECT ename FROM emp WHERE deptno = 10 ORDER BY 1"),
+              (Rows{{"clark"}, {"king"}, {"miller"}}));
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM emp"), "14");
+    EXPECT_EQ(error(*m_scott, "CREATE TRIGGER t_io INSTEAD OF INSERT ON emp BEGIN NULL; END;"),
+              "ORA-25002: cannot create INSTEAD OF triggers on tables");
+    EXPECT_EQ(error(*m_scott, "CREATE TRIGGER v_b BEFORE INSERT ON empv BEGIN NULL; END;"),
+              "ORA-25001: cannot create this trigger type on views");
+}
