@@ -698,9 +698,11 @@ const std::vector<Def> &definitions()
           {"INTERFACE", "V3", "'NO'"},
           {"DETERMINISTIC", "V3", "'NO'"},
           {"AUTHID", "V12", "'DEFINER'"}},
-         "FROM vx_object o LEFT JOIN (SELECT DISTINCT object_id, object_name, subprogram_id FROM "
-         "vx_argument WHERE package_name IS NOT NULL) p ON p.object_id = o.object_id "
-         "WHERE o.object_type IN ('PROCEDURE', 'FUNCTION', 'PACKAGE') AND $VIS(o)",
+         "FROM vx_object o JOIN (SELECT object_id, NULL AS object_name, 0 AS sub FROM vx_unit "
+         "UNION ALL SELECT object_id, object_name, min(subprogram_id) FROM vx_argument WHERE "
+         "package_name IS NOT NULL GROUP BY object_id, object_name) p ON p.object_id = "
+         "o.object_id WHERE o.object_type IN ('PROCEDURE', 'FUNCTION', 'PACKAGE') AND $VIS(o) "
+         "ORDER BY o.owner, o.name, p.sub",
          Derive::DbaAndUser},
         {"ALL_PROBE_OBJECTS",
          {{"OWNER", "V30", "o.owner"},

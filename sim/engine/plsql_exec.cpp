@@ -2057,6 +2057,14 @@ Val Exec::callUnit(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit>
                    const Subprogram &sp, std::vector<Val> args, const std::vector<bool> &given,
                    std::vector<Val> *outArgs)
 {
+    if (!sp.block) {
+        PlError e;
+        e.code = 4063;
+        e.message = "ORA-04063: package body \"" + cu.display() + "\" has errors";
+        e.stack = "\nORA-06508: PL/SQL: could not find program unit being called: \"" +
+                  cu.display() + "\"";
+        throw e;
+    }
     Exec ex(session, c, std::move(hold));
     if (cu.kind == "PACKAGE")
         ex.globals = packageState(session, c, ex.unitRef);

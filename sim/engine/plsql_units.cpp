@@ -831,6 +831,10 @@ void SessionImpl::unitDdl(const sql::Statement &s)
     TranslateContext &ctx = context();
     const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : schema();
     const std::string name = s.object.last();
+    // The session that changes a package starts it afresh on its next use; other
+    // sessions learn of it through ORA-04068.
+    if (auto spec = findUnit(m_conn, owner, name, 1); spec && spec->type == "PACKAGE")
+        plsql::sessionUnits(*this).packages.erase(spec->id);
     if (s.type == T::CreatePlsql) {
         const std::string &type = s.unitType;
         ownerFor(s.object, privilegeFor(type));
@@ -1027,15 +1031,11 @@ std::shared_ptr<Unit> storedUnit(SessionImpl &session, const std::string &owner,
             return nullptr;
         }
     }
-    if (body) {
-        unit = body->status == "VALID" ? nullptr : nullptr;
+    if (body)
         unit = compileObject(session, body->id);
-        if (!unit) {
-            if (invalid)
-                *invalid = true;
-            return nullptr;
-        }
-    } else {
+    if (!unit) {
+        // A package whose body is missing or does not compile still has its
+        // specification: calls into it fail when they run (ORA-04063).
         try {
             unit = compileStored(session, row->type, owner, sourceText(db, row->id));
         } catch (const OraError &) {

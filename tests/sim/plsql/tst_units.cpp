@@ -166,6 +166,22 @@ TEST_F(UnitsTest, Calls)
     EXPECT_NE(error(*m_scott, "BEGIN counter.twice(1); END;")
                   .find("PLS-00302: component 'TWICE' must be declared"),
               std::string::npos);
+    // The members as the procedure window lists them, overloads apart.
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(rows(*m_scott, "SELECT object_name, overload, position, sequence, data_level, "
+                             "argument_name, data_type, in_out, default_value FROM "
+                             "all_arguments WHERE owner = 'SCOTT' AND package_name = 'COUNTER' "
+                             "AND sequence > 0 ORDER BY object_name, overload, sequence"),
+              (Rows{{"ADD", "1", "1", "1", "0", "N", "NUMBER", "IN", "<null>"},
+                    {"ADD", "2", "1", "1", "0", "S", "VARCHAR2", "IN", "<null>"},
+                    {"NEXT_VAL", "<null>", "0", "1", "0", "<null>", "NUMBER", "OUT", "<null>"},
+                    {"NEXT_VAL", "<null>", "1", "2", "0", "STEP", "NUMBER", "IN", "1"}}));
+    EXPECT_EQ(rows(*m_scott, "SELECT object_name, procedure_name FROM user_procedures "
+                             "WHERE object_name IN ('COUNTER', 'SWAP')"),
+              (Rows{{"COUNTER", "<null>"},
+                    {"COUNTER", "ADD"},
+                    {"COUNTER", "NEXT_VAL"},
+                    {"SWAP", "<null>"}}));
     // An error inside a unit names the unit and line on its way out.
     exec(*m_scott,
          "CREATE PROCEDURE fail_here IS\nBEGIN\n  RAISE_APPLICATION_ERROR(-20001, 'no');\nEND;");
@@ -445,4 +461,27 @@ TEST_F(UnitsTest, InsteadOfTriggersOnViews)
               "ORA-25002: cannot create INSTEAD OF triggers on tables");
     EXPECT_EQ(error(*m_scott, "CREATE TRIGGER v_b BEFORE INSERT ON empv BEGIN NULL; END;"),
               "ORA-25001: cannot create this trigger type on views");
+}
+
+// A package whose body does not compile keeps its specification: its variables
+// work, a call into the body fails when it runs; fixing the body mends the call.
+TEST_F(UnitsTest, InvalidPackageBody)
+{
+    exec(*m_scott, "CREATE PACKAGE pk IS v NUMBER := 7; PROCEDURE p; END;");
+    EXPECT_EQ(error(*m_scott, "CREATE PACKAGE BODY pk IS PROCEDURE p IS BEGIN zz := 1; END; END;"),
+              "ORA-24344: success with compilation error");
+    EXPECT_EQ(error(*m_scott, "BEGIN pk.p; END;"),
+              "ORA-04063: package body \"SCOTT.PK\" has errors\n"
+              "ORA-06508: PL/SQL: could not find program unit being called: \"SCOTT.PK\"\n"
+              "ORA-06512: at line 1");
+    EXPECT_EQ(error(*m_scott, "BEGIN RAISE_APPLICATION_ERROR(-20000, pk.v); END;"),
+              "ORA-20000: 7\nORA-06512: at line 1");
+    exec(*m_scott,
+         "CREATE OR REPLACE PACKAGE BODY pk IS PROCEDURE p IS BEGIN v := v + 1; END; END;");
+    EXPECT_EQ(error(*m_scott, "BEGIN pk.p; RAISE_APPLICATION_ERROR(-20000, pk.v); END;"),
+              "ORA-20000: 8\nORA-06512: at line 1");
+    EXPECT_EQ(
+        rows(*m_scott, "SELECT object_type, status FROM user_objects WHERE object_name = "
+                       "'PK' ORDER BY 1"),
+        (std::vector<std::vector<std::string>>{{"PACKAGE", "VALID"}, {"PACKAGE BODY", "VALID"}}));
 }
