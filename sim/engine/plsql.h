@@ -518,6 +518,11 @@ private:
     bool m_savedSingle = false;
 };
 
+// A type of the schema (CREATE TYPE) as PL/SQL sees it: an object type is a record
+// of its attributes, a collection type a nested table or varray. Null when none.
+TypePtr schemaType(SessionImpl &session, const std::string &owner, const std::string &name,
+                   int depth = 0);
+
 // One activation of a unit: its variables and the line it runs.
 struct Frame
 {

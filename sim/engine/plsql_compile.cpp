@@ -168,7 +168,11 @@ private:
     std::shared_ptr<CallTarget> resolveCall(const Expr &e, bool function);
     std::shared_ptr<CallTarget> bindCall(std::shared_ptr<Unit> hold, Unit *unit,
                                          const std::vector<Subprogram *> &cands, const Expr &e,
-                                         bool function);
+                                         bool function, PExprPtr self = nullptr);
+    // A member of an object type called on a variable of that type.
+    std::shared_ptr<CallTarget> memberCall(const Expr &e, bool function);
+    TypePtr m_selfType; // the object type whose body is being compiled
+    bool m_staticMember = false;
     SessionImpl &m_session;
     Unit &m_unit;
     Scope *m_scope = nullptr;
@@ -559,6 +563,17 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
                 p->a.push_back(cx(*a, scope));
             return p;
         }
+        if (!sym && parts.size() == 1 && !e.quoted) {
+            const TranslateContext &ctx = m_session.context();
+            if (TypePtr t =
+                    schemaType(m_session, ctx.schema.empty() ? ctx.user : ctx.schema, parts[0])) {
+                p->op = PExpr::Ctor;
+                p->type = t;
+                for (const sql::ExprPtr &a : e.args)
+                    p->a.push_back(cx(*a, scope));
+                return p;
+            }
+        }
         if (m_seed && parts.size() == 1 && parts[0] == "UPDATING" && e.args.size() == 1 && sym) {
             p->op = PExpr::Builtin;
             p->text = "UPDATING";
@@ -570,6 +585,13 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
             p->type = scalar(Type::Boolean);
             return p;
         }
+        if (sym && parts.size() == 2)
+            if (auto ct = memberCall(e, true)) {
+                p->op = PExpr::Invoke;
+                p->type = ct->sp->ret;
+                p->callee = std::move(ct);
+                return p;
+            }
         if (!sym || sym->kind != Symbol::TypeName) {
             if (auto ct = resolveCall(e, true)) {
                 p->op = PExpr::Invoke;
@@ -1003,6 +1025,14 @@ TypePtr PlParser::typeRef()
         return scalar(Type::Rowid);
     if (name == "SYS_REFCURSOR")
         return scalar(Type::RefCursor);
+    {
+        const TranslateContext &ctx = m_session.context();
+        const std::string owner = n.parts.size() == 2  ? n.parts[0]
+                                  : ctx.schema.empty() ? ctx.user
+                                                       : ctx.schema;
+        if (TypePtr t = schemaType(m_session, owner, n.parts.back()))
+            return t;
+    }
     undeclared(name, offset);
 }
 
@@ -1630,6 +1660,11 @@ StmtPtr PlParser::statement()
         if (target->kind != ExprKind::Column && target->kind != ExprKind::Func)
             encountered(peek());
         if (!known.count(full)) {
+            if (auto ct = memberCall(*target, false)) {
+                s->callee = std::move(ct);
+                endOfStatement();
+                return s;
+            }
             if (auto ct = resolveCall(*target, false)) {
                 s->callee = std::move(ct);
                 endOfStatement();
@@ -1888,6 +1923,20 @@ Subprogram *PlParser::subprogram(bool inPackage)
     const bool wasPackage = std::exchange(m_packageLevel, false);
     Scope *outer = m_scope;
     pushScope();
+    if (m_selfType && !std::exchange(m_staticMember, false)) {
+        Param self;
+        self.name = "SELF";
+        self.mode = sp->function ? Param::In : Param::InOut;
+        self.type = m_selfType;
+        self.typeName = m_selfType->name;
+        Symbol sym;
+        sym.kind = Symbol::Variable;
+        sym.type = m_selfType;
+        sym.slot = newSlot();
+        self.slot = sym.slot;
+        m_scope->names["SELF"] = sym;
+        sp->params.push_back(std::move(self));
+    }
     if (acceptOp("(")) {
         do {
             Param prm;
@@ -1982,6 +2031,37 @@ void PlParser::parseStored()
         m_unit.name = peek(2).is(".") ? peek(3).text : peek(1).text;
         Subprogram *sp = subprogram(false);
         m_unit.name = sp->name;
+        if (!acceptOp(";") && peek().type != Tok::End)
+            encountered(peek(), ";");
+    } else if (kind == "TYPE") {
+        expectKeyword("TYPE");
+        expectKeyword("BODY");
+        m_unit.name = plIdent();
+        while (acceptOp("."))
+            m_unit.name = plIdent();
+        if (!acceptKw("IS"))
+            expectKeyword("AS");
+        m_selfType = schemaType(m_session, m_unit.owner, m_unit.name);
+        if (!m_selfType || m_selfType->base != Type::Record)
+            undeclared(m_unit.name, m_toks[m_pos - 2].offset);
+        m_unit.block = std::make_unique<Block>();
+        m_unit.block->scope = m_scope;
+        while (!peek().kw("END")) {
+            bool member = true;
+            while (peek().kw("MEMBER") || peek().kw("STATIC") || peek().kw("MAP") ||
+                   peek().kw("ORDER") || peek().kw("OVERRIDING") || peek().kw("FINAL") ||
+                   peek().kw("CONSTRUCTOR"))
+                if (next().text == "STATIC")
+                    member = false;
+            if (!peek().kw("FUNCTION") && !peek().kw("PROCEDURE"))
+                encountered(peek(), "function procedure member static");
+            m_staticMember = !member;
+            Subprogram *sp = subprogram(true);
+            sp->isPublic = true;
+        }
+        expectKeyword("END");
+        if (isIdent(peek()) && !peek().is(";"))
+            next();
         if (!acceptOp(";") && peek().type != Tok::End)
             encountered(peek(), ";");
     } else {
@@ -2083,8 +2163,10 @@ int typeFit(const TypePtr &arg, const TypePtr &param)
 
 std::shared_ptr<CallTarget> PlParser::bindCall(std::shared_ptr<Unit> hold, Unit *unit,
                                                const std::vector<Subprogram *> &cands,
-                                               const Expr &e, bool function)
+                                               const Expr &e, bool function, PExprPtr self)
 {
+    // A member's SELF is its first parameter, fed by the object the call names.
+    const size_t first = self ? 1 : 0;
     const std::string shown = e.name.parts.back();
     std::shared_ptr<CallTarget> best;
     int bestScore = -1;
@@ -2094,10 +2176,12 @@ std::shared_ptr<CallTarget> PlParser::bindCall(std::shared_ptr<Unit> hold, Unit 
         argTypes.push_back(a->kind == ExprKind::Star ? nullptr : cx(*a, m_scope));
     for (Subprogram *sp : cands) {
         std::vector<int> argOf(sp->params.size(), -1);
-        bool ok = true;
+        bool ok = !self || (!sp->params.empty() && sp->params[0].name == "SELF");
+        if (self && ok)
+            argOf[0] = int(e.args.size());
         for (size_t k = 0; k < e.args.size() && ok; ++k) {
             const std::string nm = k < e.argNames.size() ? e.argNames[k] : std::string();
-            size_t i = k;
+            size_t i = k + first;
             if (!nm.empty()) {
                 i = sp->params.size();
                 for (size_t j = 0; j < sp->params.size(); ++j)
@@ -2113,6 +2197,10 @@ std::shared_ptr<CallTarget> PlParser::bindCall(std::shared_ptr<Unit> hold, Unit 
         for (size_t i = 0; i < sp->params.size() && ok; ++i) {
             if (argOf[i] < 0) {
                 ok = sp->params[i].def != nullptr;
+                continue;
+            }
+            if (self && i == 0) {
+                score += 2;
                 continue;
             }
             const int fit = typeFit(argTypes[size_t(argOf[i])]->type, sp->params[i].type);
@@ -2154,7 +2242,46 @@ std::shared_ptr<CallTarget> PlParser::bindCall(std::shared_ptr<Unit> hold, Unit 
                 out = true;
         best->args.push_back(out ? lvalue(*e.args[k]) : std::move(argTypes[k]));
     }
+    if (self)
+        best->args.push_back(std::move(self));
     return best;
+}
+
+std::shared_ptr<CallTarget> PlParser::memberCall(const Expr &e, bool function)
+{
+    const auto &parts = e.name.parts;
+    if (parts.size() != 2)
+        return nullptr;
+    const Symbol *sym = m_scope->find(parts[0]);
+    if (!sym || (sym->kind != Symbol::Variable && sym->kind != Symbol::Constant) || !sym->type ||
+        sym->type->base != Type::Record || sym->type->name.empty())
+        return nullptr;
+    const TranslateContext &ctx = m_session.context();
+    const std::string owner = ctx.schema.empty() ? ctx.user : ctx.schema;
+    bool invalid = false;
+    std::shared_ptr<Unit> u = storedUnit(m_session, owner, sym->type->name, &invalid);
+    if (invalid)
+        throw compileError(m_unit, e.offset,
+                           "PLS-00905: object " + owner + "." + sym->type->name + " is invalid",
+                           m_stmtOffset, "PL/SQL: Statement ignored");
+    if (!u || u->kind != "TYPE")
+        return nullptr;
+    std::vector<Subprogram *> cands;
+    for (auto &sp : u->subprograms)
+        if (sp->name == parts[1])
+            cands.push_back(sp.get());
+    if (cands.empty())
+        throw compileError(m_unit, e.name.offsets[1],
+                           "PLS-00302: component '" + parts[1] + "' must be declared", m_stmtOffset,
+                           "PL/SQL: Statement ignored");
+    m_unit.depends.insert(u->objectId);
+    auto self = std::make_unique<PExpr>();
+    self->op = PExpr::Var;
+    self->slot = sym->slot;
+    self->type = sym->type;
+    self->offset = e.offset;
+    Unit *raw = u.get();
+    return bindCall(std::move(u), raw, cands, e, function, std::move(self));
 }
 
 std::shared_ptr<CallTarget> PlParser::resolveCall(const Expr &e, bool function)
@@ -2236,7 +2363,7 @@ std::shared_ptr<Unit> compileStored(SessionImpl &session, const std::string &kin
                                     const std::string &spec)
 {
     auto unit = std::make_shared<Unit>();
-    unit->kind = kind == "PACKAGE BODY" ? "PACKAGE" : kind;
+    unit->kind = kind == "PACKAGE BODY" ? "PACKAGE" : kind == "TYPE BODY" ? "TYPE" : kind;
     unit->owner = owner;
     if (!spec.empty()) {
         unit->text = spec + "\n";

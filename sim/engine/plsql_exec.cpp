@@ -968,6 +968,15 @@ struct Exec
         }
         case PExpr::Ctor: {
             Val v;
+            if (e.type->base == Type::Record) {
+                // An object type's constructor: one argument per attribute.
+                v.k = Val::Rec;
+                v.rec = std::make_shared<Record>();
+                for (size_t i = 0; i < e.type->fields.size(); ++i)
+                    v.rec->fields.push_back(
+                        i < e.a.size() ? coerce(eval(*e.a[i]), e.type->fieldTypes[i]) : Val());
+                return v;
+            }
             v.k = Val::Coll;
             v.coll = std::make_shared<Collection>();
             if (e.type->base == Type::Varray && int64_t(e.a.size()) > e.type->limit)

@@ -278,7 +278,8 @@ std::shared_ptr<plsql::Unit> compileObject(SessionImpl &s, int64_t id)
     const std::string owner = q.str(0), name = q.str(1), type = q.str(2), version = q.str(3);
     std::shared_ptr<plsql::Unit> unit;
     std::vector<ErrorRow> errors;
-    if (type == "PROCEDURE" || type == "FUNCTION" || type == "PACKAGE" || type == "PACKAGE BODY") {
+    if (type == "PROCEDURE" || type == "FUNCTION" || type == "PACKAGE" || type == "PACKAGE BODY" ||
+        type == "TYPE BODY") {
         std::string spec;
         std::optional<UnitRow> specRow;
         if (type == "PACKAGE BODY") {
@@ -287,6 +288,11 @@ std::shared_ptr<plsql::Unit> compileObject(SessionImpl &s, int64_t id)
                 errors.push_back({1, 14, "PLS-00201: identifier '" + name + "' must be declared"});
             else
                 spec = sourceText(db, specRow->id);
+        }
+        if (type == "TYPE BODY") {
+            specRow = findUnit(db, owner, name, 1);
+            if (!specRow || specRow->type != "TYPE")
+                errors.push_back({1, 11, "PLS-00201: identifier '" + name + "' must be declared"});
         }
         if (errors.empty()) {
             try {
@@ -902,8 +908,9 @@ void SessionImpl::unitDdl(const sql::Statement &s)
         Stmt stamp(m_conn, "UPDATE vx_unit SET stamp = stamp + 1 WHERE object_id=?1");
         stamp.bind(1, id);
         stamp.run();
-        if (!compileObject(*this, id) && (type == "PROCEDURE" || type == "FUNCTION" ||
-                                          type == "PACKAGE" || type == "PACKAGE BODY")) {
+        if (!compileObject(*this, id) &&
+            (type == "PROCEDURE" || type == "FUNCTION" || type == "PACKAGE" ||
+             type == "PACKAGE BODY" || type == "TYPE BODY")) {
             m_ddlWarning = oraError(24344);
             m_ddlWarning->isWarning = true;
         }
@@ -1013,10 +1020,14 @@ std::shared_ptr<Unit> storedUnit(SessionImpl &session, const std::string &owner,
 {
     sqlite3 *db = session.conn();
     auto row = findUnit(db, owner, name, 1);
-    if (!row || (row->type != "PROCEDURE" && row->type != "FUNCTION" && row->type != "PACKAGE"))
+    if (!row || (row->type != "PROCEDURE" && row->type != "FUNCTION" && row->type != "PACKAGE" &&
+                 row->type != "TYPE"))
         return nullptr;
     SessionUnits &su = sessionUnits(session);
-    auto body = row->type == "PACKAGE" ? findUnit(db, owner, name, 2) : std::nullopt;
+    auto body =
+        row->type == "PACKAGE" || row->type == "TYPE" ? findUnit(db, owner, name, 2) : std::nullopt;
+    if (row->type == "TYPE" && !body)
+        return nullptr;
     const std::string version = row->version + (body ? "/" + body->version : std::string());
     auto it = su.units.find(row->id);
     if (it != su.units.end() && it->second.unit && it->second.unit->version == version &&
@@ -1696,6 +1707,74 @@ void DmlTriggers::fire(bool before)
         fireTrigger(m_session, t.unit, nullptr, nullptr, m_event);
     }
     tt.row = rowTriggers ? tt.row : tt.row;
+}
+
+} // namespace plsql
+
+namespace plsql {
+
+TypePtr schemaType(SessionImpl &session, const std::string &owner, const std::string &name,
+                   int depth)
+{
+    if (depth > 5)
+        return nullptr;
+    vxsim::Stmt q(
+        session.conn(),
+        "SELECT i.kind, i.name, i.type_name, i.length, i.precision, i.scale, i.detail "
+        "FROM vx_type_item i JOIN vx_object o ON o.object_id = i.object_id WHERE o.owner=?1 "
+        "AND o.name=?2 AND o.object_type='TYPE' ORDER BY i.kind, i.position");
+    q.bind(1, owner).bind(2, name);
+    auto element = [&](const std::string &t, int64_t length, int64_t precision,
+                       int64_t scale) -> TypePtr {
+        auto x = std::make_shared<Type>();
+        if (t == "NUMBER" || t == "INTEGER" || t == "FLOAT") {
+            x->base = Type::Number;
+            x->precision = int(precision);
+            x->scale = precision ? int(scale) : kNoScale;
+        } else if (t == "VARCHAR2" || t == "NVARCHAR2") {
+            x->base = Type::Varchar2;
+            x->length = int(length);
+        } else if (t == "CHAR" || t == "NCHAR") {
+            x->base = Type::Char;
+            x->length = int(length ? length : 1);
+        } else if (t == "DATE") {
+            x->base = Type::Date;
+        } else if (t == "CLOB") {
+            x->base = Type::Clob;
+        } else if (t == "BLOB") {
+            x->base = Type::Blob;
+        } else if (t == "RAW") {
+            x->base = Type::Raw;
+            x->length = int(length);
+        } else if (TypePtr other = schemaType(session, owner, t, depth + 1)) {
+            return other;
+        } else {
+            x->base = Type::Varchar2;
+        }
+        return x;
+    };
+    auto t = std::make_shared<Type>();
+    t->name = name;
+    bool found = false;
+    while (q.step()) {
+        found = true;
+        const std::string kind = q.str(0);
+        const std::string typeName = q.str(2);
+        const int64_t length = q.isNull(3) ? 0 : q.i64(3);
+        const int64_t precision = q.isNull(4) ? 0 : q.i64(4);
+        const int64_t scale = q.isNull(5) ? 0 : q.i64(5);
+        if (kind == "C") {
+            t->base = q.str(1) == "TABLE" ? Type::Table : Type::Varray;
+            t->element = element(typeName, length, precision, scale);
+            t->limit = q.str(6).empty() ? 0 : std::atoll(q.str(6).c_str());
+        } else if (kind == "O") {
+            t->base = Type::Record;
+        } else if (kind == "A") {
+            t->fields.push_back(q.str(1));
+            t->fieldTypes.push_back(element(typeName, length, precision, scale));
+        }
+    }
+    return found && (t->base == Type::Record || t->element) ? t : nullptr;
 }
 
 } // namespace plsql

@@ -485,3 +485,44 @@ TEST_F(UnitsTest, InvalidPackageBody)
                        "'PK' ORDER BY 1"),
         (std::vector<std::vector<std::string>>{{"PACKAGE", "VALID"}, {"PACKAGE BODY", "VALID"}}));
 }
+
+// Schema types in PL/SQL: an object type's constructor and members (SELF changed by
+// a member procedure), and collections of it as variables and parameters.
+TEST_F(UnitsTest, SchemaTypesInPlsql)
+{
+    exec(*m_scott, "CREATE TYPE vec AS OBJECT (x NUMBER, y NUMBER, "
+                   "MEMBER FUNCTION len2 RETURN NUMBER, MEMBER FUNCTION plus (o vec) RETURN vec, "
+                   "MEMBER PROCEDURE scale (k NUMBER))");
+    exec(*m_scott, "CREATE TYPE BODY vec AS\n"
+                   "  MEMBER FUNCTION len2 RETURN NUMBER IS BEGIN "
+                   "RETURN SELF.x * SELF.x + SELF.y * SELF.y; END;\n"
+                   "  MEMBER FUNCTION plus (o vec) RETURN vec IS BEGIN "
+                   "RETURN vec(SELF.x + o.x, SELF.y + o.y); END;\n"
+                   "  MEMBER PROCEDURE scale (k NUMBER) IS BEGIN "
+                   "SELF.x := SELF.x * k; SELF.y := SELF.y * k; END;\nEND;");
+    exec(*m_scott, "CREATE TYPE vec_list AS TABLE OF vec");
+    exec(*m_scott, "CREATE TYPE nums AS VARRAY(3) OF NUMBER");
+    exec(*m_scott, "CREATE FUNCTION total (l nums) RETURN NUMBER IS s NUMBER := 0; BEGIN "
+                   "FOR i IN 1 .. l.COUNT LOOP s := s + l(i); END LOOP; RETURN s; END;");
+    const struct
+    {
+        const char *block;
+        const char *result;
+    } cases[] = {
+        {"DECLARE v vec := vec(3, 4); w vec; BEGIN w := v.plus(vec(1, 1)); v.scale(2); "
+         "RAISE_APPLICATION_ERROR(-20000, v.len2() || ' ' || w.x || ',' || w.y); END;",
+         "ORA-20000: 100 4,5"},
+        {"DECLARE l vec_list := vec_list(vec(1, 2), vec(3, 4)); e vec; s NUMBER := 0; BEGIN "
+         "l.EXTEND; l(3) := vec(10, 20); FOR i IN 1 .. l.COUNT LOOP e := l(i); "
+         "s := s + e.len2(); END LOOP; RAISE_APPLICATION_ERROR(-20000, s || ' ' || l(3).y); END;",
+         "ORA-20000: 530 20"},
+        {"BEGIN RAISE_APPLICATION_ERROR(-20000, total(nums(1, 2, 3))); END;", "ORA-20000: 6"},
+        {"DECLARE n nums := nums(1, 2, 3); BEGIN n.EXTEND; END;",
+         "ORA-06532: Subscript outside of limit"},
+        {"DECLARE v vec := vec(1, 2); BEGIN v.nothing; END;", "ORA-06550: line 1, column 37:"},
+    };
+    for (const auto &c : cases) {
+        const std::string e = error(*m_scott, c.block);
+        EXPECT_EQ(e.substr(0, e.find('\n')), c.result) << c.block;
+    }
+}
