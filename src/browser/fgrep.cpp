@@ -27,10 +27,11 @@ TfrmGrep::TfrmGrep(const QString &text, bool hasSelection, QWidget *parent) : QD
     group->setObjectName(QStringLiteral("rdoTarget"));
     auto *groupLayout = new QVBoxLayout(group);
     const char *names[] = {"rdoSelected", "rdoListed", "rdoRelisted", "rdoAll"};
-    const QString captions[] = {QStringLiteral("現在選択中のオブジェクト"),
-                                QStringLiteral("現在一覧表示されているオブジェクト"),
-                                QStringLiteral("現在選択中のスキーマ、タイプで再検索したオブジェクト"),
-                                QStringLiteral("全てのオブジェクト")};
+    const QString captions[] = {
+        QStringLiteral("現在選択中のオブジェクト"),
+        QStringLiteral("現在一覧表示されているオブジェクト"),
+        QStringLiteral("現在選択中のスキーマ、タイプで再検索したオブジェクト"),
+        QStringLiteral("全てのオブジェクト")};
     for (int i = 0; i < 4; ++i) {
         m_rdoScope[i] = new QRadioButton(captions[i], group);
         m_rdoScope[i]->setObjectName(QString::fromLatin1(names[i]));

@@ -119,9 +119,9 @@ void TfrmObject::connectOperations()
         });
     });
     on("actSynonym", [this] {
-        static const QList<int> targets = {VxType::Table,    VxType::View,     VxType::Procedure,
-                                           VxType::Function, VxType::Package,  VxType::Type,
-                                           VxType::Sequence, VxType::Synonym,  VxType::Snapshot};
+        static const QList<int> targets = {VxType::Table,    VxType::View,    VxType::Procedure,
+                                           VxType::Function, VxType::Package, VxType::Type,
+                                           VxType::Sequence, VxType::Synonym, VxType::Snapshot};
         forEachSelected([this](int, const ObjectOps::Item &item) {
             if (!targets.contains(item.typeCode))
                 return;
@@ -161,9 +161,8 @@ void TfrmObject::connectOperations()
     on("actMatrix", [this] { handOver(QStringLiteral("TfrmMatrix"), {}); });
     on("actGrant", [this] { handOver(QStringLiteral("TfrmGrant"), {}); });
     on("actExport", [this, objectLines] {
-        handOver(QStringLiteral("TfrmExp"),
-                 {{QStringLiteral("mode"), QStringLiteral("table")},
-                  {QStringLiteral("objects"), objectLines(true)}});
+        handOver(QStringLiteral("TfrmExp"), {{QStringLiteral("mode"), QStringLiteral("table")},
+                                             {QStringLiteral("objects"), objectLines(true)}});
     });
     on("actLoad", [this, objectLines] {
         handOver(QStringLiteral("TfrmLoader"), {{QStringLiteral("objects"), objectLines(false)}});
@@ -229,8 +228,8 @@ void TfrmObject::forEachSelected(
         if (main)
             main->showProgress(++position, int(rows.size()));
         apply(row, itemOf(row));
-        m_list->selectionModel()->select(index, QItemSelectionModel::Deselect |
-                                                    QItemSelectionModel::Rows);
+        m_list->selectionModel()->select(index,
+                                         QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     }
 }
 
@@ -387,11 +386,11 @@ void TfrmObject::setConstraints(bool enable)
                     throw;
                 return;
             }
-            const QList<QStringList> rows = queryRows(
-                QString::fromLatin1(ObjectOps::constraintStatusQuery()),
-                {{QStringLiteral("OWNER"), item.owner},
-                 {QStringLiteral("TNAME"), item.table},
-                 {QStringLiteral("CNAME"), item.name}});
+            const QList<QStringList> rows =
+                queryRows(QString::fromLatin1(ObjectOps::constraintStatusQuery()),
+                          {{QStringLiteral("OWNER"), item.owner},
+                           {QStringLiteral("TNAME"), item.table},
+                           {QStringLiteral("CNAME"), item.name}});
             m_list->listModel()->setText(row, ConstraintStatusColumn,
                                          rows.isEmpty() ? QString() : rows.first().value(0));
         });
@@ -399,7 +398,8 @@ void TfrmObject::setConstraints(bool enable)
         ShowException(e);
         return;
     }
-    MsgBox(enable ? QStringLiteral("制約を有効にしました。") : QStringLiteral("制約を無効にしました。"),
+    MsgBox(enable ? QStringLiteral("制約を有効にしました。")
+                  : QStringLiteral("制約を無効にしました。"),
            VxMb::IconInformation);
 }
 
@@ -419,7 +419,8 @@ void TfrmObject::analyzeObjects()
             }
             QList<QStringList> rows;
             if (options.choice == ObjectOps::AnalyzeChoice::ListChained) {
-                std::unique_ptr<TvxOraQuery> q = OpenQuery(QStringLiteral("SELECT * FROM CHAINED_ROWS"));
+                std::unique_ptr<TvxOraQuery> q =
+                    OpenQuery(QStringLiteral("SELECT * FROM CHAINED_ROWS"));
                 QStringList header;
                 for (int i = 0; i < q->FieldCount(); ++i)
                     header << q->Fields(i)->FieldName();
@@ -610,20 +611,22 @@ QString TfrmObject::saveSource(const QString &owner, const QString &name, int ty
     }
     QString file = ScriptOutput::copyFileName(folder, base, o.renumber);
     if (o.dialog) {
-        file = vxGetSaveFileName(this,
-                                 after ? QStringLiteral("変更後ソースの保存")
-                                       : QStringLiteral("変更前ソースの保存"),
-                                 file,
-                                 QStringLiteral("SQLファイル(*.sql)|*.sql|テキストファイル(*.txt)|*."
-                                                "txt|すべてのファイル(*.*)|*.*"));
+        file = vxGetSaveFileName(
+            this,
+            after ? QStringLiteral("変更後ソースの保存") : QStringLiteral("変更前ソースの保存"),
+            file,
+            QStringLiteral("SQLファイル(*.sql)|*.sql|テキストファイル(*.txt)|*."
+                           "txt|すべてのファイル(*.*)|*.*"));
         if (file.isEmpty())
             return QString();
     }
     QString text;
     QTextStream stream(&text);
     if (o.head)
-        stream << "-- " << QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))
-               << (after ? QStringLiteral(" 変更後ソース") : QStringLiteral(" 変更前ソース")) << '\n';
+        stream << "-- "
+               << QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))
+               << (after ? QStringLiteral(" 変更後ソース") : QStringLiteral(" 変更前ソース"))
+               << '\n';
     WriteObjectDDL(typeCode, owner, stream, name);
     stream.flush();
     QFile f(file);
