@@ -188,8 +188,7 @@ TEST_F(BrowserOpsTest, RecompileSendsStatementsOnlyForInvalidObjects)
     exec("DROP TABLE OPS_BASE");
     exec("CREATE TABLE OPS_BASE (ID NUMBER)");
     auto status = [this](const char *name) {
-        return b->queryRows("SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME = :N",
-                            {{"N", name}})
+        return b->queryRows("SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME = :N", {{"N", name}})
             .value(0)
             .value(0);
     };
@@ -356,8 +355,10 @@ TEST_F(BrowserOpsTest, SaveSourceCopiesKeepCounting)
         QFile f(folder + QStringLiteral("OPS_SEQ_%1.SQL").arg(i, 2, 10, QLatin1Char('0')));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    EXPECT_EQ(b->SaveSourceBefore("SCOTT", "OPS_SEQ", VxType::Sequence), folder + "OPS_SEQ_100.SQL");
-    EXPECT_EQ(b->SaveSourceBefore("SCOTT", "OPS_SEQ", VxType::Sequence), folder + "OPS_SEQ_101.SQL");
+    EXPECT_EQ(b->SaveSourceBefore("SCOTT", "OPS_SEQ", VxType::Sequence),
+              folder + "OPS_SEQ_100.SQL");
+    EXPECT_EQ(b->SaveSourceBefore("SCOTT", "OPS_SEQ", VxType::Sequence),
+              folder + "OPS_SEQ_101.SQL");
     QFile f(folder + "OPS_SEQ_101.SQL");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
