@@ -106,6 +106,52 @@ protected:
         out.sort();
         return out;
     }
+    // Selects the rows of these (name, type name) pairs.
+    void selectTyped(const QList<std::pair<QString, QString>> &objects)
+    {
+        b->list()->clearSelection();
+        TvxListModel *m = b->list()->listModel();
+        for (const auto &[name, type] : objects) {
+            int found = -1;
+            for (int row = 0; row < m->count() && found < 0; ++row)
+                if (m->text(row, 0) == name && m->text(row, 2) == type)
+                    found = row;
+            ASSERT_GE(found, 0) << name.toStdString() << " " << type.toStdString();
+            b->list()->selectionModel()->select(m->index(found, 0), QItemSelectionModel::Select |
+                                                                        QItemSelectionModel::Rows);
+        }
+    }
+    void showUser()
+    {
+        QTreeWidgetItem *root = b->tree()->topLevelItem(b->tree()->topLevelItemCount() - 1);
+        for (int i = 0; i < root->childCount(); ++i)
+            if (root->child(i)->text(0) == "SCOTT") {
+                b->tree()->setCurrentItem(root->child(i));
+                b->ReloadList();
+                return;
+            }
+        FAIL() << "no SCOTT";
+    }
+    // Stored units arrive in the stand-in separately; tests that need them wait.
+    bool storedUnits()
+    {
+        try {
+            exec("CREATE PROCEDURE OPS_PROBE IS BEGIN NULL; END;");
+            exec("DROP PROCEDURE OPS_PROBE");
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+    QString status(const QString &name, const QString &type)
+    {
+        return b
+            ->queryRows("SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME = :N AND "
+                        "OBJECT_TYPE = :T",
+                        {{"N", name}, {"T", type}})
+            .value(0)
+            .value(0);
+    }
     QAction *action(const char *name) const
     {
         return b->findChild<QAction *>(QString::fromLatin1(name));
@@ -203,6 +249,62 @@ TEST_F(BrowserOpsTest, RecompileSendsStatementsOnlyForInvalidObjects)
     EXPECT_EQ(script.messages().last(), "オブジェクトが再コンパイルされました。");
     EXPECT_EQ(b->list()->listModel()->text(b->findObject("OPS_BAD"), 3), "");
     EXPECT_TRUE(b->list()->selectedRows().isEmpty());
+}
+
+TEST_F(BrowserOpsTest, RecompileInvalidStoredUnitsWithTheirStatements)
+{
+    logon();
+    if (!storedUnits())
+        GTEST_SKIP() << "the stand-in has no stored units yet";
+    exec("CREATE FUNCTION OPS_F(n NUMBER) RETURN NUMBER IS BEGIN RETURN n; END;");
+    exec("CREATE PROCEDURE OPS_P IS x NUMBER; BEGIN x := OPS_F(1); END;");
+    exec("CREATE PACKAGE OPS_PKG IS c NUMBER := OPS_F(2); PROCEDURE RUN; END;");
+    exec("CREATE PACKAGE BODY OPS_PKG IS PROCEDURE RUN IS x NUMBER; BEGIN x := OPS_F(3); END; "
+         "END;");
+    // Replacing what they call leaves them to be compiled again.
+    exec("CREATE OR REPLACE FUNCTION OPS_F(n NUMBER) RETURN NUMBER IS BEGIN RETURN n + 1; END;");
+    ASSERT_EQ(status("OPS_P", "PROCEDURE"), "INVALID");
+    ASSERT_EQ(status("OPS_PKG", "PACKAGE BODY"), "INVALID");
+    showUser();
+    selectTyped({{"OPS_P", "PROCEDURE"}, {"OPS_PKG", "PACKAGE BODY"}, {"OPS_F", "FUNCTION"}});
+    script.answer(VxMb::IdYes);
+    journalOn();
+    action("actCompile")->trigger();
+    QStringList sent = journal("ALTER");
+    sent.sort();
+    EXPECT_EQ(sent, QStringList({"ALTER PACKAGE SCOTT.OPS_PKG COMPILE BODY",
+                                 "ALTER PROCEDURE SCOTT.OPS_P COMPILE"}));
+    EXPECT_EQ(status("OPS_P", "PROCEDURE"), "VALID");
+    EXPECT_EQ(status("OPS_PKG", "PACKAGE BODY"), "VALID");
+
+    // The specification alone.
+    exec("CREATE OR REPLACE FUNCTION OPS_F(n NUMBER) RETURN NUMBER IS BEGIN RETURN n + 2; END;");
+    ASSERT_EQ(status("OPS_PKG", "PACKAGE"), "INVALID");
+    showUser();
+    selectTyped({{"OPS_PKG", "PACKAGE"}});
+    script.answer(VxMb::IdYes);
+    journalOn();
+    action("actCompile")->trigger();
+    EXPECT_EQ(journal("ALTER"), QStringList("ALTER PACKAGE SCOTT.OPS_PKG COMPILE PACKAGE"));
+    EXPECT_EQ(status("OPS_PKG", "PACKAGE"), "VALID");
+}
+
+TEST_F(BrowserOpsTest, GrepFindsLowerCaseWordInStoredSource)
+{
+    logon();
+    if (!storedUnits())
+        GTEST_SKIP() << "the stand-in has no stored units yet";
+    exec("CREATE PROCEDURE OPS_HIT IS BEGIN DBMS_OUTPUT.PUT_LINE('X'); END;");
+    exec("CREATE PROCEDURE OPS_MISS IS BEGIN NULL; END;");
+    showType("PROCEDURE");
+    TfrmObject::setGrepDialogHook([](TfrmGrep &dialog) {
+        dialog.findChild<QRadioButton *>("rdoListed")->setChecked(true);
+        dialog.findChild<QLineEdit *>("txtFind")->setText("put_line");
+        dialog.accept();
+        return true;
+    });
+    action("actGrep")->trigger();
+    EXPECT_EQ(captions(), QStringList("OPS_HIT"));
 }
 
 TEST_F(BrowserOpsTest, ConstraintEntriesOnTheConstraintNodeChangeTheStatus)
