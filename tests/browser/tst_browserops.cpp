@@ -457,9 +457,11 @@ TEST_F(BrowserOpsTest, SaveSourceCopiesKeepCounting)
         QFile f(folder + QStringLiteral("OPS_SEQ_%1.SQL").arg(i, 2, 10, QLatin1Char('0')));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    EXPECT_EQ(b->SaveSourceBefore("SCOTT", "OPS_SEQ", VxType::Sequence),
+    // Definition windows reach the browser through its interface.
+    VxBrowserView &view = *b;
+    EXPECT_EQ(view.SaveSourceBefore("SCOTT", "OPS_SEQ", VxType::Sequence),
               folder + "OPS_SEQ_100.SQL");
-    EXPECT_EQ(b->SaveSourceBefore("SCOTT", "OPS_SEQ", VxType::Sequence),
+    EXPECT_EQ(view.SaveSourceBefore("SCOTT", "OPS_SEQ", VxType::Sequence),
               folder + "OPS_SEQ_101.SQL");
     QFile f(folder + "OPS_SEQ_101.SQL");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -467,7 +469,7 @@ TEST_F(BrowserOpsTest, SaveSourceCopiesKeepCounting)
     EXPECT_TRUE(lines.value(0).startsWith("-- ") && lines.value(0).endsWith(" 変更前ソース"));
     EXPECT_EQ(lines.value(1), "CREATE SEQUENCE OPS_SEQ");
     // Off: nothing is written.
-    EXPECT_EQ(b->SaveSourceAfter("SCOTT", "OPS_SEQ", VxType::Sequence), "");
+    EXPECT_EQ(view.SaveSourceAfter("SCOTT", "OPS_SEQ", VxType::Sequence), "");
 }
 
 } // namespace

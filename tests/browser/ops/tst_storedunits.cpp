@@ -86,9 +86,8 @@ TEST_F(StoredUnitsTest, ScriptFilesOfUnitsWithBodiesBesideTheirPackage)
             subDir ? QMap<QString, QString>{{"SCOTT/PROCEDURE/OPS_P.SQL", proc + grant},
                                             {"SCOTT/PACKAGE/OPS_PKG.SQL", pkg},
                                             {"SCOTT/PACKAGE BODY/OPS_PKG.SQL", body}}
-                   : QMap<QString, QString>{{"OPS_P.SQL", proc + grant},
-                                            {"OPS_PKG.SQL", pkg},
-                                            {"OPS_PKGB.SQL", body}};
+                   : QMap<QString, QString>{
+                         {"OPS_P.SQL", proc + grant}, {"OPS_PKG.SQL", pkg}, {"OPS_PKGB.SQL", body}};
         EXPECT_EQ(readTree(out.path()), expected) << subDir;
     }
 }
@@ -98,13 +97,14 @@ TEST_F(StoredUnitsTest, SourceTextWithTheOwnerByTheSchemaSetting)
     ObjectText::PrefixRule rule;
     rule.userName = "SCOTT";
     rule.schema = 0;
-    EXPECT_EQ(ObjectText::generatedText(*scott, VxType::PackageBody, "SCOTT", "OPS_PKG", rule,
-                                        false)
-                  .value(0),
-              "CREATE OR REPLACE PACKAGE BODY SCOTT.OPS_PKG IS");
+    EXPECT_EQ(
+        ObjectText::generatedText(*scott, VxType::PackageBody, "SCOTT", "OPS_PKG", rule, false)
+            .value(0),
+        "CREATE OR REPLACE PACKAGE BODY SCOTT.OPS_PKG IS");
     rule.schema = 3;
-    EXPECT_EQ(ObjectText::generatedText(*scott, VxType::Procedure, "SCOTT", "OPS_P", rule, false),
-              QStringList({"CREATE OR REPLACE PROCEDURE OPS_P IS", "BEGIN", "  NULL;", "END;", "/"}));
+    EXPECT_EQ(
+        ObjectText::generatedText(*scott, VxType::Procedure, "SCOTT", "OPS_P", rule, false),
+        QStringList({"CREATE OR REPLACE PROCEDURE OPS_P IS", "BEGIN", "  NULL;", "END;", "/"}));
 }
 
 } // namespace
