@@ -194,7 +194,8 @@ void TfrmObject::handOver(const QString &kind, const QVariantMap &args)
     QVariantList selection;
     for (int row : m_list->selectedRows()) {
         const ObjectOps::Item item = itemOf(row);
-        selection << QVariantList{item.typeCode, item.owner, item.name};
+        // One entry per object (<< with a list would append its elements).
+        selection.append(QVariant(QVariantList{item.typeCode, item.owner, item.name}));
     }
     r.args.insert(QStringLiteral("selection"), selection);
     RunReported([&] { TvxWindowFactories::instance().create(kind, r); });

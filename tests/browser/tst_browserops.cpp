@@ -441,6 +441,58 @@ TEST_F(BrowserOpsTest, ScriptOutputWritesTheSelectionThroughTheDialog)
     EXPECT_EQ(script.messages().last(), "スクリプトが出力されました。");
 }
 
+TEST_F(BrowserOpsTest, HandOversWaitForTheirWindowAndReceiveTheSelection)
+{
+    logon();
+    exec("CREATE SEQUENCE OPS_SEQ");
+    exec("CREATE INDEX OPS_IX ON DEPT (DNAME)");
+    showUser();
+    selectTyped({{"OPS_SEQ", "SEQUENCE"}, {"OPS_IX", "INDEX"}});
+    struct Case
+    {
+        const char *action;
+        const char *kind;
+        const char *argument;
+        QVariant expected;
+    };
+    const QList<Case> cases = {
+        {"actExport", "TfrmExp", "objects", QStringList({"SCOTT.OPS_IX", "SCOTT.OPS_SEQ"})},
+        {"actLoad", "TfrmLoader", "objects", QStringList({"SCOTT.OPS_IX", "SCOTT.OPS_SEQ"})},
+        {"actMatrix", "TfrmMatrix", "selection",
+         QVariantList{QVariantList{VxType::Index, "SCOTT", "OPS_IX"},
+                      QVariantList{VxType::Sequence, "SCOTT", "OPS_SEQ"}}},
+    };
+    for (const Case &c : cases) {
+        b->objectMenu()->aboutToShow();
+        EXPECT_FALSE(action(c.action)->isEnabled()) << c.action;
+        QList<TvxWindowRequest> requests;
+        TvxScopedWindowFactory factory(c.kind, [&](const TvxWindowRequest &r) -> QWidget * {
+            requests << r;
+            return nullptr;
+        });
+        b->objectMenu()->aboutToShow();
+        ASSERT_TRUE(action(c.action)->isEnabled()) << c.action;
+        action(c.action)->trigger();
+        ASSERT_EQ(requests.size(), 1) << c.action;
+        EXPECT_EQ(requests[0].owner, b);
+        EXPECT_EQ(requests[0].args.value(c.argument), c.expected) << c.action;
+    }
+    // A synonym is offered for the sequence only, owned by the connected user.
+    QList<TvxWindowRequest> synonyms;
+    TvxScopedWindowFactory factory("TfrmSynonym", [&](const TvxWindowRequest &r) -> QWidget * {
+        synonyms << r;
+        return nullptr;
+    });
+    b->objectMenu()->aboutToShow();
+    action("actSynonym")->trigger();
+    ASSERT_EQ(synonyms.size(), 1);
+    EXPECT_EQ(synonyms[0].objectOwner, "SCOTT");
+    EXPECT_EQ(synonyms[0].objectName, "");
+    EXPECT_EQ(synonyms[0].args.value("targetName").toString(), "OPS_SEQ");
+    EXPECT_EQ(synonyms[0].args.value("targetType").toString(), "SEQUENCE");
+    EXPECT_TRUE(b->list()->selectedRows().isEmpty());
+}
+
 TEST_F(BrowserOpsTest, SaveSourceCopiesKeepCounting)
 {
     logon();
