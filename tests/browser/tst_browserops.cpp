@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
@@ -397,7 +398,8 @@ TEST_F(BrowserOpsTest, GrepFindsLowerCaseWordInUpperCaseTextAndTheHitOpens)
         dialog.findChild<QPushButton *>("btnStart")->click();
         return dialog.result() == QDialog::Accepted;
     });
-    action("actGrep")->trigger();
+    // The filter bar's button opens the same search.
+    b->findChild<QToolButton *>("btnGrep")->click();
     EXPECT_EQ(script.messages().last(), "検索する文字列を指定して下さい。");
 
     // A hit opens in its window.
