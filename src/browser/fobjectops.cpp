@@ -170,7 +170,9 @@ void TfrmObject::connectOperations()
     on("actPrint", [this] {
         QVariantList sections;
         forEachSelected([&](int, const ObjectOps::Item &item) {
-            if (item.typeCode == VxType::TablePartition || item.typeCode == VxType::IndexPartition)
+            if (item.typeCode == VxType::TablePartition ||
+                item.typeCode == VxType::IndexPartition ||
+                (item.typeCode == VxType::Index && ScriptOutput::isConstraintIndex(*this, item)))
                 return;
             QString text;
             QTextStream stream(&text);
