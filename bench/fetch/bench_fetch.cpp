@@ -15,12 +15,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
 using namespace benchkit;
 
 namespace {
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 double runRaw(const std::string &file, int64_t tableId, int64_t &checksum)
 {
@@ -102,14 +110,22 @@ int main()
         std::printf("cursor_text_block100: %.3f s\n", runCursor(100, rows, growth));
         return 0;
     }
+    // CPU seconds of the same runs: on a shared machine they vary less than the
+    // elapsed time, so they are printed beside it.
+    std::vector<double> ociCpu, cursorCpu;
     for (int i = 0; i < 5; ++i) {
         raw.push_back(runRaw(data.file, data.tableId, checksum));
+        double cpu = cpuSeconds();
         oci.push_back(runOciFetch(api, rows, growth));
+        ociCpu.push_back(cpuSeconds() - cpu);
         maxGrowth = std::max(maxGrowth, growth);
         if (rows != kRows)
             die("the stand-in returned " + std::to_string(rows) + " rows");
         for (int block : {10, 100}) {
+            cpu = cpuSeconds();
             (block == 10 ? cursor10 : cursor100).push_back(runCursor(block, rows, growth));
+            if (block == 100)
+                cursorCpu.push_back(cpuSeconds() - cpu);
             maxCursorGrowth = std::max(maxCursorGrowth, growth);
             if (rows != kRows)
                 die("the cursor returned " + std::to_string(rows) + " rows");
@@ -123,6 +139,9 @@ int main()
     std::printf("cursor_text_block10: %.3f s\n", c10);
     std::printf("cursor_text_block100: %.3f s\n", c100);
     std::printf("cursor_ratio_block100: %.2f\n", c100 / b);
+    std::printf("standin_oci_fetch100_cpu: %.3f s\n", median(ociCpu));
+    std::printf("cursor_text_block100_cpu: %.3f s\n", median(cursorCpu));
+    std::printf("cursor_ratio_block100_cpu: %.2f\n", median(cursorCpu) / median(ociCpu));
     std::printf("rss_growth_during_fetch: %ld kB\n", maxGrowth);
     std::printf("rss_growth_during_cursor: %ld kB\n", maxCursorGrowth);
     std::printf("target fetch_ratio: %.2f <= 1.50 %s\n", b / a, b / a <= 1.5 ? "ok" : "MISSED");

@@ -104,12 +104,20 @@ int main(int argc, char **argv)
     std::vector<double> oci, query10, query100, screens;
     int64_t rows = 0;
     long growth = 0, maxQueryGrowth = 0;
+    // CPU seconds of the same runs, printed beside the elapsed time (steadier on a
+    // shared machine).
+    std::vector<double> ociCpu, query100Cpu;
     for (int i = 0; i < 3; ++i) {
+        double cpu = cpuSeconds();
         oci.push_back(runOciFetch(api, rows, growth));
+        ociCpu.push_back(cpuSeconds() - cpu);
         if (rows != kRows)
             die("the stand-in returned " + std::to_string(rows) + " rows");
         for (int rowset : {10, 100}) {
+            cpu = cpuSeconds();
             (rowset == 10 ? query10 : query100).push_back(runQuery(rowset, rows, growth));
+            if (rowset == 100)
+                query100Cpu.push_back(cpuSeconds() - cpu);
             maxQueryGrowth = std::max(maxQueryGrowth, growth);
             if (rows != kRows)
                 die("the query returned " + std::to_string(rows) + " rows");
@@ -123,6 +131,7 @@ int main(int argc, char **argv)
     std::printf("query_text_rowset10: %.3f s\n", d10);
     std::printf("query_text_rowset100: %.3f s\n", d100);
     std::printf("query_ratio_rowset100: %.2f\n", d100 / b);
+    std::printf("query_ratio_rowset100_cpu: %.2f\n", median(query100Cpu) / median(ociCpu));
     std::printf("rss_growth_during_query: %ld kB\n", maxQueryGrowth);
     std::printf("model_first_screen_cpu: %.2f ms\n", screen);
     std::printf("target query_ratio: %.2f <= 2.00 %s\n", d100 / b,

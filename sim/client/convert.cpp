@@ -116,6 +116,31 @@ bool isSupportedType(ub2 dty)
     }
 }
 
+namespace {
+
+// A binary integer of the bind's own width, signed or unsigned by the types given.
+template <typename T1, typename T2, typename T4, typename T8>
+vxsim::Value integerFromBuffer(const char *p, size_t len)
+{
+    auto read = [p](auto v) {
+        std::memcpy(&v, p, sizeof v);
+        return vxsim::Value::integer(int64_t(v));
+    };
+    switch (len) {
+    case 1:
+        return read(T1{});
+    case 2:
+        return read(T2{});
+    case 4:
+        return read(T4{});
+    case 8:
+        return read(T8{});
+    }
+    throw vxsim::OraError(1459, "invalid length for variable character string");
+}
+
+} // namespace
+
 vxsim::Value valueFromBuffer(const char *p, size_t len, ub2 dty, Stmt *)
 {
     switch (dty) {
@@ -127,47 +152,9 @@ vxsim::Value valueFromBuffer(const char *p, size_t len, ub2 dty, Stmt *)
         return vxsim::Value::text(std::string(p + 2, std::min<size_t>(n, len > 2 ? len - 2 : 0)));
     }
     case SQLT_INT:
-        switch (len) {
-        case 1:
-            return vxsim::Value::integer(*reinterpret_cast<const int8_t *>(p));
-        case 2: {
-            int16_t v;
-            std::memcpy(&v, p, 2);
-            return vxsim::Value::integer(v);
-        }
-        case 4: {
-            int32_t v;
-            std::memcpy(&v, p, 4);
-            return vxsim::Value::integer(v);
-        }
-        case 8: {
-            int64_t v;
-            std::memcpy(&v, p, 8);
-            return vxsim::Value::integer(v);
-        }
-        }
-        throw vxsim::OraError(1459, "invalid length for variable character string");
+        return integerFromBuffer<int8_t, int16_t, int32_t, int64_t>(p, len);
     case SQLT_UIN:
-        switch (len) {
-        case 1:
-            return vxsim::Value::integer(*reinterpret_cast<const uint8_t *>(p));
-        case 2: {
-            uint16_t v;
-            std::memcpy(&v, p, 2);
-            return vxsim::Value::integer(v);
-        }
-        case 4: {
-            uint32_t v;
-            std::memcpy(&v, p, 4);
-            return vxsim::Value::integer(v);
-        }
-        case 8: {
-            int64_t v;
-            std::memcpy(&v, p, 8);
-            return vxsim::Value::integer(v);
-        }
-        }
-        throw vxsim::OraError(1459, "invalid length for variable character string");
+        return integerFromBuffer<uint8_t, uint16_t, uint32_t, int64_t>(p, len);
     case SQLT_FLT:
         if (len == 4) {
             float v;

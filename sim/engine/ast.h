@@ -229,10 +229,6 @@ enum class StmtType {
     Truncate,
     Analyze,
     ExplainPlan, // body[0] is the statement explained
-    Block,       // anonymous block: SQL statements and the few PL/SQL ones below
-    SelectInto,  // in a block: SELECT ... INTO :b, ... and :b := expression (as SELECT expr FROM
-                 // DUAL)
-    OpenCursor,  // in a block: OPEN :c FOR query
     Noop,        // accepted and ignored (physical settings)
 };
 
@@ -259,9 +255,8 @@ struct Statement
     std::vector<Assignment> sets;
     ExprPtr where;
     std::vector<ExprPtr> returning;
-    std::vector<ExprPtr> into; // binds: RETURNING / SELECT INTO targets, the cursor of OPEN FOR
-    // OPEN FOR: where the query's text starts and ends in the block's text
-    int queryBegin = 0, queryEnd = 0;
+    // RETURNING / SELECT INTO targets: binds, or the variables of a PL/SQL block
+    std::vector<ExprPtr> into;
 
     // CREATE TABLE
     Name object;
@@ -332,7 +327,7 @@ struct Statement
     std::string commentText;
     bool commentColumn = false;
 
-    // anonymous block
+    // EXPLAIN PLAN: the statement explained
     std::vector<StatementPtr> body;
 };
 

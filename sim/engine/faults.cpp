@@ -96,19 +96,6 @@ std::string faultLine(int code, std::string_view statement)
 
 } // namespace
 
-std::string_view blockStatementText(std::string_view block, int offset)
-{
-    const std::string_view rest = block.substr(std::min(size_t(offset), block.size()));
-    try {
-        for (const sql::Token &t : sql::tokenize(rest))
-            if (t.is(";"))
-                return trimmed(rest.substr(0, size_t(t.offset)));
-    } catch (const OraError &) {
-        // A block that parsed tokenizes; kept whole should it not.
-    }
-    return trimmed(rest);
-}
-
 std::vector<std::string> setFaultRules(std::string_view rules)
 {
     std::vector<FaultRule> parsed;

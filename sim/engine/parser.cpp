@@ -209,10 +209,30 @@ ExprPtr Parser::additive()
 
 ExprPtr Parser::multiplicative()
 {
-    ExprPtr e = unary();
-    while (peek().is("*") || peek().is("/")) {
+    ExprPtr e = exponent();
+    while ((peek().is("*") && !(m_plsql && peek(1).is("*"))) || peek().is("/")) {
         std::string op = next().text;
-        e = binary(op, std::move(e), unary());
+        e = binary(op, std::move(e), exponent());
+    }
+    return e;
+}
+
+ExprPtr Parser::exponent()
+{
+    // PL/SQL's a ** b binds tighter than * and /; it is POWER(a, b).
+    ExprPtr e = unary();
+    while (m_plsql && peek().is("*") && peek(1).is("*")) {
+        next();
+        next();
+        auto f = std::make_unique<Expr>();
+        f->kind = ExprKind::Func;
+        f->name.parts = {"POWER"};
+        f->name.offsets = {e->offset};
+        f->offset = e->offset;
+        f->args.push_back(std::move(e));
+        f->args.push_back(unary());
+        f->endOffset = f->args[1]->endOffset;
+        e = std::move(f);
     }
     return e;
 }
@@ -809,7 +829,7 @@ StatementPtr Parser::statement()
     StatementPtr s = statementBody();
     // The client sends statements without their script terminator; a ";" left at
     // the end is an invalid character, as the server says (blocks end with "END;").
-    if (s->type != StmtType::Block && peek().is(";"))
+    if (peek().is(";"))
         fail(911);
     if (!atEnd())
         fail(933);
@@ -847,8 +867,6 @@ StatementPtr Parser::statementBody()
         s = maintenance();
     else if (t.kw("EXPLAIN"))
         s = explainPlan();
-    else if (t.kw("BEGIN"))
-        s = block();
     else if (t.type == Tok::End)
         fail(900);
     else
@@ -1803,85 +1821,6 @@ void Parser::columnClauses(ColumnDef &col, bool modify)
         }
         break;
     }
-}
-
-StatementPtr Parser::block()
-{
-    // DECLARE-less blocks: SQL statements, NULL;, assignments to binds, SELECT INTO
-    // binds and OPEN :c FOR query. The PL/SQL language proper comes with its interpreter.
-    auto s = std::make_unique<Statement>();
-    s->type = StmtType::Block;
-    s->offset = next().offset;
-    while (!peek().kw("END")) {
-        if (atEnd())
-            fail(900);
-        if (acceptKw("NULL")) {
-            expectOp(";");
-            continue;
-        }
-        s->body.push_back(blockStatement());
-        if (!peek().is(";"))
-            fail(933);
-        next();
-    }
-    next();
-    acceptOp(";");
-    return s;
-}
-
-StatementPtr Parser::blockStatement()
-{
-    const Token &t = peek();
-    if (t.type == Tok::Bind && peek(1).is(":=")) {
-        // :b := expression runs as SELECT expression INTO :b FROM DUAL.
-        auto s = std::make_unique<Statement>();
-        s->type = StmtType::SelectInto;
-        s->offset = t.offset;
-        s->into.push_back(primary());
-        next();
-        auto core = std::make_unique<SelectCore>();
-        core->offset = peek().offset;
-        SelectItem item;
-        const int start = peek().offset;
-        item.expr = valueExpr();
-        item.sourceText = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
-        core->items.push_back(std::move(item));
-        auto dual = std::make_unique<TableRef>();
-        dual->name.parts = {"DUAL"};
-        dual->name.offsets = {start};
-        dual->offset = start;
-        core->from.push_back(std::move(dual));
-        s->query = std::make_unique<Query>();
-        s->query->offset = start;
-        s->query->core = std::move(core);
-        return s;
-    }
-    if (t.kw("OPEN") && peek(1).type == Tok::Bind && peek(2).kw("FOR")) {
-        auto s = std::make_unique<Statement>();
-        s->type = StmtType::OpenCursor;
-        s->offset = next().offset;
-        s->into.push_back(primary());
-        next();
-        if (!startsQuery())
-            fail(peek().type == Tok::End ? 921 : 928);
-        s->queryBegin = peek().offset;
-        s->query = query();
-        s->queryEnd = peek().offset;
-        return s;
-    }
-    if (t.is("(") || t.kw("SELECT") || t.kw("WITH")) {
-        std::vector<ExprPtr> into;
-        m_into = &into;
-        StatementPtr s = select();
-        m_into = nullptr;
-        // A SELECT without INTO stays a plain Select, which a block refuses.
-        if (!into.empty()) {
-            s->type = StmtType::SelectInto;
-            s->into = std::move(into);
-        }
-        return s;
-    }
-    return statementBody();
 }
 
 StatementPtr parseStatement(std::string_view sql)

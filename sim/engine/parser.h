@@ -147,6 +147,7 @@ protected:
     ExprPtr comparison();
     ExprPtr additive();
     ExprPtr multiplicative();
+    ExprPtr exponent();
     ExprPtr unary();
     ExprPtr primary();
     ExprPtr binary(std::string op, ExprPtr a, ExprPtr b)
@@ -205,8 +206,6 @@ protected:
     StatementPtr maintenance();
     StatementPtr explainPlan();
     StatementPtr comment();
-    StatementPtr block();
-    StatementPtr blockStatement();
     void returning(Statement &s);
     TypeSpec typeSpec();
     ConstraintDef constraint(bool columnLevel);

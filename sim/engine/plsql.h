@@ -270,6 +270,7 @@ struct Decl
     PExprPtr init;
     bool notNull = false;
     int offset = 0;
+    int line = 0;
 };
 
 struct Block
@@ -352,14 +353,6 @@ struct Unit
     void *active = nullptr; // the execution running the unit now
     int line(int offset) const;
     int column(int offset) const;
-};
-
-// What the compiler asks the session: column and row types of tables and queries.
-class Catalogue
-{
-public:
-    virtual ~Catalogue() = default;
-    virtual TranslateContext &context() = 0;
 };
 
 // Compiles a block's text. Throws OraError: ORA-06550 with PLS-00103 (syntax) or

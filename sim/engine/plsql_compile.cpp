@@ -154,6 +154,7 @@ private:
     Scope *m_scope = nullptr;
     int m_stmtOffset = 0;
     int m_loopDepth = 0;
+    int m_nesting = 0;
     // Text the offsets of the expressions being compiled point into: the unit's, or a
     // computed expression's own query.
     const std::string *m_exprSource = nullptr;
@@ -302,6 +303,8 @@ PExprPtr PlParser::fallback(const Expr &e, Scope *scope)
             expectKw("SELECT");
             sql::SelectItem item;
             item.expr = valueExpr();
+            if (!peek().kw("FROM"))
+                fail(923);
             item.sourceText = "X";
             core->items.push_back(std::move(item));
             auto dual = std::make_unique<sql::TableRef>();
@@ -345,8 +348,9 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
         return p;
     }
     case ExprKind::String:
+        // A literal is a CHAR value: compared with CHAR values blank-padded.
         p->lit = Val::text(e.text);
-        p->type = scalar(Type::Varchar2, int(e.text.size()));
+        p->type = scalar(Type::Char, int(e.text.size()));
         return p;
     case ExprKind::Bind: {
         p->op = PExpr::Host;
@@ -578,7 +582,8 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
         return p;
     case ExprKind::In:
         if (e.query)
-            return fallback(e, scope);
+            throw compileError(m_unit, e.offset, "PLS-00405: subquery not allowed in this context",
+                               m_stmtOffset, "PL/SQL: Statement ignored");
         p->op = PExpr::In;
         p->negated = e.negated;
         for (const sql::ExprPtr &a : e.args)
@@ -604,6 +609,9 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
                 p->type = p->a[firstThen]->type;
         }
         return p;
+    case ExprKind::Exists:
+        throw compileError(m_unit, e.offset, "PLS-00405: subquery not allowed in this context",
+                           m_stmtOffset, "PL/SQL: Statement ignored");
     default:
         return fallback(e, scope);
     }
@@ -1111,6 +1119,7 @@ void PlParser::declarations(Block &b)
         }
         Decl d;
         d.offset = off;
+        d.line = m_unit.line(off);
         d.type = sym.type;
         d.notNull = sym.notNull;
         if (acceptOp(":=") || acceptKw("DEFAULT"))
@@ -1212,6 +1221,15 @@ void PlParser::loopEnd(Stmt &s)
 
 StmtPtr PlParser::statement()
 {
+    // Nesting is bounded, so that no text can exhaust the stack.
+    struct Nest
+    {
+        int &n;
+        explicit Nest(int &v) : n(v) { ++n; }
+        ~Nest() { --n; }
+    } nest(m_nesting);
+    if (m_nesting > 200)
+        throw compileError(m_unit, peek().offset, "PLS-00123: program too large", -1, {});
     std::string label;
     while (peek().is("<") && peek(1).is("<")) {
         next();

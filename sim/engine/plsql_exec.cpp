@@ -761,7 +761,20 @@ struct Exec
                 return arith("+-*/"[o - 3], a, b);
             if (a.k == Val::Null || b.k == Val::Null)
                 return {};
-            const int c = compare(a, b);
+            int c;
+            const TypePtr &ta = e.a[0]->type, &tb = e.a[1]->type;
+            if (a.k == Val::Text && b.k == Val::Text && ta && tb && ta->base == Type::Char &&
+                tb->base == Type::Char) {
+                // CHAR values and literals compare blank-padded.
+                std::string_view x = a.s, y = b.s;
+                while (!x.empty() && x.back() == ' ')
+                    x.remove_suffix(1);
+                while (!y.empty() && y.back() == ' ')
+                    y.remove_suffix(1);
+                c = x < y ? -1 : x > y;
+            } else {
+                c = compare(a, b);
+            }
             switch (o) {
             case 7:
                 return Val::boolean(c == 0);
@@ -1590,6 +1603,11 @@ struct Exec
     // Loop bodies: EXIT and CONTINUE without a label, or with the loop's own, stop here.
     bool loopControl(Flow f, const Stmt &loop, bool &stop)
     {
+        // Each round of a loop may be cancelled from another thread (OCIBreak).
+        if (s.m_cancel.load(std::memory_order_relaxed)) {
+            s.m_cancel.store(false, std::memory_order_relaxed);
+            throw oraError(1013);
+        }
         stop = false;
         if (f == Flow::Normal)
             return false;
@@ -1675,16 +1693,18 @@ struct Exec
         case Stmt::Loop:
             for (;;) {
                 bool stop;
-                if (loopControl(runList(st.body), st, stop))
-                    return propagate();
+                const Flow f = runList(st.body);
+                if (loopControl(f, st, stop))
+                    return f;
                 if (stop)
                     return Flow::Normal;
             }
         case Stmt::While:
             while (truth(*st.a[0]) == 1) {
                 bool stop;
-                if (loopControl(runList(st.body), st, stop))
-                    return propagate();
+                const Flow f = runList(st.body);
+                if (loopControl(f, st, stop))
+                    return f;
                 if (stop)
                     break;
             }
@@ -1706,8 +1726,9 @@ struct Exec
                 var.k = Val::Int;
                 var.i = i;
                 bool stop;
-                if (loopControl(runList(st.body), st, stop))
-                    return propagate();
+                const Flow f = runList(st.body);
+                if (loopControl(f, st, stop))
+                    return f;
                 if (stop)
                     break;
             }
@@ -1735,8 +1756,9 @@ struct Exec
                             rec.rec->fields[i].k == Val::Text)
                             rec.rec->fields[i] = coerce(rec.rec->fields[i], rt->fieldTypes[i]);
                     bool stop;
-                    if (loopControl(runList(st.body), st, stop)) {
-                        result = propagate();
+                    const Flow f = runList(st.body);
+                    if (loopControl(f, st, stop)) {
+                        result = f;
                         break;
                     }
                     if (stop)
@@ -1879,8 +1901,6 @@ struct Exec
                                   std::to_string(u.column(st.offset)) + ":\n" + pls);
     }
 
-    Flow propagate() { return flowLabel.empty() ? Flow::Normal : Flow::Exit; }
-
     std::vector<bool> notNullSlots;
     bool notNullSlot(int i) const
     {
@@ -1891,7 +1911,7 @@ struct Exec
     {
         // Declarations: an exception here goes to the enclosing block's handlers.
         for (const Decl &d : b.decls) {
-            frame.line = u.line(d.offset);
+            frame.line = d.line;
             try {
                 Val v = d.init ? eval(*d.init) : initial(d.type);
                 slot(d.slot) = coerce(std::move(v), d.type, d.notNull);
@@ -1952,11 +1972,14 @@ void Interpreter::run(std::shared_ptr<Unit> unit)
     unit->active = &ex;
     m_frames.push_back(&ex.frame);
     SessionImpl &s = m_session;
+    // A block run by EXECUTE IMMEDIATE inside another has a savepoint of its own.
     const bool outerSavepoint = std::exchange(s.m_blockSavepoint, false);
+    const bool outerStartedTxn = s.m_blockStartedTxn;
     auto finish = [&]() {
         unit->active = outerActive;
         m_frames.pop_back();
         s.m_blockSavepoint = outerSavepoint;
+        s.m_blockStartedTxn = outerStartedTxn;
     };
     auto undo = [&]() {
         m_call.m_out.clear();
@@ -2023,6 +2046,7 @@ void SessionImpl::blockWrite()
 
 void SessionImpl::runPlsql(StatementImpl &st)
 {
+    m_cancel.store(false, std::memory_order_relaxed);
     const int64_t gen = m_db->ddlGeneration.load();
     auto unit = std::static_pointer_cast<plsql::Unit>(st.m_plsql);
     if (!unit || unit->generation != gen || unit->active) {

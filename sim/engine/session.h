@@ -181,7 +181,6 @@ public:
     void runDml(StatementImpl &st, const sql::Statement &s, Translation &tr);
     void runDdl(const sql::Statement &s);
     void runOther(StatementImpl &st, const sql::Statement &s);
-    void runBlock(StatementImpl &st, const sql::Statement &s);
     // Runs a PL/SQL block (the statement's text) with the interpreter.
     void runPlsql(StatementImpl &st);
     // DBMS_OUTPUT's buffer of this session.
@@ -196,9 +195,9 @@ public:
     // The write lock and the savepoint that undoes a failing block's work.
     void blockWrite();
     bool m_blockSavepoint = false;
+    // Set by interrupt(); the interpreter checks it in loops.
+    std::atomic<bool> m_cancel{false};
     bool m_blockStartedTxn = false;
-    void selectInto(StatementImpl &st, const sql::Statement &s);
-    void openCursor(StatementImpl &st, const sql::Statement &s);
     void explainPlan(StatementImpl &st, const sql::Statement &s);
     // Tables get their SQLite table (with its indexes and the triggers of their
     // foreign keys) when first used, not at CREATE TABLE: a schema of thousands of
@@ -293,9 +292,6 @@ private:
 
 // Registers the vx_* storage and conversion functions on a session's connection.
 void registerEngineFunctions(sqlite3 *db, SessionImpl *session);
-
-// The text of the block's statement that starts at `offset`, up to its ";".
-std::string_view blockStatementText(std::string_view block, int offset);
 
 // Journal (control interface).
 void journalStatement(const SessionImpl &s, const std::string &text,

@@ -133,6 +133,20 @@ public:
 
 private:
     QueryOut core(const SelectCore &c, Scope *parent, bool hiddenAllowed, const Query *orderOwner);
+    // Stages of a select core.
+    struct FromStage
+    {
+        std::string sql;
+        std::vector<const Expr *> plainWhere; // WHERE conjuncts that are not (+) joins
+        bool single = false;                  // one source, no (+) join
+    };
+    FromStage fromStage(const SelectCore &c, Scope &scope);
+    std::vector<std::string> rownumStage(std::vector<const Expr *> &plainWhere, Scope &scope);
+    std::string connectByStage(const SelectCore &c, Scope &scope, FromStage &from,
+                               const Query *orderOwner);
+    std::string orderByKeptRows(const Query &owner, const QueryOut &out);
+    std::string orderByTerms(const SelectCore &c, Scope &scope, const Query &owner,
+                             const QueryOut &out, const std::vector<std::string> &itemSql);
     void addFrom(const TableRef &t, Scope &scope, std::string &fromSql, bool first);
     Source sourceFor(const TableRef &t, Scope &scope);
     std::string column(const Expr &e, Scope &s, OType *type);
@@ -601,12 +615,10 @@ bool mentionsRownum(const Expr &e)
     return false;
 }
 
-Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool hiddenAllowed,
-                                      const Query *orderOwner)
+// FROM and the joins WHERE writes with (+): the sources enter the scope, the
+// conditions that are not joins stay for WHERE.
+Translator::FromStage Translator::fromStage(const SelectCore &c, Scope &scope)
 {
-    Scope scope;
-    scope.parent = parent;
-    // FROM: sources first, so that select items and WHERE can resolve against them.
     std::vector<const Expr *> where;
     if (c.where)
         conjuncts(*c.where, where);
@@ -648,7 +660,8 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         }
         outerConds[size_t(found)].push_back(w);
     }
-    std::string fromSql;
+    FromStage out;
+    std::string &fromSql = out.sql;
     if (outerConds.empty()) {
         for (size_t i = 0; i < pieces.size(); ++i)
             fromSql += (i ? ", " : "") + pieces[i];
@@ -699,19 +712,62 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         }
     }
 
-    // CONNECT BY: a recursive CTE walks the hierarchy depth first; the query then
-    // reads the walked rows (with LEVEL) instead of the source itself.
-    std::string withPrefix;
-    const std::string savedLevel = m_levelSql;
+    out.plainWhere = std::move(plainWhere);
+    out.single = pieces.size() == 1 && outerConds.empty();
+    return out;
+}
+
+// ROWNUM <= n and its relatives: taken out of WHERE, returned as LIMIT terms.
+std::vector<std::string> Translator::rownumStage(std::vector<const Expr *> &plainWhere,
+                                                 Scope &scope)
+{
+    std::vector<std::string> limits;
+    std::vector<const Expr *> kept;
+    for (const Expr *w : plainWhere) {
+        if (w->kind != ExprKind::Binary || w->args.size() != 2) {
+            kept.push_back(w);
+            continue;
+        }
+        std::string op = w->op;
+        const Expr *bound = nullptr;
+        if (isRownum(*w->args[0]) && !mentionsRownum(*w->args[1])) {
+            bound = w->args[1].get();
+        } else if (isRownum(*w->args[1]) && !mentionsRownum(*w->args[0])) {
+            bound = w->args[0].get();
+            op = op == "<" ? ">" : op == ">" ? "<" : op == "<=" ? ">=" : op == ">=" ? "<=" : op;
+        }
+        if (!bound || op == "<>") {
+            kept.push_back(w);
+            continue;
+        }
+        OType bt;
+        const std::string x = convert(expr(*bound, scope, &bt), bt, numType());
+        const std::string all = "9223372036854775807";
+        if (op == "<=")
+            limits.push_back("max(0, CAST(" + x + " AS INTEGER))");
+        else if (op == "<")
+            limits.push_back("max(0, CAST(ceil(" + x + ") AS INTEGER) - 1)");
+        else if (op == "=")
+            limits.push_back("CASE WHEN " + x + " = 1 THEN 1 ELSE 0 END");
+        else if (op == ">")
+            limits.push_back("CASE WHEN " + x + " < 1 THEN " + all + " ELSE 0 END");
+        else
+            limits.push_back("CASE WHEN " + x + " <= 1 THEN " + all + " ELSE 0 END");
+    }
+    plainWhere = kept;
+    return limits;
+}
+
+// CONNECT BY: a recursive CTE walks the hierarchy depth first; the query then reads
+// the walked rows (with LEVEL) instead of the source itself. Returns the WITH prefix.
+std::string Translator::connectByStage(const SelectCore &c, Scope &scope, FromStage &from,
+                                       const Query *orderOwner)
+{
     const bool siblings = orderOwner && orderOwner->orderSiblings;
-    struct RestoreLevel
-    {
-        std::string &level;
-        std::string saved;
-        ~RestoreLevel() { level = saved; }
-    } restoreLevel{m_levelSql, savedLevel};
+    std::string withPrefix;
+    std::string &fromSql = from.sql;
     if (c.connectBy) {
-        if (scope.sources.size() != 1 || pieces.size() != 1 || !outerConds.empty())
+        if (scope.sources.size() != 1 || !from.single)
             throw errAt(3001, c.connectBy->offset);
         Source &src = scope.sources[0];
         const std::string cte = "h" + std::to_string(++m_aliasCounter);
@@ -841,45 +897,101 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
     } else {
         m_levelSql.clear();
     }
+    return withPrefix;
+}
+
+// ORDER BY over rows a ROWNUM limit kept: the sort keys are the result's columns.
+std::string Translator::orderByKeptRows(const Query &owner, const QueryOut &out)
+{
+    std::string sql;
+    bool firstItem = true;
+    for (const OrderItem &o : owner.orderBy) {
+        const Expr &e = *o.expr;
+        long k = 0;
+        if (e.kind == ExprKind::Number)
+            k = std::atol(e.text.c_str());
+        else if (e.kind == ExprKind::Column && e.name.parts.size() == 1)
+            for (size_t i = 0; i < out.cols.size() && !k; ++i)
+                if (out.cols[i].info.name == e.name.parts[0])
+                    k = long(i + 1);
+        if (k < 1 || k > long(out.cols.size()))
+            throw errAt(3001, e.offset);
+        const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
+        const std::string col = storageColumn(k);
+        sql += (firstItem ? "" : ", ") +
+               (out.cols[size_t(k - 1)].decimal ? "ora_num_key(" + col + ")" : col) +
+               (o.desc ? " DESC" : " ASC") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+        firstItem = false;
+    }
+    return sql;
+}
+
+// The terms of ORDER BY: positions, aliases of select items, or expressions.
+std::string Translator::orderByTerms(const SelectCore &c, Scope &scope, const Query &owner,
+                                     const QueryOut &out, const std::vector<std::string> &itemSql)
+{
+    std::string sql;
+    bool firstItem = true;
+    for (const OrderItem &o : owner.orderBy) {
+        std::string term;
+        const Expr &e = *o.expr;
+        if (e.kind == ExprKind::Number) {
+            const long k = std::atol(e.text.c_str());
+            if (k < 1 || k > long(out.cols.size()) ||
+                e.text.find_first_not_of("0123456789") != std::string::npos)
+                throw errAt(1785, e.offset);
+            term = out.cols[size_t(k - 1)].decimal ? "ora_num_key(" + itemSql[size_t(k - 1)] + ")"
+                                                   : std::to_string(k);
+        } else if (e.kind == ExprKind::Column && e.name.parts.size() == 1) {
+            int match = 0;
+            for (size_t i = 0; i < c.items.size() && i < out.cols.size(); ++i)
+                if (c.items[i].hasAlias && out.cols[i].info.name == e.name.parts[0] && !match)
+                    match = int(i + 1);
+            if (match)
+                term = out.cols[size_t(match - 1)].decimal
+                           ? "ora_num_key(" + itemSql[size_t(match - 1)] + ")"
+                           : std::to_string(match);
+        }
+        if (term.empty()) {
+            OType ot;
+            term = expr(e, scope, &ot);
+            if (ot.decimal && ot.isNum())
+                term = "ora_num_key(" + term + ")";
+        }
+        const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
+        sql += (firstItem ? "" : ", ") + term + (o.desc ? " DESC" : " ASC") +
+               (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
+        firstItem = false;
+    }
+    return sql;
+}
+
+Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool hiddenAllowed,
+                                      const Query *orderOwner)
+{
+    Scope scope;
+    scope.parent = parent;
+    // FROM: sources first, so that select items and WHERE can resolve against them.
+    FromStage from = fromStage(c, scope);
+    std::string &fromSql = from.sql;
+    std::vector<const Expr *> &plainWhere = from.plainWhere;
+
+    // CONNECT BY: a recursive CTE walks the hierarchy depth first; the query then
+    // reads the walked rows (with LEVEL) instead of the source itself.
+    std::string withPrefix;
+    const std::string savedLevel = m_levelSql;
+    const bool siblings = orderOwner && orderOwner->orderSiblings;
+    struct RestoreLevel
+    {
+        std::string &level;
+        std::string saved;
+        ~RestoreLevel() { level = saved; }
+    } restoreLevel{m_levelSql, savedLevel};
+    withPrefix = connectByStage(c, scope, from, orderOwner);
 
     // ROWNUM <= n and its relatives number the rows that pass the rest of WHERE:
     // they become a LIMIT.
-    std::vector<std::string> limits;
-    {
-        std::vector<const Expr *> kept;
-        for (const Expr *w : plainWhere) {
-            if (w->kind != ExprKind::Binary || w->args.size() != 2) {
-                kept.push_back(w);
-                continue;
-            }
-            std::string op = w->op;
-            const Expr *bound = nullptr;
-            if (isRownum(*w->args[0]) && !mentionsRownum(*w->args[1])) {
-                bound = w->args[1].get();
-            } else if (isRownum(*w->args[1]) && !mentionsRownum(*w->args[0])) {
-                bound = w->args[0].get();
-                op = op == "<" ? ">" : op == ">" ? "<" : op == "<=" ? ">=" : op == ">=" ? "<=" : op;
-            }
-            if (!bound || op == "<>") {
-                kept.push_back(w);
-                continue;
-            }
-            OType bt;
-            const std::string x = convert(expr(*bound, scope, &bt), bt, numType());
-            const std::string all = "9223372036854775807";
-            if (op == "<=")
-                limits.push_back("max(0, CAST(" + x + " AS INTEGER))");
-            else if (op == "<")
-                limits.push_back("max(0, CAST(ceil(" + x + ") AS INTEGER) - 1)");
-            else if (op == "=")
-                limits.push_back("CASE WHEN " + x + " = 1 THEN 1 ELSE 0 END");
-            else if (op == ">")
-                limits.push_back("CASE WHEN " + x + " < 1 THEN " + all + " ELSE 0 END");
-            else
-                limits.push_back("CASE WHEN " + x + " <= 1 THEN " + all + " ELSE 0 END");
-        }
-        plainWhere = kept;
-    }
+    std::vector<std::string> limits = rownumStage(plainWhere, scope);
     bool groupedCore = c.distinct || !c.groupBy.empty() || c.having;
     for (const SelectItem &it : c.items)
         if (it.expr && hasAggregate(*it.expr))
@@ -891,8 +1003,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         if (it.expr && hasAnalytic(*it.expr))
             windowed = true;
     const bool limitBeforeGrouping = !limits.empty() && (groupedCore || windowed);
-    if (limitBeforeGrouping &&
-        (scope.sources.size() != 1 || pieces.size() != 1 || c.connectBy || !outerConds.empty()))
+    if (limitBeforeGrouping && (scope.sources.size() != 1 || !from.single || c.connectBy))
         throw errAt(3001, c.offset);
 
     // Nested group functions: the inner ones per group in a subquery, the outer
@@ -1089,63 +1200,12 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         const std::string cte = "r" + std::to_string(++m_aliasCounter);
         sql = "WITH " + cte + " AS MATERIALIZED (" + sql + " LIMIT " + limit + ") SELECT * FROM " +
               cte + " ORDER BY ";
-        bool firstItem = true;
-        for (const OrderItem &o : orderOwner->orderBy) {
-            const Expr &e = *o.expr;
-            long k = 0;
-            if (e.kind == ExprKind::Number)
-                k = std::atol(e.text.c_str());
-            else if (e.kind == ExprKind::Column && e.name.parts.size() == 1)
-                for (size_t i = 0; i < out.cols.size() && !k; ++i)
-                    if (out.cols[i].info.name == e.name.parts[0])
-                        k = long(i + 1);
-            if (k < 1 || k > long(out.cols.size()))
-                throw errAt(3001, e.offset);
-            const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
-            const std::string col = storageColumn(k);
-            sql += (firstItem ? "" : ", ") +
-                   (out.cols[size_t(k - 1)].decimal ? "ora_num_key(" + col + ")" : col) +
-                   (o.desc ? " DESC" : " ASC") + (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
-            firstItem = false;
-        }
+        sql += orderByKeptRows(*orderOwner, out);
         out.sql = sql;
         return out;
     }
     if (orderOwner && !orderOwner->orderBy.empty() && !siblings) {
-        sql += " ORDER BY ";
-        bool firstItem = true;
-        for (const OrderItem &o : orderOwner->orderBy) {
-            std::string term;
-            const Expr &e = *o.expr;
-            if (e.kind == ExprKind::Number) {
-                const long k = std::atol(e.text.c_str());
-                if (k < 1 || k > long(out.cols.size()) ||
-                    e.text.find_first_not_of("0123456789") != std::string::npos)
-                    throw errAt(1785, e.offset);
-                term = out.cols[size_t(k - 1)].decimal
-                           ? "ora_num_key(" + itemSql[size_t(k - 1)] + ")"
-                           : std::to_string(k);
-            } else if (e.kind == ExprKind::Column && e.name.parts.size() == 1) {
-                int match = 0;
-                for (size_t i = 0; i < c.items.size() && i < out.cols.size(); ++i)
-                    if (c.items[i].hasAlias && out.cols[i].info.name == e.name.parts[0] && !match)
-                        match = int(i + 1);
-                if (match)
-                    term = out.cols[size_t(match - 1)].decimal
-                               ? "ora_num_key(" + itemSql[size_t(match - 1)] + ")"
-                               : std::to_string(match);
-            }
-            if (term.empty()) {
-                OType ot;
-                term = expr(e, scope, &ot);
-                if (ot.decimal && ot.isNum())
-                    term = "ora_num_key(" + term + ")";
-            }
-            const bool nullsFirst = o.nullsFirst ? *o.nullsFirst : o.desc;
-            sql += (firstItem ? "" : ", ") + term + (o.desc ? " DESC" : " ASC") +
-                   (nullsFirst ? " NULLS FIRST" : " NULLS LAST");
-            firstItem = false;
-        }
+        sql += " ORDER BY " + orderByTerms(c, scope, *orderOwner, out, itemSql);
     }
     if (!limit.empty())
         sql += " LIMIT " + limit;

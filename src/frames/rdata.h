@@ -7,8 +7,12 @@
 //   frame->qryData()->SetDatabaseName(connection->mainAlias());
 //   frame->SetBaseSQL(text);      // resets the sort; opens nothing
 //   frame->Requery();             // opens the result with the sort and the edit toggle
-// A window that opens qryData() itself (e.g. to bind parameters first) calls
-// ShowResult() afterwards, and CloseResult() before it closes or re-prepares the query.
+// A window that opens qryData() itself (e.g. to bind parameters first) still calls
+// SetBaseSQL(text) first (title clicks re-run that text through Requery(); parameter
+// values set on qryData() are kept), then ShowResult() after opening, and
+// CloseResult() before it closes or re-prepares the query. Such a window sets
+// qryData()->ReadOnly itself; the frame adds read-only when the edit toggle is up or
+// the result cannot be written.
 // Errors of Requery() are thrown to the caller; errors of the toolbar and of title
 // clicks are shown by the frame.
 #pragma once

@@ -15,6 +15,7 @@
 #include "ui/msgbox.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSplitter>
@@ -311,6 +312,7 @@ void TfraExplan::SetStatement(const QString &text)
 
 void TfraExplan::Explain()
 {
+    m_waitedMs = 0;
     if (!m_connection || !m_connection->services())
         return;
     if (m_actPlan->isChecked())
@@ -452,10 +454,15 @@ void TfraExplan::explainStatistics()
         showStatus(QStringLiteral("この文は実行しないため、統計情報は取得しません。"));
         return;
     }
-    if (how == VxExplain::StatisticsRun::AskFirst &&
-        MsgBox(runQuestion(), VxMb::Question) != VxMb::IdYes) {
-        clearValues();
-        return;
+    if (how == VxExplain::StatisticsRun::AskFirst) {
+        QElapsedTimer asking;
+        asking.start();
+        const int answer = MsgBox(runQuestion(), VxMb::Question);
+        m_waitedMs += asking.elapsed();
+        if (answer != VxMb::IdYes) {
+            clearValues();
+            return;
+        }
     }
 
     services->ExecStatement(QStringLiteral("SAVEPOINT SV2"));

@@ -74,6 +74,8 @@ public:
     // EXPLAIN PLAN, the plan query and the statement reach the caller.
     void Explain();
 
+    // Milliseconds the last Explain waited for the user's answer (not processing time).
+    qint64 waitedMs() const { return m_waitedMs; }
     // The value column of the statistics list (row 0 is "recursive calls").
     QString statisticValue(int row) const;
     // Opens the definition window of the node's object (a double-click does this).
@@ -95,4 +97,5 @@ private:
     QAction *m_actPlan;
     QAction *m_actStat;
     QString m_statement;
+    qint64 m_waitedMs = 0;
 };

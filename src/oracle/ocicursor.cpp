@@ -546,18 +546,6 @@ TOCIRowHeader *TOCIDeadCursor::CurrentRow(TOCIRowHeader *row)
 
 // ---- Column access ----------------------------------------------------------------
 
-TOCIVariable *TOCIDeadCursor::checkedColumn(int column) const
-{
-    if (column < 1 || column > m_columns.size())
-        OCIDBError(124);
-    return m_columns[column - 1];
-}
-
-TOCIRowHeader *TOCIDeadCursor::targetRow(TOCIRowHeader *row)
-{
-    return row ? row : currentRow();
-}
-
 bool TOCIDeadCursor::GetColumnData(int column, void *destination, int conversion, int &length,
                                    TOCIRowHeader *row)
 {
@@ -611,6 +599,16 @@ QVariant TOCIDeadCursor::columnValue(int column, TOCIRowHeader *row)
         return QVariant();
     v->UseBuffer(slice(row->block, column - 1));
     return v->value(row->row);
+}
+
+void TOCIDeadCursor::SetColumnValue(int column, const QVariant &value, TOCIRowHeader *row)
+{
+    TOCIVariable *v = checkedColumn(column);
+    row = targetRow(row);
+    if (!row)
+        return;
+    v->UseBuffer(slice(row->block, column - 1));
+    v->setValue(row->row, value);
 }
 
 QString TOCIDeadCursor::columnText(int column, TOCIRowHeader *row, bool *isNull)

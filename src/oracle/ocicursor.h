@@ -186,6 +186,9 @@ public:
                        TOCIRowHeader *row = nullptr);
     void SetColumnNull(int column, bool flag, TOCIRowHeader *row = nullptr);
     QVariant columnValue(int column, TOCIRowHeader *row = nullptr);
+    // Stores a value into a row as it is, outside the change steps (values the server
+    // gave back for a row just written).
+    void SetColumnValue(int column, const QVariant &value, TOCIRowHeader *row = nullptr);
     QString columnText(int column, TOCIRowHeader *row = nullptr, bool *isNull = nullptr);
     void *NestedCursor(int column, TOCIRowHeader *row = nullptr);
     void SetNestedCursor(int column, void *cursor, TOCIRowHeader *row = nullptr);
@@ -229,8 +232,13 @@ private:
     bool fetchInto(int block, bool append);
     bool stepForward();
     bool visible(int block, int row) const;
-    TOCIVariable *checkedColumn(int column) const;
-    TOCIRowHeader *targetRow(TOCIRowHeader *row);
+    TOCIVariable *checkedColumn(int column) const
+    {
+        if (column < 1 || column > m_columns.size())
+            OCIDBError(124);
+        return m_columns[column - 1];
+    }
+    TOCIRowHeader *targetRow(TOCIRowHeader *row) { return row ? row : currentRow(); }
     void checkChange() const;
     TOCIRowHeader *newSlot(TOCIRowStatus status);
     void setRowValues(TOCIRowHeader *row, const QVariantList &values, bool nullRest);

@@ -18,52 +18,6 @@ bool lobType(int t)
 
 } // namespace
 
-QString OCIQtDateFormat(const QString &format)
-{
-    QString out;
-    const int n = int(format.size());
-    bool afterHour = false;
-    for (int i = 0; i < n;) {
-        const QChar c = format[i];
-        if (c == u'\'' || c == u'"') {
-            const int end = int(format.indexOf(c, i + 1));
-            const int stop = end < 0 ? n : end + 1;
-            out += u'\'' + format.mid(i + 1, stop - i - 2) + u'\'';
-            i = stop;
-            continue;
-        }
-        int j = i;
-        while (j < n && format[j] == c)
-            ++j;
-        const int run = j - i;
-        if (c == u'h' || c == u'H') {
-            if (format.mid(j, 2) == QLatin1String("24")) {
-                out += QStringLiteral("HH");
-                j += 2;
-            } else {
-                out += QString(run, c);
-            }
-            afterHour = true;
-        } else if (c == u'n' || c == u'N') {
-            out += QString(run, u'm');
-        } else if ((c == u'm' || c == u'M') && j < n && (format[j] == u'i' || format[j] == u'I')) {
-            out += QStringLiteral("mm");
-            ++j;
-        } else if (c == u'm') {
-            out += QString(run, afterHour ? u'm' : u'M');
-        } else if (c == u'Y' || c == u'D') {
-            out += QString(run, c.toLower());
-            afterHour = false;
-        } else {
-            if (c == u'y' || c == u'd' || c == u'M')
-                afterHour = false;
-            out += format.mid(i, run);
-        }
-        i = j;
-    }
-    return out;
-}
-
 TOCIDataSetModel::TOCIDataSetModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void TOCIDataSetModel::setDataSet(TOCIDataSet *dataset)
@@ -398,8 +352,12 @@ bool TOCIDataSetModel::submit()
     });
     if (!ok) {
         // A refused change left the cursor on the row as fetched, maybe in another slot.
-        if (!inserting && m_dataset->cursor())
-            m_marks[row] = m_dataset->cursor()->GetBookmark();
+        if (!inserting && m_dataset->cursor()) {
+            TOCIDeadCursor *c = m_dataset->cursor();
+            m_marks[row] = c->GetBookmark();
+            if (TOCIRowHeader *h = c->currentRow())
+                h->mark |= kListedMark;
+        }
         return false;
     }
     m_pendingRow = -1;

@@ -21,10 +21,6 @@ class TOCIDataSet;
 constexpr int OCIIsNullRole = Qt::UserRole + 0x4E;
 constexpr int OCIDataTypeRole = Qt::UserRole + 0x4F;
 
-// A display format written in the dataset's style ("dd.mm.yyyy hh:nn:ss", also
-// "hh24:mi") as a Qt date-time format; Qt formats pass unchanged.
-QString OCIQtDateFormat(const QString &format);
-
 class TOCIDataSetModel : public QAbstractTableModel
 {
     Q_OBJECT

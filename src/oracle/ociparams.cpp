@@ -283,6 +283,52 @@ TOCIParamScan OCIScanParams(const QString &source, bool byName)
     return r;
 }
 
+QString OCIQtDateFormat(const QString &format)
+{
+    QString out;
+    const int n = int(format.size());
+    bool afterHour = false;
+    for (int i = 0; i < n;) {
+        const QChar c = format[i];
+        if (c == u'\'' || c == u'"') {
+            const int end = int(format.indexOf(c, i + 1));
+            const int stop = end < 0 ? n : end + 1;
+            out += u'\'' + format.mid(i + 1, stop - i - 2) + u'\'';
+            i = stop;
+            continue;
+        }
+        int j = i;
+        while (j < n && format[j] == c)
+            ++j;
+        const int run = j - i;
+        if (c == u'h' || c == u'H') {
+            if (format.mid(j, 2) == QLatin1String("24")) {
+                out += QStringLiteral("HH");
+                j += 2;
+            } else {
+                out += QString(run, c);
+            }
+            afterHour = true;
+        } else if (c == u'n' || c == u'N') {
+            out += QString(run, u'm');
+        } else if ((c == u'm' || c == u'M') && j < n && (format[j] == u'i' || format[j] == u'I')) {
+            out += QStringLiteral("mm");
+            ++j;
+        } else if (c == u'm') {
+            out += QString(run, afterHour ? u'm' : u'M');
+        } else if (c == u'Y' || c == u'D') {
+            out += QString(run, c.toLower());
+            afterHour = false;
+        } else {
+            if (c == u'y' || c == u'd' || c == u'M')
+                afterHour = false;
+            out += format.mid(i, run);
+        }
+        i = j;
+    }
+    return out;
+}
+
 // ---- Parameters --------------------------------------------------------------------
 
 TOciParam::TOciParam(TOciParams *owner) : m_owner(owner) {}
@@ -443,6 +489,13 @@ void TOciParam::SetValue(const QVariant &value, int index)
     default:
         OCIDBError(141);
     }
+    if (meta == QMetaType::QDateTime && v.typeId() == QMetaType::QString &&
+        !QDateTime::fromString(v.toString(), Qt::ISODate).isValid()) {
+        // Read with the data format's Assign formats when the parameter is bound.
+        m_dateText = true;
+        m_values[index] = v;
+        return;
+    }
     if (!v.convert(QMetaType(meta)))
         OCIDBError(141);
     if (meta == QMetaType::QString) {
@@ -516,6 +569,8 @@ void TOciParam::copySettingsFrom(const TOciParam &other)
     IsPLSQLTable = other.IsPLSQLTable;
     m_values = other.m_values;
     m_assigned = other.m_assigned;
+    m_boolean = other.m_boolean;
+    m_dateText = other.m_dateText;
 }
 
 void TOciParam::Bind(TOCIStatement *statement, int position, const TOCIDataFormat &format,
@@ -530,6 +585,22 @@ void TOciParam::Bind(TOCIStatement *statement, int position, const TOCIDataForma
             if (v.typeId() == QMetaType::Bool)
                 v = v.toBool() ? format.OBoolTrue() : format.OBoolFalse();
         m_boolean = false;
+    }
+    if (m_dateText) {
+        const QString dateTime = OCIQtDateFormat(format.AssignDateTimeFormat());
+        const QString date = OCIQtDateFormat(format.AssignDateFormat());
+        for (QVariant &v : m_values) {
+            if (v.typeId() != QMetaType::QString)
+                continue;
+            const QString text = v.toString().trimmed();
+            QDateTime dt = QDateTime::fromString(text, dateTime);
+            if (!dt.isValid())
+                dt = QDateTime(QDate::fromString(text, date), QTime(0, 0));
+            if (!dt.isValid())
+                OCIDBError(141);
+            v = dt;
+        }
+        m_dateText = false;
     }
     TOCIVarDataType type = ODataType == otUnknown ? otString : ODataType;
     m_var = std::make_unique<TOCIVariable>(statement);

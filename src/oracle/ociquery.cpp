@@ -525,6 +525,12 @@ QVariant TOCIDataSet::applyNewValue(int fieldIndex) const
     return columnValue(def);
 }
 
+void TOCIDataSet::setApplyValue(int fieldIndex, const QVariant &value)
+{
+    if (m_applyRow && m_cursor)
+        m_cursor->SetColumnValue(m_fields[fieldIndex]->FieldNo(), value, m_applyRow);
+}
+
 bool TOCIDataSet::CanModify() const
 {
     return Active() && !ReadOnly && (OnUpdateRecord || UpdateObject);

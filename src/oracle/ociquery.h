@@ -52,6 +52,10 @@ enum TOCICachedUpdatesArea { caDefault, caDataSet, caDatabase };
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields, dsFilter };
 enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
 
+// A date format written in the data format's style ("dd.mm.yyyy hh:nn:ss", also
+// "hh24:mi") as a Qt date-time format; Qt formats pass unchanged.
+QString OCIQtDateFormat(const QString &format);
+
 TFieldType OCIFieldTypeOf(TOCIVarDataType type);
 TOCIVarDataType OCIDataTypeOfField(TFieldType type);
 
@@ -131,7 +135,8 @@ private:
     QString m_oname;
     QVariantList m_values;
     bool m_assigned = false;
-    bool m_boolean = false; // Boolean values waiting for the data format's OBool*
+    bool m_boolean = false;  // Boolean values waiting for the data format's OBool*
+    bool m_dateText = false; // date texts waiting for the data format's Assign formats
     std::unique_ptr<TOCIVariable> m_var;
 };
 
@@ -320,6 +325,8 @@ public:
     // write-back, the current row and the edit buffer).
     QVariant applyOldValue(int fieldIndex) const;
     QVariant applyNewValue(int fieldIndex) const;
+    // Takes a value the server gave back for the row being written.
+    void setApplyValue(int fieldIndex, const QVariant &value);
 
     // Events
     Event BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforeInsert, AfterInsert, BeforeEdit,

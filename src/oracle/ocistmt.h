@@ -142,7 +142,13 @@ public:
     // Frees what the elements of a laid-out buffer own.
     void FreeBuffer(char *buffer);
     // Points the variable at a laid-out slice without touching its elements.
-    void UseBuffer(char *buffer);
+    void UseBuffer(char *buffer)
+    {
+        if (m_bufferState == bsOwned && m_buffer != buffer)
+            releaseOwnedBuffer();
+        m_buffer = buffer;
+        m_bufferState = buffer ? bsBorrowed : bsNone;
+    }
     char *buffer() const { return m_buffer; }
 
     void BindOrDefine();

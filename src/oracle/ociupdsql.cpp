@@ -315,6 +315,7 @@ QString OCIUpdateParamName(const QString &prefix, const QString &fieldName, int 
 namespace {
 
 const char kSavepoint[] = "SAVEPOINT VXINTERNALUPD";
+const QString kNotWritable = QStringLiteral("この結果セットには書き込み出来ません。");
 const char kRollbackTo[] = "ROLLBACK TO VXINTERNALUPD";
 
 bool isHandle(TOCIVarDataType t)
@@ -391,6 +392,28 @@ QString TOCIUpdateSQL::table()
     return m_query->fromItem();
 }
 
+// The dictionary texts of the analysis.
+const char kColumnsSql[] = "SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = NVL(:OWN, USER) "
+                           "AND TABLE_NAME = :TAB ORDER BY COLUMN_ID";
+const char kSynonymSql[] = "SELECT TABLE_OWNER, TABLE_NAME FROM ALL_SYNONYMS WHERE SYNONYM_NAME = "
+                           ":SYN AND OWNER IN (NVL(:OWN, USER), 'PUBLIC') ORDER BY "
+                           "DECODE(OWNER, 'PUBLIC', 1, 0)";
+
+QStringList TOCIUpdateSQL::dictionaryColumns(const QString &owner, const QString &name)
+{
+    QStringList cols;
+    TOCIQuery q;
+    q.SetDatabaseName(m_query->DatabaseName());
+    q.SetSQL(QString::fromLatin1(kColumnsSql));
+    q.ParamByName(QStringLiteral("OWN"))->SetValue(owner.isEmpty() ? QVariant() : QVariant(owner));
+    q.ParamByName(QStringLiteral("TAB"))->SetValue(name);
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        cols.append(q.Fields(0)->AsString());
+    q.Close();
+    return cols;
+}
+
 void TOCIUpdateSQL::analyze()
 {
     if (m_analyzed)
@@ -410,19 +433,20 @@ void TOCIUpdateSQL::analyze()
         QStringList cols;
         bool ok = false;
         if (!f.name.isEmpty()) {
-            TOCIQuery q;
-            q.SetDatabaseName(m_query->DatabaseName());
-            q.SetSQL(QStringLiteral("SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = "
-                                    "NVL(:OWN, USER) AND TABLE_NAME = :TAB ORDER BY COLUMN_ID"));
-            q.ParamByName(QStringLiteral("OWN"))
-                ->SetValue(f.owner.isEmpty() ? QVariant() : QVariant(f.owner));
-            q.ParamByName(QStringLiteral("TAB"))->SetValue(f.name);
-            q.Open();
-            while (!q.Eof()) {
-                cols.append(q.Fields(0)->AsString());
-                q.Next();
+            cols = dictionaryColumns(f.owner, f.name);
+            if (cols.isEmpty()) {
+                // A synonym names the table (a private one before a public one).
+                TOCIQuery syn;
+                syn.SetDatabaseName(m_query->DatabaseName());
+                syn.SetSQL(QString::fromLatin1(kSynonymSql));
+                syn.ParamByName(QStringLiteral("OWN"))
+                    ->SetValue(f.owner.isEmpty() ? QVariant() : QVariant(f.owner));
+                syn.ParamByName(QStringLiteral("SYN"))->SetValue(f.name);
+                syn.Open();
+                if (!syn.Eof())
+                    cols = dictionaryColumns(syn.Fields(0)->AsString(), syn.Fields(1)->AsString());
+                syn.Close();
             }
-            q.Close();
             ok = !cols.isEmpty();
         }
         columns.append(cols);
@@ -521,7 +545,7 @@ bool TOCIUpdateSQL::changed(int field) const
                       m_query->Fields(field)->OType());
 }
 
-QString TOCIUpdateSQL::whereLine(QList<int> &whereFields, bool bare)
+QString TOCIUpdateSQL::whereLine(QList<int> &whereFields, bool bare, bool written)
 {
     QStringList items;
     for (int i = 0; i < m_roles.size(); ++i) {
@@ -542,12 +566,16 @@ QString TOCIUpdateSQL::whereLine(QList<int> &whereFields, bool bare)
         }
         if (!use)
             continue;
-        const QVariant old = m_query->applyOldValue(i);
+        const QVariant old = written ? m_query->applyNewValue(i) : m_query->applyOldValue(i);
+        // A column left NULL in what was written may have been filled by the server.
+        if (written && (!old.isValid() || old.isNull()))
+            continue;
         if (!old.isValid() || old.isNull()) {
             items << r.column + QStringLiteral(" IS NULL");
         } else {
             const QString name =
-                OCIUpdateParamName(QStringLiteral("OLD_"), m_query->Fields(i)->FieldName(), i);
+                OCIUpdateParamName(written ? QStringLiteral("NEW_") : QStringLiteral("OLD_"),
+                                   m_query->Fields(i)->FieldName(), i);
             items << r.column + QStringLiteral(" = ") + (bare ? u':' + name : param(name));
             whereFields << i;
         }
@@ -587,8 +615,13 @@ QStringList TOCIUpdateSQL::generate(TOCISQLKind kind, bool lobsOnly)
                         param(OCIUpdateParamName(QStringLiteral("NEW_"),
                                                  m_query->Fields(i)->FieldName(), i));
         }
-        if (sets.isEmpty())
+        if (sets.isEmpty()) {
+            // A change that no column can take must not pass for written.
+            for (int i = 0; i < m_roles.size(); ++i)
+                if (!isHandle(m_query->Fields(i)->OType()) && changed(i))
+                    throw EOCIDBError(m_query->objectName(), kNotWritable);
             break;
+        }
         lines << QStringLiteral("UPDATE ") + tab;
         lines << QStringLiteral("SET ") + sets.join(QStringLiteral(", "));
         lines << whereLine(whereFields, false);
@@ -633,20 +666,22 @@ QStringList TOCIUpdateSQL::generate(TOCISQLKind kind, bool lobsOnly)
         lines << whereLine(whereFields, false);
         break;
     case skRefresh: {
+        // After a write the row is found by the values written (the fetched ones may
+        // be gone); LOB locators are not read back into the row.
         QStringList cols, into;
         for (int i = 0; i < m_roles.size(); ++i) {
             const FieldRole &r = m_roles[i];
-            if (r.column.isEmpty() || (lobsOnly && !r.handle))
+            if (r.column.isEmpty() || r.handle || r.longType || lobsOnly)
                 continue;
             cols << r.column;
             into << u':' + OCIUpdateParamName(QStringLiteral("NEW_"),
                                               m_query->Fields(i)->FieldName(), i);
         }
         if (cols.isEmpty()) {
-            lines << QStringLiteral("select * from ") + tab << whereLine(whereFields, false);
+            lines << QStringLiteral("select * from ") + tab << whereLine(whereFields, false, true);
             break;
         }
-        const QString w = whereLine(whereFields, true);
+        const QString w = whereLine(whereFields, true, true);
         lines << QStringLiteral("begin");
         lines << QStringLiteral("select ") + cols.join(QStringLiteral(", ")) +
                      QStringLiteral(" into ") + into.join(QStringLiteral(", "));
@@ -694,6 +729,10 @@ bool TOCIUpdateSQL::runs(TOCISQLKind kind, int context) const
 void TOCIUpdateSQL::Apply(TOCIDataSet *, TOCISQLKind kind, int context)
 {
     UpdateMode = m_query->UpdateMode;
+    // Only a query's rows have a table to go back to; other results keep no change.
+    if ((kind == skUpdate || kind == skInsert || kind == skDelete) &&
+        m_query->statementType() != OCI_STMT_SELECT)
+        throw EOCIDBError(m_query->objectName(), kNotWritable);
     if (!runs(kind, context))
         return;
     if (kind == skUnlock && SQLTexts[kind].isEmpty()) {
@@ -722,6 +761,15 @@ void TOCIUpdateSQL::Apply(TOCIDataSet *, TOCISQLKind kind, int context)
     execute(kind, text, context);
     if (kind == skLock)
         m_locked = true;
+    // Values the server set (defaults, triggers) come back into the row by a select
+    // where RETURNING is not used: with rmSelect, or before Oracle 8.
+    if ((kind == skUpdate || kind == skInsert) &&
+        (RefreshMode == rmSelect ||
+         (RefreshMode == rmReturning && m_query->database()->ServerVersionNumber() < 800000000))) {
+        const QStringList refresh = GetSQL(skRefresh);
+        if (!refresh.isEmpty())
+            execute(skRefresh, refresh, context);
+    }
 }
 
 void TOCIUpdateSQL::execute(TOCISQLKind kind, const QStringList &text, int context)
@@ -805,6 +853,16 @@ void TOCIUpdateSQL::execute(TOCISQLKind kind, const QStringList &text, int conte
         if (dml)
             db->ExecSQL(QString::fromLatin1(kSavepoint));
         q.ExecSQL();
+        if (kind == skRefresh) {
+            for (int p = 0; p < q.Params().Count(); ++p) {
+                const QString name = q.Params()[p]->Name();
+                for (int i = 0; i < m_query->FieldCount(); ++i)
+                    if (name.compare(OCIUpdateParamName(QStringLiteral("NEW_"),
+                                                        m_query->Fields(i)->FieldName(), i),
+                                     Qt::CaseInsensitive) == 0)
+                        m_query->setApplyValue(i, q.Params()[p]->Value());
+            }
+        }
         if (!dml)
             return;
         const int rows = q.RowsAffected();

@@ -83,10 +83,11 @@ private:
         bool update = false, where = false, key = false, handle = false, longType = false;
     };
     void analyze();
+    QStringList dictionaryColumns(const QString &owner, const QString &name);
     bool runs(TOCISQLKind kind, int context) const;
     QString table();
     QStringList generate(TOCISQLKind kind, bool lobsOnly);
-    QString whereLine(QList<int> &whereFields, bool bare);
+    QString whereLine(QList<int> &whereFields, bool bare, bool written = false);
     void execute(TOCISQLKind kind, const QStringList &text, int context);
     bool changed(int field) const;
 

@@ -212,14 +212,6 @@ void TOCIVariable::FreeBuffer(char *buffer)
             freeElement(buffer, i);
 }
 
-void TOCIVariable::UseBuffer(char *buffer)
-{
-    if (m_bufferState == bsOwned && m_buffer != buffer)
-        releaseOwnedBuffer();
-    m_buffer = buffer;
-    m_bufferState = buffer ? bsBorrowed : bsNone;
-}
-
 void TOCIVariable::releaseOwnedBuffer()
 {
     if (m_bufferState == bsOwned) {

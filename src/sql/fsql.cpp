@@ -34,6 +34,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
@@ -362,7 +363,7 @@ void TfrmSQL::runPlanPage(const QStringList &lines)
         QElapsedTimer timer;
         timer.start();
         m_fraExplan->Explain();
-        showStatus(TvxSqlRunLoop::elapsedText(timer.elapsed()));
+        showStatus(TvxSqlRunLoop::elapsedText(timer.elapsed() - m_fraExplan->waitedMs()));
     } catch (const EOCIAbort &) {
     } catch (const std::exception &error) {
         MsgBox(errorText(error), VxMb::IconError | VxMb::Ok);
@@ -446,6 +447,14 @@ void TfrmSQL::SaveFile()
         return;
     }
     MsgBox(QStringLiteral("ファイルに出力しました。"), VxMb::IconInformation);
+}
+
+void TfrmSQL::showEvent(QShowEvent *event)
+{
+    TvxForm::showEvent(event);
+    // Typing starts in the editor, not in the first control of the tool bar.
+    if (!event->spontaneous())
+        m_edtSQL->setFocus();
 }
 
 void TfrmSQL::dragEnterEvent(QDragEnterEvent *event)

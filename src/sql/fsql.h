@@ -67,6 +67,7 @@ public:
 protected:
     void rebindQueries(VxConnection *connection) override;
     void closeQueries() override;
+    void showEvent(QShowEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 

@@ -797,3 +797,22 @@ TEST_F(QueryTest, ParametersTakenOnceReadBackEveryExecution)
     EXPECT_EQ(status->AsInteger(), 1);
     EXPECT_TRUE(line->IsNull());
 }
+
+TEST_F(QueryTest, DateTextsAreReadWithTheAssignFormats)
+{
+    auto q = query("SELECT :D FROM DUAL");
+    q->ParamByName("D")->ODataType = otDateTime;
+    q->ParamByName("D")->SetValue("31.12.2024 23:59:58"); // the default dd.mm.yyyy hh24:mi:ss
+    q->Open();
+    EXPECT_EQ(q->Fields(0)->AsString(), QString("2024-12-31 23:59:58"));
+    q->Close();
+    q->DataFormat().SetAssignDateTimeFormat("yyyy/mm/dd hh24:mi:ss");
+    q->DataFormat().SetAssignDateFormat("yyyy/mm/dd");
+    q->ParamByName("D")->SetValue("2024/02/29");
+    q->Open();
+    EXPECT_EQ(q->Fields(0)->AsString(), QString("2024-02-29 00:00:00"));
+    q->Close();
+    // A text in neither form is refused, not sent as NULL.
+    q->ParamByName("D")->SetValue("someday");
+    EXPECT_EQ(errorOf([&] { q->Open(); }), QString("内部エラー($141)"));
+}

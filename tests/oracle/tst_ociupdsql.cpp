@@ -52,7 +52,9 @@ protected:
     static QStringList written(int from)
     {
         QStringList all = testkit::journalTexts().mid(from);
-        all.removeIf([](const QString &s) { return s.contains("ALL_TAB_COLUMNS"); });
+        all.removeIf([](const QString &s) {
+            return s.contains("ALL_TAB_COLUMNS") || s.contains("ALL_SYNONYMS");
+        });
         return all;
     }
     QString lobText(const QString &sql)
@@ -376,6 +378,23 @@ TEST_F(UpdateSqlTest, JoinWritesOnlyColumnsOfTheFirstTable)
     auto s = query("SELECT EMPNO, ENAME, X FROM EMP, (SELECT 1 X FROM DUAL) V WHERE EMPNO = 7839");
     s->Open();
     EXPECT_FALSE(s->Updatable());
+    // A synonym stands for its table.
+    exec("CREATE SYNONYM STAFF FOR EMP");
+    auto syn = query("SELECT EMPNO, ENAME FROM STAFF WHERE EMPNO = 7839");
+    syn->Open();
+    ASSERT_TRUE(syn->Updatable());
+    syn->Edit();
+    syn->FieldByName("ENAME")->SetValue("KONG");
+    syn->Post();
+    EXPECT_EQ(scalar("SELECT ENAME FROM EMP WHERE EMPNO = 7839", "U"), QString("KONG"));
+    // A grouped result edited anyway: refused, the change not kept as if written.
+    auto grouped = query("SELECT DEPTNO, COUNT(*) N FROM EMP GROUP BY DEPTNO ORDER BY DEPTNO");
+    grouped->Open();
+    grouped->Edit();
+    grouped->FieldByName("DEPTNO")->SetValue("11");
+    EXPECT_EQ(errorOf([&] { grouped->Post(); }), QString("この結果セットには書き込み出来ません。"));
+    grouped->Cancel();
+    EXPECT_EQ(grouped->FieldByName("DEPTNO")->AsString(), QString("10"));
     // Grouped results and results without a table cannot be written at all.
     for (const char *sql : {"SELECT DEPTNO, COUNT(*) FROM EMP GROUP BY DEPTNO",
                             "SELECT 1 X FROM DUAL", "SELECT NOSUCH.X FROM NOSUCH"}) {
@@ -483,4 +502,54 @@ TEST_F(UpdateSqlTest, PessimisticLocksCompareAndReportOthers)
     EXPECT_EQ(errorOf([&] { q->Post(); }),
               QString("対象レコードが他のユーザーによりロックされています。"));
     exec("ROLLBACK", "U2");
+}
+
+TEST_F(UpdateSqlTest, RefreshBringsBackWhatTheServerSet)
+{
+    exec("CREATE TABLE FILLED (ID NUMBER, S VARCHAR2(10) DEFAULT 'dflt', T VARCHAR2(10))");
+    exec("INSERT INTO FILLED (ID, T) VALUES (1, 'one')");
+    exec("COMMIT");
+    auto q = query("SELECT ID, S, T FROM FILLED ORDER BY ID");
+    q->UpdateSQL()->RefreshMode = rmSelect;
+    q->Open();
+    journalOn();
+    q->Insert();
+    q->FieldByName("ID")->SetValue("2");
+    q->FieldByName("T")->SetValue("two");
+    EXPECT_EQ(
+        q->UpdateSQL()->GetSQL(skRefresh),
+        QStringList({"begin", "select \"ID\", \"S\", \"T\" into :NEW_ID, :NEW_S, :NEW_T",
+                     "from FILLED", "WHERE \"ID\" = :NEW_ID AND \"T\" = :NEW_T", ";", "end;"}));
+    q->Post();
+    // The default the server filled in is in the row now.
+    EXPECT_EQ(q->FieldByName("S")->AsString(), QString("dflt"));
+    EXPECT_EQ(q->FieldByName("ID")->AsString(), QString("2"));
+    const QStringList j = written(0);
+    ASSERT_EQ(j.size(), 3);
+    EXPECT_TRUE(j[2].startsWith("begin\nselect")) << j[2].toStdString();
+    // The default configuration on a current server leaves the row as written.
+    auto eight = query("SELECT ID, S, T FROM FILLED ORDER BY ID");
+    eight->Open();
+    eight->Insert();
+    eight->FieldByName("ID")->SetValue("4");
+    eight->Post();
+    EXPECT_TRUE(eight->FieldByName("S")->IsNull());
+    db.ExecSQL("COMMIT");
+
+    // Before Oracle 8 there is no RETURNING: the default configuration selects.
+    fresh.setBanner("Oracle7 Server Release 7.3.4.0.0 - Production");
+    TvxOraDatabase old;
+    old.SetDatabaseName("U7");
+    old.SetConnectString("SCOTT/TIGER@TESTDB");
+    old.LoginPrompt = false;
+    old.SilentMode = true;
+    old.Open();
+    ASSERT_LT(old.ServerVersionNumber(), 800000000); // the access layer counts 8.0 as 800000000
+    auto seven = query("SELECT ID, S, T FROM FILLED ORDER BY ID", "U7");
+    seven->Open();
+    seven->Insert();
+    seven->FieldByName("ID")->SetValue("3");
+    seven->Post();
+    EXPECT_EQ(seven->FieldByName("S")->AsString(), QString("dflt"));
+    old.ExecSQL("COMMIT"); // the stand-in lets one session write at a time
 }

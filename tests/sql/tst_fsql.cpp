@@ -34,6 +34,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -113,6 +114,10 @@ TEST_F(SqlWindowTest, OpensOnTheCurrentConnectionAndShowsAQuery)
     EXPECT_EQ(w->pages()->tabText(0), "結果");
     EXPECT_EQ(w->pages()->tabText(1), "実行計画");
     EXPECT_FALSE(w->bindGrid()->isVisible());
+    // Typing starts in the editor as soon as the window is open.
+    w->activateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), w->editor());
 
     w->editor()->setText("SELECT EMPNO, ENAME FROM EMP ORDER BY EMPNO;");
     w->action("actExecute")->trigger();
@@ -229,6 +234,18 @@ TEST_F(SqlWindowTest, DroppedAndOpenedFilesReplaceTheText)
     w->OpenFiles();
     EXPECT_EQ(w->editor()->textLines().value(0), "SELECT 'あ' FROM DUAL");
     EXPECT_EQ(w->editor()->caretLine(), 0);
+
+    // Saved as written, then confirmed.
+    const QString saved = files.filePath("out.sql");
+    script.clear();
+    script.answerPaths({saved});
+    w->SaveFile();
+    ASSERT_EQ(script.requests().size(), 2);
+    EXPECT_EQ(script.requests()[0].defaultValue, "Script.sql");
+    EXPECT_EQ(script.requests()[1].text, "ファイルに出力しました。");
+    QFile out(saved);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(out.readAll()).startsWith("SELECT 'あ' FROM DUAL\n/\n"));
 }
 
 TEST_F(SqlWindowTest, ClosingTheConnectionClosesItsSqlWindows)
@@ -373,6 +390,57 @@ TEST_F(SqlWindowTest, AnotherConnectionChosenInTheSelector)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(alive.isNull());
     EXPECT_EQ(cmb->count(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SqlWindowTest, OutputOfABlockShowsBelowTheResult)
+{
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->outputPane()->isVisible());
+    w->editor()->setText("DECLARE\n  n NUMBER;\nBEGIN\n  SELECT COUNT(*) INTO n FROM EMP;\n"
+                         "  DBMS_OUTPUT.PUT_LINE('rows: ' || n);\nEND;");
+    script.answer(VxMb::IdOk);
+    w->Execute();
+    EXPECT_EQ(w->outputPane()->toPlainText(), "rows: 14");
+    EXPECT_TRUE(w->outputPane()->isVisible());
+    ASSERT_EQ(script.requests().size(), 1);
+    EXPECT_TRUE(script.requests()[0].text.startsWith(" SQLを実行しました。"));
+
+    // The next run starts with an empty, hidden pane.
+    w->editor()->setText("SELECT * FROM DUAL");
+    w->Execute();
+    EXPECT_TRUE(w->outputPane()->toPlainText().isEmpty());
+    EXPECT_FALSE(w->outputPane()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SqlWindowTest, ThePlanPageTimeLeavesOutTheWaitForAnAnswer)
+{
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    w->pages()->setCurrentIndex(1);
+    w->editor()->setText("UPDATE EMP SET SAL = SAL WHERE DEPTNO = 10");
+    script.setAnswerer([](const TvxDialogScript::Request &r) {
+        TvxDialogScript::Answer a;
+        if (r.text == TfraExplan::runQuestion()) {
+            QThread::msleep(1100);
+            a.result = VxMb::IdYes;
+        }
+        return a;
+    });
+    w->Execute();
+    QStringList texts;
+    for (const auto &r : script.requests())
+        texts << r.text;
+    ASSERT_TRUE(texts.contains(TfraExplan::runQuestion())) << texts.join("|").toStdString();
+    EXPECT_EQ(status(), "処理時間：00:00:00");
 }
 
 } // namespace

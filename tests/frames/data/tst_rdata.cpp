@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -116,7 +117,8 @@ protected:
     {
         QStringList out;
         for (const QString &s : testkit::journalTexts())
-            if (s.startsWith("SELECT", Qt::CaseInsensitive) && !s.contains("ALL_TAB_COLUMNS"))
+            if (s.startsWith("SELECT", Qt::CaseInsensitive) && !s.contains("ALL_TAB_COLUMNS") &&
+                !s.contains("ALL_SYNONYMS"))
                 out << s;
         return out;
     }
@@ -231,6 +233,18 @@ TEST_F(DataFrameTest, EditsInsertsAndDeletesReachOtherSessionsAfterCommit)
     dialogs.answer(VxMb::IdCancel);
     frame->DeleteRecords();
     EXPECT_EQ(frame->model()->rowCount(), 4);
+    // The field-per-row grid: moving along a record's fields keeps it open, moving to
+    // another record writes it.
+    frame->SwitchLayout();
+    TvxDBGrid *h = frame->visibleGrid();
+    h->setCurrentCell(1, 1);
+    ASSERT_TRUE(edit(1, 1, "LABS"));
+    h->setCurrentCell(1, 2);
+    EXPECT_EQ(frame->model()->pendingRow(), 1);
+    h->setCurrentCell(2, 2);
+    EXPECT_EQ(frame->model()->pendingRow(), -1);
+    db->ExecSQL("COMMIT");
+    EXPECT_EQ(otherSees("SELECT DNAME FROM DEPT WHERE DEPTNO = 20"), QStringList({"LABS"}));
 }
 
 TEST_F(DataFrameTest, RefusedWriteShowsTheServerTextAndKeepsTheEdit)
@@ -455,4 +469,39 @@ TEST_F(DataFrameTest, TableWindowHidesItsRowIdentifier)
     ASSERT_TRUE(edit(0, 1, "BOOKS"));
     ASSERT_TRUE(frame->model()->submit());
     EXPECT_TRUE(frame->qryData()->UpdateSQL()->GetSQL(skDelete).last().contains("ROWID = "));
+}
+
+TEST_F(DataFrameTest, RefusedWriteBeforeTheEndListsNoRowTwice)
+{
+    db->ExecSQL("CREATE TABLE KEYED (N NUMBER PRIMARY KEY)");
+    db->ExecSQL("INSERT INTO KEYED SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 600");
+    db->ExecSQL("COMMIT");
+    open("SELECT N FROM KEYED ORDER BY N");
+    ASSERT_LT(frame->model()->rowCount(), 600);
+    frame->visibleGrid()->setCurrentCell(0, 0);
+    ASSERT_TRUE(edit(0, 0, "2"));
+    EXPECT_FALSE(frame->model()->submit());
+    frame->model()->revert();
+    EXPECT_EQ(cell(0, 0), QString("1"));
+    EXPECT_TRUE(frame->FetchAll());
+    ASSERT_EQ(frame->model()->rowCount(), 600);
+    QSet<QString> seen;
+    for (int r = 0; r < 600; ++r)
+        seen.insert(cell(r, 0));
+    EXPECT_EQ(seen.size(), 600);
+}
+
+TEST_F(DataFrameTest, WindowOpensTheQueryItselfAndSortingKeepsItsParameters)
+{
+    const QString sql = "SELECT EMPNO, ENAME FROM EMP WHERE DEPTNO = :D";
+    frame->SetBaseSQL(sql);
+    frame->qryData()->SetSQL(sql);
+    frame->qryData()->ParamByName("D")->SetValue("10");
+    frame->qryData()->Open();
+    frame->ShowResult();
+    EXPECT_EQ(frame->model()->rowCount(), 3);
+    clickTitle(1);
+    EXPECT_EQ(frame->qryData()->sentText(), sql + " ORDER BY ENAME");
+    ASSERT_EQ(frame->model()->rowCount(), 3);
+    EXPECT_EQ(cell(0, 1), QString("CLARK"));
 }

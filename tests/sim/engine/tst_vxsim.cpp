@@ -142,3 +142,21 @@ TEST_F(EngineTest, VxsimPrintsNumbersAndDatesAsOraclesDefaultConversion)
         << out;
     EXPECT_NE(out.find("\n1981-11-18 12:00\n"), std::string::npos) << out;
 }
+
+// SET SERVEROUTPUT shows what blocks put into DBMS_OUTPUT after each statement; a
+// block prints "OK", an error its whole record.
+TEST_F(EngineTest, VxsimShowsServerOutput)
+{
+    std::ofstream(m_dir + "/output.sql")
+        << "BEGIN DBMS_OUTPUT.PUT_LINE('hidden'); END;\n/\n"
+           "SET SERVEROUTPUT ON SIZE 5000\n"
+           "BEGIN\n  DBMS_OUTPUT.PUT_LINE('one');\n  DBMS_OUTPUT.PUT_LINE('two');\nEND;\n/\n"
+           "BEGIN\n  DBMS_OUTPUT.PUT_LINE('before');\n  RAISE_APPLICATION_ERROR(-20001, "
+           "'stop');\nEND;\n/\n"
+           "SET SERVEROUTPUT OFF\n"
+           "BEGIN DBMS_OUTPUT.PUT_LINE('off'); END;\n/\n";
+    int status = -1;
+    const std::string out = runTool("sql TESTDB scott/tiger " + m_dir + "/output.sql", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out, "OK\nOK\none\ntwo\nORA-20001: stop\nORA-06512: at line 3\nbefore\nOK\n");
+}

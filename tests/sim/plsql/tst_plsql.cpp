@@ -2,10 +2,12 @@
 // DBMS_OUTPUT, or the error record it ends with, as Oracle gives them.
 #include "enginefixture.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using vxsim::Value;
 
@@ -119,6 +121,19 @@ TEST_F(PlsqlTest, ScalarsNullsAndControlFlow)
          "DBMS_OUTPUT.PUT_LINE(i); GOTO done; DBMS_OUTPUT.PUT_LINE('skipped'); <<done>> NULL; "
          "END;",
          "3"},
+        {"BEGIN FOR i IN 1 .. 3 LOOP IF i = 2 THEN DBMS_OUTPUT.PUT_LINE('ret'); RETURN; END IF; "
+         "END LOOP; DBMS_OUTPUT.PUT_LINE('after'); END;",
+         "ret"},
+        {"BEGIN <<o>> FOR i IN 1 .. 2 LOOP FOR j IN 1 .. 3 LOOP CONTINUE o WHEN j = 2; "
+         "DBMS_OUTPUT.PUT(i || j || ','); END LOOP; END LOOP; DBMS_OUTPUT.NEW_LINE; END;",
+         "11,21,"},
+        {"DECLARE n NUMBER := 0; BEGIN LOOP n := n + 1; IF n = 3 THEN GOTO done; END IF; END "
+         "LOOP; <<done>> DBMS_OUTPUT.PUT_LINE(n); END;",
+         "3"},
+        {"DECLARE c CHAR(5) := 'ab'; v VARCHAR2(5) := 'ab'; BEGIN IF c = 'ab' THEN "
+         "DBMS_OUTPUT.PUT('c=lit '); END IF; IF c = v THEN DBMS_OUTPUT.PUT('c=v'); ELSE "
+         "DBMS_OUTPUT.PUT('c<>v'); END IF; DBMS_OUTPUT.NEW_LINE; END;",
+         "c=lit c<>v"},
         {"DECLARE x NUMBER := 1; BEGIN DECLARE x NUMBER := 2; y NUMBER := x * 10; BEGIN "
          "DBMS_OUTPUT.PUT_LINE(x || ' ' || y); END; DBMS_OUTPUT.PUT_LINE(x); END;",
          "2 20|1"},
@@ -126,9 +141,21 @@ TEST_F(PlsqlTest, ScalarsNullsAndControlFlow)
          "AND a NOT IN (1, NULL) IS NULL THEN NULL; END IF; IF a NOT IN (1, 2) AND 'a_c' LIKE "
          "'a\\_c' ESCAPE '\\' THEN DBMS_OUTPUT.PUT_LINE('ok'); END IF; END;",
          "ok"},
+        {"DECLARE l CLOB := 'long text'; w RAW(4) := HEXTORAW('0A0B'); g LONG := 'lng'; SUBTYPE "
+         "small IS VARCHAR2(3); s small := 'abc'; d DATE := TO_DATE('2000-01-31', 'YYYY-MM-DD'); "
+         "BEGIN DBMS_OUTPUT.PUT_LINE(l || ' ' || RAWTOHEX(w) || ' ' || g || ' ' || s); "
+         "DBMS_OUTPUT.PUT_LINE(ADD_MONTHS(d, 1) || ' ' || (d + 0.5 - d) || ' ' || TO_CHAR(d + "
+         "1/24, 'HH24')); WHILE NULL LOOP DBMS_OUTPUT.PUT_LINE('never'); END LOOP; s := 'abcd'; "
+         "END;",
+         "ORA-06502: PL/SQL: numeric or value error: character string buffer too small\n"
+         "ORA-06512: at line 1"},
         {"BEGIN DBMS_OUTPUT.PUT_LINE(UPPER('abc') || TO_CHAR(1234.5, '9G999D99') || "
          "NVL(NULL, 'n') || SUBSTR('hello', 2, 3)); END;",
          "ABC 1,234.50nell"},
+        {"DECLARE n NUMBER := 1234.5678; BEGIN n := n / 3; DBMS_OUTPUT.PUT_LINE(n || ' ' || 2 * "
+         "3 ** 2 || ' ' || INSTR('Hello', 'l') || ' ' || ROUND(n, 1) || DECODE(1, 1, ' one')); "
+         "END;",
+         "411.5226 18 3 411.5 one"},
     };
     check(cases, std::size(cases));
 }
@@ -183,6 +210,14 @@ TEST_F(PlsqlTest, RecordsAndCollections)
          "DBMS_OUTPUT.NEW_LINE; v.DELETE(3); DBMS_OUTPUT.PUT_LINE(v.COUNT || ' ' || v.LAST || "
          "' ' || v.PRIOR(10) || ' ' || CASE WHEN v.EXISTS(3) THEN 'y' ELSE 'n' END); END;",
          "-5=2 3=3 10=1 |2 10 -5 n"},
+        {"DECLARE CURSOR c IS SELECT empno, ename FROM emp WHERE deptno = 10 ORDER BY empno; r "
+         "c%ROWTYPE; TYPE rt IS RECORD (a NUMBER, b VARCHAR2(5)); TYPE nt IS TABLE OF rt; v nt "
+         ":= nt(); TYPE et IS TABLE OF emp%ROWTYPE INDEX BY BINARY_INTEGER; e et; BEGIN OPEN c; "
+         "FETCH c INTO r; CLOSE c; v.EXTEND(2); v(1).a := 1; v(2).b := 'x'; FOR x IN (SELECT * "
+         "FROM emp WHERE deptno = 20 ORDER BY empno) LOOP e(e.COUNT + 1) := x; END LOOP; "
+         "DBMS_OUTPUT.PUT_LINE(r.empno || r.ename || ' ' || v.COUNT || v(1).a || v(2).b || "
+         "NVL(v(2).a, -1) || ' ' || e.COUNT || e(1).ename || e(e.LAST).sal); END;",
+         "7782CLARK 21x-1 5SMITH3000"},
         {"DECLARE TYPE t IS TABLE OF VARCHAR2(10) INDEX BY VARCHAR2(10); v t; BEGIN "
          "v('b') := 'B'; v('a') := 'A'; DBMS_OUTPUT.PUT_LINE(v.FIRST || v(v.LAST) || v.COUNT); "
          "END;",
@@ -284,6 +319,15 @@ TEST_F(PlsqlTest, CursorsAndSql)
     st->bind("X", false, Value::integer(20));
     st->execute();
     EXPECT_EQ(output(*m_scott), "OPERATIONS1|5");
+
+    // Quoted and positional names are host variables too.
+    st = m_scott->prepare("BEGIN :\"low\" := LOWER(:\"low\") || :2; :Up := :\"low\" || '!'; END;");
+    st->bind("low", true, Value::text("AB"));
+    st->bindByPos(2, Value::integer(7));
+    st->bind("UP", false, Value::null());
+    st->execute();
+    EXPECT_EQ(st->outValue("low", true)->s, "ab7");
+    EXPECT_EQ(st->outValue("UP", false)->s, "ab7!");
 }
 
 // Exceptions: predefined, user-defined, EXCEPTION_INIT, RAISE_APPLICATION_ERROR,
@@ -324,6 +368,15 @@ TEST_F(PlsqlTest, ExceptionsAndTheirLines)
         {"BEGIN\n  DECLARE\n    x NUMBER := 1 / 0;\n  BEGIN\n    NULL;\n  END;\nEXCEPTION WHEN "
          "ZERO_DIVIDE THEN DBMS_OUTPUT.PUT_LINE('caught by the enclosing block');\nEND;",
          "caught by the enclosing block"},
+        // SQLCODE inside a nested handler, then again the outer handler's.
+        {"BEGIN BEGIN RAISE NO_DATA_FOUND; EXCEPTION WHEN NO_DATA_FOUND THEN BEGIN RAISE "
+         "ZERO_DIVIDE; EXCEPTION WHEN OTHERS THEN DBMS_OUTPUT.PUT_LINE('inner ' || SQLCODE); "
+         "END; DBMS_OUTPUT.PUT_LINE('outer ' || SQLCODE); RAISE VALUE_ERROR; END; EXCEPTION "
+         "WHEN VALUE_ERROR THEN DBMS_OUTPUT.PUT_LINE(SQLERRM); END;",
+         "inner -1476|outer 100|ORA-06502: PL/SQL: numeric or value error"},
+        {"DECLARE n NUMBER; BEGIN EXECUTE IMMEDIATE 'BEGIN :x := :y * 2; END;' USING OUT n, 21; "
+         "DBMS_OUTPUT.PUT_LINE(n); EXECUTE IMMEDIATE 'BEGIN RAISE NO_DATA_FOUND; END;'; END;",
+         "ORA-01403: no data found\nORA-06512: at line 1\nORA-06512: at line 1"},
         {"BEGIN CASE 1 WHEN 2 THEN NULL; END CASE; END;",
          "ORA-06592: CASE not found while executing CASE statement\nORA-06512: at line 1"},
     };
@@ -345,6 +398,9 @@ TEST_F(PlsqlTest, CompileErrors)
         {"BEGIN\n  IF 1 = 1 THEN NULL; END;\nEND;",
          "ORA-06550: line 2, column 26:\nPLS-00103: Encountered the symbol \";\" when expecting "
          "one of the following:\n\n   if"},
+        {"BEGIN\n  IF 1 IN (SELECT 1 FROM dual) THEN NULL; END IF;\nEND;",
+         "ORA-06550: line 2, column 6:\nPLS-00405: subquery not allowed in this context\n"
+         "ORA-06550: line 2, column 3:\nPL/SQL: Statement ignored"},
         {"DECLARE n NUMBER; BEGIN\n  SELECT nosuch INTO n FROM dual;\nEND;",
          "ORA-06550: line 2, column 10:\nPL/SQL: ORA-00904: \"NOSUCH\": invalid identifier\n"
          "ORA-06550: line 2, column 3:\nPL/SQL: SQL Statement ignored"},
@@ -398,6 +454,15 @@ TEST_F(PlsqlTest, TransactionsOfBlocks)
     EXPECT_EQ(st->outValue("X", false)->i, 5);
     m_scott->rollback();
     EXPECT_EQ(scalar(*other, "SELECT sal FROM emp WHERE empno = 7369"), "3");
+    // A dynamic block is a call of its own: its failure undoes its work only.
+    EXPECT_EQ(run(*m_scott, "DECLARE a NUMBER; b NUMBER; BEGIN UPDATE emp SET sal = 1 WHERE "
+                            "empno = 7369; BEGIN EXECUTE IMMEDIATE 'BEGIN UPDATE emp SET sal = 2 "
+                            "WHERE empno = 7499; RAISE NO_DATA_FOUND; END;'; EXCEPTION WHEN "
+                            "NO_DATA_FOUND THEN NULL; END; SELECT sal INTO a FROM emp WHERE empno "
+                            "= 7369; SELECT sal INTO b FROM emp WHERE empno = 7499; "
+                            "DBMS_OUTPUT.PUT_LINE(a || ' ' || b); END;"),
+              "1 1600");
+    m_scott->rollback();
 }
 
 // DBMS_OUTPUT: per session, nothing kept while disabled, a limited buffer, GET_LINES.
@@ -487,4 +552,91 @@ TEST_F(PlsqlTest, CorpusBlocksRun)
     EXPECT_EQ(error(*system, check),
               "ORA-20999: Error: the HR password is mandatory! Please specify a password!\n"
               "ORA-06512: at line 3");
+}
+
+// Whatever text arrives, a block ends in an Oracle error or runs: every prefix of
+// blocks that use most of the language.
+TEST_F(PlsqlTest, EveryPrefixOfABlockFailsCleanly)
+{
+    const std::string blocks[] = {
+        "DECLARE TYPE rt IS RECORD (a NUMBER, b VARCHAR2(5)); TYPE t IS TABLE OF rt INDEX BY "
+        "PLS_INTEGER; v t; CURSOR c(d NUMBER) IS SELECT ename FROM emp WHERE deptno = d; e "
+        "EXCEPTION; PRAGMA EXCEPTION_INIT(e, -20001); BEGIN <<l>> FOR r IN c(10) LOOP v(v.COUNT "
+        "+ 1).b := SUBSTR(r.ename, 1, 5); EXIT l WHEN c%ROWCOUNT > 1; END LOOP; CASE v.COUNT "
+        "WHEN 2 THEN :x := v(1).b; ELSE RAISE e; END CASE; EXCEPTION WHEN e OR NO_DATA_FOUND "
+        "THEN NULL; END;",
+        "BEGIN FOR i IN REVERSE 1 .. 3 LOOP IF MOD(i, 2) = 0 THEN UPDATE emp SET sal = sal + i "
+        "WHERE empno = 7369 RETURNING sal INTO :x; ELSIF i IS NULL THEN GOTO z; END IF; END "
+        "LOOP; <<z>> EXECUTE IMMEDIATE 'SELECT 1 FROM dual' INTO :x; OPEN :c FOR SELECT * FROM "
+        "dept; END;",
+    };
+    int failures = 0;
+    for (const std::string &full : blocks) {
+        for (size_t n = 1; n <= full.size(); ++n) {
+            try {
+                auto st = m_scott->prepare(full.substr(0, n));
+                for (const vxsim::BindInfo &b : st->binds())
+                    st->bind(b.name, b.quoted, Value::integer(1));
+                st->execute();
+            } catch (const vxsim::OraError &) {
+            } catch (...) {
+                ++failures;
+                ADD_FAILURE() << "non-Oracle exception for: " << full.substr(0, n);
+            }
+            m_scott->rollback();
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    // The whole first block runs.
+    auto st = m_scott->prepare(blocks[0]);
+    st->bind("X", false, Value::null());
+    st->execute();
+    const std::optional<Value> x = st->outValue("X", false);
+    ASSERT_TRUE(x.has_value());
+    EXPECT_EQ(x->s, "CLARK");
+}
+
+// A loop that runs no SQL still stops when the client cancels the call; deep
+// nesting is refused, not followed down the stack.
+TEST_F(PlsqlTest, EndlessLoopIsCancelledAndNestingBounded)
+{
+    std::thread canceller([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        m_scott->interrupt();
+    });
+    const std::string err =
+        run(*m_scott, "DECLARE n NUMBER := 0; BEGIN LOOP n := n + 1; END LOOP; END;");
+    canceller.join();
+    EXPECT_EQ(err, "ORA-01013: user requested cancel of current operation");
+    EXPECT_EQ(run(*m_scott, "BEGIN DBMS_OUTPUT.PUT_LINE('next call runs'); END;"),
+              "next call runs");
+
+    std::string deep;
+    for (int i = 0; i < 5000; ++i)
+        deep += "BEGIN ";
+    deep += "NULL;";
+    for (int i = 0; i < 5000; ++i)
+        deep += " END;";
+    EXPECT_EQ(run(*m_scott, deep).substr(0, 50),
+              "ORA-06550: line 1, column 1207:\nPLS-00123: program");
+}
+
+// The shape of the blocks the procedure window generates: declarations of Boolean
+// and record variables, numbered binds copied in and out.
+TEST_F(PlsqlTest, GeneratedCallBlockShape)
+{
+    auto st = m_scott->prepare("DECLARE\n P0 BOOLEAN := TRUE;\n TYPE T1 IS RECORD (\n  A NUMBER,\n"
+                               "  B VARCHAR2(10)\n );\n P1 T1;\nBEGIN\n P1.A := :2;\n"
+                               " P1.B := :3;\n :4 := P1.B || P1.A;\n"
+                               " IF P0 IS NULL THEN :0 := NULL;\n ELSIF P0 THEN :0 := 1;\n"
+                               " ELSIF NOT P0 THEN :0 := 0;\n END IF;\n :2 := P1.A * 2;\nEND;");
+    ASSERT_EQ(st->binds().size(), 4u);
+    st->bind("2", false, Value::integer(21));
+    st->bind("3", false, Value::text("x"));
+    st->bind("4", false, Value::null());
+    st->bind("0", false, Value::null());
+    st->execute();
+    EXPECT_EQ(st->outValue("0", false)->i, 1);
+    EXPECT_EQ(st->outValue("2", false)->i, 42);
+    EXPECT_EQ(st->outValue("4", false)->s, "x21");
 }
