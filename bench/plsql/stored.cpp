@@ -50,8 +50,8 @@ double timeUpdate(vxsim::Session &s, const std::string &sql)
 
 StoredFigures benchStoredUnits(vxsim::Session &s)
 {
-    const std::string fill = " SELECT LEVEL, LEVEL / 4 FROM dual CONNECT BY LEVEL <= " +
-                             std::to_string(kStoredRows);
+    const std::string fill =
+        " SELECT LEVEL, LEVEL / 4 FROM dual CONNECT BY LEVEL <= " + std::to_string(kStoredRows);
     run(s, "CREATE TABLE calc (id NUMBER(10), amount NUMBER(10,2))");
     run(s, "CREATE TABLE upd_plain (id NUMBER(10), amount NUMBER(10,2))");
     run(s, "CREATE TABLE upd_trig (id NUMBER(10), amount NUMBER(10,2))");
