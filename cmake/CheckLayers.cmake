@@ -23,7 +23,8 @@ set(NO_WIDGETS
     app/settings.* app/registry.* app/settingsmessage.h ui/reservedwords.* app/vxconst.h app/usermenu.h app/cmdline.*
     app/sqlsplit.* app/sqllog.*
     frames/ddlrun.*
-    browser/objectlist.*)
+    frames/objtext.h
+    browser/objectlist.* browser/objectops.* browser/scriptout.*)
 
 set(noWidgetFiles "")
 foreach(pattern ${NO_WIDGETS})

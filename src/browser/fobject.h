@@ -167,11 +167,11 @@ public:
     // Writes the object's DDL (its generator or its window in text-output mode); errors
     // are swallowed. False when nothing was written.
     bool WriteObjectDDL(int typeCode, const QString &owner, QTextStream &stream,
-                        const QString &name);
-    void WriteGrants(const QString &owner, const QString &name, QTextStream &stream);
+                        const QString &name) override;
+    void WriteGrants(const QString &owner, const QString &name, QTextStream &stream) override;
     // Copies of an object's DDL around a definition change; the file written or "".
-    QString SaveSourceBefore(const QString &owner, const QString &name, int typeCode);
-    QString SaveSourceAfter(const QString &owner, const QString &name, int typeCode);
+    QString SaveSourceBefore(const QString &owner, const QString &name, int typeCode) override;
+    QString SaveSourceAfter(const QString &owner, const QString &name, int typeCode) override;
     // Tests drive the modal dialogs through these (true: run as after "開始").
     using AnalyzeDialogHook = std::function<void(TfrmAnalyze &dialog)>;
     static void setAnalyzeDialogHook(AnalyzeDialogHook hook);

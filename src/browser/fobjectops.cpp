@@ -170,7 +170,9 @@ void TfrmObject::connectOperations()
     on("actPrint", [this] {
         QVariantList sections;
         forEachSelected([&](int, const ObjectOps::Item &item) {
-            if (item.typeCode == VxType::TablePartition || item.typeCode == VxType::IndexPartition)
+            if (item.typeCode == VxType::TablePartition ||
+                item.typeCode == VxType::IndexPartition ||
+                (item.typeCode == VxType::Index && ScriptOutput::isConstraintIndex(*this, item)))
                 return;
             QString text;
             QTextStream stream(&text);
@@ -194,7 +196,8 @@ void TfrmObject::handOver(const QString &kind, const QVariantMap &args)
     QVariantList selection;
     for (int row : m_list->selectedRows()) {
         const ObjectOps::Item item = itemOf(row);
-        selection << QVariantList{item.typeCode, item.owner, item.name};
+        // One entry per object (<< with a list would append its elements).
+        selection.append(QVariant(QVariantList{item.typeCode, item.owner, item.name}));
     }
     r.args.insert(QStringLiteral("selection"), selection);
     RunReported([&] { TvxWindowFactories::instance().create(kind, r); });

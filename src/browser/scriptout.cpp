@@ -34,7 +34,9 @@ void appendText(const QString &file, const QString &text, bool replace)
     f.write(text.toUtf8());
 }
 
-bool constraintIndex(VxConnection &connection, const ObjectOps::Item &item)
+} // namespace
+
+bool isConstraintIndex(VxConnection &connection, const ObjectOps::Item &item)
 {
     return !connection
                 .queryRows(
@@ -44,8 +46,6 @@ bool constraintIndex(VxConnection &connection, const ObjectOps::Item &item)
                     {{QStringLiteral("OWNER"), item.owner}, {QStringLiteral("NAME"), item.name}})
                 .isEmpty();
 }
-
-} // namespace
 
 QString fileNameOf(int typeCode, const QString &name, bool subDir)
 {
@@ -94,7 +94,7 @@ Summary run(VxConnection &connection, QWidget *browser, const QList<ObjectOps::I
         if (item.typeCode == VxType::TablePartition || item.typeCode == VxType::IndexPartition)
             continue;
         // The constraint creates its index: writing both would fail on running.
-        if (item.typeCode == VxType::Index && constraintIndex(connection, item))
+        if (item.typeCode == VxType::Index && isConstraintIndex(connection, item))
             continue;
         const QString label = item.owner + QLatin1Char('.') + item.name;
         const QString typeName = TypeNameOf(item.typeCode);

@@ -32,6 +32,9 @@ struct Summary
     QStringList failed;  // objects whose DDL could not be read
 };
 
+// An index created by a primary or unique key of the same name (its constraint's
+// script creates it).
+bool isConstraintIndex(VxConnection &connection, const ObjectOps::Item &item);
 // The file name of an object without a name table: name + ".SQL", bodies without
 // SubDir name + "B.SQL" so they sit beside their specification.
 QString fileNameOf(int typeCode, const QString &name, bool subDir);

@@ -149,6 +149,21 @@ TEST_F(ScriptOutputTest, OneScriptStartsAfreshAndAppendsEachObject)
         << show(readTree(out.path()));
 }
 
+TEST_F(ScriptOutputTest, PartitionsAndConstraintIndexesAreLeftOut)
+{
+    exec("CREATE INDEX OPS_IX ON DEPT (DNAME)");
+    const QList<ObjectOps::Item> items = {{VxType::Index, "SCOTT", "PK_DEPT", {}},
+                                          {VxType::Index, "SCOTT", "OPS_IX", {}},
+                                          {VxType::TablePartition, "SCOTT", "DEPT.P1", {}}};
+    ScriptOutput::Options o;
+    o.path = out.path() + "/";
+    const ScriptOutput::Summary s = ScriptOutput::run(*scott, nullptr, items, o);
+    // The primary key creates PK_DEPT; a plain index waits for its window.
+    EXPECT_EQ(s.skipped, QStringList("INDEX SCOTT.OPS_IX"));
+    EXPECT_TRUE(s.written.isEmpty());
+    EXPECT_TRUE(readTree(out.path()).isEmpty());
+}
+
 TEST_F(ScriptOutputTest, NameTableNamesTheFile)
 {
     exec("CREATE TABLE OPS_NAMES (OWNER VARCHAR2(30), OBJECT_NAME VARCHAR2(30), "
