@@ -482,9 +482,11 @@ void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation
     // Names and privileges are checked before the statement takes the write lock.
     // The statement's own DML stays prepared across executions (array DML).
     const bool cached = &s == st.m_ast.get();
-    if (insteadOf(st, s))
-        return;
     const int64_t gen = m_db->ddlGeneration.load();
+    // A statement that translated before targets no view with INSTEAD OF triggers.
+    const bool translated = cached && st.m_st && st.m_generation == gen && st.m_stConn == m_conn;
+    if (!translated && insteadOf(st, s))
+        return;
     sqlite3_stmt *q = nullptr;
     if (!cached || !st.m_st || st.m_generation != gen || st.m_stConn != m_conn) {
         TranslateContext &ctx = context();
