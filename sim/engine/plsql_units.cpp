@@ -312,39 +312,47 @@ std::shared_ptr<plsql::Unit> compileObject(SessionImpl &s, int64_t id)
                type == "TRIGGER") {
         // Kept as text: their status is the one they were created with.
     }
-    Stmt de(db, "DELETE FROM vx_error WHERE object_id=?1");
-    de.bind(1, id);
-    de.run();
-    int seq = 0;
-    for (const ErrorRow &r : errors) {
-        Stmt ins(db, "INSERT INTO vx_error(object_id, sequence, line, position, text) "
-                     "VALUES(?1,?2,?3,?4,?5)");
-        ins.bind(1, id).bind(2, int64_t(++seq)).bind(3, int64_t(r.line));
-        ins.bind(4, int64_t(r.position)).bind(5, r.text);
-        ins.run();
-    }
-    Stmt up(db, "UPDATE vx_object SET status=?2 WHERE object_id=?1");
-    up.bind(1, id).bind(2, std::string(errors.empty() ? "VALID" : "INVALID"));
-    up.run();
-    if (unit) {
-        if (type != "PACKAGE BODY")
-            storeArguments(db, id, *unit);
-        else if (unit->objectId != id)
-            storeArguments(db, unit->objectId, *unit);
-        Stmt dd(db, "DELETE FROM vx_dependency WHERE object_id=?1");
-        dd.bind(1, id);
-        dd.run();
-        std::set<int64_t> deps = unit->depends;
-        deps.erase(id);
-        if (type == "PACKAGE BODY")
-            deps.insert(unit->objectId);
-        deps.erase(type == "PACKAGE BODY" ? id : int64_t(-1));
-        for (int64_t ref : deps) {
-            Stmt dep(db, "INSERT OR IGNORE INTO vx_dependency(object_id, referenced_id) "
-                         "VALUES(?1, ?2)");
-            dep.bind(1, id).bind(2, ref);
-            dep.run();
+    // The outcome is recorded when the catalog can be written now; a unit compiled
+    // on its way to a call while another session holds the write lock is still
+    // usable, and is recorded by a later compilation.
+    try {
+        Stmt de(db, "DELETE FROM vx_error WHERE object_id=?1");
+        de.bind(1, id);
+        de.run();
+        int seq = 0;
+        for (const ErrorRow &r : errors) {
+            Stmt ins(db, "INSERT INTO vx_error(object_id, sequence, line, position, text) "
+                         "VALUES(?1,?2,?3,?4,?5)");
+            ins.bind(1, id).bind(2, int64_t(++seq)).bind(3, int64_t(r.line));
+            ins.bind(4, int64_t(r.position)).bind(5, r.text);
+            ins.run();
         }
+        Stmt up(db, "UPDATE vx_object SET status=?2 WHERE object_id=?1");
+        up.bind(1, id).bind(2, std::string(errors.empty() ? "VALID" : "INVALID"));
+        up.run();
+        if (unit) {
+            if (type != "PACKAGE BODY")
+                storeArguments(db, id, *unit);
+            else if (unit->objectId != id)
+                storeArguments(db, unit->objectId, *unit);
+            Stmt dd(db, "DELETE FROM vx_dependency WHERE object_id=?1");
+            dd.bind(1, id);
+            dd.run();
+            std::set<int64_t> deps = unit->depends;
+            deps.erase(id);
+            if (type == "PACKAGE BODY")
+                deps.insert(unit->objectId);
+            deps.erase(type == "PACKAGE BODY" ? id : int64_t(-1));
+            for (int64_t ref : deps) {
+                Stmt dep(db, "INSERT OR IGNORE INTO vx_dependency(object_id, referenced_id) "
+                             "VALUES(?1, ?2)");
+                dep.bind(1, id).bind(2, ref);
+                dep.run();
+            }
+        }
+    } catch (const OraError &e) {
+        if (e.code() != 30006 && e.code() != 54)
+            throw;
     }
     return errors.empty() ? unit : nullptr;
 }
