@@ -151,5 +151,7 @@ std::string quoteIdent(const std::string &s); // "NAME" with "" doubled
 
 // The tables of stored PL/SQL (source, errors, arguments), made when missing.
 void createUnitTables(sqlite3 *db);
+// Drops the triggers of a table or view that is dropped.
+void dropTriggersOf(sqlite3 *db, int64_t tableId);
 
 } // namespace vxsim

@@ -1223,6 +1223,8 @@ void SessionImpl::invalidateDependents(int64_t id)
 void SessionImpl::dropObject(const ObjectMeta &o, bool cascade)
 {
     const int64_t id = o.id;
+    if (o.type == "TABLE" || o.type == "VIEW")
+        dropTriggersOf(m_conn, id);
     // Whatever depends on the object, directly or not, becomes invalid.
     {
         invalidateDependents(id);

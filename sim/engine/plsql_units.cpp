@@ -10,6 +10,19 @@
 
 namespace vxsim {
 
+void dropTriggersOf(sqlite3 *db, int64_t tableId)
+{
+    for (const char *t : {"vx_source", "vx_error", "vx_dependency", "vx_object"}) {
+        Stmt d(db, std::string("DELETE FROM ") + t +
+                       " WHERE object_id IN (SELECT object_id FROM vx_trigger WHERE table_id=?1)");
+        d.bind(1, tableId);
+        d.run();
+    }
+    Stmt d(db, "DELETE FROM vx_trigger WHERE table_id=?1");
+    d.bind(1, tableId);
+    d.run();
+}
+
 void createUnitTables(sqlite3 *db)
 {
     execSql(db, R"(

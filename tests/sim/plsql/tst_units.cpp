@@ -330,6 +330,10 @@ TEST_F(UnitsTest, Triggers)
               "ORA-04098: trigger 'SCOTT.DEPT_BAD' is invalid and failed re-validation");
     EXPECT_EQ(error(*m_scott, "DROP TRIGGER dept_bad"), "");
     EXPECT_EQ(error(*m_scott, "INSERT INTO dept VALUES (50, 'X', 'Y')"), "");
+    // A dropped table takes its triggers along.
+    exec(*m_scott, "DROP TABLE emp");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM user_objects WHERE object_type = 'TRIGGER'"),
+              "0");
 }
 
 // The sample HR schema's code runs unmodified: every unit VALID, the job history
