@@ -106,8 +106,8 @@ bool TvxStorageClause::showsCache() const
 
 bool TvxStorageClause::showsLogging() const
 {
-    return m_ctx.objectType != VxType::Cluster && m_ctx.serverVersion >= V80
-           && m_cur.kind == StorageKind::Standard;
+    return m_ctx.objectType != VxType::Cluster && m_ctx.serverVersion >= V80 &&
+           m_cur.kind == StorageKind::Standard;
 }
 
 bool TvxStorageClause::showsPctUsed() const
@@ -182,11 +182,11 @@ QString TvxStorageClause::partitionKeySql()
 QString TvxStorageClause::clusterColumnSql() const
 {
     return QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, "
-                          "DATA_SCALE, ")
-           + (m_ctx.serverVersion >= V90 ? QStringLiteral("CHAR_LENGTH ")
-                                         : QStringLiteral("DATA_LENGTH "))
-           + QStringLiteral("FROM ALL_TAB_COLUMNS WHERE OWNER = :OWNER AND TABLE_NAME = "
-                            ":TABLENAME ORDER BY COLUMN_ID");
+                          "DATA_SCALE, ") +
+           (m_ctx.serverVersion >= V90 ? QStringLiteral("CHAR_LENGTH ")
+                                       : QStringLiteral("DATA_LENGTH ")) +
+           QStringLiteral("FROM ALL_TAB_COLUMNS WHERE OWNER = :OWNER AND TABLE_NAME = "
+                          ":TABLENAME ORDER BY COLUMN_ID");
 }
 
 QString TvxStorageClause::localitySql()
@@ -198,8 +198,8 @@ QString TvxStorageClause::localitySql()
 void TvxStorageClause::LoadStorage(VxConnection &connection)
 {
     const int t = m_ctx.objectType;
-    const bool partitionable = t == VxType::Table || t == VxType::Index || t == VxType::Snapshot
-                               || t == VxType::SnapshotLog || t == VxType::Constraint;
+    const bool partitionable = t == VxType::Table || t == VxType::Index || t == VxType::Snapshot ||
+                               t == VxType::SnapshotLog || t == VxType::Constraint;
     const QList<std::pair<QString, QString>> binds{{QStringLiteral("OWNER"), m_owner},
                                                    {QStringLiteral("NAME"), m_partName}};
     StorageKind kind = StorageKind::Standard;
@@ -228,7 +228,8 @@ void TvxStorageClause::LoadStorage(VxConnection &connection)
 
         if (kind == StorageKind::Partition) {
             const QList<QStringList> locality = connection.queryRows(localitySql(), binds);
-            if (!locality.isEmpty() && locality.first().value(0).trimmed() == QLatin1String("LOCAL"))
+            if (!locality.isEmpty() &&
+                locality.first().value(0).trimmed() == QLatin1String("LOCAL"))
                 kind = StorageKind::LocalPartition;
         }
     }
@@ -236,15 +237,15 @@ void TvxStorageClause::LoadStorage(VxConnection &connection)
         kind = StorageKind::Cluster;
         LoadClusterColumns(connection);
     }
-    if (partitionable && m_ctx.serverVersion >= V81 && kind != StorageKind::Partition
-        && kind != StorageKind::LocalPartition) {
+    if (partitionable && m_ctx.serverVersion >= V81 && kind != StorageKind::Partition &&
+        kind != StorageKind::LocalPartition) {
         if (t == VxType::Table) {
             // Only the dictionary's flag makes a temporary table: an index-organized or
             // external table has no tablespace either.
             if (m_temporary)
                 kind = StorageKind::Temporary;
-        } else if (!filled(m_cur.tablespace)
-                   && (isIndexLike() || t == VxType::Snapshot || t == VxType::SnapshotLog)) {
+        } else if (!filled(m_cur.tablespace) &&
+                   (isIndexLike() || t == VxType::Snapshot || t == VxType::SnapshotLog)) {
             if (isIndexLike()) {
                 kind = StorageKind::Temporary;
                 m_disabled = true;
@@ -257,10 +258,9 @@ void TvxStorageClause::LoadStorage(VxConnection &connection)
 void TvxStorageClause::LoadClusterColumns(VxConnection &connection)
 {
     m_cur.clusterColumns.clear();
-    for (const QStringList &row :
-         connection.queryRows(clusterColumnSql(), {{QStringLiteral("OWNER"), m_owner},
-                                                   {QStringLiteral("TABLENAME"),
-                                                    m_cur.cluster.trimmed()}}))
+    for (const QStringList &row : connection.queryRows(
+             clusterColumnSql(), {{QStringLiteral("OWNER"), m_owner},
+                                  {QStringLiteral("TABLENAME"), m_cur.cluster.trimmed()}}))
         m_cur.clusterColumns << row.value(0);
 }
 
@@ -331,10 +331,10 @@ const StoragePartition *TvxStorageClause::baselineOf(const StoragePartition &row
 bool TvxStorageClause::NeedsRecreate() const
 {
     const StorageValues &c = m_cur, &b = m_base;
-    if (c.kind != b.kind || c.tablespace != b.tablespace || c.initial != b.initial
-        || c.minExtents != b.minExtents || c.freeLists != b.freeLists
-        || c.freeListGroups != b.freeListGroups || c.partitionKey != b.partitionKey
-        || c.cluster != b.cluster || c.sessionDuration != b.sessionDuration)
+    if (c.kind != b.kind || c.tablespace != b.tablespace || c.initial != b.initial ||
+        c.minExtents != b.minExtents || c.freeLists != b.freeLists ||
+        c.freeListGroups != b.freeListGroups || c.partitionKey != b.partitionKey ||
+        c.cluster != b.cluster || c.sessionDuration != b.sessionDuration)
         return true;
     if (c.partitions == b.partitions)
         return false;
@@ -368,11 +368,11 @@ QString TvxStorageClause::storageText(const StorageValues &v, const StorageValue
         return alter ? cur != old : visible;
     };
     QString text;
-    if (take(v.initial, alter ? from->initial : QString(), true)
-        || (alter && filled(v.initial) && v.initialUnit != from->initialUnit))
+    if (take(v.initial, alter ? from->initial : QString(), true) ||
+        (alter && filled(v.initial) && v.initialUnit != from->initialUnit))
         text += QStringLiteral("INITIAL ") + v.initial.trimmed() + unitLetter(v.initialUnit);
-    if (take(v.next, alter ? from->next : QString(), true)
-        || (alter && filled(v.next) && v.nextUnit != from->nextUnit))
+    if (take(v.next, alter ? from->next : QString(), true) ||
+        (alter && filled(v.next) && v.nextUnit != from->nextUnit))
         text += QStringLiteral(" NEXT ") + v.next.trimmed() + unitLetter(v.nextUnit);
     if (take(v.minExtents, alter ? from->minExtents : QString(), true))
         text += QStringLiteral(" MINEXTENTS ") + v.minExtents.trimmed();
@@ -470,8 +470,8 @@ void TvxStorageClause::GetCreateClause(QStringList &lines) const
             lines << QStringLiteral("LOCAL (");
         } else {
             lines << (isIndexLike() ? QStringLiteral("GLOBAL PARTITION BY RANGE(")
-                                    : QStringLiteral("PARTITION BY RANGE("))
-                         + v.partitionKey.trimmed() + QLatin1Char(')');
+                                    : QStringLiteral("PARTITION BY RANGE(")) +
+                         v.partitionKey.trimmed() + QLatin1Char(')');
             lines << QStringLiteral("(");
         }
         for (const StoragePartition &p : v.partitions) {
@@ -479,8 +479,8 @@ void TvxStorageClause::GetCreateClause(QStringList &lines) const
                 continue;
             QString head = QStringLiteral("    PARTITION ") + quote(p.cell(PartCol::Name));
             if (!local)
-                head += QStringLiteral(" VALUES LESS THAN (") + p.cell(PartCol::HighValue)
-                        + QLatin1Char(')');
+                head += QStringLiteral(" VALUES LESS THAN (") + p.cell(PartCol::HighValue) +
+                        QLatin1Char(')');
             lines << head;
             rowAttributeLines(p, true, lines);
             lines.last() += QLatin1Char(',');
@@ -494,8 +494,8 @@ void TvxStorageClause::GetCreateClause(QStringList &lines) const
         QStringList names;
         for (const QString &c : v.clusterColumns)
             names << quote(c);
-        lines << QStringLiteral("CLUSTER ") + quote(v.cluster.trimmed()) + QStringLiteral(" (")
-                     + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+        lines << QStringLiteral("CLUSTER ") + quote(v.cluster.trimmed()) + QStringLiteral(" (") +
+                     names.join(QStringLiteral(", ")) + QLatin1Char(')');
         break;
     }
     case StorageKind::Temporary:
@@ -533,9 +533,9 @@ void TvxStorageClause::GetAlterClause(QStringList &lines) const
 
 QString TvxStorageClause::alterHeader() const
 {
-    return QStringLiteral("ALTER ") + TypeNameOf(m_ctx.objectType) + QLatin1Char(' ')
-           + (m_ctx.objectType == VxType::SnapshotLog ? QStringLiteral("ON ") : QString())
-           + quote(m_owner) + QLatin1Char('.') + quote(m_name);
+    return QStringLiteral("ALTER ") + TypeNameOf(m_ctx.objectType) + QLatin1Char(' ') +
+           (m_ctx.objectType == VxType::SnapshotLog ? QStringLiteral("ON ") : QString()) +
+           quote(m_owner) + QLatin1Char('.') + quote(m_name);
 }
 
 void TvxStorageClause::GetPartitionAlterScript(QStringList &lines) const
@@ -560,12 +560,12 @@ void TvxStorageClause::GetPartitionAlterScript(QStringList &lines) const
                 continue;
             auto changed = [&](int c) { return p.cells[c] != base->cells[c]; };
             if (changed(PartCol::Name))
-                lines << h + QStringLiteral(" RENAME PARTITION ")
-                             + quote(base->cell(PartCol::Name)) + QStringLiteral(" TO ") + name
+                lines << h + QStringLiteral(" RENAME PARTITION ") +
+                             quote(base->cell(PartCol::Name)) + QStringLiteral(" TO ") + name
                       << slash;
             if (changed(PartCol::Tablespace))
-                lines << h + relocate + name + QStringLiteral(" TABLESPACE ")
-                             + quote(p.cell(PartCol::Tablespace))
+                lines << h + relocate + name + QStringLiteral(" TABLESPACE ") +
+                             quote(p.cell(PartCol::Tablespace))
                       << slash;
             if (changed(PartCol::FreeLists) || changed(PartCol::FreeListGroups)) {
                 QString text;
@@ -573,15 +573,13 @@ void TvxStorageClause::GetPartitionAlterScript(QStringList &lines) const
                     text += QStringLiteral("FREELISTS ") + p.cell(PartCol::FreeLists);
                 if (changed(PartCol::FreeListGroups) && filled(p.cells[PartCol::FreeListGroups]))
                     text += QStringLiteral(" FREELIST GROUPS ") + p.cell(PartCol::FreeListGroups);
-                lines << h + relocate + name + QStringLiteral(" STORAGE(") + text
-                             + QLatin1Char(')')
+                lines << h + relocate + name + QStringLiteral(" STORAGE(") + text + QLatin1Char(')')
                       << slash;
             }
-            static const int modifyCols[] = {PartCol::PctFree,     PartCol::PctUsed,
-                                             PartCol::IniTrans,    PartCol::MaxTrans,
-                                             PartCol::Initial,     PartCol::Next,
-                                             PartCol::MinExtents,  PartCol::MaxExtents,
-                                             PartCol::PctIncrease, PartCol::BufferPool};
+            static const int modifyCols[] = {
+                PartCol::PctFree,     PartCol::PctUsed,   PartCol::IniTrans,   PartCol::MaxTrans,
+                PartCol::Initial,     PartCol::Next,      PartCol::MinExtents, PartCol::MaxExtents,
+                PartCol::PctIncrease, PartCol::BufferPool};
             bool anyModify = false;
             for (int c : modifyCols)
                 anyModify = anyModify || changed(c);
@@ -625,7 +623,8 @@ void TvxStorageClause::GetPartitionAlterScript(QStringList &lines) const
         if (covering < 0) {
             for (int n = rows.size() - 1; n >= 0; --n) {
                 if (rows[n].tag != 0 && filled(rows[n].cells[PartCol::Name])) {
-                    if (trimmedUpper(rows[n].cells[PartCol::HighValue]) == QLatin1String("MAXVALUE"))
+                    if (trimmedUpper(rows[n].cells[PartCol::HighValue]) ==
+                        QLatin1String("MAXVALUE"))
                         covering = n;
                     break;
                 }
@@ -633,8 +632,8 @@ void TvxStorageClause::GetPartitionAlterScript(QStringList &lines) const
         }
         const QString bound = p.cell(PartCol::HighValue);
         if (covering < 0) {
-            lines << h + QStringLiteral(" ADD PARTITION ") + name
-                         + QStringLiteral(" VALUES LESS THAN (") + bound + QLatin1Char(')');
+            lines << h + QStringLiteral(" ADD PARTITION ") + name +
+                         QStringLiteral(" VALUES LESS THAN (") + bound + QLatin1Char(')');
             rowAttributeLines(p, false, lines);
             lines << slash;
             continue;
@@ -646,8 +645,8 @@ void TvxStorageClause::GetPartitionAlterScript(QStringList &lines) const
         const QString coverName =
             quote(covering < r || !coverBase ? cover.cell(PartCol::Name)
                                              : coverBase->cell(PartCol::Name));
-        lines << h + QStringLiteral(" SPLIT PARTITION ") + coverName + QStringLiteral(" AT (")
-                     + bound + QLatin1Char(')');
+        lines << h + QStringLiteral(" SPLIT PARTITION ") + coverName + QStringLiteral(" AT (") +
+                     bound + QLatin1Char(')');
         lines << QStringLiteral("    INTO (PARTITION ") + name;
         rowAttributeLines(p, false, lines);
         lines.last() += QLatin1Char(',');

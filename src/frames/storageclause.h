@@ -58,8 +58,8 @@ struct StoragePartition
 // What the owning window tells the model about itself.
 struct StorageContext
 {
-    int objectType = 0;     // VxType code of the owning window
-    int serverVersion = 0;  // major * 10000 + minor * 100 + patch
+    int objectType = 0;    // VxType code of the owning window
+    int serverVersion = 0; // major * 10000 + minor * 100 + patch
     bool isNew = false;
     bool lowerCaseNames = false;
     bool textOutput = false;
@@ -76,7 +76,7 @@ struct StorageValues
     QString bufferPool; // "KEEP", "RECYCLE", "DEFAULT" or empty
     bool cache = false;
     bool logging = true;
-    QString partitionKey; // quoted names joined by ", "
+    QString partitionKey;               // quoted names joined by ", "
     QList<StoragePartition> partitions; // without the grid's header and entry rows
     QString cluster;
     QStringList clusterColumns;

@@ -51,10 +51,13 @@ TEST(StorageClause, CreateClauseLinesForControlStates)
     noTablespaceOut.tablespace = false;
 
     const QList<Case> cases = {
-        {"new table, nothing entered", tableContext(), [](StorageValues &) {},
+        {"new table, nothing entered",
+         tableContext(),
+         [](StorageValues &) {},
          {"NOCACHE", "LOGGING"}},
         {"new table before 8.0 has no logging", oldServer, [](StorageValues &) {}, {"NOCACHE"}},
-        {"INITRANS 1 is left out, MAXTRANS kept", tableContext(),
+        {"INITRANS 1 is left out, MAXTRANS kept",
+         tableContext(),
          [](StorageValues &v) {
              v.iniTrans = "1";
              v.maxTrans = "255";
@@ -62,7 +65,8 @@ TEST(StorageClause, CreateClauseLinesForControlStates)
              v.logging = false;
          },
          {"MAXTRANS 255", "CACHE", "NOLOGGING"}},
-        {"full standard page", tableContext(),
+        {"full standard page",
+         tableContext(),
          [](StorageValues &v) {
              v.pctFree = "10";
              v.pctUsed = "40";
@@ -83,54 +87,62 @@ TEST(StorageClause, CreateClauseLinesForControlStates)
           "STORAGE(INITIAL 64K NEXT 1M MINEXTENTS 1 MAXEXTENTS 121 PCTINCREASE 0 FREELISTS 1 "
           "FREELIST GROUPS 1 BUFFER_POOL KEEP)",
           "NOCACHE", "LOGGING"}},
-        {"byte-sized INITIAL has no unit letter", tableContext(),
+        {"byte-sized INITIAL has no unit letter",
+         tableContext(),
          [](StorageValues &v) {
              v.initial = "12345";
              v.initialUnit = "B";
          },
          {"STORAGE(INITIAL 12345)", "NOCACHE", "LOGGING"}},
-        {"STORAGE without INITIAL starts with a blank", tableContext(),
+        {"STORAGE without INITIAL starts with a blank",
+         tableContext(),
          [](StorageValues &v) {
              v.next = "8";
              v.nextUnit = "KB";
              v.maxExtents = "10";
          },
          {"STORAGE( NEXT 8K MAXEXTENTS 10)", "NOCACHE", "LOGGING"}},
-        {"TEXTOUT Storage off writes no STORAGE line", noStorageOut,
+        {"TEXTOUT Storage off writes no STORAGE line",
+         noStorageOut,
          [](StorageValues &v) {
              v.tablespace = "USERS";
              v.initial = "64";
              v.initialUnit = "KB";
          },
          {"TABLESPACE USERS", "NOCACHE", "LOGGING"}},
-        {"TEXTOUT Tablespace off", noTablespaceOut,
+        {"TEXTOUT Tablespace off",
+         noTablespaceOut,
          [](StorageValues &v) {
              v.tablespace = "USERS";
              v.initial = "1";
              v.initialUnit = "MB";
          },
          {"STORAGE(INITIAL 1M)", "NOCACHE", "LOGGING"}},
-        {"index: no PCTUSED, no cache", index,
+        {"index: no PCTUSED, no cache",
+         index,
          [](StorageValues &v) {
              v.pctFree = "5";
              v.pctUsed = "40";
          },
          {"PCTFREE 5", "LOGGING"}},
-        {"temporary table keeps its rows for the session", tableContext(),
+        {"temporary table keeps its rows for the session",
+         tableContext(),
          [](StorageValues &v) {
              v.kind = StorageKind::Temporary;
              v.sessionDuration = true;
              v.tablespace = "USERS";
          },
          {"ON COMMIT PRESERVE ROWS", "NOCACHE"}},
-        {"cluster lists the key columns", tableContext(),
+        {"cluster lists the key columns",
+         tableContext(),
          [](StorageValues &v) {
              v.kind = StorageKind::Cluster;
              v.cluster = "C1";
              v.clusterColumns = {"DEPTNO", "level"};
          },
          {"CLUSTER C1 (DEPTNO, \"level\")"}},
-        {"partition rows write INITRANS 1 in KB", tableContext(),
+        {"partition rows write INITRANS 1 in KB",
+         tableContext(),
          [](StorageValues &v) {
              v.kind = StorageKind::Partition;
              v.partitionKey = "SALDATE";
@@ -142,8 +154,8 @@ TEST(StorageClause, CreateClauseLinesForControlStates)
          },
          {"NOCACHE", "PARTITION BY RANGE(SALDATE)", "(", "    PARTITION P1 VALUES LESS THAN (100)",
           "        INITRANS 1", "        TABLESPACE USERS",
-          "        STORAGE(INITIAL 64K FREELISTS 2),", "    PARTITION P2 VALUES LESS THAN (MAXVALUE)",
-          ")"}},
+          "        STORAGE(INITIAL 64K FREELISTS 2),",
+          "    PARTITION P2 VALUES LESS THAN (MAXVALUE)", ")"}},
     };
     for (const Case &c : cases) {
         TvxStorageClause s;
@@ -192,7 +204,7 @@ TEST(StorageClause, AlterClauseWritesOnlyChanges)
 
     v.pctFree = "20";
     v.nextUnit = "MB"; // only the unit changed
-    v.maxExtents = "";  // emptied: nothing to say
+    v.maxExtents = ""; // emptied: nothing to say
     v.cache = true;
     QStringList lines;
     s.GetAlterClause(lines);
@@ -304,16 +316,28 @@ TEST(StoragePartitionScript, AddedPartitionsAddOrSplit)
         QStringList script;
     };
     const QList<Case> cases = {
-        {"after the last bound", "300", 3, "400",
+        {"after the last bound",
+         "300",
+         3,
+         "400",
          {"ALTER TABLE SCOTT.SALES ADD PARTITION PN VALUES LESS THAN (400)",
           "        TABLESPACE TOOLS", "/"}},
-        {"after a MAXVALUE partition", "MAXVALUE", 3, "400",
+        {"after a MAXVALUE partition",
+         "MAXVALUE",
+         3,
+         "400",
          {"ALTER TABLE SCOTT.SALES SPLIT PARTITION P3 AT (400)", "    INTO (PARTITION PN",
           "        TABLESPACE TOOLS,", "          PARTITION P3)", "/"}},
-        {"between loaded partitions", "300", 1, "150",
+        {"between loaded partitions",
+         "300",
+         1,
+         "150",
          {"ALTER TABLE SCOTT.SALES SPLIT PARTITION P2 AT (150)", "    INTO (PARTITION PN",
           "        TABLESPACE TOOLS,", "          PARTITION P2)", "/"}},
-        {"before the first", "300", 0, "50",
+        {"before the first",
+         "300",
+         0,
+         "50",
          {"ALTER TABLE SCOTT.SALES SPLIT PARTITION P1 AT (50)", "    INTO (PARTITION PN",
           "        TABLESPACE TOOLS,", "          PARTITION P1)", "/"}},
     };
