@@ -27,8 +27,7 @@ const QStringList kUnits{QStringLiteral("MB"), QStringLiteral("KB"), QStringLite
 const QStringList kPools{QStringLiteral("KEEP"), QStringLiteral("RECYCLE"),
                          QStringLiteral("DEFAULT")};
 
-template<typename T>
-T *named(QWidget *parent, const char *name)
+template <typename T> T *named(QWidget *parent, const char *name)
 {
     auto *w = new T(parent);
     w->setObjectName(QLatin1String(name));
@@ -44,8 +43,7 @@ struct WaitCursor
 
 } // namespace
 
-TfraStorage::TfraStorage(QWidget *parent)
-    : QWidget(parent)
+TfraStorage::TfraStorage(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("fraStorage"));
     auto *root = new QVBoxLayout(this);
@@ -215,10 +213,10 @@ TfraStorage::TfraStorage(QWidget *parent)
         connect(e, &QLineEdit::textEdited, this, notify);
     for (QComboBox *c : findChildren<QComboBox *>())
         connect(c, &QComboBox::currentTextChanged, this, notify);
-    for (QAbstractButton *b : {static_cast<QAbstractButton *>(chkCache),
-                               static_cast<QAbstractButton *>(chkLogging),
-                               static_cast<QAbstractButton *>(rdoTransaction),
-                               static_cast<QAbstractButton *>(rdoSession)})
+    for (QAbstractButton *b :
+         {static_cast<QAbstractButton *>(chkCache), static_cast<QAbstractButton *>(chkLogging),
+          static_cast<QAbstractButton *>(rdoTransaction),
+          static_cast<QAbstractButton *>(rdoSession)})
         connect(b, &QAbstractButton::toggled, this, notify);
     connect(cmbStorageType, &QComboBox::currentTextChanged, this, [this] {
         if (!m_filling)
@@ -314,11 +312,11 @@ void TfraStorage::applyVisibility()
         TvxStringGrid::EditorKind kind = TvxStringGrid::TextEditor;
         if (col == PartCol::Name && !c.context().lowerCaseNames)
             kind = TvxStringGrid::UpperEditor;
-        if ((col == PartCol::HighValue && local)
-            || ((col == PartCol::PctUsed || col == PartCol::FreeListGroups) && indexLike)
-            || ((col == PartCol::FreeLists || col == PartCol::FreeListGroups
-                 || col == PartCol::BufferPool)
-                && snapshot))
+        if ((col == PartCol::HighValue && local) ||
+            ((col == PartCol::PctUsed || col == PartCol::FreeListGroups) && indexLike) ||
+            ((col == PartCol::FreeLists || col == PartCol::FreeListGroups ||
+              col == PartCol::BufferPool) &&
+             snapshot))
             kind = TvxStringGrid::ReadOnlyCell;
         if (kind == TvxStringGrid::TextEditor && col == PartCol::BufferPool)
             grdPartition->setColumnEditor(col, TvxStringGrid::ComboEditor, kPools);
@@ -428,8 +426,8 @@ void TfraStorage::deletePartition()
 void TfraStorage::pull()
 {
     StorageValues &v = m_clause.values();
-    v.kind = TvxStorageClause::kindOfText(cmbStorageType->currentText())
-                 .value_or(StorageKind::Standard);
+    v.kind =
+        TvxStorageClause::kindOfText(cmbStorageType->currentText()).value_or(StorageKind::Standard);
     v.pctFree = txtPctFree->text();
     v.pctUsed = txtPctUsed->text();
     v.iniTrans = txtTrnInit->text();
@@ -509,15 +507,15 @@ void TfraStorage::fillClusterList()
         return;
     // The types and lengths are shown as read; the model keeps only the names.
     const QList<QStringList> rows = m_connection->queryRows(
-        m_clause.clusterColumnSql(), {{QStringLiteral("OWNER"), m_clause.owner()},
-                                      {QStringLiteral("TABLENAME"),
-                                       m_clause.values().cluster.trimmed()}});
+        m_clause.clusterColumnSql(),
+        {{QStringLiteral("OWNER"), m_clause.owner()},
+         {QStringLiteral("TABLENAME"), m_clause.values().cluster.trimmed()}});
     for (const QStringList &r : rows) {
         auto *item = new QTreeWidgetItem(lstColumn);
         item->setText(0, r.value(0));
         item->setText(1, r.value(1));
-        item->setText(2, ColumnLengthText(r.value(1), r.value(2), r.value(3), r.value(4),
-                                          r.value(5)));
+        item->setText(2,
+                      ColumnLengthText(r.value(1), r.value(2), r.value(3), r.value(4), r.value(5)));
     }
 }
 

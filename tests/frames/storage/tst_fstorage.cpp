@@ -106,11 +106,10 @@ TEST_F(StorageFrameTest, GridEditsRenameMoveInsertAndDelete)
     EXPECT_FALSE(frame->NeedsRecreate());
     QStringList script;
     frame->GetPartitionAlterScript(script);
-    EXPECT_EQ(script,
-              (QStringList{"ALTER TABLE SCOTT.SALES RENAME PARTITION P1 TO Q1", "/",
-                           "ALTER TABLE SCOTT.SALES MOVE PARTITION Q1 TABLESPACE TOOLS", "/",
-                           "ALTER TABLE SCOTT.SALES SPLIT PARTITION P2 AT (150)",
-                           "    INTO (PARTITION P15,", "          PARTITION P2)", "/"}));
+    EXPECT_EQ(script, (QStringList{"ALTER TABLE SCOTT.SALES RENAME PARTITION P1 TO Q1", "/",
+                                   "ALTER TABLE SCOTT.SALES MOVE PARTITION Q1 TABLESPACE TOOLS",
+                                   "/", "ALTER TABLE SCOTT.SALES SPLIT PARTITION P2 AT (150)",
+                                   "    INTO (PARTITION P15,", "          PARTITION P2)", "/"}));
 
     grid->setCurrentCell(2, 0); // the loaded P2
     frame->btnPartDel->click();
