@@ -17,8 +17,7 @@ QString quotedList(const QStringList &names)
 } // namespace
 
 TvxConstraintScript::TvxConstraintScript(int serverVersion, bool dba)
-    : m_version(serverVersion)
-    , m_dba(dba)
+    : m_version(serverVersion), m_dba(dba)
 {
 }
 
@@ -32,14 +31,14 @@ QString TvxConstraintScript::constraintSql()
 QString TvxConstraintScript::indexSql() const
 {
     return QStringLiteral("SELECT PCT_FREE, INI_TRANS, MAX_TRANS, TABLESPACE_NAME, "
-                          "INITIAL_EXTENT, NEXT_EXTENT, MIN_EXTENTS, MAX_EXTENTS, PCT_INCREASE, ")
-           + (m_version >= V72 ? QStringLiteral("FREELISTS, FREELIST_GROUPS, ")
-                               : QStringLiteral("' ' FREELISTS, ' ' FREELIST_GROUPS, "))
-           + (m_version >= V80 ? QStringLiteral("BUFFER_POOL, LOGGING, ")
-                               : QStringLiteral("' ' BUFFER_POOL, ' ' LOGGING, "))
-           + (m_version >= V81 ? QStringLiteral("DURATION ") : QStringLiteral("' ' DURATION "))
-           + (m_dba ? QStringLiteral("FROM DBA_INDEXES WHERE OWNER = :OWNER AND INDEX_NAME = :NAME")
-                    : QStringLiteral("FROM ALL_INDEXES WHERE OWNER = :OWNER AND INDEX_NAME = :NAME"));
+                          "INITIAL_EXTENT, NEXT_EXTENT, MIN_EXTENTS, MAX_EXTENTS, PCT_INCREASE, ") +
+           (m_version >= V72 ? QStringLiteral("FREELISTS, FREELIST_GROUPS, ")
+                             : QStringLiteral("' ' FREELISTS, ' ' FREELIST_GROUPS, ")) +
+           (m_version >= V80 ? QStringLiteral("BUFFER_POOL, LOGGING, ")
+                             : QStringLiteral("' ' BUFFER_POOL, ' ' LOGGING, ")) +
+           (m_version >= V81 ? QStringLiteral("DURATION ") : QStringLiteral("' ' DURATION ")) +
+           (m_dba ? QStringLiteral("FROM DBA_INDEXES WHERE OWNER = :OWNER AND INDEX_NAME = :NAME")
+                  : QStringLiteral("FROM ALL_INDEXES WHERE OWNER = :OWNER AND INDEX_NAME = :NAME"));
 }
 
 QString TvxConstraintScript::constraintColumnSql()
@@ -54,8 +53,8 @@ QString TvxConstraintScript::ownColumnSql()
                           "TABLE_NAME = :NAME AND CONSTRAINT_NAME = :CONST ORDER BY POSITION");
 }
 
-bool TvxConstraintScript::load(VxConnection &connection, const QString &owner,
-                               const QString &name, TvxStorageClause &storage)
+bool TvxConstraintScript::load(VxConnection &connection, const QString &owner, const QString &name,
+                               TvxStorageClause &storage)
 {
     const QList<QStringList> rows = connection.queryRows(
         constraintSql(), {{QStringLiteral("OWNER"), owner}, {QStringLiteral("CONST"), name}});
@@ -105,28 +104,27 @@ bool TvxConstraintScript::load(VxConnection &connection, const QString &owner,
     } else if (m_def.kind == QLatin1String("R")) {
         m_def.refOwner = r.value(3);
         m_def.cascade = r.value(5).trimmed() == QLatin1String("CASCADE");
-        for (const QStringList &c : connection.queryRows(
-                 constraintColumnSql(),
-                 {{QStringLiteral("OWNER"), r.value(3)}, {QStringLiteral("NAME"), r.value(4)}})) {
+        for (const QStringList &c :
+             connection.queryRows(constraintColumnSql(), {{QStringLiteral("OWNER"), r.value(3)},
+                                                          {QStringLiteral("NAME"), r.value(4)}})) {
             m_def.refTable = c.value(1);
             m_def.refColumns << c.value(2);
         }
-        for (const QStringList &c : connection.queryRows(
-                 ownColumnSql(), {{QStringLiteral("OWNER"), owner},
-                                  {QStringLiteral("NAME"), m_def.table},
-                                  {QStringLiteral("CONST"), name}}))
+        for (const QStringList &c :
+             connection.queryRows(ownColumnSql(), {{QStringLiteral("OWNER"), owner},
+                                                   {QStringLiteral("NAME"), m_def.table},
+                                                   {QStringLiteral("CONST"), name}}))
             m_def.columns << c.value(0);
     }
     return true;
 }
 
 void TvxConstraintScript::GetScript(QStringList &lines, const QString &prefix,
-                                    const QString &refPrefix,
-                                    const TvxStorageClause *storage) const
+                                    const QString &refPrefix, const TvxStorageClause *storage) const
 {
     const TvxConstraintDefinition &d = m_def;
-    lines << QStringLiteral("ALTER TABLE ") + prefix + QuoteName(d.table)
-                 + QStringLiteral(" ADD CONSTRAINT ") + QuoteName(d.name);
+    lines << QStringLiteral("ALTER TABLE ") + prefix + QuoteName(d.table) +
+                 QStringLiteral(" ADD CONSTRAINT ") + QuoteName(d.name);
     if (d.kind == QLatin1String("C")) {
         QString check = d.check;
         check.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
@@ -135,26 +133,26 @@ void TvxConstraintScript::GetScript(QStringList &lines, const QString &prefix,
         lines << QStringLiteral("CHECK (") + check + QLatin1Char(')');
     } else if (d.kind == QLatin1String("U") || d.kind == QLatin1String("P")) {
         lines << (d.kind == QLatin1String("U") ? QStringLiteral("UNIQUE (")
-                                               : QStringLiteral("PRIMARY KEY ("))
-                         + quotedList(d.columns) + QLatin1Char(')');
+                                               : QStringLiteral("PRIMARY KEY (")) +
+                     quotedList(d.columns) + QLatin1Char(')');
         if (storage) {
             lines << QStringLiteral("USING INDEX");
             storage->GetCreateClause(lines);
         }
     } else if (d.kind == QLatin1String("R")) {
-        lines << QStringLiteral("FOREIGN KEY (") + quotedList(d.columns)
-                     + QStringLiteral(") REFERENCES ") + refPrefix + QuoteName(d.refTable)
-                     + QLatin1Char('(') + quotedList(d.refColumns) + QLatin1Char(')')
-                     + (d.cascade ? QStringLiteral(" ON DELETE CASCADE") : QString());
+        lines << QStringLiteral("FOREIGN KEY (") + quotedList(d.columns) +
+                     QStringLiteral(") REFERENCES ") + refPrefix + QuoteName(d.refTable) +
+                     QLatin1Char('(') + quotedList(d.refColumns) + QLatin1Char(')') +
+                     (d.cascade ? QStringLiteral(" ON DELETE CASCADE") : QString());
     }
     lines << QStringLiteral("/");
 }
 
 void TvxConstraintScript::GetDropStatement(QStringList &lines) const
 {
-    lines << QStringLiteral("ALTER TABLE ") + QuoteName(m_def.owner) + QLatin1Char('.')
-                 + QuoteName(m_def.table) + QStringLiteral(" DROP CONSTRAINT ")
-                 + QuoteName(m_def.name)
+    lines << QStringLiteral("ALTER TABLE ") + QuoteName(m_def.owner) + QLatin1Char('.') +
+                 QuoteName(m_def.table) + QStringLiteral(" DROP CONSTRAINT ") +
+                 QuoteName(m_def.name)
           << QStringLiteral("/");
 }
 

@@ -4,9 +4,7 @@
 
 TvxTableDDL::TvxTableDDL(const TvxTableModel &model, const TvxStorageClause &storage,
                          TvxTableDDLOptions options)
-    : m_model(model)
-    , m_storage(storage)
-    , m_opt(std::move(options))
+    : m_model(model), m_storage(storage), m_opt(std::move(options))
 {
 }
 
@@ -79,8 +77,8 @@ void TvxTableDDL::GetCreateScript(QStringList &lines) const
     const TvxTableDefinition &d = m_model.working();
     const bool temporary = m_storage.values().kind == StorageKind::Temporary;
     QString header = (temporary ? QStringLiteral("CREATE GLOBAL TEMPORARY TABLE ")
-                                : QStringLiteral("CREATE TABLE "))
-                     + tableName();
+                                : QStringLiteral("CREATE TABLE ")) +
+                     tableName();
     if (d.isObjectTable()) {
         const QString typePrefix = d.typeOwner.trimmed().isEmpty() || d.typeOwner == d.owner
                                        ? QString()
@@ -92,8 +90,9 @@ void TvxTableDDL::GetCreateScript(QStringList &lines) const
     for (const TvxTableColumn &c : d.columns) {
         if (c.name.trimmed().isEmpty())
             continue;
-        const QString def =
-            c.defaultValue.trimmed().isEmpty() ? QString() : QStringLiteral(" DEFAULT ") + c.defaultValue.trimmed();
+        const QString def = c.defaultValue.trimmed().isEmpty()
+                                ? QString()
+                                : QStringLiteral(" DEFAULT ") + c.defaultValue.trimmed();
         const QString notNull = c.required ? QStringLiteral(" NOT NULL") : QString();
         if (d.isObjectTable()) {
             if (!def.isEmpty() || c.required)
@@ -108,14 +107,14 @@ void TvxTableDDL::GetCreateScript(QStringList &lines) const
         const bool disabled = c.status.trimmed() == QLatin1String("DISABLED");
         const bool key = c.kind == QLatin1String("P") || c.kind == QLatin1String("U");
         if (key && physical) {
-            elements << head + QLatin1Char(' ') + c.typeText + QLatin1Char(' ') + c.parameter
-                            + QStringLiteral(" USING INDEX");
+            elements << head + QLatin1Char(' ') + c.typeText + QLatin1Char(' ') + c.parameter +
+                            QStringLiteral(" USING INDEX");
             if (m_usingIndex)
                 elements << m_usingIndex(c);
             elements.last() += QLatin1Char(',');
         } else {
-            elements << head + QLatin1Char(' ') + c.typeText + QLatin1Char(' ') + c.parameter
-                            + (disabled ? QStringLiteral(" DISABLE") : QString()) + ",";
+            elements << head + QLatin1Char(' ') + c.typeText + QLatin1Char(' ') + c.parameter +
+                            (disabled ? QStringLiteral(" DISABLE") : QString()) + ",";
         }
     }
     if (!elements.isEmpty()) {
@@ -126,18 +125,19 @@ void TvxTableDDL::GetCreateScript(QStringList &lines) const
         lines << QStringLiteral("ORGANIZATION INDEX");
     if (d.userTypeColumns && (m_opt.textOutput || m_opt.sourceShown))
         for (const auto &[column, table] : m_nested)
-            lines << QStringLiteral("NESTED TABLE ") + column + QStringLiteral(" STORE AS ") + table;
+            lines << QStringLiteral("NESTED TABLE ") + column + QStringLiteral(" STORE AS ") +
+                         table;
     if (physical)
         m_storage.GetCreateClause(lines);
     lines << QStringLiteral("/");
     if (!d.comment.isEmpty())
-        lines << QStringLiteral("COMMENT ON TABLE ") + tableName() + QStringLiteral(" IS ")
-                     + QuoteStr(d.comment)
+        lines << QStringLiteral("COMMENT ON TABLE ") + tableName() + QStringLiteral(" IS ") +
+                     QuoteStr(d.comment)
               << QStringLiteral("/");
     for (const TvxTableColumn &c : d.columns)
         if (!c.name.trimmed().isEmpty() && !c.comment.isEmpty())
-            lines << QStringLiteral("COMMENT ON COLUMN ") + tableName() + QLatin1Char('.')
-                         + QuoteName(c.name) + QStringLiteral(" IS ") + QuoteStr(c.comment)
+            lines << QStringLiteral("COMMENT ON COLUMN ") + tableName() + QLatin1Char('.') +
+                         QuoteName(c.name) + QStringLiteral(" IS ") + QuoteStr(c.comment)
                   << QStringLiteral("/");
 }
 
@@ -155,8 +155,8 @@ void TvxTableDDL::GetAlterScript(QStringList &lines) const
                 continue;
             const bool defaultChanged = def != base->defaultValue.trimmed();
             const bool requiredChanged = c.required != base->required;
-            if (c.type != base->type || c.length != base->length || defaultChanged
-                || requiredChanged) {
+            if (c.type != base->type || c.length != base->length || defaultChanged ||
+                requiredChanged) {
                 QString line = QStringLiteral("MODIFY(") + typeText(c);
                 if (defaultChanged)
                     line += def.isEmpty() ? QStringLiteral(" DEFAULT NULL")
@@ -166,23 +166,22 @@ void TvxTableDDL::GetAlterScript(QStringList &lines) const
                 body << line + QLatin1Char(')');
             }
         } else {
-            body << QStringLiteral("ADD(") + typeText(c)
-                        + (def.isEmpty() ? QString() : QStringLiteral(" DEFAULT ") + def)
-                        + (c.required ? QStringLiteral(" NOT NULL") : QString())
-                        + QLatin1Char(')');
+            body << QStringLiteral("ADD(") + typeText(c) +
+                        (def.isEmpty() ? QString() : QStringLiteral(" DEFAULT ") + def) +
+                        (c.required ? QStringLiteral(" NOT NULL") : QString()) + QLatin1Char(')');
         }
     }
     if (m_opt.showStorage)
         m_storage.GetAlterClause(body);
     if (!body.isEmpty())
-        lines << QStringLiteral("ALTER TABLE ") + QuoteName(d.owner) + QLatin1Char('.')
-                     + QuoteName(d.name)
+        lines << QStringLiteral("ALTER TABLE ") + QuoteName(d.owner) + QLatin1Char('.') +
+                     QuoteName(d.name)
               << body << QStringLiteral("/");
     if (m_opt.showStorage)
         m_storage.GetPartitionAlterScript(lines);
     if (d.comment != m_model.snapshot().comment)
-        lines << QStringLiteral("COMMENT ON TABLE ") + tableName() + QStringLiteral(" IS ")
-                     + QuoteStr(d.comment)
+        lines << QStringLiteral("COMMENT ON TABLE ") + tableName() + QStringLiteral(" IS ") +
+                     QuoteStr(d.comment)
               << QStringLiteral("/");
     for (const TvxTableColumn &c : d.columns) {
         if (c.name.trimmed().isEmpty())
@@ -190,16 +189,16 @@ void TvxTableDDL::GetAlterScript(QStringList &lines) const
         const TvxTableColumn *base = c.tag ? snapshotOf(c) : nullptr;
         const QString before = base ? base->comment : QString();
         if (c.comment != before)
-            lines << QStringLiteral("COMMENT ON COLUMN ") + tableName() + QLatin1Char('.')
-                         + QuoteName(c.name) + QStringLiteral(" IS ") + QuoteStr(c.comment)
+            lines << QStringLiteral("COMMENT ON COLUMN ") + tableName() + QLatin1Char('.') +
+                         QuoteName(c.name) + QStringLiteral(" IS ") + QuoteStr(c.comment)
                   << QStringLiteral("/");
     }
 }
 
 void TvxTableDDL::GetDropStatement(QStringList &lines, bool cascade) const
 {
-    lines << QStringLiteral("DROP TABLE ") + QuoteName(m_model.working().owner) + QLatin1Char('.')
-                 + QuoteName(m_model.working().name)
-                 + (cascade ? QStringLiteral(" CASCADE CONSTRAINTS") : QString())
+    lines << QStringLiteral("DROP TABLE ") + QuoteName(m_model.working().owner) + QLatin1Char('.') +
+                 QuoteName(m_model.working().name) +
+                 (cascade ? QStringLiteral(" CASCADE CONSTRAINTS") : QString())
           << QStringLiteral("/");
 }

@@ -15,10 +15,20 @@ using Binds = QList<std::pair<QString, QString>>;
 // Values the server computes, written bare in a DEFAULT or a condition.
 const QStringList &serverKeywords()
 {
-    static const QStringList words{
-        "SYSDATE",      "SYSTIMESTAMP",    "USER",       "UID",       "NULL",
-        "CURRENT_DATE", "CURRENT_TIMESTAMP", "LOCALTIMESTAMP", "DBTIMEZONE",
-        "SESSIONTIMEZONE", "ROWNUM",       "LEVEL",      "TRUE",      "FALSE"};
+    static const QStringList words{"SYSDATE",
+                                   "SYSTIMESTAMP",
+                                   "USER",
+                                   "UID",
+                                   "NULL",
+                                   "CURRENT_DATE",
+                                   "CURRENT_TIMESTAMP",
+                                   "LOCALTIMESTAMP",
+                                   "DBTIMEZONE",
+                                   "SESSIONTIMEZONE",
+                                   "ROWNUM",
+                                   "LEVEL",
+                                   "TRUE",
+                                   "FALSE"};
     return words;
 }
 
@@ -44,8 +54,7 @@ bool isSqlExpression(const QString &text)
         return true;
     // A keyword with arithmetic (SYSDATE-1); a typed date like 2024-01-31 is no
     // expression and is quoted.
-    static const QRegularExpression keywordOp(
-        QStringLiteral("^([A-Z_][A-Z0-9_$#]*)\\s*[-+*/]"));
+    static const QRegularExpression keywordOp(QStringLiteral("^([A-Z_][A-Z0-9_$#]*)\\s*[-+*/]"));
     const QRegularExpressionMatch m = keywordOp.match(u);
     return m.hasMatch() && serverKeywords().contains(m.captured(1));
 }
@@ -62,26 +71,23 @@ QString AutoQuote(const QString &text)
     return QuoteStr(text);
 }
 
-TvxTableModel::TvxTableModel(int serverVersion)
-    : m_version(serverVersion)
-{
-}
+TvxTableModel::TvxTableModel(int serverVersion) : m_version(serverVersion) {}
 
 QString TvxTableModel::tableSql() const
 {
     return QStringLiteral("SELECT B.COMMENTS, A.CLUSTER_NAME, A.PCT_FREE, A.PCT_USED, "
                           "A.INI_TRANS, A.MAX_TRANS, A.TABLESPACE_NAME, A.INITIAL_EXTENT, "
-                          "A.NEXT_EXTENT, A.MIN_EXTENTS, A.MAX_EXTENTS, A.PCT_INCREASE, ")
-           + (m_version >= V72 ? QStringLiteral("A.FREELISTS, A.FREELIST_GROUPS, ")
-                               : QStringLiteral("' ' FREELISTS, ' ' FREELIST_GROUPS, "))
-           + (m_version >= V80 ? QStringLiteral("A.BUFFER_POOL, A.LOGGING, ")
-                               : QStringLiteral("' ' BUFFER_POOL, ' ' LOGGING, "))
-           + QStringLiteral("A.CACHE, ")
-           + (m_version >= V81 ? QStringLiteral("A.DURATION, A.TEMPORARY, A.IOT_TYPE ")
-                               : QStringLiteral("' ' DURATION, ' ' TEMPORARY, ' ' IOT_TYPE "))
-           + QStringLiteral("FROM ALL_TABLES A, ALL_TAB_COMMENTS B WHERE A.OWNER = :OWNER AND "
-                            "A.TABLE_NAME = :NAME AND A.OWNER = B.OWNER AND A.TABLE_NAME = "
-                            "B.TABLE_NAME");
+                          "A.NEXT_EXTENT, A.MIN_EXTENTS, A.MAX_EXTENTS, A.PCT_INCREASE, ") +
+           (m_version >= V72 ? QStringLiteral("A.FREELISTS, A.FREELIST_GROUPS, ")
+                             : QStringLiteral("' ' FREELISTS, ' ' FREELIST_GROUPS, ")) +
+           (m_version >= V80 ? QStringLiteral("A.BUFFER_POOL, A.LOGGING, ")
+                             : QStringLiteral("' ' BUFFER_POOL, ' ' LOGGING, ")) +
+           QStringLiteral("A.CACHE, ") +
+           (m_version >= V81 ? QStringLiteral("A.DURATION, A.TEMPORARY, A.IOT_TYPE ")
+                             : QStringLiteral("' ' DURATION, ' ' TEMPORARY, ' ' IOT_TYPE ")) +
+           QStringLiteral("FROM ALL_TABLES A, ALL_TAB_COMMENTS B WHERE A.OWNER = :OWNER AND "
+                          "A.TABLE_NAME = :NAME AND A.OWNER = B.OWNER AND A.TABLE_NAME = "
+                          "B.TABLE_NAME");
 }
 
 QString TvxTableModel::objectTableSql()
@@ -97,26 +103,26 @@ QString TvxTableModel::objectTableSql()
 
 QString TvxTableModel::columnSql() const
 {
-    return QStringLiteral("SELECT A.COLUMN_NAME, A.DATA_TYPE, ")
-           + (m_version >= V80 ? QStringLiteral("A.DATA_TYPE_OWNER, ")
-                               : QStringLiteral("' ' DATA_TYPE_OWNER, "))
-           + QStringLiteral("A.DATA_LENGTH, A.DATA_PRECISION, A.DATA_SCALE, "
-                            "DECODE(A.NULLABLE, 'Y', ' ', '1'), A.DATA_DEFAULT, B.COMMENTS, ")
-           + (m_version >= V90 ? QStringLiteral("A.CHAR_LENGTH ")
-                               : QStringLiteral("A.DATA_LENGTH "))
-           + QStringLiteral("FROM ALL_TAB_COLUMNS A, ALL_COL_COMMENTS B "
-                            "WHERE A.OWNER = :OWNER AND A.TABLE_NAME = :TABLENAME AND A.OWNER "
-                            "= B.OWNER AND A.TABLE_NAME = B.TABLE_NAME AND A.COLUMN_NAME = "
-                            "B.COLUMN_NAME ORDER BY A.COLUMN_ID");
+    return QStringLiteral("SELECT A.COLUMN_NAME, A.DATA_TYPE, ") +
+           (m_version >= V80 ? QStringLiteral("A.DATA_TYPE_OWNER, ")
+                             : QStringLiteral("' ' DATA_TYPE_OWNER, ")) +
+           QStringLiteral("A.DATA_LENGTH, A.DATA_PRECISION, A.DATA_SCALE, "
+                          "DECODE(A.NULLABLE, 'Y', ' ', '1'), A.DATA_DEFAULT, B.COMMENTS, ") +
+           (m_version >= V90 ? QStringLiteral("A.CHAR_LENGTH ")
+                             : QStringLiteral("A.DATA_LENGTH ")) +
+           QStringLiteral("FROM ALL_TAB_COLUMNS A, ALL_COL_COMMENTS B "
+                          "WHERE A.OWNER = :OWNER AND A.TABLE_NAME = :TABLENAME AND A.OWNER "
+                          "= B.OWNER AND A.TABLE_NAME = B.TABLE_NAME AND A.COLUMN_NAME = "
+                          "B.COLUMN_NAME ORDER BY A.COLUMN_ID");
 }
 
 QString TvxTableModel::constraintSql() const
 {
     return QStringLiteral("SELECT CONSTRAINT_NAME, CONSTRAINT_TYPE, SEARCH_CONDITION, R_OWNER, "
-                          "R_CONSTRAINT_NAME, DELETE_RULE, STATUS, ")
-           + (m_version >= V80 ? QStringLiteral("GENERATED ") : QStringLiteral("' ' GENERATED "))
-           + QStringLiteral("FROM ALL_CONSTRAINTS WHERE OWNER = :OWNER AND TABLE_NAME = "
-                            ":TABLENAME ORDER BY CONSTRAINT_NAME");
+                          "R_CONSTRAINT_NAME, DELETE_RULE, STATUS, ") +
+           (m_version >= V80 ? QStringLiteral("GENERATED ") : QStringLiteral("' ' GENERATED ")) +
+           QStringLiteral("FROM ALL_CONSTRAINTS WHERE OWNER = :OWNER AND TABLE_NAME = "
+                          ":TABLENAME ORDER BY CONSTRAINT_NAME");
 }
 
 QString TvxTableModel::constraintColumnSql()
@@ -133,10 +139,10 @@ QString TvxTableModel::referencedColumnSql()
 
 QString TvxTableModel::indexSql() const
 {
-    return QStringLiteral("SELECT OWNER, INDEX_NAME, UNIQUENESS, ")
-           + (m_version >= V80 ? QStringLiteral("INDEX_TYPE ") : QStringLiteral("' ' INDEX_TYPE "))
-           + QStringLiteral("FROM ALL_INDEXES WHERE TABLE_OWNER = :OWNER AND TABLE_NAME = "
-                            ":TABLENAME ORDER BY INDEX_NAME");
+    return QStringLiteral("SELECT OWNER, INDEX_NAME, UNIQUENESS, ") +
+           (m_version >= V80 ? QStringLiteral("INDEX_TYPE ") : QStringLiteral("' ' INDEX_TYPE ")) +
+           QStringLiteral("FROM ALL_INDEXES WHERE TABLE_OWNER = :OWNER AND TABLE_NAME = "
+                          ":TABLENAME ORDER BY INDEX_NAME");
 }
 
 QString TvxTableModel::indexColumnSql()
@@ -226,8 +232,9 @@ bool TvxTableModel::load(VxConnection &connection, const QString &owner, const Q
     storage.SaveBaseline();
 
     int position = 0;
-    for (const QStringList &c : connection.queryRows(
-             columnSql(), {{QStringLiteral("OWNER"), owner}, {QStringLiteral("TABLENAME"), name}})) {
+    for (const QStringList &c :
+         connection.queryRows(columnSql(), {{QStringLiteral("OWNER"), owner},
+                                            {QStringLiteral("TABLENAME"), name}})) {
         TvxTableColumn col;
         col.tag = ++position;
         col.name = c.value(0);
@@ -276,13 +283,13 @@ void TvxTableModel::readTree(VxConnection &connection, TvxTableDefinition &def)
                 continue;
             c.typeText = QStringLiteral("CHECK");
             c.parameter = QLatin1Char('(') + r.value(2) + QLatin1Char(')');
-        } else if (c.kind == QLatin1String("P") || c.kind == QLatin1String("U")
-                   || c.kind == QLatin1String("R")) {
+        } else if (c.kind == QLatin1String("P") || c.kind == QLatin1String("U") ||
+                   c.kind == QLatin1String("R")) {
             QStringList quoted;
-            for (const QStringList &k : connection.queryRows(
-                     constraintColumnSql(), {{QStringLiteral("OWNER"), def.owner},
-                                             {QStringLiteral("NAME"), def.name},
-                                             {QStringLiteral("CONST"), c.name}})) {
+            for (const QStringList &k :
+                 connection.queryRows(constraintColumnSql(), {{QStringLiteral("OWNER"), def.owner},
+                                                              {QStringLiteral("NAME"), def.name},
+                                                              {QStringLiteral("CONST"), c.name}})) {
                 c.columns << k.value(0);
                 quoted << QuoteName(k.value(0));
             }
@@ -299,15 +306,15 @@ void TvxTableModel::readTree(VxConnection &connection, TvxTableDefinition &def)
                     referencedColumnSql(),
                     {{QStringLiteral("OWNER"), r.value(3)}, {QStringLiteral("NAME"), r.value(4)}});
                 if (!refs.isEmpty()) {
-                    c.parameter += QStringLiteral(" REFERENCES ")
-                                   + relativePrefix(refs.first().value(0), def.owner)
-                                   + QuoteName(refs.first().value(1));
+                    c.parameter += QStringLiteral(" REFERENCES ") +
+                                   relativePrefix(refs.first().value(0), def.owner) +
+                                   QuoteName(refs.first().value(1));
                     if (!refs.first().value(2).isEmpty()) {
                         QStringList refCols;
                         for (const QStringList &ref : refs)
                             refCols << QuoteName(ref.value(2));
-                        c.parameter += QStringLiteral(" (") + refCols.join(QStringLiteral(", "))
-                                       + QLatin1Char(')');
+                        c.parameter += QStringLiteral(" (") + refCols.join(QStringLiteral(", ")) +
+                                       QLatin1Char(')');
                     }
                 }
                 if (r.value(5).trimmed() == QLatin1String("CASCADE"))
@@ -326,8 +333,8 @@ void TvxTableModel::readTree(VxConnection &connection, TvxTableDefinition &def)
         ix.uniqueness = r.value(2);
         bool enforcing = false;
         for (const TvxTableConstraint &c : def.constraints)
-            if ((c.kind == QLatin1String("P") || c.kind == QLatin1String("U"))
-                && c.name == ix.name && ix.owner == def.owner)
+            if ((c.kind == QLatin1String("P") || c.kind == QLatin1String("U")) &&
+                c.name == ix.name && ix.owner == def.owner)
                 enforcing = true;
         if (enforcing)
             continue;

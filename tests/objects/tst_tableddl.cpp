@@ -27,14 +27,14 @@ inline void PrintTo(const QStringList &l, std::ostream *os)
 inline void PrintTo(const TvxTableColumn &c, std::ostream *os)
 {
     *os << c.tag << ' ' << c.name.toStdString() << ' ' << c.type.toStdString() << '('
-        << c.length.toStdString() << ") req=" << c.required << " def=" << c.defaultValue.toStdString()
-        << " comment=" << c.comment.toStdString();
+        << c.length.toStdString() << ") req=" << c.required
+        << " def=" << c.defaultValue.toStdString() << " comment=" << c.comment.toStdString();
 }
 inline void PrintTo(const TvxTableConstraint &c, std::ostream *os)
 {
     *os << c.name.toStdString() << ' ' << c.typeText.toStdString() << ' '
-        << c.parameter.toStdString() << ' ' << c.status.toStdString() << " owner="
-        << c.owner.toStdString() << " cols=" << c.columns.join(',').toStdString();
+        << c.parameter.toStdString() << ' ' << c.status.toStdString()
+        << " owner=" << c.owner.toStdString() << " cols=" << c.columns.join(',').toStdString();
 }
 inline void PrintTo(const StorageValues &v, std::ostream *os)
 {
@@ -165,9 +165,9 @@ TEST_F(TableDdlTest, EmpReadsColumnsAndTree)
         const char *name, *type, *length;
         bool required;
     };
-    for (const Col &c : {Col{0, "EMPNO", "NUMBER", "4,0", true}, Col{1, "ENAME", "VARCHAR2", "10", true},
-                         Col{4, "HIREDATE", "DATE", "", false},
-                         Col{5, "SAL", "NUMBER", "7,2", false}}) {
+    for (const Col &c :
+         {Col{0, "EMPNO", "NUMBER", "4,0", true}, Col{1, "ENAME", "VARCHAR2", "10", true},
+          Col{4, "HIREDATE", "DATE", "", false}, Col{5, "SAL", "NUMBER", "7,2", false}}) {
         EXPECT_EQ(d.columns[c.i].name, c.name);
         EXPECT_EQ(d.columns[c.i].type, c.type) << c.name;
         EXPECT_EQ(d.columns[c.i].length, c.length) << c.name;
@@ -187,8 +187,8 @@ TEST_F(TableDdlTest, EmpReadsColumnsAndTree)
     for (const TvxTableIndex &i : d.indexes)
         indexes << i.name + ": " + i.uniqueness + " " + i.columns;
     // PK_EMP enforces the key and is not listed; expressions keep their neighbours.
-    EXPECT_EQ(indexes,
-              (QStringList{"EMP_FX: NONUNIQUE JOB, UPPER(ENAME)", "EMP_SAL_D: NONUNIQUE \"SAL\" DESC"}));
+    EXPECT_EQ(indexes, (QStringList{"EMP_FX: NONUNIQUE JOB, UPPER(ENAME)",
+                                    "EMP_SAL_D: NONUNIQUE \"SAL\" DESC"}));
 }
 
 TEST_F(TableDdlTest, ForeignKeyToAnotherSchemaCarriesItsPrefix)
@@ -208,8 +208,9 @@ TEST_F(TableDdlTest, ForeignKeyToAnotherSchemaCarriesItsPrefix)
     auto system = logon("SYSTEM", "MANAGER");
     // The referenced key is visible to SCOTT once the table is.
     hr->ExecStatement("GRANT SELECT ON JOBS TO SCOTT");
-    system->ExecStatement("CREATE TABLE SCOTT.TASKS (ID NUMBER, JOB_ID VARCHAR2(10) CONSTRAINT TASKS_JOB_FK "
-                         "REFERENCES HR.JOBS (JOB_ID))");
+    system->ExecStatement(
+        "CREATE TABLE SCOTT.TASKS (ID NUMBER, JOB_ID VARCHAR2(10) CONSTRAINT TASKS_JOB_FK "
+        "REFERENCES HR.JOBS (JOB_ID))");
     Loaded tasks = load(*scott, "SCOTT", "TASKS");
     ASSERT_EQ(tasks.model->snapshot().constraints.size(), 1);
     EXPECT_EQ(tasks.model->snapshot().constraints[0].parameter,
@@ -286,8 +287,8 @@ TEST_F(TableDdlTest, AlterScriptsForColumnEdits)
              d.columns[0].defaultValue.clear();
              d.columns[0].required = false;
          },
-         {"ALTER TABLE SCOTT.T1", "MODIFY(A                              NUMBER(5,0) DEFAULT NULL NULL)",
-          "/"},
+         {"ALTER TABLE SCOTT.T1",
+          "MODIFY(A                              NUMBER(5,0) DEFAULT NULL NULL)", "/"},
          false},
         {"required set, length changed, table comment",
          [](TvxTableDefinition &d) {
@@ -295,13 +296,13 @@ TEST_F(TableDdlTest, AlterScriptsForColumnEdits)
              d.columns[1].length = "30";
              d.comment = "t1";
          },
-         {"ALTER TABLE SCOTT.T1", "MODIFY(B                              VARCHAR2(30) NOT NULL)", "/",
-          "COMMENT ON TABLE SCOTT.T1 IS 't1'", "/"},
+         {"ALTER TABLE SCOTT.T1", "MODIFY(B                              VARCHAR2(30) NOT NULL)",
+          "/", "COMMENT ON TABLE SCOTT.T1 IS 't1'", "/"},
          false},
         {"a column inserted above others",
          [added](TvxTableDefinition &d) { d.columns.insert(0, added); },
-         {"ALTER TABLE SCOTT.T1", "ADD(D                              VARCHAR2(20) DEFAULT SYSDATE)",
-          "/"},
+         {"ALTER TABLE SCOTT.T1",
+          "ADD(D                              VARCHAR2(20) DEFAULT SYSDATE)", "/"},
          false},
         {"a renamed column", [](TvxTableDefinition &d) { d.columns[2].name = "C2"; }, {}, true},
         {"a deleted column", [](TvxTableDefinition &d) { d.columns.removeAt(1); }, {}, true},
