@@ -387,3 +387,120 @@ TEST_F(TableDdlTest, CreateScriptsRebuildTheDemoTablesInAnEmptySchema)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TableDdlTest, ConstraintScriptsAddEachKind)
+{
+    const QString kIndexStorage = "STORAGE(INITIAL 64K MINEXTENTS 1 MAXEXTENTS 2147483645 "
+                                  "FREELISTS 1 FREELIST GROUPS 1 BUFFER_POOL DEFAULT)";
+    auto hr = logon("HR", "HR");
+    hr->ExecStatement("CREATE TABLE T2 (A NUMBER, B NUMBER)");
+    hr->ExecStatement("CREATE UNIQUE INDEX T2_PK ON T2 (A) PCTFREE 20 TABLESPACE USERS "
+                      "STORAGE (INITIAL 64K)");
+    hr->ExecStatement("ALTER TABLE T2 ADD CONSTRAINT T2_PK PRIMARY KEY (A)");
+    struct Case
+    {
+        const char *name;
+        bool storage;
+        QStringList script;
+    };
+    const QList<Case> cases = {
+        {"T2_PK",
+         true,
+         {"ALTER TABLE HR.T2 ADD CONSTRAINT T2_PK", "PRIMARY KEY (A)", "USING INDEX", "PCTFREE 20",
+          "INITRANS 2", "MAXTRANS 255", "TABLESPACE USERS", kIndexStorage, "LOGGING", "/"}},
+        {"T2_PK", false, {"ALTER TABLE HR.T2 ADD CONSTRAINT T2_PK", "PRIMARY KEY (A)", "/"}},
+        {"EMPLOYEES_SALARY_CK",
+         false,
+         {"ALTER TABLE HR.EMPLOYEES ADD CONSTRAINT EMPLOYEES_SALARY_CK", "CHECK (SALARY > 0)",
+          "/"}},
+        {"EMPLOYEES_DEPARTMENT_FK",
+         false,
+         {"ALTER TABLE HR.EMPLOYEES ADD CONSTRAINT EMPLOYEES_DEPARTMENT_FK",
+          "FOREIGN KEY (DEPARTMENT_ID) REFERENCES HR.DEPARTMENTS(DEPARTMENT_ID) ON DELETE CASCADE",
+          "/"}},
+    };
+    for (const Case &c : cases) {
+        TvxConstraintScript script(hr->serverVersion(), false);
+        TvxStorageClause storage;
+        StorageContext ctx;
+        ctx.objectType = VxType::Constraint;
+        ctx.serverVersion = hr->serverVersion();
+        storage.setContext(ctx);
+        ASSERT_TRUE(script.load(*hr, "HR", c.name, storage)) << c.name;
+        QStringList lines;
+        script.GetScript(lines, "HR.", "HR.", c.storage ? &storage : nullptr);
+        EXPECT_EQ(lines, c.script) << c.name;
+        if (!c.storage)
+            continue;
+        // Dropped and added again by its own script, the key's index is the same.
+        const QString sql = "SELECT PCT_FREE, TABLESPACE_NAME, INITIAL_EXTENT FROM USER_INDEXES "
+                            "WHERE INDEX_NAME = 'T2_PK'";
+        const QList<QStringList> before = hr->queryRows(sql, {});
+        QStringList drop;
+        script.GetDropStatement(drop);
+        EXPECT_EQ(drop, (QStringList{"ALTER TABLE HR.T2 DROP CONSTRAINT T2_PK", "/"}));
+        hr->ExecScript(drop + lines, false);
+        EXPECT_EQ(hr->queryRows(sql, {}), before);
+        EXPECT_EQ(TvxConstraintScript::usingIndexLines(lines),
+                  (QStringList{"        PCTFREE 20", "        INITRANS 2", "        MAXTRANS 255",
+                               "        TABLESPACE USERS", QString(8, ' ') + kIndexStorage,
+                               "        LOGGING"}));
+    }
+}
+
+TEST_F(TableDdlTest, TemporaryAndIndexOrganizedTables)
+{
+    auto scott = logon("SCOTT", "TIGER");
+    scott->ExecStatement("CREATE GLOBAL TEMPORARY TABLE TMP (X NUMBER(3)) ON COMMIT PRESERVE ROWS");
+    scott->ExecStatement("CREATE TABLE IOT1 (K NUMBER CONSTRAINT IOT1_PK PRIMARY KEY, V "
+                         "VARCHAR2(5)) ORGANIZATION INDEX");
+
+    Loaded tmp = load(*scott, "SCOTT", "TMP");
+    EXPECT_TRUE(tmp.model->snapshot().temporary);
+    EXPECT_EQ(tmp.storage->values().kind, StorageKind::Temporary);
+    TvxTableDDLOptions o;
+    o.showStorage = true;
+    o.prefix = "SCOTT.";
+    TvxTableDDL tmpDdl(*tmp.model, *tmp.storage, o);
+    QStringList lines;
+    tmpDdl.GetCreateScript(lines);
+    EXPECT_EQ(lines, (QStringList{"CREATE GLOBAL TEMPORARY TABLE SCOTT.TMP", "(",
+                                  "    X                              NUMBER(3,0)", ")",
+                                  "ON COMMIT PRESERVE ROWS", "NOCACHE", "/"}));
+    EXPECT_TRUE(tmpDdl.recreateRefusal().isEmpty());
+
+    // An index-organized table has no tablespace in ALL_TABLES: still no temporary table,
+    // and it is not re-created.
+    Loaded iot = load(*scott, "SCOTT", "IOT1");
+    EXPECT_FALSE(iot.model->snapshot().temporary);
+    EXPECT_EQ(iot.model->snapshot().tableKind, StorageTableKind::IndexOrganized);
+    EXPECT_NE(iot.storage->values().kind, StorageKind::Temporary);
+    EXPECT_TRUE(iot.storage->isReadOnly());
+    TvxTableDDL iotDdl(*iot.model, *iot.storage, o);
+    EXPECT_FALSE(iotDdl.recreateRefusal().isEmpty());
+    QStringList iotLines;
+    iotDdl.GetCreateScript(iotLines);
+    EXPECT_EQ(iotLines.first(), "CREATE TABLE SCOTT.IOT1");
+    EXPECT_TRUE(iotLines.contains("ORGANIZATION INDEX")) << iotLines.join("\n").toStdString();
+
+    // What ALTER can do still works: a comment and an added column.
+    iot.model->working().comment = "keys";
+    TvxTableColumn c;
+    c.name = "W";
+    c.type = "NUMBER";
+    iot.model->working().columns << c;
+    TvxTableDDLOptions plain;
+    plain.prefix = "SCOTT.";
+    TvxTableDDL alter(*iot.model, *iot.storage, plain);
+    EXPECT_FALSE(alter.NeedsRecreate());
+    QStringList script;
+    alter.GetAlterScript(script);
+    scott->ExecScript(script, false);
+    Loaded back = load(*scott, "SCOTT", "IOT1");
+    EXPECT_EQ(back.model->snapshot().comment, "keys");
+    EXPECT_EQ(back.model->snapshot().columns.size(), 3);
+}
+
+} // namespace
