@@ -43,10 +43,8 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
 
 TfrmTable::TfrmTable(QWidget *owner, VxConnection *connection, const QString &name,
                      const QString &objectOwner, int openMode)
-    : TvxForm(owner)
-    , m_model(connection ? connection->serverVersion() : 90000)
-    , m_name(name)
-    , m_owner(objectOwner)
+    : TvxForm(owner), m_model(connection ? connection->serverVersion() : 90000), m_name(name),
+      m_owner(objectOwner)
 {
     setObjectName(QStringLiteral("frmTable"));
     if (connection)
@@ -66,8 +64,8 @@ QString TfrmTable::captionFor(const QString &owner, const QString &name,
 {
     if (name.isEmpty())
         return QStringLiteral("TABLE - 新規");
-    return QStringLiteral("TABLE - ") + owner + QLatin1Char('.') + name + QStringLiteral(" @ ")
-           + (connection ? connection->connectString() : QString());
+    return QStringLiteral("TABLE - ") + owner + QLatin1Char('.') + name + QStringLiteral(" @ ") +
+           (connection ? connection->connectString() : QString());
 }
 
 QWidget *TfrmTable::open(const TvxWindowRequest &request)
@@ -181,8 +179,10 @@ void TfrmTable::buildControls()
         if (m_page == 1 && !isModified())
             RunReported([this] { loadDefinition(); });
     });
-    connect(btnCompile, &QToolButton::clicked, this, [this] { RunReported([this] { Compile(btnCompile); }); });
-    connect(btnRollback, &QToolButton::clicked, this, [this] { RunReported([this] { Reload(btnRollback); }); });
+    connect(btnCompile, &QToolButton::clicked, this,
+            [this] { RunReported([this] { Compile(btnCompile); }); });
+    connect(btnRollback, &QToolButton::clicked, this,
+            [this] { RunReported([this] { Reload(btnRollback); }); });
     connect(btnExit, &QToolButton::clicked, this, [this] { closeForm(); });
     connect(txtComment, &QLineEdit::textEdited, this, &TfrmTable::markModified);
     connect(txtSource, &QPlainTextEdit::textChanged, this, [this] {
@@ -327,9 +327,10 @@ void TfrmTable::fillColumns()
 {
     grdColumn->setRowCount(0);
     for (const TvxTableColumn &col : m_model.snapshot().columns) {
-        const int row = grdColumn->appendRow({col.name, col.type, col.length,
-                                              col.required ? QStringLiteral("1") : QStringLiteral(" "),
-                                              col.defaultValue, col.comment});
+        const int row =
+            grdColumn->appendRow({col.name, col.type, col.length,
+                                  col.required ? QStringLiteral("1") : QStringLiteral(" "),
+                                  col.defaultValue, col.comment});
         grdColumn->item(row, ColName)->setData(Qt::UserRole, col.tag);
     }
     const int entry = grdColumn->appendRow();
@@ -443,7 +444,8 @@ void TfrmTable::Compile(QObject *)
         for (int r = 0; r < w.columns.size(); ++r) {
             const TvxTableColumn &c = w.columns[r];
             if (c.name.isEmpty()) {
-                if (!c.type.isEmpty() || !c.length.isEmpty() || c.required || !c.defaultValue.isEmpty()) {
+                if (!c.type.isEmpty() || !c.length.isEmpty() || c.required ||
+                    !c.defaultValue.isEmpty()) {
                     grdColumn->setCurrentCell(r, ColName);
                     fault(QStringLiteral("列の名前を指定して下さい。"), grdColumn);
                 }
@@ -454,9 +456,9 @@ void TfrmTable::Compile(QObject *)
             if (c.type.isEmpty())
                 fault(QStringLiteral("列の型を指定して下さい。"), grdColumn);
             const QString type = c.type.toUpper();
-            if ((type == QLatin1String("VARCHAR2") || type == QLatin1String("NVARCHAR2")
-                 || type == QLatin1String("RAW"))
-                && c.length.isEmpty())
+            if ((type == QLatin1String("VARCHAR2") || type == QLatin1String("NVARCHAR2") ||
+                 type == QLatin1String("RAW")) &&
+                c.length.isEmpty())
                 fault(QStringLiteral("列の長さを指定して下さい。"), grdColumn);
         }
         if (!named)
@@ -473,11 +475,12 @@ void TfrmTable::Compile(QObject *)
         // Re-creating a table with its rows and dependants is not in this build: say so
         // rather than drop anything.
         const QString refusal = ddl.recreateRefusal();
-        MsgBox(refusal.isEmpty()
-                   ? QStringLiteral("この変更にはテーブルの再作成が必要です。再作成はまだできません。"
-                                    "列の追加、型・省略時値・必須の変更、コメントのみ反映できます。")
-                   : refusal,
-               VxMb::IconWarning);
+        MsgBox(
+            refusal.isEmpty()
+                ? QStringLiteral("この変更にはテーブルの再作成が必要です。再作成はまだできません。"
+                                 "列の追加、型・省略時値・必須の変更、コメントのみ反映できます。")
+                : refusal,
+            VxMb::IconWarning);
         Abort();
     } else {
         ddl.GetAlterScript(script);
@@ -501,9 +504,8 @@ void TfrmTable::Compile(QObject *)
 
 void TfrmTable::Reload(QObject *)
 {
-    if (isModified()
-        && MsgBox(QStringLiteral("全ての変更を取り消しますか？"), VxMb::YesNo | VxMb::IconQuestion)
-               != VxMb::IdYes)
+    if (isModified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"),
+                               VxMb::YesNo | VxMb::IconQuestion) != VxMb::IdYes)
         return;
     loadDefinition();
 }

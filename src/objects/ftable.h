@@ -47,9 +47,8 @@ public:
 
     QToolBar *tolCmd = nullptr;
     QToolButton *btnCompile = nullptr, *btnDelete = nullptr, *btnRollback = nullptr,
-                *btnExit = nullptr, *btnStorage = nullptr, *btnGrant = nullptr,
-                *btnCross = nullptr, *btnDataGenerate = nullptr, *btnPrint = nullptr,
-                *btnExcel = nullptr;
+                *btnExit = nullptr, *btnStorage = nullptr, *btnGrant = nullptr, *btnCross = nullptr,
+                *btnDataGenerate = nullptr, *btnPrint = nullptr, *btnExcel = nullptr;
     QWidget *pnlName = nullptr;
     TvxComboBox *cmbSchema = nullptr;
     TvxStrEdit *txtName = nullptr;

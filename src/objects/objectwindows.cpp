@@ -5,6 +5,5 @@
 
 void registerObjectWindows()
 {
-    TvxWindowFactories::instance().registerFactory(QStringLiteral("TfrmTable"),
-                                                   &TfrmTable::open);
+    TvxWindowFactories::instance().registerFactory(QStringLiteral("TfrmTable"), &TfrmTable::open);
 }

@@ -101,9 +101,9 @@ TEST_F(TableWindowTest, CompilesACommentAndAnAddedColumn)
         {});
     ASSERT_EQ(cols.size(), 3);
     EXPECT_EQ(cols[2], (QStringList{"C", "DATE", "SYSDATE"}));
-    EXPECT_EQ(scott->queryRows("SELECT COMMENTS FROM USER_TAB_COMMENTS WHERE TABLE_NAME = 'T1'",
-                               {}),
-              QList<QStringList>{{"first table"}});
+    EXPECT_EQ(
+        scott->queryRows("SELECT COMMENTS FROM USER_TAB_COMMENTS WHERE TABLE_NAME = 'T1'", {}),
+        QList<QStringList>{{"first table"}});
     EXPECT_EQ(scott->queryRows("SELECT COMMENTS FROM USER_COL_COMMENTS WHERE TABLE_NAME = 'T1' "
                                "AND COLUMN_NAME = 'A'",
                                {}),
