@@ -3,6 +3,7 @@
 #include "app/vxerror.h"
 #include "browser/fobject.h"
 #include "frames/fnametbl.h"
+#include "objects/objectwindows.h"
 #include "sql/sqlwindows.h"
 
 int main(int argc, char *argv[])
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
             QApplication::restoreOverrideCursor();
     });
     registerSqlWindows();
+    registerObjectWindows();
     TfrmNameTable::registerOpeners();
     TfrmMain w;
     // A logon creates a schema browser, which owns the new connection.

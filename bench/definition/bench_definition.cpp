@@ -1,0 +1,205 @@
+// The table window on a large table: 1,000 columns, 200 range partitions, 50 indexes
+// and 100 constraints (a primary key and 99 named checks).
+// Timed: creating the window until its definition page is filled and then its source
+// page generated, against the window's dictionary queries run bare through TvxOraQuery
+// (every field read as text) in the same run: both pages' loads, as the window reads
+// the dictionary again on a page change.
+// Target: the window within 2 times the bare queries.
+// A warm-up pair first, then 9 pairs in alternating order; the ratio is the median of
+// the pairs' ratios.
+#include "app/dbconnection.h"
+#include "app/registry.h"
+#include "app/vxconst.h"
+#include "engine.h"
+#include "fetchdata.h"
+#include "objects/constscript.h"
+#include "objects/ftable.h"
+#include "objects/tabledef.h"
+#include "oracle/ociquery.h"
+#include "session.h"
+#include "ui/msgbox.h"
+
+#include <QApplication>
+#include <QTabWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace benchkit;
+
+namespace {
+
+constexpr int kColumns = 1000, kPartitions = 200, kIndexes = 50, kChecks = 99;
+
+void createTable(const Workspace &ws)
+{
+    vxsim::createDatabase(ws.dataDir().string(), "BENCH", false);
+    auto db = vxsim::attach("BENCH");
+    auto sys = db->logon("SYSTEM", "MANAGER", vxsim::LogonMode::Normal, nullptr);
+    for (const char *sql : {"CREATE USER APP IDENTIFIED BY APP DEFAULT TABLESPACE USERS",
+                            "GRANT CONNECT, RESOURCE TO APP"})
+        sys->prepare(sql)->execute();
+    sys->close();
+    const auto start = std::chrono::steady_clock::now();
+    auto app = db->logon("APP", "APP", vxsim::LogonMode::Normal, nullptr);
+    std::string sql = "CREATE TABLE BIG (";
+    for (int c = 1; c <= kColumns; ++c)
+        sql += (c > 1 ? ", C" : "C") + std::to_string(c) + (c % 2 ? " NUMBER(10)" : " VARCHAR2(30)");
+    sql += ") PARTITION BY RANGE (C1) (";
+    for (int p = 1; p <= kPartitions; ++p)
+        sql += (p > 1 ? ", PARTITION P" : "PARTITION P") + std::to_string(p) + " VALUES LESS THAN ("
+               + (p == kPartitions ? std::string("MAXVALUE") : std::to_string(p * 1000)) + ")";
+    sql += ")";
+    app->prepare(sql)->execute();
+    app->prepare("ALTER TABLE BIG ADD CONSTRAINT BIG_PK PRIMARY KEY (C1)")->execute();
+    for (int k = 1; k <= kChecks; ++k)
+        app->prepare("ALTER TABLE BIG ADD CONSTRAINT BIG_CK" + std::to_string(k) + " CHECK (C"
+                     + std::to_string(2 * k + 1) + " >= 0)")
+            ->execute();
+    for (int i = 1; i <= kIndexes; ++i)
+        app->prepare("CREATE INDEX BIG_I" + std::to_string(i) + " ON BIG (C" + std::to_string(i + 1)
+                     + ")")
+            ->execute();
+    app->close();
+    std::printf("setup_columns: %d\nsetup_partitions: %d\nsetup_indexes: %d\n"
+                "setup_constraints: %d\nsetup: %.1f s\n",
+                kColumns, kPartitions, kIndexes, kChecks + 1, seconds(start));
+}
+
+int runBare(const QString &alias, const QString &sql, const QList<std::pair<QString, QString>> &binds)
+{
+    TvxOraQuery q;
+    q.SetDatabaseName(alias);
+    q.SetSQL(sql);
+    for (const auto &[name, value] : binds)
+        q.ParamByName(name)->SetAsString(value);
+    q.Open();
+    int rows = 0;
+    const int fields = q.FieldCount();
+    qint64 chars = 0;
+    while (!q.Eof()) {
+        for (int i = 0; i < fields; ++i)
+            chars += q.Fields(i)->AsString().size();
+        ++rows;
+        q.Next();
+    }
+    q.Close();
+    return chars >= 0 ? rows : 0;
+}
+
+// The dictionary queries of one load of the window, bare.
+void bareLoad(DbConnection &c)
+{
+    const QString alias = c.mainAlias();
+    TvxTableModel m(c.serverVersion());
+    TvxStorageClause s;
+    StorageContext ctx;
+    ctx.objectType = VxType::Table;
+    ctx.serverVersion = c.serverVersion();
+    s.setContext(ctx);
+    const QList<std::pair<QString, QString>> own{{"OWNER", "APP"}, {"NAME", "BIG"}};
+    const QList<std::pair<QString, QString>> tab{{"OWNER", "APP"}, {"TABLENAME", "BIG"}};
+    runBare(alias, m.tableSql(), own);
+    runBare(alias, TvxStorageClause::partitionKeySql(), own);
+    runBare(alias, s.partitionSql(), own);
+    runBare(alias, TvxStorageClause::localitySql(), own);
+    runBare(alias, m.columnSql(), tab);
+    runBare(alias, m.constraintSql(), tab);
+    runBare(alias, TvxTableModel::constraintColumnSql(),
+            {{"OWNER", "APP"}, {"NAME", "BIG"}, {"CONST", "BIG_PK"}});
+    runBare(alias, m.indexSql(), tab);
+    for (int i = 1; i <= kIndexes; ++i)
+        runBare(alias, TvxTableModel::indexColumnSql(),
+                {{"OWNER", "APP"}, {"NAME", "BIG_I" + QString::number(i)}});
+    runBare(alias, TvxTableModel::triggerSql(), tab);
+}
+
+// What the window reads for its two pages: a load for each (a page change reloads from
+// the dictionary), and for the source page the key's index for its USING INDEX lines.
+double bare(DbConnection &c)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const QString alias = c.mainAlias();
+    bareLoad(c);
+    bareLoad(c);
+    StorageContext ctx;
+    ctx.objectType = VxType::Table;
+    ctx.serverVersion = c.serverVersion();
+    // The source page: the key's index for its USING INDEX lines.
+    TvxConstraintScript k(c.serverVersion(), c.isDba());
+    const QList<std::pair<QString, QString>> key{{"OWNER", "APP"}, {"NAME", "BIG_PK"}};
+    runBare(alias, TvxConstraintScript::constraintSql(), {{"OWNER", "APP"}, {"CONST", "BIG_PK"}});
+    runBare(alias, k.indexSql(), key);
+    runBare(alias, TvxStorageClause::partitionKeySql(), key);
+    TvxStorageClause ks;
+    StorageContext kc = ctx;
+    kc.objectType = VxType::Constraint;
+    ks.setContext(kc);
+    runBare(alias, ks.partitionSql(), key);
+    runBare(alias, TvxStorageClause::localitySql(), key);
+    runBare(alias, TvxConstraintScript::constraintColumnSql(), key);
+    return seconds(start);
+}
+
+double window(DbConnection &c, int &columns)
+{
+    const auto start = std::chrono::steady_clock::now();
+    TfrmTable w(nullptr, &c, "BIG", "APP", 0);
+    w.pagObject->setCurrentIndex(1); // the source page: generated from a reload
+    QApplication::processEvents();
+    const double s = seconds(start);
+    columns = int(w.model().snapshot().columns.size());
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Workspace ws("definition");
+    createTable(ws);
+    settle(ws);
+    QApplication app(argc, argv);
+    TvxDialogScript script;
+    script.setAnswerer([](const TvxDialogScript::Request &r) {
+        std::fprintf(stderr, "unexpected message: %s\n", qPrintable(r.text));
+        return TvxDialogScript::Answer{};
+    });
+    Registry::setFilePath(QString::fromStdString((ws.dataDir() / "vexilo.ini").string()));
+    DbConnection c;
+    LogonRequest request;
+    request.database = "BENCH";
+    request.user = "APP";
+    request.password = "APP";
+    c.open(request, 0, {});
+
+    int columns = 0;
+    window(c, columns);
+    bare(c);
+    std::vector<double> ratios, windows, bares;
+    for (int i = 0; i < 9; ++i) {
+        double w = 0, b = 0;
+        if (i % 2) {
+            b = bare(c);
+            w = window(c, columns);
+        } else {
+            w = window(c, columns);
+            b = bare(c);
+        }
+        windows.push_back(w);
+        bares.push_back(b);
+        ratios.push_back(w / b);
+    }
+    if (columns != kColumns)
+        die("the window read " + std::to_string(columns) + " columns");
+    const double ratio = median(ratios);
+    std::printf("window_both_pages: %.3f s\n", median(windows));
+    std::printf("bare_dictionary_queries: %.3f s\n", median(bares));
+    std::printf("ratio: %.2f\n", ratio);
+    std::printf("target window_vs_bare: measured %.2f <= 2.00 %s\n", ratio,
+                ratio <= 2.0 ? "ok" : "MISSED");
+    c.close();
+    return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The ADD CONSTRAINT script of a table constraint, with the physical attributes of the
+// index of a unique or primary key after its USING INDEX line. A plain generator: the
+// constraint window and the table's CREATE script both use it.
+
+#include <QString>
+#include <QStringList>
+
+class TvxStorageClause;
+class VxConnection;
+
+struct TvxConstraintDefinition
+{
+    QString owner, table, name;
+    QString kind; // "C", "U", "P", "R"
+    QString check;
+    QStringList columns; // key columns (U, P) or referencing columns (R)
+    QString refOwner, refTable;
+    QStringList refColumns;
+    bool cascade = false;
+    bool enabled = true;
+};
+
+class TvxConstraintScript
+{
+public:
+    explicit TvxConstraintScript(int serverVersion = 90000, bool dba = false);
+
+    static QString constraintSql();
+    QString indexSql() const;
+    static QString constraintColumnSql();
+    static QString ownColumnSql();
+
+    // Reads the constraint; false when the dictionary does not know it. For a unique
+    // or primary key the storage clause (its context set by the caller) gets the
+    // attributes of the index named like the constraint, loaded and baselined.
+    bool load(VxConnection &connection, const QString &owner, const QString &name,
+              TvxStorageClause &storage);
+    TvxConstraintDefinition &definition() { return m_def; }
+    const TvxConstraintDefinition &definition() const { return m_def; }
+
+    // The ADD CONSTRAINT statement and its "/". `prefix` is the schema prefix of the
+    // owner, `refPrefix` that of the referenced schema; USING INDEX is written when
+    // `storage` is given.
+    void GetScript(QStringList &lines, const QString &prefix, const QString &refPrefix,
+                   const TvxStorageClause *storage) const;
+    void GetDropStatement(QStringList &lines) const;
+    // The lines after "USING INDEX" up to the first "/", indented by eight blanks.
+    static QStringList usingIndexLines(const QStringList &script);
+
+private:
+    int m_version;
+    bool m_dba;
+    TvxConstraintDefinition m_def;
+};

@@ -1,0 +1,511 @@
+#include "objects/ftable.h"
+
+#include "app/dbconnection.h"
+#include "app/settings.h"
+#include "app/vxconnection.h"
+#include "app/vxconst.h"
+#include "app/vxerror.h"
+#include "app/vxsub.h"
+#include "app/vxtext.h"
+#include "app/winfactory.h"
+#include "frames/fddlexec.h"
+#include "frames/fddlpreview.h"
+#include "frames/fstorage.h"
+#include "objects/constscript.h"
+#include "ui/msgbox.h"
+#include "ui/vxedit.h"
+#include "ui/vxgrid.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolTip(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+} // namespace
+
+TfrmTable::TfrmTable(QWidget *owner, VxConnection *connection, const QString &name,
+                     const QString &objectOwner, int openMode)
+    : TvxForm(owner), m_model(connection ? connection->serverVersion() : 90000), m_name(name),
+      m_owner(objectOwner)
+{
+    setObjectName(QStringLiteral("frmTable"));
+    if (connection)
+        setConnection(connection);
+    setTypeCode(VxType::Table);
+    setPlacementKey(QString::fromLatin1(kPlacementKey));
+    buildControls();
+    setNewObject(name.isEmpty());
+    finishCreate();
+    m_page = openMode == 1 && !name.isEmpty() ? 1 : 0;
+    pagObject->setCurrentIndex(m_page);
+    loadDefinition();
+}
+
+QString TfrmTable::captionFor(const QString &owner, const QString &name,
+                              const VxConnection *connection)
+{
+    if (name.isEmpty())
+        return QStringLiteral("TABLE - 新規");
+    return QStringLiteral("TABLE - ") + owner + QLatin1Char('.') + name + QStringLiteral(" @ ") +
+           (connection ? connection->connectString() : QString());
+}
+
+QWidget *TfrmTable::open(const TvxWindowRequest &request)
+{
+    auto *child = dynamic_cast<VxChildWindow *>(request.owner);
+    VxConnection *connection = child ? child->childConnection() : nullptr;
+    if (!request.objectName.isEmpty())
+        ensureSingleWindow<TfrmTable>(
+            captionFor(request.objectOwner, request.objectName, connection));
+    return new TfrmTable(request.owner, connection, request.objectName, request.objectOwner,
+                         request.openMode);
+}
+
+void TfrmTable::updateCaption()
+{
+    setWindowTitle(captionFor(m_owner, m_name, connection()));
+}
+
+void TfrmTable::buildControls()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    tolCmd = new QToolBar(this);
+    tolCmd->setObjectName(QStringLiteral("tolCmd"));
+    btnCompile = toolButton(tolCmd, "btnCompile", QStringLiteral("作成(&C)"));
+    btnDelete = toolButton(tolCmd, "btnDelete", QStringLiteral("削除(&D)"));
+    btnRollback = toolButton(tolCmd, "btnRollback", QStringLiteral("戻す(&R)"));
+    btnExit = toolButton(tolCmd, "btnExit", QStringLiteral("終了(&X)"));
+    btnStorage = toolButton(tolCmd, "btnStorage", QStringLiteral("領域情報を表示する"));
+    btnStorage->setCheckable(true);
+    btnStorage->setChecked(Settings::instance().ShowStorage);
+    btnGrant = toolButton(tolCmd, "btnGrant", QStringLiteral("権限(&G)"));
+    btnCross = toolButton(tolCmd, "btnCross", QStringLiteral("クロスリファレンス(&F)"));
+    btnDataGenerate = toolButton(tolCmd, "btnDataGenerate", QStringLiteral("データ生成ツール(&W)"));
+    btnPrint = toolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
+    btnExcel = toolButton(tolCmd, "btnExcel", QStringLiteral("Excel出力(&E)"));
+    // The windows behind these come later.
+    for (QToolButton *b : {btnDelete, btnGrant, btnCross, btnDataGenerate, btnPrint, btnExcel})
+        b->setEnabled(false);
+    for (QToolButton *b : {btnCompile, btnDelete, btnRollback, btnExit, btnStorage, btnGrant,
+                           btnCross, btnDataGenerate, btnPrint, btnExcel})
+        tolCmd->addWidget(b);
+    root->addWidget(tolCmd);
+
+    pnlName = new QWidget(this);
+    pnlName->setObjectName(QStringLiteral("pnlName"));
+    auto *nameRow = new QHBoxLayout(pnlName);
+    nameRow->setContentsMargins(4, 0, 4, 0);
+    nameRow->addWidget(new QLabel(QStringLiteral("Owner"), pnlName));
+    cmbSchema = new TvxComboBox(pnlName);
+    cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
+    cmbSchema->setEditable(true);
+    cmbSchema->setForceUpper(true);
+    nameRow->addWidget(cmbSchema, 1);
+    nameRow->addWidget(new QLabel(QStringLiteral("Name"), pnlName));
+    txtName = new TvxStrEdit(pnlName);
+    txtName->setObjectName(QStringLiteral("txtName"));
+    txtName->setForceUpper(true);
+    nameRow->addWidget(txtName, 2);
+    root->addWidget(pnlName);
+
+    pagObject = new QTabWidget(this);
+    pagObject->setObjectName(QStringLiteral("pagObject"));
+    root->addWidget(pagObject, 1);
+
+    tabDefine = new QWidget;
+    tabDefine->setObjectName(QStringLiteral("tabDefine"));
+    auto *dv = new QVBoxLayout(tabDefine);
+    auto *commentRow = new QHBoxLayout;
+    commentRow->addWidget(new QLabel(QStringLiteral("コメント"), tabDefine));
+    txtComment = new TvxStrEdit(tabDefine);
+    txtComment->setObjectName(QStringLiteral("txtComment"));
+    commentRow->addWidget(txtComment, 1);
+    btnColInsert = toolButton(tabDefine, "btnColInsert", QStringLiteral("列の追加"));
+    btnColDelete = toolButton(tabDefine, "btnColDelete", QStringLiteral("列の削除"));
+    commentRow->addWidget(btnColInsert);
+    commentRow->addWidget(btnColDelete);
+    dv->addLayout(commentRow);
+    auto *split = new QSplitter(Qt::Vertical, tabDefine);
+    grdColumn = new TvxStringGrid(split);
+    grdColumn->setObjectName(QStringLiteral("grdColumn"));
+    grdColumn->setColumnCount(ColCount);
+    grdColumn->setColumnTitles({QStringLiteral("項目名"), QStringLiteral("型"),
+                                QStringLiteral("長さ"), QStringLiteral("必須"),
+                                QStringLiteral("省略時値"), QStringLiteral("コメント")});
+    grdColumn->horizontalHeader()->setStretchLastSection(true);
+    grdColumn->setColumnEditor(ColName, TvxStringGrid::UpperEditor);
+    lstConst = new QTreeWidget(split);
+    lstConst->setObjectName(QStringLiteral("lstConst"));
+    lstConst->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("タイプ"),
+                               QStringLiteral("パラメータ"), QStringLiteral("状態")});
+    fraStorage = new TfraStorage(split);
+    split->addWidget(grdColumn);
+    split->addWidget(lstConst);
+    split->addWidget(fraStorage);
+    dv->addWidget(split, 1);
+    pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
+
+    tabSource = new QWidget;
+    tabSource->setObjectName(QStringLiteral("tabSource"));
+    auto *sv = new QVBoxLayout(tabSource);
+    txtSource = new QPlainTextEdit(tabSource);
+    txtSource->setObjectName(QStringLiteral("txtSource"));
+    txtSource->setLineWrapMode(QPlainTextEdit::NoWrap);
+    sv->addWidget(txtSource);
+    pagObject->addTab(tabSource, QStringLiteral("ソース"));
+
+    fraStorage->setVisible(btnStorage->isChecked());
+    connect(btnStorage, &QToolButton::toggled, this, [this](bool on) {
+        fraStorage->setVisible(on);
+        if (m_page == 1 && !isModified())
+            RunReported([this] { loadDefinition(); });
+    });
+    connect(btnCompile, &QToolButton::clicked, this,
+            [this] { RunReported([this] { Compile(btnCompile); }); });
+    connect(btnRollback, &QToolButton::clicked, this,
+            [this] { RunReported([this] { Reload(btnRollback); }); });
+    connect(btnExit, &QToolButton::clicked, this, [this] { closeForm(); });
+    connect(txtComment, &QLineEdit::textEdited, this, &TfrmTable::markModified);
+    connect(txtSource, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_filling && m_page == 1)
+            markModified();
+    });
+    connect(fraStorage, &TfraStorage::changed, this, [this] {
+        if (!m_filling)
+            markModified();
+    });
+    connect(grdColumn, &QTableWidget::cellChanged, this, &TfrmTable::gridEdited);
+    connect(btnColInsert, &QToolButton::clicked, this, [this] {
+        const int row = qMax(0, grdColumn->currentRow());
+        m_filling = true;
+        grdColumn->insertRow(row);
+        grdColumn->setItem(row, ColName, new QTableWidgetItem);
+        grdColumn->item(row, ColName)->setData(Qt::UserRole, 0);
+        m_filling = false;
+        markModified();
+    });
+    connect(btnColDelete, &QToolButton::clicked, this, [this] {
+        const int row = grdColumn->currentRow();
+        if (row < 0 || row >= grdColumn->rowCount() - 1)
+            return;
+        grdColumn->removeRow(row);
+        markModified();
+    });
+    connect(pagObject, &QTabWidget::currentChanged, this, &TfrmTable::pageChanging);
+}
+
+QString TfrmTable::objectOwner() const
+{
+    if (!m_owner.isEmpty())
+        return m_owner;
+    const VxConnection *c = connection();
+    return c ? c->userName() : QString();
+}
+
+void TfrmTable::ChangedIsNew()
+{
+    if (!pnlName)
+        return;
+    pnlName->setEnabled(isNewObject());
+    pagObject->setTabVisible(1, !isNewObject());
+    updateCaption();
+}
+
+void TfrmTable::markModified()
+{
+    if (!m_filling)
+        setModified(true);
+}
+
+void TfrmTable::gridEdited(int row, int column)
+{
+    if (m_filling)
+        return;
+    // Typing into the entry row makes it a column and adds a new entry row.
+    if (row == grdColumn->rowCount() - 1 && !grdColumn->cell(row, column).trimmed().isEmpty()) {
+        m_filling = true;
+        const int added = grdColumn->appendRow();
+        grdColumn->setItem(added, ColName, new QTableWidgetItem);
+        grdColumn->item(added, ColName)->setData(Qt::UserRole, 0);
+        m_filling = false;
+    }
+    if (column == ColDefault && Settings::instance().AutoQuote) {
+        const QString typed = grdColumn->cell(row, column);
+        const QString quoted = AutoQuote(typed);
+        if (quoted != typed) {
+            m_filling = true;
+            grdColumn->setCell(row, column, quoted);
+            m_filling = false;
+        }
+    }
+    setModified(isModified() || grdColumn->isModified());
+}
+
+void TfrmTable::pageChanging(int index)
+{
+    if (index == m_page)
+        return;
+    if (isModified()) {
+        const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"),
+                                  VxMb::YesNoCancel | VxMb::IconQuestion);
+        if (answer == VxMb::IdYes)
+            RunReported([this] { Compile(pagObject); });
+        else if (answer == VxMb::IdNo)
+            setModified(false);
+        if (isModified()) {
+            const QSignalBlocker block(pagObject);
+            pagObject->setCurrentIndex(m_page);
+            return;
+        }
+    }
+    m_page = index;
+    RunReported([this] { loadDefinition(); });
+}
+
+void TfrmTable::loadDefinition()
+{
+    VxConnection *c = connection();
+    if (!c)
+        return;
+    m_filling = true;
+    StorageContext ctx;
+    ctx.objectType = VxType::Table;
+    ctx.serverVersion = c->serverVersion();
+    ctx.isNew = isNewObject();
+    ctx.lowerCaseNames = lowerCaseNames();
+    ctx.textOutput = isTextOutput();
+    fraStorage->setContext(ctx);
+    fraStorage->setConnection(c);
+    fraStorage->SetObject(objectOwner(), m_name);
+    if (isNewObject()) {
+        m_model.startNew(objectOwner());
+        cmbSchema->setText(objectOwner());
+    } else {
+        if (!m_model.load(*c, objectOwner(), m_name, fraStorage->clause())) {
+            m_filling = false;
+            if (!isTextOutput())
+                MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
+            Abort();
+        }
+        fraStorage->push();
+        fraStorage->clause().setTableFlags(m_model.snapshot().temporary,
+                                           m_model.snapshot().tableKind);
+        cmbSchema->setText(objectOwner());
+        txtName->setText(m_name);
+    }
+    txtComment->setText(m_model.snapshot().comment);
+    fillColumns();
+    fillTree();
+    recordBaselines(this);
+    fraStorage->SaveBaseline();
+    if (m_page == 1)
+        regenerateSource();
+    m_filling = false;
+    setModified(false);
+}
+
+void TfrmTable::fillColumns()
+{
+    grdColumn->setRowCount(0);
+    for (const TvxTableColumn &col : m_model.snapshot().columns) {
+        const int row =
+            grdColumn->appendRow({col.name, col.type, col.length,
+                                  col.required ? QStringLiteral("1") : QStringLiteral(" "),
+                                  col.defaultValue, col.comment});
+        grdColumn->item(row, ColName)->setData(Qt::UserRole, col.tag);
+    }
+    const int entry = grdColumn->appendRow();
+    grdColumn->setItem(entry, ColName, new QTableWidgetItem);
+    grdColumn->item(entry, ColName)->setData(Qt::UserRole, 0);
+}
+
+void TfrmTable::fillTree()
+{
+    lstConst->clear();
+    auto top = [this](const QString &text) {
+        auto *item = new QTreeWidgetItem(lstConst, {text});
+        item->setExpanded(true);
+        return item;
+    };
+    QTreeWidgetItem *constraints = top(QStringLiteral("CONSTRAINT"));
+    QTreeWidgetItem *indexes = top(QStringLiteral("INDEX"));
+    QTreeWidgetItem *triggers = top(QStringLiteral("TRIGGER"));
+    const TvxTableDefinition &d = m_model.snapshot();
+    for (const TvxTableConstraint &c : d.constraints)
+        new QTreeWidgetItem(constraints, {c.name, c.typeText, c.parameter, c.status});
+    for (const TvxTableIndex &i : d.indexes)
+        new QTreeWidgetItem(indexes, {i.name, i.uniqueness + QStringLiteral(" INDEX"), i.columns,
+                                      QStringLiteral("ENABLED")});
+    for (const TvxTableTrigger &t : d.triggers)
+        new QTreeWidgetItem(triggers, {t.name, QStringLiteral("TRIGGER"), QString(), t.status});
+    lstConst->expandAll();
+}
+
+void TfrmTable::pullColumns()
+{
+    TvxTableDefinition &w = m_model.working();
+    w.owner = objectOwner();
+    w.name = isNewObject() ? txtName->text().trimmed() : m_name;
+    w.comment = txtComment->text();
+    w.columns.clear();
+    for (int r = 0; r + 1 < grdColumn->rowCount(); ++r) {
+        TvxTableColumn c;
+        const QTableWidgetItem *item = grdColumn->item(r, ColName);
+        c.tag = item ? item->data(Qt::UserRole).toInt() : 0;
+        c.name = grdColumn->cell(r, ColName).trimmed();
+        c.type = grdColumn->cell(r, ColType).trimmed();
+        c.length = grdColumn->cell(r, ColLength).trimmed();
+        c.required = grdColumn->cell(r, ColRequired).trimmed() == QLatin1String("1");
+        c.defaultValue = grdColumn->cell(r, ColDefault).trimmed();
+        c.comment = grdColumn->cell(r, ColComment);
+        w.columns << c;
+    }
+}
+
+TvxTableDDLOptions TfrmTable::ddlOptions() const
+{
+    TvxTableDDLOptions o;
+    o.showStorage = btnStorage->isChecked();
+    o.textOutput = isTextOutput();
+    o.sourceShown = m_page == 1;
+    o.isNew = isNewObject();
+    o.prefix = ownerPrefix(m_model.working().owner);
+    return o;
+}
+
+QStringList TfrmTable::usingIndexLines(const TvxTableConstraint &key) const
+{
+    VxConnection *c = connection();
+    if (!c)
+        return {};
+    TvxConstraintScript script(c->serverVersion(), c->isDba());
+    TvxStorageClause storage;
+    StorageContext ctx;
+    ctx.objectType = VxType::Constraint;
+    ctx.serverVersion = c->serverVersion();
+    ctx.textOutput = isTextOutput();
+    storage.setContext(ctx);
+    if (!script.load(*c, m_model.working().owner, key.name, storage))
+        return {};
+    QStringList lines;
+    script.GetScript(lines, QString(), QString(), &storage);
+    return TvxConstraintScript::usingIndexLines(lines);
+}
+
+void TfrmTable::regenerateSource()
+{
+    pullColumns();
+    TvxTableDDL ddl(m_model, fraStorage->clause(), ddlOptions());
+    ddl.setUsingIndexSource([this](const TvxTableConstraint &k) { return usingIndexLines(k); });
+    QStringList lines;
+    ddl.GetCreateScript(lines);
+    const bool filling = m_filling;
+    m_filling = true;
+    txtSource->setPlainText(lines.join(QLatin1Char('\n')));
+    m_filling = filling;
+}
+
+void TfrmTable::Compile(QObject *)
+{
+    CommitFocusedInput();
+    pullColumns();
+    const TvxTableDefinition &w = m_model.working();
+    auto fault = [](const QString &text, QWidget *focus) {
+        MsgBox(text, VxMb::IconWarning);
+        if (focus)
+            focus->setFocus();
+        Abort();
+    };
+    if (w.name.isEmpty())
+        fault(QStringLiteral("名前を入力して下さい。"), txtName);
+    if (w.owner.isEmpty())
+        fault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+    if (m_page == 0) {
+        bool named = false;
+        for (int r = 0; r < w.columns.size(); ++r) {
+            const TvxTableColumn &c = w.columns[r];
+            if (c.name.isEmpty()) {
+                if (!c.type.isEmpty() || !c.length.isEmpty() || c.required ||
+                    !c.defaultValue.isEmpty()) {
+                    grdColumn->setCurrentCell(r, ColName);
+                    fault(QStringLiteral("列の名前を指定して下さい。"), grdColumn);
+                }
+                continue;
+            }
+            named = true;
+            grdColumn->setCurrentCell(r, ColType);
+            if (c.type.isEmpty())
+                fault(QStringLiteral("列の型を指定して下さい。"), grdColumn);
+            const QString type = c.type.toUpper();
+            if ((type == QLatin1String("VARCHAR2") || type == QLatin1String("NVARCHAR2") ||
+                 type == QLatin1String("RAW")) &&
+                c.length.isEmpty())
+                fault(QStringLiteral("列の長さを指定して下さい。"), grdColumn);
+        }
+        if (!named)
+            fault(QStringLiteral("項目列を１つ以上指定して下さい。"), grdColumn);
+        fraStorage->ValidateStorage();
+    }
+
+    TvxTableDDL ddl(m_model, fraStorage->clause(), ddlOptions());
+    ddl.setUsingIndexSource([this](const TvxTableConstraint &k) { return usingIndexLines(k); });
+    QStringList script;
+    if (isNewObject()) {
+        ddl.GetCreateScript(script);
+    } else if (ddl.NeedsRecreate()) {
+        // Re-creating a table with its rows and dependants is not in this build: say so
+        // rather than drop anything.
+        const QString refusal = ddl.recreateRefusal();
+        MsgBox(
+            refusal.isEmpty()
+                ? QStringLiteral("この変更にはテーブルの再作成が必要です。再作成はまだできません。"
+                                 "列の追加、型・省略時値・必須の変更、コメントのみ反映できます。")
+                : refusal,
+            VxMb::IconWarning);
+        Abort();
+    } else {
+        ddl.GetAlterScript(script);
+    }
+    if (script.join(QString()).trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconInformation);
+        loadDefinition();
+        return;
+    }
+    if (!TfrmDDLPreview::Preview(script, w.owner, w.name))
+        return;
+    TfrmDDLExec::WaitForExecution();
+    const TvxDDLResult result = TfrmDDLExec::Execute(connection(), script);
+    if (!result.ok())
+        return;
+    m_name = w.name;
+    m_owner = w.owner;
+    setNewObject(false);
+    loadDefinition();
+}
+
+void TfrmTable::Reload(QObject *)
+{
+    if (isModified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"),
+                               VxMb::YesNo | VxMb::IconQuestion) != VxMb::IdYes)
+        return;
+    loadDefinition();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// The table definition window: columns, comment, constraint tree and storage of a table
+// read from the dictionary, the generated CREATE script on the source page, and a
+// compile that applies what ALTER can do. The logic is in TvxTableModel (the definition
+// as read and as edited), TfraStorage and TvxTableDDL (the scripts).
+
+#include "app/vxforms.h"
+#include "objects/tableddl.h"
+
+class QAction;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TfraStorage;
+class TvxComboBox;
+class TvxStrEdit;
+class TvxStringGrid;
+struct TvxWindowRequest;
+
+class TfrmTable : public TvxForm
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kPlacementKey = "TABLE";
+    enum Column { ColName, ColType, ColLength, ColRequired, ColDefault, ColComment, ColCount };
+
+    // openMode 0 shows the definition page, 1 the source page. An empty name is a new
+    // table of the owner.
+    TfrmTable(QWidget *owner, VxConnection *connection, const QString &name,
+              const QString &objectOwner, int openMode);
+    // The factory of the kind "TfrmTable": brings an open window of the same table to
+    // the front (silent abort) or creates one.
+    static QWidget *open(const TvxWindowRequest &request);
+    static QString captionFor(const QString &owner, const QString &name,
+                              const VxConnection *connection);
+
+    void ChangedIsNew() override;
+    void Compile(QObject *sender) override;
+    void Reload(QObject *sender) override;
+    void updateCaption() override;
+
+    const TvxTableModel &model() const { return m_model; }
+
+    QToolBar *tolCmd = nullptr;
+    QToolButton *btnCompile = nullptr, *btnDelete = nullptr, *btnRollback = nullptr,
+                *btnExit = nullptr, *btnStorage = nullptr, *btnGrant = nullptr, *btnCross = nullptr,
+                *btnDataGenerate = nullptr, *btnPrint = nullptr, *btnExcel = nullptr;
+    QWidget *pnlName = nullptr;
+    TvxComboBox *cmbSchema = nullptr;
+    TvxStrEdit *txtName = nullptr;
+    QTabWidget *pagObject = nullptr;
+    QWidget *tabDefine = nullptr, *tabSource = nullptr;
+    TvxStrEdit *txtComment = nullptr;
+    QToolButton *btnColInsert = nullptr, *btnColDelete = nullptr;
+    TvxStringGrid *grdColumn = nullptr;
+    QTreeWidget *lstConst = nullptr;
+    TfraStorage *fraStorage = nullptr;
+    QPlainTextEdit *txtSource = nullptr;
+
+private:
+    void buildControls();
+    void loadDefinition();
+    void fillColumns();
+    void fillTree();
+    void pullColumns();
+    void regenerateSource();
+    void markModified();
+    void gridEdited(int row, int column);
+    void pageChanging(int index);
+    QString objectOwner() const;
+    TvxTableDDLOptions ddlOptions() const;
+    QStringList usingIndexLines(const TvxTableConstraint &key) const;
+
+    TvxTableModel m_model;
+    QString m_name, m_owner;
+    int m_page = 0;
+    bool m_filling = false;
+};

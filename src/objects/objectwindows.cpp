@@ -1,0 +1,9 @@
+#include "objects/objectwindows.h"
+
+#include "app/winfactory.h"
+#include "objects/ftable.h"
+
+void registerObjectWindows()
+{
+    TvxWindowFactories::instance().registerFactory(QStringLiteral("TfrmTable"), &TfrmTable::open);
+}

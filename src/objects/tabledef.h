@@ -1,0 +1,112 @@
+#pragma once
+
+// A table's definition as the dictionary holds it: columns, constraints, indexes,
+// triggers, comments and the storage clause. Read once into a snapshot; the window
+// edits a working copy, and "modified" means the two differ. Loaded columns keep the
+// position they were read with (their tag), so a renamed column is still known.
+
+#include "frames/storageclause.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class VxConnection;
+
+struct TvxTableColumn
+{
+    int tag = 0; // 1-based position as loaded; 0 for a column the user added
+    QString name, type, length;
+    bool required = false;
+    QString defaultValue, comment;
+    bool operator==(const TvxTableColumn &) const = default;
+};
+
+// A child of the constraint tree.
+struct TvxTableConstraint
+{
+    QString name;
+    QString kind;      // "C", "P", "U", "R"
+    QString typeText;  // "CHECK", "PRIMARY KEY", "UNIQUE", "FOREIGN KEY"
+    QString parameter; // "(...)" as the tree shows it
+    QString status;    // "ENABLED" / "DISABLED"
+    QString owner;     // foreign keys: the table owner
+    QStringList columns;
+    bool operator==(const TvxTableConstraint &) const = default;
+};
+
+struct TvxTableIndex
+{
+    QString owner, name, uniqueness;
+    QString columns; // names or expressions joined by ", ", descending ones with " DESC"
+    bool operator==(const TvxTableIndex &) const = default;
+};
+
+struct TvxTableTrigger
+{
+    QString owner, name, status;
+    bool operator==(const TvxTableTrigger &) const = default;
+};
+
+struct TvxTableDefinition
+{
+    QString owner, name, comment;
+    QString typeOwner, typeName; // object tables only
+    bool userTypeColumns = false;
+    QList<TvxTableColumn> columns;
+    QList<TvxTableConstraint> constraints;
+    QList<TvxTableIndex> indexes;
+    QList<TvxTableTrigger> triggers;
+    QStringList primaryKey;
+    bool temporary = false;
+    StorageTableKind tableKind = StorageTableKind::Heap;
+    bool isObjectTable() const { return !typeName.isEmpty(); }
+    bool operator==(const TvxTableDefinition &) const = default;
+};
+
+// The rule of the AutoQuote setting for defaults and data-page bounds: a text that is
+// not already a literal, a number or an expression the server evaluates becomes a
+// string literal.
+QString AutoQuote(const QString &text);
+bool isSqlExpression(const QString &text);
+
+class TvxTableModel
+{
+public:
+    explicit TvxTableModel(int serverVersion = 90000);
+
+    // Dictionary texts, one place for the window and the tests.
+    QString tableSql() const;
+    static QString objectTableSql();
+    QString columnSql() const;
+    QString constraintSql() const;
+    static QString constraintColumnSql();
+    static QString referencedColumnSql();
+    QString indexSql() const;
+    static QString indexColumnSql();
+    static QString indexExpressionSql();
+    static QString triggerSql();
+
+    // Reads the table; false when the dictionary does not know it. The storage clause
+    // gets the standard values and its own load, and its baseline is recorded.
+    bool load(VxConnection &connection, const QString &owner, const QString &name,
+              TvxStorageClause &storage);
+    // Only the constraint tree (indexes, triggers and constraints) of the snapshot and
+    // the working copy.
+    void loadTree(VxConnection &connection);
+    // A new table: nothing read, the tree empty.
+    void startNew(const QString &owner);
+
+    const TvxTableDefinition &snapshot() const { return m_snapshot; }
+    TvxTableDefinition &working() { return m_working; }
+    const TvxTableDefinition &working() const { return m_working; }
+    bool isModified() const { return !(m_snapshot == m_working); }
+    void revert() { m_working = m_snapshot; }
+
+private:
+    void readTree(VxConnection &connection, TvxTableDefinition &def);
+
+    int m_version;
+    bool m_objectTableQuery = false; // switched for the rest of the model's life
+    TvxTableDefinition m_snapshot, m_working;
+};

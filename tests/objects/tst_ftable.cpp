@@ -1,0 +1,131 @@
+// The table window over the stand-in: what it shows of a table, and a compile of a
+// comment and an added column read back from the dictionary.
+#include "app/dbconnection.h"
+#include "app/settings.h"
+#include "frames/fddlexec.h"
+#include "frames/fstorage.h"
+#include "objects/ftable.h"
+#include "settingssandbox.h"
+#include "standin.h"
+#include "ui/msgbox.h"
+#include "ui/vxedit.h"
+#include "ui/vxgrid.h"
+
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class TableWindowTest : public testkit::SettingsSandbox
+{
+protected:
+    testkit::FreshDatabase db{QStringLiteral("DEMO")};
+    std::unique_ptr<DbConnection> scott;
+
+    void SetUp() override
+    {
+        SettingsSandbox::SetUp();
+        settings().ShowDDL = false;
+        scott = std::make_unique<DbConnection>();
+        LogonRequest request;
+        request.database = QStringLiteral("DEMO");
+        request.user = QStringLiteral("SCOTT");
+        request.password = QStringLiteral("TIGER");
+        scott->open(request, 0, {});
+    }
+    void TearDown() override
+    {
+        if (TfrmDDLExec *exec = TfrmDDLExec::current())
+            delete exec;
+        scott.reset();
+        SettingsSandbox::TearDown();
+    }
+    std::unique_ptr<TfrmTable> open(const QString &name, int mode = 0)
+    {
+        return std::make_unique<TfrmTable>(nullptr, scott.get(), name, "SCOTT", mode);
+    }
+    static QStringList children(QTreeWidget *tree, int top)
+    {
+        QStringList texts;
+        QTreeWidgetItem *node = tree->topLevelItem(top);
+        for (int i = 0; node && i < node->childCount(); ++i)
+            texts << node->child(i)->text(0) + " " + node->child(i)->text(2);
+        return texts;
+    }
+};
+
+TEST_F(TableWindowTest, ShowsColumnsTreeAndSource)
+{
+    scott->ExecStatement("CREATE INDEX EMP_FX ON EMP (JOB, UPPER(ENAME))");
+    auto w = open("EMP");
+    EXPECT_EQ(w->windowTitle().left(21), "TABLE - SCOTT.EMP @ D");
+    ASSERT_EQ(w->grdColumn->rowCount(), 9); // eight columns and the entry row
+    EXPECT_EQ(w->grdColumn->rowTexts(5).mid(0, 4), (QStringList{"SAL", "NUMBER", "7,2", " "}));
+    EXPECT_EQ(w->grdColumn->cell(0, TfrmTable::ColRequired), "1");
+    EXPECT_EQ(w->grdColumn->cell(1, TfrmTable::ColLength), "10");
+    EXPECT_EQ(children(w->lstConst, 0),
+              (QStringList{"FK_DEPTNO (DEPTNO) REFERENCES DEPT (DEPTNO)", "PK_EMP (EMPNO)"}));
+    EXPECT_EQ(children(w->lstConst, 1), QStringList{"EMP_FX JOB, UPPER(ENAME)"});
+    EXPECT_FALSE(w->pnlName->isEnabled());
+    EXPECT_FALSE(w->isModified());
+
+    auto source = open("EMP", 1);
+    EXPECT_EQ(source->pagObject->currentWidget(), source->tabSource);
+    EXPECT_TRUE(source->txtSource->toPlainText().startsWith("CREATE TABLE SCOTT.EMP\n(\n"));
+    EXPECT_TRUE(source->txtSource->toPlainText().contains("CONSTRAINT PK_EMP PRIMARY KEY (EMPNO)"));
+}
+
+TEST_F(TableWindowTest, CompilesACommentAndAnAddedColumn)
+{
+    scott->ExecStatement("CREATE TABLE T1 (A NUMBER(5), B VARCHAR2(10))");
+    auto w = open("T1");
+    w->txtComment->setText("first table");
+    emit w->txtComment->textEdited("first table");
+    w->grdColumn->setCell(2, TfrmTable::ColName, "C");
+    w->grdColumn->setCell(2, TfrmTable::ColType, "DATE");
+    w->grdColumn->setCell(2, TfrmTable::ColDefault, "SYSDATE");
+    w->grdColumn->setCell(0, TfrmTable::ColComment, "key");
+    EXPECT_EQ(w->grdColumn->rowCount(), 4);
+    EXPECT_TRUE(w->isModified());
+    w->btnCompile->click();
+
+    const QList<QStringList> cols = scott->queryRows(
+        "SELECT COLUMN_NAME, DATA_TYPE, DATA_DEFAULT FROM USER_TAB_COLUMNS WHERE TABLE_NAME = "
+        "'T1' ORDER BY COLUMN_ID",
+        {});
+    ASSERT_EQ(cols.size(), 3);
+    EXPECT_EQ(cols[2], (QStringList{"C", "DATE", "SYSDATE"}));
+    EXPECT_EQ(
+        scott->queryRows("SELECT COMMENTS FROM USER_TAB_COMMENTS WHERE TABLE_NAME = 'T1'", {}),
+        QList<QStringList>{{"first table"}});
+    EXPECT_EQ(scott->queryRows("SELECT COMMENTS FROM USER_COL_COMMENTS WHERE TABLE_NAME = 'T1' "
+                               "AND COLUMN_NAME = 'A'",
+                               {}),
+              QList<QStringList>{{"key"}});
+    // Reloaded from the dictionary: what the window shows is what was compiled.
+    EXPECT_FALSE(w->isModified());
+    EXPECT_EQ(w->grdColumn->rowCount(), 4);
+    EXPECT_EQ(w->grdColumn->cell(2, TfrmTable::ColDefault), "SYSDATE");
+}
+
+TEST_F(TableWindowTest, ChangesNeedingRecreationAreRefused)
+{
+    scott->ExecStatement("CREATE TABLE T1 (A NUMBER(5), B VARCHAR2(10))");
+    scott->ExecStatement("INSERT INTO T1 VALUES (1, 'x')");
+    auto w = open("T1");
+    w->grdColumn->setCell(1, TfrmTable::ColName, "B2");
+    TvxDialogScript answers;
+    w->btnCompile->click();
+    ASSERT_EQ(answers.messages().size(), 1);
+    EXPECT_TRUE(answers.messages()[0].contains("再作成")) << answers.messages()[0].toStdString();
+    EXPECT_EQ(scott->queryRows("SELECT B FROM T1", {}), QList<QStringList>{{"x"}});
+    EXPECT_TRUE(w->isModified());
+}
+
+} // namespace
