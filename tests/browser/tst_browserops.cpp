@@ -133,17 +133,6 @@ protected:
             }
         FAIL() << "no SCOTT";
     }
-    // Stored units arrive in the stand-in separately; tests that need them wait.
-    bool storedUnits()
-    {
-        try {
-            exec("CREATE PROCEDURE OPS_PROBE IS BEGIN NULL; END;");
-            exec("DROP PROCEDURE OPS_PROBE");
-            return true;
-        } catch (const std::exception &) {
-            return false;
-        }
-    }
     QString status(const QString &name, const QString &type)
     {
         return b
@@ -255,8 +244,6 @@ TEST_F(BrowserOpsTest, RecompileSendsStatementsOnlyForInvalidObjects)
 TEST_F(BrowserOpsTest, RecompileInvalidStoredUnitsWithTheirStatements)
 {
     logon();
-    if (!storedUnits())
-        GTEST_SKIP() << "the stand-in has no stored units yet";
     exec("CREATE FUNCTION OPS_F(n NUMBER) RETURN NUMBER IS BEGIN RETURN n; END;");
     exec("CREATE PROCEDURE OPS_P IS x NUMBER; BEGIN x := OPS_F(1); END;");
     exec("CREATE PACKAGE OPS_PKG IS c NUMBER := OPS_F(2); PROCEDURE RUN; END;");
@@ -293,8 +280,6 @@ TEST_F(BrowserOpsTest, RecompileInvalidStoredUnitsWithTheirStatements)
 TEST_F(BrowserOpsTest, GrepFindsLowerCaseWordInStoredSource)
 {
     logon();
-    if (!storedUnits())
-        GTEST_SKIP() << "the stand-in has no stored units yet";
     exec("CREATE PROCEDURE OPS_HIT IS BEGIN DBMS_OUTPUT.PUT_LINE('X'); END;");
     exec("CREATE PROCEDURE OPS_MISS IS BEGIN NULL; END;");
     showType("PROCEDURE");

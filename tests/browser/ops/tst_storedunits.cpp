@@ -1,6 +1,5 @@
 // Stored program units: deleting a package with its body, their text output and the
-// script files they give. The stand-in learns stored units separately; until it has
-// them these tests are skipped, saying so.
+// script files they give.
 #include "app/vxconst.h"
 #include "browser/objectops.h"
 #include "browser/scriptout.h"
@@ -22,14 +21,10 @@ protected:
     void SetUp() override
     {
         OpsFixture::SetUp();
-        try {
-            exec("CREATE PROCEDURE OPS_P IS\nBEGIN\n  NULL;\nEND;");
-            exec("CREATE PACKAGE OPS_PKG IS\n  PROCEDURE RUN;\nEND;");
-            exec("CREATE PACKAGE BODY OPS_PKG IS\n  PROCEDURE RUN IS\n  BEGIN\n    OPS_P;\n"
-                 "  END;\nEND;");
-        } catch (const std::exception &e) {
-            GTEST_SKIP() << "the stand-in has no stored units yet: " << e.what();
-        }
+        exec("CREATE PROCEDURE OPS_P IS\nBEGIN\n  NULL;\nEND;");
+        exec("CREATE PACKAGE OPS_PKG IS\n  PROCEDURE RUN;\nEND;");
+        exec("CREATE PACKAGE BODY OPS_PKG IS\n  PROCEDURE RUN IS\n  BEGIN\n    OPS_P;\n"
+             "  END;\nEND;");
     }
     static QMap<QString, QString> readTree(const QString &root)
     {
