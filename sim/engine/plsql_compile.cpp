@@ -760,7 +760,10 @@ void PlParser::prepareSite(SqlSite &site)
     const auto savedBinds = ctx.binds;
     const auto savedOuter = ctx.outer;
     const auto savedSegments = ctx.segments;
+    const auto savedReferenced = ctx.referenced;
     ctx.segments = &site.tables;
+    // Views, sequences and synonyms the statement names are dependencies too.
+    ctx.referenced = &m_unit.depends;
     std::vector<BindInfo> binds;
     try {
         binds = sql::scanBinds(sql::tokenize(site.text), StmtKind::Select);
@@ -829,6 +832,7 @@ void PlParser::prepareSite(SqlSite &site)
         ctx.outer = savedOuter;
         ctx.binds = savedBinds;
         ctx.segments = savedSegments;
+        ctx.referenced = savedReferenced;
         m_exprSource = savedSource;
         if (e.code() == 6550)
             throw;
@@ -849,6 +853,7 @@ void PlParser::prepareSite(SqlSite &site)
     ctx.outer = savedOuter;
     ctx.binds = savedBinds;
     ctx.segments = savedSegments;
+    ctx.referenced = savedReferenced;
     m_exprSource = savedSource;
     for (const OutColumn &c : tr.columns)
         site.columns.push_back(c.info);

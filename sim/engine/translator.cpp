@@ -2421,6 +2421,8 @@ ObjectMeta resolveObject(TranslateContext &ctx, const Name &name, const std::str
         o = cat.object(name.parts[0], name.parts[1]);
     }
     for (int hops = 0; o && o->type == "SYNONYM" && hops < 10; ++hops) {
+        if (ctx.referenced)
+            ctx.referenced->insert(o->id);
         Stmt st(cat.db(), "SELECT table_owner, table_name FROM vx_synonym WHERE object_id=?1");
         st.bind(1, o->id);
         if (!st.step()) {

@@ -93,6 +93,55 @@ TEST_F(UnitsTest, SourceErrorsAndStatus)
               "VALID");
 }
 
+// A unit depends on every object its statements name: tables, views, sequences and
+// the synonyms it reaches them through. Dropping one of them, or a column it uses,
+// makes the unit INVALID; putting it back and compiling makes it VALID again.
+TEST_F(UnitsTest, DependenciesOfEveryKindAndInvalidation)
+{
+    exec(*m_scott, "CREATE TABLE bonus_log (empno NUMBER, amount NUMBER)");
+    exec(*m_scott, "CREATE SEQUENCE bonus_seq");
+    exec(*m_scott, "CREATE SYNONYM staff FOR emp");
+    exec(*m_scott, "CREATE VIEW rich AS SELECT empno FROM emp WHERE sal > 2500");
+    exec(*m_scott, "CREATE OR REPLACE PROCEDURE pay (p_empno NUMBER) AS\n"
+                   "  n NUMBER;\nBEGIN\n"
+                   "  SELECT COUNT(*) INTO n FROM rich WHERE empno = p_empno;\n"
+                   "  UPDATE staff SET sal = sal WHERE empno = p_empno;\n"
+                   "  INSERT INTO bonus_log VALUES (p_empno, bonus_seq.NEXTVAL + n);\n"
+                   "END;");
+    EXPECT_EQ(rows(*m_scott, "SELECT REFERENCED_NAME, REFERENCED_TYPE FROM USER_DEPENDENCIES "
+                             "WHERE NAME = 'PAY' AND REFERENCED_OWNER = 'SCOTT' "
+                             "ORDER BY REFERENCED_NAME"),
+              (std::vector<std::vector<std::string>>{{"BONUS_LOG", "TABLE"},
+                                                     {"BONUS_SEQ", "SEQUENCE"},
+                                                     {"EMP", "TABLE"},
+                                                     {"RICH", "VIEW"},
+                                                     {"STAFF", "SYNONYM"}}));
+    const std::string status = "SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME = 'PAY'";
+    const struct
+    {
+        const char *breakIt, *mendIt;
+    } cases[] = {
+        {"DROP SEQUENCE bonus_seq", "CREATE SEQUENCE bonus_seq"},
+        {"DROP SYNONYM staff", "CREATE SYNONYM staff FOR emp"},
+        {"DROP VIEW rich", "CREATE VIEW rich AS SELECT empno FROM emp"},
+        {"ALTER TABLE bonus_log DROP COLUMN amount", "ALTER TABLE bonus_log ADD (amount NUMBER)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.breakIt);
+        exec(*m_scott, c.breakIt);
+        EXPECT_EQ(scalar(*m_scott, status), "INVALID");
+        EXPECT_EQ(error(*m_scott, "ALTER PROCEDURE pay COMPILE"),
+                  "ORA-24344: success with compilation error");
+        EXPECT_EQ(scalar(*m_scott, status), "INVALID");
+        exec(*m_scott, c.mendIt);
+        exec(*m_scott, "ALTER PROCEDURE pay COMPILE");
+        EXPECT_EQ(scalar(*m_scott, status), "VALID");
+        EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM USER_ERRORS WHERE NAME = 'PAY'"), "0");
+    }
+    EXPECT_EQ(error(*m_scott, "BEGIN pay(7839); END;"), "");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM bonus_log WHERE empno = 7839"), "1");
+}
+
 // DROP and ALTER ... COMPILE of units, with the errors for missing ones.
 TEST_F(UnitsTest, DropAndCompile)
 {
