@@ -46,21 +46,23 @@ void createTable(const Workspace &ws)
     auto app = db->logon("APP", "APP", vxsim::LogonMode::Normal, nullptr);
     std::string sql = "CREATE TABLE BIG (";
     for (int c = 1; c <= kColumns; ++c)
-        sql += (c > 1 ? ", C" : "C") + std::to_string(c) + (c % 2 ? " NUMBER(10)" : " VARCHAR2(30)");
+        sql +=
+            (c > 1 ? ", C" : "C") + std::to_string(c) + (c % 2 ? " NUMBER(10)" : " VARCHAR2(30)");
     sql += ") PARTITION BY RANGE (C1) (";
     for (int p = 1; p <= kPartitions; ++p)
-        sql += (p > 1 ? ", PARTITION P" : "PARTITION P") + std::to_string(p) + " VALUES LESS THAN ("
-               + (p == kPartitions ? std::string("MAXVALUE") : std::to_string(p * 1000)) + ")";
+        sql += (p > 1 ? ", PARTITION P" : "PARTITION P") + std::to_string(p) +
+               " VALUES LESS THAN (" +
+               (p == kPartitions ? std::string("MAXVALUE") : std::to_string(p * 1000)) + ")";
     sql += ")";
     app->prepare(sql)->execute();
     app->prepare("ALTER TABLE BIG ADD CONSTRAINT BIG_PK PRIMARY KEY (C1)")->execute();
     for (int k = 1; k <= kChecks; ++k)
-        app->prepare("ALTER TABLE BIG ADD CONSTRAINT BIG_CK" + std::to_string(k) + " CHECK (C"
-                     + std::to_string(2 * k + 1) + " >= 0)")
+        app->prepare("ALTER TABLE BIG ADD CONSTRAINT BIG_CK" + std::to_string(k) + " CHECK (C" +
+                     std::to_string(2 * k + 1) + " >= 0)")
             ->execute();
     for (int i = 1; i <= kIndexes; ++i)
-        app->prepare("CREATE INDEX BIG_I" + std::to_string(i) + " ON BIG (C" + std::to_string(i + 1)
-                     + ")")
+        app->prepare("CREATE INDEX BIG_I" + std::to_string(i) + " ON BIG (C" +
+                     std::to_string(i + 1) + ")")
             ->execute();
     app->close();
     std::printf("setup_columns: %d\nsetup_partitions: %d\nsetup_indexes: %d\n"
@@ -68,7 +70,8 @@ void createTable(const Workspace &ws)
                 kColumns, kPartitions, kIndexes, kChecks + 1, seconds(start));
 }
 
-int runBare(const QString &alias, const QString &sql, const QList<std::pair<QString, QString>> &binds)
+int runBare(const QString &alias, const QString &sql,
+            const QList<std::pair<QString, QString>> &binds)
 {
     TvxOraQuery q;
     q.SetDatabaseName(alias);
@@ -161,6 +164,7 @@ int main(int argc, char **argv)
     Workspace ws("definition");
     createTable(ws);
     settle(ws);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TvxDialogScript script;
     script.setAnswerer([](const TvxDialogScript::Request &r) {
