@@ -164,6 +164,7 @@ int main(int argc, char **argv)
     Workspace ws("definition");
     createTable(ws);
     settle(ws);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TvxDialogScript script;
     script.setAnswerer([](const TvxDialogScript::Request &r) {

@@ -70,13 +70,16 @@ QString TfrmTable::captionFor(const QString &owner, const QString &name,
 
 QWidget *TfrmTable::open(const TvxWindowRequest &request)
 {
-    auto *child = dynamic_cast<VxChildWindow *>(request.owner);
-    VxConnection *connection = child ? child->childConnection() : nullptr;
+    // A browser is the connection itself; another window passes its own on.
+    VxConnection *connection = dynamic_cast<VxConnection *>(request.owner);
+    if (!connection)
+        if (auto *child = dynamic_cast<VxChildWindow *>(request.owner))
+            connection = child->childConnection();
+    const QString owner =
+        request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
     if (!request.objectName.isEmpty())
-        ensureSingleWindow<TfrmTable>(
-            captionFor(request.objectOwner, request.objectName, connection));
-    return new TfrmTable(request.owner, connection, request.objectName, request.objectOwner,
-                         request.openMode);
+        ensureSingleWindow<TfrmTable>(captionFor(owner, request.objectName, connection));
+    return new TfrmTable(request.owner, connection, request.objectName, owner, request.openMode);
 }
 
 void TfrmTable::updateCaption()
@@ -286,6 +289,7 @@ void TfrmTable::loadDefinition()
     VxConnection *c = connection();
     if (!c)
         return;
+    m_model.setServerVersion(c->serverVersion());
     m_filling = true;
     StorageContext ctx;
     ctx.objectType = VxType::Table;

@@ -74,6 +74,7 @@ class TvxTableModel
 {
 public:
     explicit TvxTableModel(int serverVersion = 90000);
+    void setServerVersion(int version) { m_version = version; }
 
     // Dictionary texts, one place for the window and the tests.
     QString tableSql() const;
