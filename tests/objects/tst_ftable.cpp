@@ -2,6 +2,7 @@
 // comment and an added column read back from the dictionary.
 #include "app/dbconnection.h"
 #include "app/settings.h"
+#include "connection.h"
 #include "frames/fddlexec.h"
 #include "frames/fstorage.h"
 #include "objects/ftable.h"
@@ -32,12 +33,7 @@ protected:
     {
         SettingsSandbox::SetUp();
         settings().ShowDDL = false;
-        scott = std::make_unique<DbConnection>();
-        LogonRequest request;
-        request.database = QStringLiteral("DEMO");
-        request.user = QStringLiteral("SCOTT");
-        request.password = QStringLiteral("TIGER");
-        scott->open(request, 0, {});
+        scott = testkit::openConnection();
     }
     void TearDown() override
     {

@@ -3,6 +3,7 @@
 // in an empty schema with the same dictionary rows.
 #include "app/dbconnection.h"
 #include "app/vxconst.h"
+#include "connection.h"
 #include "objects/constscript.h"
 #include "objects/tableddl.h"
 #include "objects/tabledef.h"
@@ -105,13 +106,7 @@ protected:
 
     std::unique_ptr<DbConnection> logon(const QString &user, const QString &password)
     {
-        auto c = std::make_unique<DbConnection>();
-        LogonRequest request;
-        request.database = QStringLiteral("DEMO");
-        request.user = user;
-        request.password = password;
-        c->open(request, 0, {});
-        return c;
+        return testkit::openConnection(user, password);
     }
 
     struct Loaded

@@ -2,6 +2,7 @@
 // each caller's own query, against a fresh stand-in database.
 #include "app/dbconnection.h"
 #include "app/vxconst.h"
+#include "connection.h"
 #include "oracle/ocidb.h"
 #include "oracle/ociquery.h"
 #include "standin.h"
@@ -18,13 +19,7 @@ protected:
     std::unique_ptr<DbConnection> logon(const QString &user, const QString &password,
                                         int fixedVersion = 0)
     {
-        auto c = std::make_unique<DbConnection>();
-        LogonRequest request;
-        request.database = QStringLiteral("DEMO");
-        request.user = user;
-        request.password = password;
-        c->open(request, fixedVersion, {});
-        return c;
+        return testkit::openConnection(user, password, fixedVersion);
     }
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/dbconnection.h"
+#include "connection.h"
 #include "settingssandbox.h"
 #include "standin.h"
 
@@ -16,12 +17,7 @@ protected:
     void SetUp() override
     {
         SettingsSandbox::SetUp();
-        scott = std::make_unique<DbConnection>();
-        LogonRequest request;
-        request.database = QStringLiteral("DEMO");
-        request.user = QStringLiteral("SCOTT");
-        request.password = QStringLiteral("TIGER");
-        scott->open(request, 0, {});
+        scott = testkit::openConnection();
     }
     void TearDown() override
     {

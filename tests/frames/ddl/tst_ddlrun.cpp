@@ -1,6 +1,7 @@
 // Running generated scripts statement by statement, without a window: what reaches
 // the server, what the dictionary holds afterwards, and what the caller is told.
 #include "app/dbconnection.h"
+#include "connection.h"
 #include "frames/ddlrun.h"
 #include "standin.h"
 
@@ -19,12 +20,7 @@ protected:
 
     void SetUp() override
     {
-        scott = std::make_unique<DbConnection>();
-        LogonRequest request;
-        request.database = QStringLiteral("DEMO");
-        request.user = QStringLiteral("SCOTT");
-        request.password = QStringLiteral("TIGER");
-        scott->open(request, 0, {});
+        scott = testkit::openConnection();
         testkit::oci().journalEnable(1);
         testkit::oci().journalClear();
     }

@@ -2,6 +2,7 @@
 // what the user's edits of the grid and the controls produce.
 #include "app/dbconnection.h"
 #include "app/vxconst.h"
+#include "connection.h"
 #include "frames/fstorage.h"
 #include "standin.h"
 #include "ui/vxedit.h"
@@ -25,15 +26,7 @@ protected:
     std::unique_ptr<TfraStorage> frame;
     int changes = 0;
 
-    void SetUp() override
-    {
-        scott = std::make_unique<DbConnection>();
-        LogonRequest request;
-        request.database = QStringLiteral("DEMO");
-        request.user = QStringLiteral("SCOTT");
-        request.password = QStringLiteral("TIGER");
-        scott->open(request, 0, {});
-    }
+    void SetUp() override { scott = testkit::openConnection(); }
     // `tablespace` is what the owner window fills from its own query before the load.
     void open(int type, const QString &name, const QString &tablespace = QString())
     {

@@ -2,6 +2,7 @@
 // dictionary, and the partition ALTER script with what forces re-creation.
 #include "app/dbconnection.h"
 #include "app/vxconst.h"
+#include "connection.h"
 #include "frames/storageclause.h"
 #include "standin.h"
 
@@ -405,15 +406,7 @@ protected:
     testkit::FreshDatabase db{QStringLiteral("DEMO")};
     std::unique_ptr<DbConnection> scott;
 
-    void SetUp() override
-    {
-        scott = std::make_unique<DbConnection>();
-        LogonRequest request;
-        request.database = QStringLiteral("DEMO");
-        request.user = QStringLiteral("SCOTT");
-        request.password = QStringLiteral("TIGER");
-        scott->open(request, 0, {});
-    }
+    void SetUp() override { scott = testkit::openConnection(); }
     TvxStorageClause loaded(const QString &name, int type = VxType::Table)
     {
         TvxStorageClause s;
