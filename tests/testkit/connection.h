@@ -8,10 +8,10 @@
 
 namespace testkit {
 
-inline std::unique_ptr<DbConnection> openConnection(const QString &user = QStringLiteral("SCOTT"),
-                                                    const QString &password = QStringLiteral("TIGER"),
-                                                    int fixedVersion = 0,
-                                                    const QString &database = QStringLiteral("DEMO"))
+inline std::unique_ptr<DbConnection>
+openConnection(const QString &user = QStringLiteral("SCOTT"),
+               const QString &password = QStringLiteral("TIGER"), int fixedVersion = 0,
+               const QString &database = QStringLiteral("DEMO"))
 {
     auto c = std::make_unique<DbConnection>();
     LogonRequest request;
