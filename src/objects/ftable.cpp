@@ -11,14 +11,18 @@
 #include "frames/fddlexec.h"
 #include "frames/fddlpreview.h"
 #include "frames/fstorage.h"
+#include "frames/rdata.h"
 #include "objects/constscript.h"
+#include "oracle/ociquery.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
 #include "ui/vxgrid.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
@@ -54,7 +58,7 @@ TfrmTable::TfrmTable(QWidget *owner, VxConnection *connection, const QString &na
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();
-    m_page = openMode == 1 && !name.isEmpty() ? 1 : 0;
+    m_page = name.isEmpty() || openMode < 0 || openMode > 2 ? 0 : openMode;
     pagObject->setCurrentIndex(m_page);
     loadDefinition();
 }
@@ -176,6 +180,8 @@ void TfrmTable::buildControls()
     sv->addWidget(txtSource);
     pagObject->addTab(tabSource, QStringLiteral("ソース"));
 
+    buildDataPage();
+
     fraStorage->setVisible(btnStorage->isChecked());
     connect(btnStorage, &QToolButton::toggled, this, [this](bool on) {
         fraStorage->setVisible(on);
@@ -230,6 +236,7 @@ void TfrmTable::ChangedIsNew()
         return;
     pnlName->setEnabled(isNewObject());
     pagObject->setTabVisible(1, !isNewObject());
+    pagObject->setTabVisible(2, !isNewObject());
     updateCaption();
 }
 
@@ -318,6 +325,7 @@ void TfrmTable::loadDefinition()
     }
     txtComment->setText(m_model.snapshot().comment);
     fillColumns();
+    fillWhere();
     fillTree();
     recordBaselines(this);
     fraStorage->SaveBaseline();
@@ -325,6 +333,147 @@ void TfrmTable::loadDefinition()
         regenerateSource();
     m_filling = false;
     setModified(false);
+    if (m_page == 2)
+        ShowData();
+}
+
+void TfrmTable::buildDataPage()
+{
+    tabData = new QWidget;
+    tabData->setObjectName(QStringLiteral("tabData"));
+    auto *v = new QVBoxLayout(tabData);
+    auto *split = new QSplitter(Qt::Vertical, tabData);
+    split->setObjectName(QStringLiteral("splWhere"));
+    pnlWhere = new QWidget(split);
+    pnlWhere->setObjectName(QStringLiteral("pnlWhere"));
+    auto *pv = new QVBoxLayout(pnlWhere);
+    pv->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QHBoxLayout;
+    btnExec = toolButton(pnlWhere, "btnExec", QStringLiteral("データを表示"));
+    btnWhere = toolButton(pnlWhere, "btnWhere", QStringLiteral("抽出条件・ソート順設定"));
+    btnWhere->setCheckable(true);
+    btnWhere->setChecked(Settings::instance().DefaultWhere);
+    bar->addWidget(btnExec);
+    bar->addWidget(btnWhere);
+    bar->addWidget(new QLabel(QStringLiteral(" 条件"), pnlWhere));
+    cmbWhere = new TvxComboBox(pnlWhere);
+    cmbWhere->setObjectName(QStringLiteral("cmbWhere"));
+    cmbWhere->setEditable(true);
+    cmbWhere->setInsertPolicy(QComboBox::NoInsert);
+    bar->addWidget(cmbWhere, 1);
+    pv->addLayout(bar);
+    grdWhere = new TvxStringGrid(pnlWhere);
+    grdWhere->setObjectName(QStringLiteral("grdWhere"));
+    grdWhere->setColumnCount(WhereCount);
+    grdWhere->setColumnTitles({QStringLiteral("項目名"), QStringLiteral("下限値"),
+                               QStringLiteral("上限値"), QStringLiteral("ソート順序")});
+    grdWhere->setColumnEditor(WhereName, TvxStringGrid::ReadOnlyCell);
+    grdWhere->horizontalHeader()->setStretchLastSection(true);
+    pv->addWidget(grdWhere, 1);
+    fraData = new TfraData(split);
+    fraData->setObjectName(QStringLiteral("fraData"));
+    // The row identifier written after the columns only serves the write-back.
+    fraData->SetHideLastField(true);
+    split->addWidget(pnlWhere);
+    split->addWidget(fraData);
+    v->addWidget(split, 1);
+    pagObject->addTab(tabData, QStringLiteral("データ"));
+
+    if (!m_name.isEmpty()) {
+        m_history = TvxTableDataQuery(objectOwner(), m_name).loadHistory();
+        cmbWhere->addItems(m_history);
+        cmbWhere->setCurrentIndex(-1);
+        cmbWhere->setEditText(QString());
+    }
+    connect(btnExec, &QToolButton::clicked, this, [this] { RunReported([this] { ShowData(); }); });
+    connect(btnWhere, &QToolButton::toggled, this, [this] { layoutWhere(); });
+    connect(cmbWhere->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { RunReported([this] { ShowData(); }); });
+    connect(grdWhere, &QTableWidget::cellChanged, this, &TfrmTable::whereEdited);
+    layoutWhere();
+}
+
+void TfrmTable::layoutWhere()
+{
+    const bool on = btnWhere->isChecked();
+    grdWhere->setVisible(on);
+    auto *split = static_cast<QSplitter *>(pnlWhere->parentWidget());
+    const int height = qMax(tabData->height(), 300);
+    const int top = on ? height / 3 : 24;
+    split->setSizes({top, height - top});
+}
+
+void TfrmTable::fillWhere()
+{
+    QList<TvxWhereRow> previous;
+    for (int r = 0; r < grdWhere->rowCount(); ++r)
+        previous << TvxWhereRow{grdWhere->cell(r, WhereName), grdWhere->cell(r, WhereLower),
+                                grdWhere->cell(r, WhereUpper), grdWhere->cell(r, WhereSort)};
+    QStringList names;
+    for (const TvxTableColumn &c : m_model.snapshot().columns)
+        names << c.name;
+    const QList<TvxWhereRow> rows = TvxTableDataQuery::mergeRows(names, previous);
+    const QSignalBlocker block(grdWhere);
+    grdWhere->setRowCount(0);
+    for (const TvxWhereRow &r : rows)
+        grdWhere->appendRow({r.name, r.lower, r.upper, r.sort});
+    QStringList kept;
+    for (const QString &n : m_displayed)
+        if (names.contains(n))
+            kept << n;
+    m_displayed = kept.isEmpty() ? names : kept;
+}
+
+void TfrmTable::whereEdited(int row, int column)
+{
+    if (m_filling || (column != WhereLower && column != WhereUpper) ||
+        !Settings::instance().AutoQuote)
+        return;
+    const QString typed = grdWhere->cell(row, column);
+    const QString quoted = AutoQuote(typed);
+    if (quoted != typed) {
+        const QSignalBlocker block(grdWhere);
+        grdWhere->setCell(row, column, quoted);
+    }
+}
+
+void TfrmTable::ShowData()
+{
+    VxConnection *c = connection();
+    if (!c || isNewObject())
+        return;
+    CommitFocusedInput();
+    QList<TvxDataColumn> displayed;
+    for (const QString &n : m_displayed)
+        for (const TvxTableColumn &col : m_model.snapshot().columns)
+            if (col.name == n)
+                displayed << TvxDataColumn{col.name, col.type};
+    QList<TvxWhereRow> rows;
+    for (int r = 0; r < grdWhere->rowCount(); ++r)
+        rows << TvxWhereRow{grdWhere->cell(r, WhereName), grdWhere->cell(r, WhereLower),
+                            grdWhere->cell(r, WhereUpper), grdWhere->cell(r, WhereSort)};
+    const TvxTableDataQuery query(objectOwner(), m_name);
+    const QString condition = cmbWhere->currentText().trimmed();
+    const QString sql = query.buildSelect(displayed, rows, condition);
+    {
+        const QSignalBlocker block(grdWhere);
+        for (int r = 0; r < rows.size(); ++r)
+            grdWhere->setCell(r, WhereSort, rows[r].sort);
+    }
+    if (!condition.isEmpty()) {
+        query.rememberCondition(m_history, condition);
+        const QSignalBlocker block(cmbWhere);
+        cmbWhere->clear();
+        cmbWhere->addItems(m_history);
+        cmbWhere->setCurrentIndex(0);
+    }
+    setModified(false);
+    fraData->OutputName = objectOwner() + u'.' + m_name;
+    // The query stays attached to its connection between requeries.
+    if (fraData->qryData()->DatabaseName() != c->mainAlias())
+        fraData->qryData()->SetDatabaseName(c->mainAlias());
+    fraData->SetBaseSQL(sql);
+    fraData->Requery();
 }
 
 void TfrmTable::fillColumns()

@@ -6,6 +6,7 @@
 // as read and as edited), TfraStorage and TvxTableDDL (the scripts).
 
 #include "app/vxforms.h"
+#include "objects/tabledata.h"
 #include "objects/tableddl.h"
 
 class QAction;
@@ -15,6 +16,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TfraData;
 class TfraStorage;
 class TvxComboBox;
 class TvxStrEdit;
@@ -28,8 +30,8 @@ public:
     static constexpr const char *kPlacementKey = "TABLE";
     enum Column { ColName, ColType, ColLength, ColRequired, ColDefault, ColComment, ColCount };
 
-    // openMode 0 shows the definition page, 1 the source page. An empty name is a new
-    // table of the owner.
+    // openMode 0 shows the definition page, 1 the source page, 2 the data page. An empty name is a
+    // new table of the owner.
     TfrmTable(QWidget *owner, VxConnection *connection, const QString &name,
               const QString &objectOwner, int openMode);
     // The factory of the kind "TfrmTable": brings an open window of the same table to
@@ -60,8 +62,23 @@ public:
     QTreeWidget *lstConst = nullptr;
     TfraStorage *fraStorage = nullptr;
     QPlainTextEdit *txtSource = nullptr;
+    enum WhereColumn { WhereName, WhereLower, WhereUpper, WhereSort, WhereCount };
+    QWidget *tabData = nullptr, *pnlWhere = nullptr;
+    QToolButton *btnExec = nullptr, *btnWhere = nullptr;
+    TvxComboBox *cmbWhere = nullptr;
+    TvxStringGrid *grdWhere = nullptr;
+    TfraData *fraData = nullptr;
+    // The free condition history as last saved.
+    const QStringList &conditionHistory() const { return m_history; }
+
+    // Builds the data page's statement from the conditions and opens it in fraData.
+    void ShowData();
 
 private:
+    void buildDataPage();
+    void fillWhere();
+    void whereEdited(int row, int column);
+    void layoutWhere();
     void buildControls();
     void loadDefinition();
     void fillColumns();
@@ -77,6 +94,8 @@ private:
 
     TvxTableModel m_model;
     QString m_name, m_owner;
+    QStringList m_displayed; // the data page's columns, in order
+    QStringList m_history;
     int m_page = 0;
     bool m_filling = false;
 };

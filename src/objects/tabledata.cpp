@@ -30,8 +30,7 @@ struct SortEntry
 } // namespace
 
 QString TvxTableDataQuery::buildSelect(const QList<TvxDataColumn> &displayed,
-                                       QList<TvxWhereRow> &rows,
-                                       const QString &freeCondition) const
+                                       QList<TvxWhereRow> &rows, const QString &freeCondition) const
 {
     QStringList fields;
     for (const TvxDataColumn &c : displayed) {

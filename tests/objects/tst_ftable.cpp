@@ -5,6 +5,7 @@
 #include "connection.h"
 #include "frames/fddlexec.h"
 #include "frames/fstorage.h"
+#include "frames/rdata.h"
 #include "objects/ftable.h"
 #include "settingssandbox.h"
 #include "standin.h"
@@ -12,6 +13,7 @@
 #include "ui/vxedit.h"
 #include "ui/vxgrid.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QToolButton>
@@ -122,6 +124,73 @@ TEST_F(TableWindowTest, ChangesNeedingRecreationAreRefused)
     EXPECT_TRUE(answers.messages()[0].contains("再作成")) << answers.messages()[0].toStdString();
     EXPECT_EQ(scott->queryRows("SELECT B FROM T1", {}), QList<QStringList>{{"x"}});
     EXPECT_TRUE(w->isModified());
+}
+
+// What the data page shows: the first cells of every record.
+QStringList shownRows(TfraData *frame, int fields)
+{
+    QStringList rows;
+    TvxDBGrid *g = frame->visibleGrid();
+    for (int r = 0; r < g->recordCount(); ++r) {
+        QStringList row;
+        for (int f = 0; f < fields; ++f)
+            row << g->model()->data(g->viewIndex(r, f)).toString();
+        rows << row.join('|');
+    }
+    return rows;
+}
+
+TEST_F(TableWindowTest, DataPageShowsRowsForBoundsAndKeepsConditions)
+{
+    TvxDialogScript dialogs;
+    settings().TempDir = db.folder() + "/";
+    settings().AutoQuote = true;
+    auto w = open("EMP", 2);
+    ASSERT_EQ(w->pagObject->currentWidget(), w->tabData);
+    for (const auto &r : dialogs.requests())
+        ADD_FAILURE() << r.text.toStdString();
+    EXPECT_EQ(w->fraData->visibleGrid()->recordCount(), 14);
+    EXPECT_EQ(w->fraData->OutputName, "SCOTT.EMP");
+    ASSERT_EQ(w->grdWhere->rowCount(), 8);
+    EXPECT_EQ(w->grdWhere->cell(7, TfrmTable::WhereName), "DEPTNO");
+
+    // Typed cells: the grid quotes a text bound, leaves numbers alone.
+    w->grdWhere->setCell(2, TfrmTable::WhereLower, "CLERK"); // JOB
+    EXPECT_EQ(w->grdWhere->cell(2, TfrmTable::WhereLower), "'CLERK'");
+    w->grdWhere->setCell(2, TfrmTable::WhereLower, "");
+    w->grdWhere->setCell(7, TfrmTable::WhereLower, "10");
+    w->grdWhere->setCell(7, TfrmTable::WhereUpper, "20");
+    w->grdWhere->setCell(1, TfrmTable::WhereSort, "2 desc"); // ENAME
+    w->grdWhere->setCell(7, TfrmTable::WhereSort, "1");
+    w->cmbWhere->setEditText("SAL >= 2000");
+    testkit::oci().journalEnable(1);
+    testkit::oci().journalClear();
+    emit w->cmbWhere->lineEdit()->returnPressed(); // Enter in the condition box
+    for (const auto &r : dialogs.requests())
+        ADD_FAILURE() << r.text.toStdString();
+    const QString sent = "SELECT \"EMPNO\", \"ENAME\", \"JOB\", \"MGR\", \"HIREDATE\", \"SAL\", "
+                         "\"COMM\", \"DEPTNO\", ROWID FROM \"SCOTT\".\"EMP\" WHERE DEPTNO BETWEEN "
+                         "10 AND 20 AND SAL >= 2000 ORDER BY DEPTNO,ENAME DESC";
+    EXPECT_TRUE(testkit::journalTexts().contains(sent))
+        << testkit::journalTexts().join("\n").toStdString();
+    EXPECT_EQ(w->grdWhere->cell(1, TfrmTable::WhereSort), "2 DESC");
+    EXPECT_EQ(w->grdWhere->cell(7, TfrmTable::WhereSort), "1");
+    QStringList names;
+    for (const QString &r : shownRows(w->fraData, 2))
+        names << r.section('|', 1);
+    EXPECT_EQ(names, (QStringList{"KING", "CLARK", "SCOTT", "JONES", "FORD"}));
+    EXPECT_FALSE(w->isModified());
+
+    // Back from another page the typed cells stay; the condition history is read by the
+    // next window of the table.
+    w->pagObject->setCurrentWidget(w->tabDefine);
+    w->pagObject->setCurrentWidget(w->tabData);
+    EXPECT_EQ(w->grdWhere->cell(7, TfrmTable::WhereUpper), "20");
+    EXPECT_EQ(w->fraData->visibleGrid()->recordCount(), 5);
+    w.reset();
+    auto again = open("EMP");
+    ASSERT_GE(again->cmbWhere->count(), 1);
+    EXPECT_EQ(again->cmbWhere->itemText(0), "SAL >= 2000");
 }
 
 } // namespace

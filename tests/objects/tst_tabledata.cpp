@@ -16,8 +16,8 @@
 
 namespace {
 
-const QList<TvxDataColumn> kEmpCols{{"EMPNO", "NUMBER"}, {"ENAME", "VARCHAR2"},
-                                    {"DEPTNO", "NUMBER"}};
+const QList<TvxDataColumn> kEmpCols{
+    {"EMPNO", "NUMBER"}, {"ENAME", "VARCHAR2"}, {"DEPTNO", "NUMBER"}};
 const QString kBase = "SELECT \"EMPNO\", \"ENAME\", \"DEPTNO\", ROWID FROM \"SCOTT\".\"EMP\"";
 
 class TableDataTest : public testkit::SettingsSandbox
@@ -51,8 +51,7 @@ TEST_F(TableDataTest, BuildsConditionsAndOrder)
     };
     for (const auto &c : cases) {
         QList<TvxWhereRow> rows{{"EMPNO", "", "", ""}, {"DEPTNO", c.lower, c.upper, c.sort}};
-        const QString sql =
-            TvxTableDataQuery("SCOTT", "EMP").buildSelect(kEmpCols, rows, c.free);
+        const QString sql = TvxTableDataQuery("SCOTT", "EMP").buildSelect(kEmpCols, rows, c.free);
         EXPECT_EQ(sql, kBase + c.tail) << c.lower << "|" << c.upper << "|" << c.sort;
         EXPECT_EQ(rows[1].sort, QString(c.sortAfter)) << c.sort;
     }
@@ -60,9 +59,8 @@ TEST_F(TableDataTest, BuildsConditionsAndOrder)
 
 TEST_F(TableDataTest, SortCellsOrderKeysAndAreRenumbered)
 {
-    QList<TvxWhereRow> rows{{"EMPNO", "", "", ""},
-                            {"ENAME", "", "", "2 desc"},
-                            {"DEPTNO", "10", "20", "1"}};
+    QList<TvxWhereRow> rows{
+        {"EMPNO", "", "", ""}, {"ENAME", "", "", "2 desc"}, {"DEPTNO", "10", "20", "1"}};
     const QString sql = TvxTableDataQuery("SCOTT", "EMP").buildSelect(kEmpCols, rows, {});
     EXPECT_EQ(sql, kBase + " WHERE DEPTNO BETWEEN 10 AND 20 ORDER BY DEPTNO,ENAME DESC");
     EXPECT_EQ(rows[1].sort, "2 DESC");
@@ -71,7 +69,8 @@ TEST_F(TableDataTest, SortCellsOrderKeysAndAreRenumbered)
 
     // Gaps and large numbers keep their order; names that need quotes get them; a
     // timestamp column is fetched as text.
-    QList<TvxWhereRow> odd{{"order", "", "", "700"}, {"B", "", "", "12345678901"}, {"C", "", "", "05"}};
+    QList<TvxWhereRow> odd{
+        {"order", "", "", "700"}, {"B", "", "", "12345678901"}, {"C", "", "", "05"}};
     const QString s2 = TvxTableDataQuery("hr", "Odd \"T\"")
                            .buildSelect({{"order", "VARCHAR2"}, {"TS", "TIMESTAMP(6)"}}, odd, {});
     EXPECT_EQ(s2, "SELECT \"order\", TO_CHAR(\"TS\") \"TS\", ROWID FROM \"hr\".\"Odd \"\"T\"\"\""
