@@ -657,8 +657,10 @@ void TfrmTable::Compile(QObject *)
 
 void TfrmTable::Reload(QObject *)
 {
-    if (isModified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"),
-                               VxMb::YesNo | VxMb::IconQuestion) != VxMb::IdYes)
+    // The data page has nothing to discard: it reloads and queries again.
+    if (m_page != 2 && isModified() &&
+        MsgBox(QStringLiteral("全ての変更を取り消しますか？"), VxMb::YesNo | VxMb::IconQuestion) !=
+            VxMb::IdYes)
         return;
     loadDefinition();
 }
