@@ -339,7 +339,7 @@ struct Statement
     std::string unitType;
     std::string unitSource;
     bool compileDebug = false;
-    std::string compileWhat; // PACKAGE, SPECIFICATION, BODY or empty
+    std::string compileWhat; // the part COMPILE names, as written; empty for all
 };
 
 // Parses one statement; throws OraError with parseOffset set.

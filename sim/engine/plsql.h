@@ -382,7 +382,7 @@ struct CallTarget
 };
 
 // A compiled unit: an anonymous block, a stored procedure or function, or a package
-// (its specification and body in one text, the body from bodyStart on).
+// (its declaration part and body in one text, the body from bodyStart on).
 struct Unit
 {
     std::string text;
@@ -407,7 +407,7 @@ struct Unit
     std::set<int64_t> depends;                // objects the unit uses
     std::set<int64_t> siteTables;             // tables its SQL statements read or write
     bool hasInit = false;                     // package: an initialisation section
-    std::map<std::string, Symbol> publicVars; // package: variables of the specification
+    std::map<std::string, Symbol> publicVars; // package: variables it declares publicly
     std::string display() const { return owner + "." + name; }
     int line(int offset) const;
     int column(int offset) const;
@@ -426,7 +426,7 @@ void fireTrigger(SessionImpl &session, const std::shared_ptr<Unit> &unit, Val *n
                  const Val *oldRow, char event);
 
 // Compiles a stored unit's text (from its keyword on). For a package body, `spec` is
-// the specification's text, which comes first in the unit. Errors as compile().
+// the declaration part's text, which comes first in the unit. Errors as compile().
 std::shared_ptr<Unit> compileStored(SessionImpl &session, const std::string &kind,
                                     const std::string &owner, const std::string &text,
                                     const std::string &spec = {});

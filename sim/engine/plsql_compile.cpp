@@ -150,7 +150,7 @@ public:
     }
 
     void parseUnit();
-    // A stored procedure, function or package (specification, then the body when
+    // A stored procedure, function or package (declarations, then the body when
     // the text holds one).
     void parseStored();
 
@@ -455,7 +455,7 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
             if (parts.size() == 2 && (parts[1] == "NEXTVAL" || parts[1] == "CURRVAL"))
                 return fallback(e, scope);
             if (!sym && parts.size() == 2 && !e.quoted) {
-                // A variable of another package's specification.
+                // A public variable of another package.
                 const std::string schema = m_session.context().schema.empty()
                                                ? m_session.context().user
                                                : m_session.context().schema;
@@ -1915,7 +1915,7 @@ std::shared_ptr<Unit> compile(SessionImpl &session, const std::string &text,
 
 // PROCEDURE/FUNCTION name [(params)] [RETURN type], then ";" (a declaration) or IS/AS
 // and the body. Inside a package the member joins the unit's subprograms, a body
-// completing the declaration of the specification.
+// completing the package's public declarations.
 Subprogram *PlParser::subprogram(bool inPackage)
 {
     auto sp = std::make_unique<Subprogram>();

@@ -313,7 +313,7 @@ std::shared_ptr<plsql::Unit> compileObject(SessionImpl &s, int64_t id)
                 unit->objectId = specRow ? specRow->id : id;
                 unit->version = version;
             } catch (const OraError &e) {
-                // An error of the specification is the specification's, not the body's.
+                // An error of the declaration part is the package's, not the body's.
                 errors = errorRows(e);
                 if (type == "PACKAGE BODY" && !errors.empty()) {
                     const std::string full = spec + "\n";
@@ -935,7 +935,7 @@ void SessionImpl::unitDdl(const sql::Statement &s)
             m_ddlWarning = oraError(24344);
             m_ddlWarning->isWarning = true;
         }
-        // A specification compiled again leaves its body to be compiled on next use.
+        // A package header compiled again leaves its body to be compiled on next use.
         return;
     }
     if (s.type == T::AlterPlsql && s.unitType == "TABLE") {
@@ -1067,7 +1067,7 @@ std::shared_ptr<Unit> storedUnit(SessionImpl &session, const std::string &owner,
         unit = compileObject(session, body->id);
     if (!unit) {
         // A package whose body is missing or does not compile still has its
-        // specification: calls into it fail when they run (ORA-04063).
+        // declarations: calls into it fail when they run (ORA-04063).
         try {
             unit = compileStored(session, row->type, owner, sourceText(db, row->id));
         } catch (const OraError &) {

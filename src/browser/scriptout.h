@@ -36,7 +36,7 @@ struct Summary
 // script creates it).
 bool isConstraintIndex(VxConnection &connection, const ObjectOps::Item &item);
 // The file name of an object without a name table: name + ".SQL", bodies without
-// SubDir name + "B.SQL" so they sit beside their specification.
+// SubDir name + "B.SQL" so they sit beside their package or type.
 QString fileNameOf(int typeCode, const QString &name, bool subDir);
 // The folder the object's file goes to.
 QString folderOf(const Options &options, const QString &owner, const QString &typeName);

@@ -265,7 +265,7 @@ TEST_F(BrowserOpsTest, RecompileInvalidStoredUnitsWithTheirStatements)
     EXPECT_EQ(status("OPS_P", "PROCEDURE"), "VALID");
     EXPECT_EQ(status("OPS_PKG", "PACKAGE BODY"), "VALID");
 
-    // The specification alone.
+    // The package header alone.
     exec("CREATE OR REPLACE FUNCTION OPS_F(n NUMBER) RETURN NUMBER IS BEGIN RETURN n + 2; END;");
     ASSERT_EQ(status("OPS_PKG", "PACKAGE"), "INVALID");
     showUser();

@@ -253,7 +253,7 @@ TEST(StoredSourceText, PrefixBeforeTheUnitName)
             << c.what;
 }
 
-TEST(ScriptFileNames, BodiesBesideTheirSpecificationWithoutSubDir)
+TEST(ScriptFileNames, BodiesBesideTheirPackageWithoutSubDir)
 {
     EXPECT_EQ(ScriptOutput::fileNameOf(VxType::PackageBody, "PKG", false), "PKGB.SQL");
     EXPECT_EQ(ScriptOutput::fileNameOf(VxType::PackageBody, "PKG", true), "PKG.SQL");

@@ -516,7 +516,7 @@ TEST_F(UnitsTest, InsteadOfTriggersOnViews)
               "ORA-25001: cannot create this trigger type on views");
 }
 
-// A package whose body does not compile keeps its specification: its variables
+// A package whose body does not compile keeps its declarations: its variables
 // work, a call into the body fails when it runs; fixing the body mends the call.
 TEST_F(UnitsTest, InvalidPackageBody)
 {
