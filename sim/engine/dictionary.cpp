@@ -63,6 +63,18 @@ const std::vector<Col> &tablespaceColumns()
     return cols;
 }
 
+// Both snapshot log views: present and empty until snapshot logs exist.
+const std::vector<Col> &snapshotLogColumns()
+{
+    static const std::vector<Col> cols = {
+        {"LOG_OWNER", "V30"},         {"MASTER", "V30"},          {"LOG_TABLE", "V30"},
+        {"LOG_TRIGGER", "V30"},       {"ROWIDS", "V3"},           {"PRIMARY_KEY", "V3"},
+        {"OBJECT_ID", "V3"},          {"FILTER_COLUMNS", "V3"},   {"SEQUENCE", "V3"},
+        {"INCLUDE_NEW_VALUES", "V3"}, {"CURRENT_SNAPSHOTS", "D"}, {"SNAPSHOT_ID", "N"},
+    };
+    return cols;
+}
+
 // The physical attributes of a table or index partition (alias p, tablespace ts).
 const std::vector<Col> &partitionStorage()
 {
@@ -789,38 +801,9 @@ const std::vector<Def> &definitions()
          "WHERE $VIS(o)",
          Derive::DbaAndUser,
          "TRIGGER_OWNER"},
-        {"DBA_SNAPSHOT_LOGS",
-         {{"LOG_OWNER", "V30"},
-          {"MASTER", "V30"},
-          {"LOG_TABLE", "V30"},
-          {"LOG_TRIGGER", "V30"},
-          {"ROWIDS", "V3"},
-          {"PRIMARY_KEY", "V3"},
-          {"OBJECT_ID", "V3"},
-          {"FILTER_COLUMNS", "V3"},
-          {"SEQUENCE", "V3"},
-          {"INCLUDE_NEW_VALUES", "V3"},
-          {"CURRENT_SNAPSHOTS", "D"},
-          {"SNAPSHOT_ID", "N"}},
-         nullptr,
-         Derive::None,
-         "LOG_OWNER",
-         false,
+        {"DBA_SNAPSHOT_LOGS", snapshotLogColumns(), nullptr, Derive::None, "LOG_OWNER", false,
          true},
-        {"USER_SNAPSHOT_LOGS",
-         {{"LOG_OWNER", "V30"},
-          {"MASTER", "V30"},
-          {"LOG_TABLE", "V30"},
-          {"LOG_TRIGGER", "V30"},
-          {"ROWIDS", "V3"},
-          {"PRIMARY_KEY", "V3"},
-          {"OBJECT_ID", "V3"},
-          {"FILTER_COLUMNS", "V3"},
-          {"SEQUENCE", "V3"},
-          {"INCLUDE_NEW_VALUES", "V3"},
-          {"CURRENT_SNAPSHOTS", "D"},
-          {"SNAPSHOT_ID", "N"}},
-         nullptr},
+        {"USER_SNAPSHOT_LOGS", snapshotLogColumns(), nullptr},
         {"JAVASNM", {{"SHORT", "V30"}, {"LONGNAME", "V4000"}}, nullptr},
         {"ALL_TAB_PARTITIONS",
          joinCols({{"TABLE_OWNER", "V30", "o.owner"},
