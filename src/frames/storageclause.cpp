@@ -39,6 +39,27 @@ QString trimmedUpper(const QString &text)
 
 } // namespace
 
+void readPhysicalAttributes(StorageValues &sv, const QStringList &row, int first)
+{
+    auto at = [&](int k) { return row.value(first + k); };
+    sv.iniTrans = at(0);
+    sv.maxTrans = at(1);
+    sv.tablespace = at(2);
+    const TvxSizeParts initial = splitSizeParts(at(3));
+    sv.initial = initial.number;
+    sv.initialUnit = initial.unit;
+    const TvxSizeParts next = splitSizeParts(at(4));
+    sv.next = next.number;
+    sv.nextUnit = next.unit;
+    sv.minExtents = at(5);
+    sv.maxExtents = at(6);
+    sv.pctIncrease = at(7);
+    sv.freeLists = at(8).trimmed();
+    sv.freeListGroups = at(9).trimmed();
+    sv.bufferPool = at(10).trimmed();
+    sv.logging = at(11).trimmed() == QLatin1String("YES");
+}
+
 QString TvxStorageClause::kindText(StorageKind kind)
 {
     switch (kind) {

@@ -84,6 +84,11 @@ struct StorageValues
     bool operator==(const StorageValues &) const = default;
 };
 
+// Reads INI_TRANS, MAX_TRANS, TABLESPACE_NAME, INITIAL_EXTENT, NEXT_EXTENT, MIN_EXTENTS,
+// MAX_EXTENTS, PCT_INCREASE, FREELISTS, FREELIST_GROUPS, BUFFER_POOL and LOGGING, in that
+// order from column `first` of a dictionary row, as ALL_TABLES and ALL_INDEXES give them.
+void readPhysicalAttributes(StorageValues &values, const QStringList &row, int first);
+
 // A fault of ValidateStorage: the message and the field to focus.
 struct StorageFault
 {

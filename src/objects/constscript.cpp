@@ -79,22 +79,7 @@ bool TvxConstraintScript::load(VxConnection &connection, const QString &owner, c
         if (!index.isEmpty()) {
             const QStringList &x = index.first();
             sv.pctFree = x.value(0);
-            sv.iniTrans = x.value(1);
-            sv.maxTrans = x.value(2);
-            sv.tablespace = x.value(3);
-            const TvxSizeParts initial = splitSizeParts(x.value(4));
-            sv.initial = initial.number;
-            sv.initialUnit = initial.unit;
-            const TvxSizeParts next = splitSizeParts(x.value(5));
-            sv.next = next.number;
-            sv.nextUnit = next.unit;
-            sv.minExtents = x.value(6);
-            sv.maxExtents = x.value(7);
-            sv.pctIncrease = x.value(8);
-            sv.freeLists = x.value(9).trimmed();
-            sv.freeListGroups = x.value(10).trimmed();
-            sv.bufferPool = x.value(11).trimmed();
-            sv.logging = x.value(12).trimmed() == QLatin1String("YES");
+            readPhysicalAttributes(sv, x, 1);
             sv.sessionDuration = x.value(13).trimmed() == QLatin1String("SYS$SESSION");
         }
         storage.LoadStorage(connection);

@@ -200,22 +200,7 @@ bool TvxTableModel::load(VxConnection &connection, const QString &owner, const Q
     sv.cluster = t.value(1);
     sv.pctFree = t.value(2);
     sv.pctUsed = t.value(3);
-    sv.iniTrans = t.value(4);
-    sv.maxTrans = t.value(5);
-    sv.tablespace = t.value(6);
-    const TvxSizeParts initial = splitSizeParts(t.value(7));
-    sv.initial = initial.number;
-    sv.initialUnit = initial.unit;
-    const TvxSizeParts next = splitSizeParts(t.value(8));
-    sv.next = next.number;
-    sv.nextUnit = next.unit;
-    sv.minExtents = t.value(9);
-    sv.maxExtents = t.value(10);
-    sv.pctIncrease = t.value(11);
-    sv.freeLists = t.value(12).trimmed();
-    sv.freeListGroups = t.value(13).trimmed();
-    sv.bufferPool = t.value(14).trimmed();
-    sv.logging = t.value(15).trimmed() == QLatin1String("YES");
+    readPhysicalAttributes(sv, t, 4);
     sv.cache = t.value(16).trimmed() == QLatin1String("Y");
     if (objectTable) {
         def.typeOwner = t.value(17);
