@@ -283,7 +283,7 @@ void appendScientific(std::string &out, const std::string &digits, int magnitude
 
 } // namespace
 
-std::string Decimal::toString() const
+std::string Decimal::text(int exponentWidth, bool leadingZero) const
 {
     if (isZero())
         return "0";
@@ -293,26 +293,20 @@ std::string Decimal::toString() const
         out += '-';
     const int mag = magnitude();
     if (mag >= kMaxDigits || mag < -kMaxDigits)
-        appendScientific(out, m_digits, mag, 1);
+        appendScientific(out, m_digits, mag, exponentWidth);
     else
-        appendPlain(out, m_digits, m_exp, true);
+        appendPlain(out, m_digits, m_exp, leadingZero);
     return out;
+}
+
+std::string Decimal::toString() const
+{
+    return text(1, true);
 }
 
 std::string Decimal::toOracleText() const
 {
-    if (isZero())
-        return "0";
-    std::string out;
-    out.reserve(m_digits.size() + 8);
-    if (m_neg)
-        out += '-';
-    const int mag = magnitude();
-    if (mag >= kMaxDigits || mag < -kMaxDigits)
-        appendScientific(out, m_digits, mag, 4);
-    else
-        appendPlain(out, m_digits, m_exp, false);
-    return out;
+    return text(4, false);
 }
 
 int Decimal::compare(const Decimal &o) const

@@ -147,6 +147,8 @@ public:
     Decimal roundSignificant(int n) const;
 
 private:
+    // The two texts differ only in the exponent's minimum width and a leading zero.
+    std::string text(int exponentWidth, bool leadingZero) const;
     void normalize();
     bool m_neg = false;
     std::string m_digits;
