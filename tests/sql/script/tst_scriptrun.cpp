@@ -106,9 +106,9 @@ TEST_F(ScriptRunTest, AnErrorIsLoggedWithItsStatementAndTheRunGoesOnUnlessErrSto
         EXPECT_EQ(run->errorCount(), 1);
 
         ASSERT_GE(logLines.size(), 6);
-        EXPECT_EQ(logLines.mid(0, 5), (QStringList{"", "スクリプト実行 [ " + path + " ]",
-                                                   "《正常終了》", "《エラー》",
-                                                   "UPDATE NOSUCH SET X = 1"}));
+        EXPECT_EQ(logLines.mid(0, 5),
+                  (QStringList{"", "スクリプト実行 [ " + path + " ]", "《正常終了》", "《エラー》",
+                               "UPDATE NOSUCH SET X = 1"}));
         EXPECT_TRUE(logLines[5].startsWith("ORA-00942")) << logLines[5].toStdString();
         EXPECT_EQ(marked, QList<int>{3});
         EXPECT_EQ(logLines.last() == "《正常終了》", !stop);
@@ -138,15 +138,22 @@ TEST_F(ScriptRunTest, WhatAFailingStatementLeavesInTheLog)
         QStringList logged; // after "《エラー》"
         bool serverText;    // the server's message follows
     } cases[] = {
-        {"select", "SELECT * FROM DUAL;\n", {"SELECT * FROM DUAL;", "SELECT 文は処理対象外です。"},
+        {"select",
+         "SELECT * FROM DUAL;\n",
+         {"SELECT * FROM DUAL;", "SELECT 文は処理対象外です。"},
          false},
-        {"ten lines", ten.join('\n'), {"SELECT NOSUCH", "  , C2", "  , C3", "  -- (中略) --",
-                                       "FROM DUAL"}, true},
-        {"four lines", "UPDATE\nNOSUCH\nSET X = 1\nWHERE 1 = 1", {"UPDATE", "NOSUCH",
-                                                                  "SET X = 1", "WHERE 1 = 1"},
+        {"ten lines",
+         ten.join('\n'),
+         {"SELECT NOSUCH", "  , C2", "  , C3", "  -- (中略) --", "FROM DUAL"},
+         true},
+        {"four lines",
+         "UPDATE\nNOSUCH\nSET X = 1\nWHERE 1 = 1",
+         {"UPDATE", "NOSUCH", "SET X = 1", "WHERE 1 = 1"},
          true},
         // Remark lines at the ends are not part of the statement.
-        {"remarks", "REM first\nUPDATE NOSUCH SET X = 1\nrem last", {"UPDATE NOSUCH SET X = 1"},
+        {"remarks",
+         "REM first\nUPDATE NOSUCH SET X = 1\nrem last",
+         {"UPDATE NOSUCH SET X = 1"},
          true},
     };
     for (const auto &c : cases) {
@@ -171,9 +178,8 @@ TEST_F(ScriptRunTest, SemicolonsWithinOneBlockAreSentAsOneStatement)
                                     "INSERT INTO DEPT VALUES (70, 'C', 'D');\n")});
     run->run(list, false);
     EXPECT_EQ(run->errorCount(), 1);
-    EXPECT_EQ(testkit::journalTexts(),
-              QStringList{"INSERT INTO DEPT VALUES (60, 'A', 'B');\n"
-                          "INSERT INTO DEPT VALUES (70, 'C', 'D')"});
+    EXPECT_EQ(testkit::journalTexts(), QStringList{"INSERT INTO DEPT VALUES (60, 'A', 'B');\n"
+                                                   "INSERT INTO DEPT VALUES (70, 'C', 'D')"});
     EXPECT_EQ(value("SELECT COUNT(*) FROM DEPT WHERE DEPTNO >= 60"), "0");
 }
 
@@ -248,8 +254,8 @@ TEST_F(ScriptRunTest, EscapeStopsAfterTheStatementInProgressAndUnreachedScriptsS
 TEST_F(ScriptRunTest, AnUnreadableScriptEndsTheRun)
 {
     const QString good = script("good.sql", "UPDATE DEPT SET LOC = LOC\n");
-    QList<TvxScriptRun::Entry> list =
-        entries({good, dir.filePath("missing.sql"), script("later.sql", "UPDATE EMP SET SAL = SAL")});
+    QList<TvxScriptRun::Entry> list = entries(
+        {good, dir.filePath("missing.sql"), script("later.sql", "UPDATE EMP SET SAL = SAL")});
     EXPECT_EQ(run->run(list, false), TvxScriptRun::FileError);
     EXPECT_TRUE(run->fileError().contains("missing.sql"));
     EXPECT_EQ(testkit::journalTexts(), QStringList{"UPDATE DEPT SET LOC = LOC"});
