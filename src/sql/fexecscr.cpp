@@ -246,8 +246,7 @@ void TfrmExecScript::buildControls()
     });
     connect(m_lstFile->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TfrmExecScript::updateActions);
-    connect(m_lstScript, &QListWidget::itemSelectionChanged, this,
-            &TfrmExecScript::updateActions);
+    connect(m_lstScript, &QListWidget::itemSelectionChanged, this, &TfrmExecScript::updateActions);
     connect(m_lstScript, &QListWidget::itemDoubleClicked, this,
             [this] { RunReported([this] { OpenSelected(); }); });
 
@@ -475,9 +474,7 @@ void TfrmExecScript::Execute()
     QList<TvxScriptRun::Entry> list = entries();
     VxMainHost *host = VxMainHost::instance();
     TvxScriptRun::Hooks hooks;
-    hooks.log = [this](const QStringList &lines, int errorLine) {
-        appendLog(lines, errorLine);
-    };
+    hooks.log = [this](const QStringList &lines, int errorLine) { appendLog(lines, errorLine); };
     hooks.progress = [host](int index, int count) {
         if (host)
             host->showProgress(index, count);

@@ -99,8 +99,7 @@ protected:
         data.setUrls(urls);
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
-        QDropEvent dropEvent(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
-                             Qt::NoModifier);
+        QDropEvent dropEvent(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &dropEvent);
     }
 };
@@ -121,9 +120,8 @@ TEST_F(ScriptWindowTest, FilesChosenInTheFilePanelRunWithTheirLog)
     auto *model = qobject_cast<QFileSystemModel *>(w->fileList()->model());
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(w->fileList()->rootIndex()) >= 3; }));
     for (const QString &path : {good, bad})
-        w->fileList()->selectionModel()->select(model->index(path),
-                                                QItemSelectionModel::Select |
-                                                    QItemSelectionModel::Rows);
+        w->fileList()->selectionModel()->select(model->index(path), QItemSelectionModel::Select |
+                                                                        QItemSelectionModel::Rows);
     EXPECT_TRUE(w->action("actAdd")->isEnabled());
     QTest::keyClick(w->fileList(), Qt::Key_Return);
     // Sorted without regard to case.
@@ -144,11 +142,10 @@ TEST_F(ScriptWindowTest, FilesChosenInTheFilePanelRunWithTheirLog)
     const QStringList log = w->log()->textLines();
     ASSERT_EQ(log.size(), 9) << log.join("|").toStdString();
     EXPECT_EQ(log.mid(0, 6), (QStringList{"", "スクリプト実行 [ " + bad + " ]", "《正常終了》",
-                                          "《エラー》", "UPDATE NOSUCH SET X = 1",
-                                          log[5]}));
+                                          "《エラー》", "UPDATE NOSUCH SET X = 1", log[5]}));
     EXPECT_TRUE(log[5].startsWith("ORA-00942"));
-    EXPECT_EQ(log.mid(log.size() - 3), (QStringList{"", "スクリプト実行 [ " + good + " ]",
-                                                    "《正常終了》"}));
+    EXPECT_EQ(log.mid(log.size() - 3),
+              (QStringList{"", "スクリプト実行 [ " + good + " ]", "《正常終了》"}));
     EXPECT_EQ(w->markedLines(), QList<int>{3});
     // ScriptCompDel off: the list stays as it was.
     EXPECT_EQ(w->scripts(), (QStringList{bad, good}));
@@ -157,7 +154,8 @@ TEST_F(ScriptWindowTest, FilesChosenInTheFilePanelRunWithTheirLog)
 TEST_F(ScriptWindowTest, TheQuestionsBoxesAreKeptAndDecideTheRun)
 {
     const QString good = writeFile("good.sql", "UPDATE DEPT SET LOC = LOC\n");
-    const QString bad = writeFile("bad.sql", "UPDATE NOSUCH SET X = 1\n/\nUPDATE EMP SET SAL = SAL\n");
+    const QString bad =
+        writeFile("bad.sql", "UPDATE NOSUCH SET X = 1\n/\nUPDATE EMP SET SAL = SAL\n");
     TfrmExecScript *w = openWindow();
     ASSERT_NE(w, nullptr);
     w->addFiles({good, bad, good});
