@@ -76,8 +76,8 @@ QString TfrmSeq::captionFor(const QString &owner, const QString &name,
 {
     if (name.isEmpty())
         return QStringLiteral("SEQUENCE - 新規");
-    return QStringLiteral("SEQUENCE - ") + owner + QLatin1Char('.') + name +
-           QStringLiteral(" @ ") + (connection ? connection->connectString() : QString());
+    return QStringLiteral("SEQUENCE - ") + owner + QLatin1Char('.') + name + QStringLiteral(" @ ") +
+           (connection ? connection->connectString() : QString());
 }
 
 QWidget *TfrmSeq::open(const TvxWindowRequest &request)
@@ -410,9 +410,8 @@ void TfrmSeq::Compile(QObject *)
 
 void TfrmSeq::Reload(QObject *)
 {
-    if (isModified() &&
-        MsgBox(QStringLiteral("全ての変更を取り消しますか？"), VxMb::YesNo | VxMb::IconQuestion) !=
-            VxMb::IdYes)
+    if (isModified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"),
+                               VxMb::YesNo | VxMb::IconQuestion) != VxMb::IdYes)
         return;
     loadDefinition();
 }

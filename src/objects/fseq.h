@@ -60,8 +60,7 @@ public:
     QLabel *lblLastNo = nullptr, *lblCurrent = nullptr, *pnlCurrent = nullptr;
     TvxStrEdit *txtLastNo = nullptr, *txtMin = nullptr, *txtMax = nullptr, *txtInc = nullptr,
                *txtCache = nullptr;
-    TvxCheckBox *chkNoMin = nullptr, *chkNomax = nullptr, *chkCycle = nullptr,
-                *chkOrder = nullptr;
+    TvxCheckBox *chkNoMin = nullptr, *chkNomax = nullptr, *chkCycle = nullptr, *chkOrder = nullptr;
     QPlainTextEdit *txtSource = nullptr;
 
 private:
