@@ -107,8 +107,8 @@ QString TfrmSynonym::captionFor(const QString &owner, const QString &name,
 {
     if (name.isEmpty())
         return QStringLiteral("SYNONYM - 新規");
-    return QStringLiteral("SYNONYM - ") + owner + QLatin1Char('.') + name +
-           QStringLiteral(" @ ") + (connection ? connection->connectString() : QString());
+    return QStringLiteral("SYNONYM - ") + owner + QLatin1Char('.') + name + QStringLiteral(" @ ") +
+           (connection ? connection->connectString() : QString());
 }
 
 QWidget *TfrmSynonym::open(const TvxWindowRequest &request)
@@ -453,9 +453,8 @@ void TfrmSynonym::Compile(QObject *)
 
 void TfrmSynonym::Reload(QObject *)
 {
-    if (isModified() &&
-        MsgBox(QStringLiteral("全ての変更を取り消しますか？"), VxMb::YesNo | VxMb::IconQuestion) !=
-            VxMb::IdYes)
+    if (isModified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"),
+                               VxMb::YesNo | VxMb::IconQuestion) != VxMb::IdYes)
         return;
     loadDefinition();
 }
@@ -488,8 +487,8 @@ void TfrmSynonym::OpenTarget()
     }
     TvxWindowRequest request;
     // The target's window belongs to the browser, not to this window.
-    request.owner = dynamic_cast<VxConnection *>(ownerWindow()) ? ownerWindow()
-                                                                : static_cast<QWidget *>(this);
+    request.owner =
+        dynamic_cast<VxConnection *>(ownerWindow()) ? ownerWindow() : static_cast<QWidget *>(this);
     request.typeCode = TypeCodeOf(m_model.targetType());
     request.objectOwner = d.targetOwner;
     request.objectName = d.targetName;

@@ -33,8 +33,7 @@ public:
     // new synonym of the owner, pointing at the target when one is given. With a stream
     // the window exists only to write the synonym's CREATE script there (text output).
     TfrmSynonym(QWidget *owner, VxConnection *connection, const Target &target, int openMode,
-                const QString &name, const QString &objectOwner,
-                QTextStream *textOutput = nullptr);
+                const QString &name, const QString &objectOwner, QTextStream *textOutput = nullptr);
     // The factory of the kind "TfrmSynonym": args "targetOwner", "targetName",
     // "targetType" give a new synonym's target, "openTarget" opens it at once.
     static QWidget *open(const TvxWindowRequest &request);

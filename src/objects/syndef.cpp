@@ -33,8 +33,8 @@ bool TvxSynonymModel::load(VxConnection &connection, const QString &owner, const
     m_def.dbLink = rows.first().value(2);
     const QStringList types = targetTypes(connection.serverVersion());
     const QList<QStringList> objects = connection.queryRows(
-        QString::fromLatin1(objectTypeQuery()),
-        {{QStringLiteral("AOWNER"), m_def.targetOwner}, {QStringLiteral("ANAME"), m_def.targetName}});
+        QString::fromLatin1(objectTypeQuery()), {{QStringLiteral("AOWNER"), m_def.targetOwner},
+                                                 {QStringLiteral("ANAME"), m_def.targetName}});
     for (const QStringList &row : objects)
         if (types.contains(row.value(0))) {
             m_targetType = row.value(0);

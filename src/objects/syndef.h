@@ -39,8 +39,7 @@ public:
     // new one; sourceText: the source page's text as it stands, else null.
     static CompileScript compileScript(const ObjectText::SynonymDef &def,
                                        const ObjectText::PrefixRule &rule,
-                                       const QString &existingOwner,
-                                       const QString &existingName,
+                                       const QString &existingOwner, const QString &existingName,
                                        const QStringList *sourceText);
 
 private:

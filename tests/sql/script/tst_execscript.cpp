@@ -4,8 +4,12 @@
 #include "app/cmdline.h"
 #include "app/fmain.h"
 #include "app/settings.h"
+#include "app/vxconst.h"
 #include "app/winfactory.h"
 #include "browser/fobject.h"
+#include "browser/scriptout.h"
+#include "connection.h"
+#include "objects/objectwindows.h"
 #include "settingssandbox.h"
 #include "sql/fexecscr.h"
 #include "sql/sqlwindows.h"
@@ -217,6 +221,74 @@ TEST_F(ScriptWindowTest, TheExecutionListIsOrderedByHandAndTakesDroppedFiles)
     // The Delete key removes every selected entry.
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(w->scripts(), QStringList{files.filePath("b.sql")});
+}
+
+TEST_F(ScriptWindowTest, TheProgramsOwnScriptOutputRunsBackOnAnEmptySchema)
+{
+    registerObjectWindows();
+    auto *scott = dynamic_cast<TfrmObject *>(main->currentConnection());
+    ASSERT_NE(scott, nullptr);
+    for (const char *sql : {
+             "CREATE SEQUENCE RT_SEQ START WITH 5 INCREMENT BY 3 MAXVALUE 1000 CYCLE NOCACHE",
+             "CREATE SEQUENCE RT_DOWN INCREMENT BY -1",
+             "CREATE OR REPLACE PROCEDURE RT_PROC (P IN NUMBER) AS\nBEGIN\n  NULL;\nEND;",
+             "CREATE OR REPLACE FUNCTION RT_F RETURN NUMBER AS\nBEGIN\n  RETURN 1;\nEND;",
+             "CREATE OR REPLACE PACKAGE RT_PKG AS\n  PROCEDURE P;\nEND RT_PKG;",
+             "CREATE OR REPLACE PACKAGE BODY RT_PKG AS\n  PROCEDURE P IS\n  BEGIN\n    "
+             "RT_PROC(RT_F);\n  END;\nEND RT_PKG;",
+             "CREATE SYNONYM RT_SYN FOR RT_PKG",
+         })
+        scott->ExecStatement(sql);
+    scott = nullptr;
+    {
+        auto system = testkit::openConnection("SYSTEM", "MANAGER");
+        system->ExecStatement("CREATE USER RT IDENTIFIED BY RT");
+        system->ExecStatement("GRANT CREATE SESSION, CREATE TABLE, CREATE SEQUENCE, CREATE "
+                              "SYNONYM, CREATE PROCEDURE TO RT");
+    }
+
+    // The schema's objects written as one script, without owner prefixes.
+    const auto writeSchema = [this](const QString &owner, const QString &file) {
+        auto *b = dynamic_cast<TfrmObject *>(main->currentConnection());
+        QList<ObjectOps::Item> items;
+        for (const QStringList &row : b->queryRows(
+                 "SELECT OBJECT_TYPE, OBJECT_NAME FROM ALL_OBJECTS WHERE OWNER = :O AND "
+                 "OBJECT_NAME LIKE 'RT\\_%' ESCAPE '\\' ORDER BY DECODE(OBJECT_TYPE, "
+                 "'SEQUENCE', 1, 'PROCEDURE', 2, 'FUNCTION', 3, 'PACKAGE', 4, 'PACKAGE BODY', 5, "
+                 "6), OBJECT_NAME",
+                 {{"O", owner}}))
+            items.append({TypeCodeOf(row[0]), owner, row[1], QString()});
+        ScriptOutput::Options options;
+        options.path = file;
+        options.text.OneScript = true;
+        options.text.Schema = 3;
+        const ScriptOutput::Summary summary = ScriptOutput::run(*b, b, items, options);
+        EXPECT_TRUE(summary.skipped.isEmpty() && summary.failed.isEmpty())
+            << ScriptOutput::summaryText(summary).toStdString();
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(f.readAll());
+    };
+    const QString written = writeSchema("SCOTT", files.filePath("scott.sql"));
+    EXPECT_EQ(written.count("\n/\n"), 7) << written.toStdString();
+
+    main->startLogon(TCommandLine::parse({"/U=rt/rt@demo"}));
+    ASSERT_EQ(main->currentConnection()->userName(), "RT");
+    TfrmExecScript *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "スクリプト実行 - RT @ DEMO");
+    w->addFiles({files.filePath("scott.sql")});
+    answerRun(false, true);
+    w->action("actExec")->trigger();
+    EXPECT_EQ(script.requests().value(1).text, "スクリプトの実行を終了しました。")
+        << w->log()->textLines().join("\n").toStdString();
+    EXPECT_TRUE(w->markedLines().isEmpty());
+
+    // The same objects: written out again they give the same script, and all compiled.
+    EXPECT_EQ(writeSchema("RT", files.filePath("rt.sql")), written);
+    EXPECT_EQ(main->currentConnection()->queryRows(
+                  "SELECT COUNT(*) FROM USER_OBJECTS WHERE STATUS <> 'VALID'", {}),
+              QList<QStringList>{{"0"}});
 }
 
 } // namespace
