@@ -110,7 +110,7 @@ protected:
 
 TEST_F(ScriptWindowTest, FilesChosenInTheFilePanelRunWithTheirLog)
 {
-    const QString good = writeFile("b_good.sql", "UPDATE DEPT SET LOC = LOC\n/\n");
+    const QString good = writeFile("b_good.sql", "INSERT INTO DEPT (DEPTNO) VALUES (77)\n/\n");
     const QString bad = writeFile("A_bad.sql", "UPDATE DEPT SET LOC = LOC\n/\n"
                                                "UPDATE NOSUCH SET X = 1\n/\n");
     writeFile("c_other.txt", "x");
@@ -153,6 +153,12 @@ TEST_F(ScriptWindowTest, FilesChosenInTheFilePanelRunWithTheirLog)
     EXPECT_EQ(w->markedLines(), QList<int>{3});
     // ScriptCompDel off: the list stays as it was.
     EXPECT_EQ(w->scripts(), (QStringList{bad, good}));
+    // and can run again.
+    EXPECT_TRUE(w->action("actExec")->isEnabled());
+    // The run's work stays in the connection's transaction.
+    EXPECT_EQ(
+        main->currentConnection()->queryRows("SELECT COUNT(*) FROM DEPT WHERE DEPTNO = 77", {}),
+        QList<QStringList>{{"1"}});
 }
 
 TEST_F(ScriptWindowTest, TheQuestionsBoxesAreKeptAndDecideTheRun)
