@@ -43,7 +43,7 @@ const QString kListWidth = QStringLiteral("ListWidth");
 constexpr int kListMinimum = 30;
 constexpr int kErrorMarker = 1;
 // Milliseconds between two writes of the log into its editor during a run.
-constexpr qint64 kLogInterval = 20;
+constexpr qint64 kLogInterval = 50;
 constexpr int kMarkRole = Qt::UserRole;
 constexpr int kEndRole = Qt::UserRole + 1;
 
