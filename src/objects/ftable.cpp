@@ -833,12 +833,11 @@ void TfrmTable::regenerateSource()
     TvxTableDDL ddl(m_model, fraStorage->clause(), ddlOptions());
     ddl.setUsingIndexSource([this](const TvxTableConstraint &k) { return usingIndexLines(k); });
     VxConnection *c = connection();
-    if (c && c->serverVersion() >= 80000 && m_model.snapshot().userTypeColumns &&
-        !isNewObject()) {
+    if (c && c->serverVersion() >= 80000 && m_model.snapshot().userTypeColumns && !isNewObject()) {
         QList<std::pair<QString, QString>> nested;
         for (const QStringList &r :
-             c->queryRows(TvxTableDDL::nestedTableSql(),
-                          {{QStringLiteral("OWNER"), objectOwner()}, {QStringLiteral("NAME"), m_name}}))
+             c->queryRows(TvxTableDDL::nestedTableSql(), {{QStringLiteral("OWNER"), objectOwner()},
+                                                          {QStringLiteral("NAME"), m_name}}))
             nested.append({r.value(0), r.value(1)});
         ddl.setNestedTables(nested);
     }

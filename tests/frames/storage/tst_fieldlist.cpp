@@ -28,8 +28,8 @@ TEST(ColumnChoiceTest, StartingSidesAndMoves)
         QStringList given, shown, selectable;
     } cases[] = {
         {{}, {}, {"A", "b", "C", "D"}},
-        {{"C", "A"}, {"A", "C"}, {"b", "D"}},      // in column order, not the given one
-        {{"\"b\""}, {"b"}, {"A", "C", "D"}},       // a quoted name counts
+        {{"C", "A"}, {"A", "C"}, {"b", "D"}},             // in column order, not the given one
+        {{"\"b\""}, {"b"}, {"A", "C", "D"}},              // a quoted name counts
         {{"A", "b", "C", "D"}, {}, {"A", "b", "C", "D"}}, // all shown: all start selectable
     };
     for (const auto &c : cases) {
