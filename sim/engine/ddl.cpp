@@ -860,14 +860,20 @@ void SessionImpl::createTable(const sql::Statement &s)
         up.run();
     }
     ObjectMeta table = *m_catalog.objectById(id);
-    for (const ColumnDef &c : s.columns)
-        for (const ConstraintDef &k : c.constraints) {
-            addConstraint(table, k);
-            table = *m_catalog.objectById(id);
-        }
-    for (const ConstraintDef &k : s.constraints) {
-        addConstraint(table, k);
-        table = *m_catalog.objectById(id);
+    // The statement's constraints are one set: a foreign key may reference a key of the
+    // same table declared after it, so foreign keys come last.
+    for (const bool foreign : {false, true}) {
+        for (const ColumnDef &c : s.columns)
+            for (const ConstraintDef &k : c.constraints)
+                if ((k.type == 'R') == foreign) {
+                    addConstraint(table, k);
+                    table = *m_catalog.objectById(id);
+                }
+        for (const ConstraintDef &k : s.constraints)
+            if ((k.type == 'R') == foreign) {
+                addConstraint(table, k);
+                table = *m_catalog.objectById(id);
+            }
     }
     if (phys.organizationIndex) {
         // An index-organized table is its primary key index.
