@@ -122,8 +122,8 @@ void TvxTableRecreate::restoreColumns(const TvxTableDefinition &snapshot,
 }
 
 TvxRecreatePlan TvxTableRecreate::plan(const QStringList &createScript,
-                                       const TvxRecreateCapture &capture,
-                                       const QString &backupName, bool restore) const
+                                       const TvxRecreateCapture &capture, const QString &backupName,
+                                       bool restore) const
 {
     const TvxTableDefinition &d = m_model.snapshot();
     TvxRecreatePlan p;
@@ -205,18 +205,18 @@ QString TvxTableRecreate::failureMessage(const TvxRecreatePlan &p, const TvxDDLR
     if (!dropped || at == p.dropAt)
         where = QStringLiteral("データは元のテーブル %1 に残っています。").arg(p.table);
     if (!p.backupTable.isEmpty() && at != p.backupAt)
-        where += dropped && at != p.dropAt
-                     ? QStringLiteral("データはバックアップテーブル %1 に残っています。")
-                           .arg(p.backupTable)
-                     : QStringLiteral("バックアップテーブル %1 は削除していません。")
-                           .arg(p.backupTable);
+        where +=
+            dropped && at != p.dropAt
+                ? QStringLiteral("データはバックアップテーブル %1 に残っています。")
+                      .arg(p.backupTable)
+                : QStringLiteral("バックアップテーブル %1 は削除していません。").arg(p.backupTable);
     else if (dropped && p.backupTable.isEmpty())
         where = QStringLiteral("バックアップはありません。");
     QString text = QStringLiteral("テーブルの再作成は「%1」で失敗しました。").arg(step);
     if (at >= 0) {
-        const QString statement =
-            at == r.stoppedAt ? r.stoppedStatement
-                              : TvxDDLRun::statementsOf(p.script).value(at).join(u'\n');
+        const QString statement = at == r.stoppedAt
+                                      ? r.stoppedStatement
+                                      : TvxDDLRun::statementsOf(p.script).value(at).join(u'\n');
         const QString error = at == r.stoppedAt ? r.stoppedError : r.firstError;
         text += QStringLiteral("\r\n\r\n") + statement + QStringLiteral("\r\n") + error.trimmed();
     }
@@ -227,10 +227,10 @@ QString TvxTableRecreate::checkRestoredRows(const TvxRecreatePlan &p) const
 {
     if (p.restoreAt < 0 || p.backupTable.isEmpty())
         return QString();
-    const QString kept = m_connection.queryRows(QStringLiteral("SELECT COUNT(*) FROM ") +
-                                                    p.backupTable, {})
-                             .value(0)
-                             .value(0);
+    const QString kept =
+        m_connection.queryRows(QStringLiteral("SELECT COUNT(*) FROM ") + p.backupTable, {})
+            .value(0)
+            .value(0);
     const QString restored =
         m_connection.queryRows(QStringLiteral("SELECT COUNT(*) FROM ") + p.table, {})
             .value(0)

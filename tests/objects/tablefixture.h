@@ -47,5 +47,3 @@ protected:
         return texts;
     }
 };
-
-

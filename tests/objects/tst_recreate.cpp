@@ -85,17 +85,17 @@ TEST_F(RecreateTest, RowsGrantsAndStatesSurviveARenameAndAWidenedColumn)
     EXPECT_EQ(rows("SELECT GRANTEE, PRIVILEGE FROM USER_TAB_PRIVS WHERE TABLE_NAME = 'T1' "
                    "ORDER BY 2"),
               (QList<QStringList>{{"HR", "SELECT"}, {"HR", "UPDATE"}}));
-    EXPECT_EQ(rows("SELECT CONSTRAINT_NAME, STATUS FROM USER_CONSTRAINTS WHERE TABLE_NAME = "
-                   "'T1' AND CONSTRAINT_TYPE <> 'C' OR CONSTRAINT_NAME = 'T1_CK' ORDER BY 1"),
-              (QList<QStringList>{
-                  {"T1_BOSS", "ENABLED"}, {"T1_CK", "DISABLED"}, {"T1_PK", "ENABLED"}}));
+    EXPECT_EQ(
+        rows("SELECT CONSTRAINT_NAME, STATUS FROM USER_CONSTRAINTS WHERE TABLE_NAME = "
+             "'T1' AND CONSTRAINT_TYPE <> 'C' OR CONSTRAINT_NAME = 'T1_CK' ORDER BY 1"),
+        (QList<QStringList>{{"T1_BOSS", "ENABLED"}, {"T1_CK", "DISABLED"}, {"T1_PK", "ENABLED"}}));
     EXPECT_EQ(backups(), QStringList{});
     const QStringList journal = testkit::journalTexts();
     const QString restore = "INSERT INTO SCOTT.T1\n  (ID, FULL_NAME, AMT, BOSS)\n  SELECT ID, "
                             "NAME, AMT, BOSS FROM SCOTT.T1_";
-    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(),
-                            [&](const QString &s) { return s.startsWith(restore); }))
-        << journal.join("\n").toStdString();
+    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const QString &s) {
+        return s.startsWith(restore);
+    })) << journal.join("\n").toStdString();
     // Nothing else references it, it has no index or trigger: dropped without cascade.
     EXPECT_TRUE(journal.contains("DROP TABLE SCOTT.T1")) << journal.join("\n").toStdString();
     // Only the table's own grants: the other table's were read with "=".
@@ -205,7 +205,8 @@ TEST_F(RecreateTest, IndexOrganizedTablesAreNeverRecreated)
     testkit::oci().journalClear();
     w->btnCompile->click();
     ASSERT_EQ(answers.messages().size(), 1);
-    EXPECT_TRUE(answers.messages()[0].contains("索引構成表")) << answers.messages()[0].toStdString();
+    EXPECT_TRUE(answers.messages()[0].contains("索引構成表"))
+        << answers.messages()[0].toStdString();
     EXPECT_EQ(testkit::journalTexts().filter("DROP").size(), 0);
     EXPECT_EQ(rows("SELECT V FROM IOT1"), QList<QStringList>{{"a"}});
 }
