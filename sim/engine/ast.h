@@ -166,6 +166,7 @@ struct TypeSpec
     int precision = -1;
     int scale = kNoScale;
     bool charSemantics = false;
+    bool userType = false; // a type of the schema: name is [OWNER.]NAME
     int offset = 0;
 };
 

@@ -50,7 +50,8 @@ struct Type
     int length = 0;    // VARCHAR2/CHAR/RAW size (0: unlimited)
     int precision = 0; // NUMBER precision (0: none)
     int scale = kNoScale;
-    std::string name; // declared name of a record or collection type
+    std::string name;  // declared name of a record or collection type
+    std::string owner; // schema of a type of the schema (CREATE TYPE)
     // Record
     std::vector<std::string> fields;
     std::vector<TypePtr> fieldTypes;
@@ -522,6 +523,18 @@ private:
 // of its attributes, a collection type a nested table or varray. Null when none.
 TypePtr schemaType(SessionImpl &session, const std::string &owner, const std::string &name,
                    int depth = 0);
+
+// Object values in SQL are blobs: the type's name and the attributes, each tagged
+// with its kind. decodeObject returns NULL for bytes that are no object.
+std::string encodeObject(const Val &v, const TypePtr &t);
+Val decodeObject(std::string_view bytes, const TypePtr &t);
+bool isObjectBlob(std::string_view bytes);
+
+// The translator's hook for attributes and member functions of object values.
+std::function<std::optional<std::string>(const std::string &, const std::string &, bool,
+                                         const std::vector<std::string> &,
+                                         const std::vector<OType> &, OType &)>
+objectMemberHook(SessionImpl &session);
 
 // One activation of a unit: its variables and the line it runs.
 struct Frame

@@ -168,9 +168,14 @@ private:
     std::shared_ptr<CallTarget> resolveCall(const Expr &e, bool function);
     std::shared_ptr<CallTarget> bindCall(std::shared_ptr<Unit> hold, Unit *unit,
                                          const std::vector<Subprogram *> &cands, const Expr &e,
-                                         bool function, PExprPtr self = nullptr);
+                                         bool function, PExprPtr self = nullptr, size_t skip = 0);
     // A member of an object type called on a variable of that type.
     std::shared_ptr<CallTarget> memberCall(const Expr &e, bool function);
+    // A member called on any value of an object type: obj.m(...), list(i).m(...)
+    // (the value is e.args[0], the call's arguments follow it).
+    std::shared_ptr<CallTarget> memberCallOn(PExprPtr self, const std::string &method,
+                                             int methodOffset, const Expr &e, bool function,
+                                             size_t skip);
     TypePtr m_selfType; // the object type whose body is being compiled
     bool m_staticMember = false;
     SessionImpl &m_session;
@@ -269,6 +274,16 @@ public:
     std::optional<PExprPtr> tryRef(const Expr &e, Scope *scope);
     PExprPtr fallback(const Expr &e, Scope *scope);
     PExprPtr lvalue(const Expr &e);
+    // The attribute of SELF a bare name means inside a member of an object type, or -1.
+    int selfAttribute(const std::string &name, const Scope *scope) const
+    {
+        if (!m_selfType)
+            return -1;
+        const Symbol *self = scope->find("SELF");
+        if (!self || !self->type || self->type->base != Type::Record)
+            return -1;
+        return self->type->field(name);
+    }
 };
 
 // ---- expressions -----------------------------------------------------------------
@@ -295,6 +310,8 @@ std::optional<PExprPtr> PlParser::tryRef(const Expr &e, Scope *scope)
         e.name.parts[1][0] == '%')
         return cx(e, scope);
     const Symbol *sym = scope->find(first);
+    if (!sym && e.kind == ExprKind::Column && selfAttribute(first, scope) >= 0)
+        return cx(e, scope);
     if (!sym || sym->kind == Symbol::Exception)
         return std::nullopt;
     if (sym->kind == Symbol::TypeName && e.kind != ExprKind::Func)
@@ -428,8 +445,11 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
             p->type = scalar(p->text == "ROWCOUNT" ? Type::Number : Type::Boolean);
             return p;
         }
-        const Symbol *sym =
-            e.quoted && parts.size() == 1 ? scope->find(parts[0]) : scope->find(parts[0]);
+        const Symbol *sym = scope->find(parts[0]);
+        // Inside a member of an object type its attributes stand for SELF's.
+        int selfField = -1;
+        if (!sym && !e.quoted && (selfField = selfAttribute(parts[0], scope)) >= 0)
+            sym = scope->find("SELF");
         if (!sym || sym->kind == Symbol::Exception || sym->kind == Symbol::TypeName ||
             sym->kind == Symbol::Cursor) {
             if (parts.size() == 1 && !e.quoted) {
@@ -489,6 +509,15 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
         p->op = PExpr::Var;
         p->slot = sym->slot;
         p->type = sym->type;
+        if (selfField >= 0) {
+            auto fe = std::make_unique<PExpr>();
+            fe->op = PExpr::Field;
+            fe->index = selfField;
+            fe->type = sym->type->fieldTypes[size_t(selfField)];
+            fe->offset = e.offset;
+            fe->a.push_back(std::move(p));
+            p = std::move(fe);
+        }
         for (size_t k = 1; k < parts.size(); ++k) {
             const TypePtr t = p->type;
             if (isCollection(t) && (parts[k] == "COUNT" || parts[k] == "FIRST" ||
@@ -520,6 +549,20 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
         return p;
     }
     case ExprKind::Func: {
+        if (e.op == ".") {
+            // A member called on a value: list(i).m(), point(1, 2).m().
+            PExprPtr self = cx(*e.args[0], scope);
+            if (auto ct =
+                    memberCallOn(std::move(self), e.name.parts[0], e.name.offsets[0], e, true, 1)) {
+                p->op = PExpr::Invoke;
+                p->type = ct->sp->ret;
+                p->callee = std::move(ct);
+                return p;
+            }
+            throw compileError(m_unit, e.name.offsets[0],
+                               "PLS-00302: component '" + e.name.parts[0] + "' must be declared",
+                               m_stmtOffset, "PL/SQL: Statement ignored");
+        }
         const auto &parts = e.name.parts;
         const Symbol *sym = scope->find(parts[0]);
         if (sym && (sym->kind == Symbol::Variable || sym->kind == Symbol::Constant)) {
@@ -801,6 +844,12 @@ void PlParser::prepareSite(SqlSite &site)
             case Type::Long:
                 t.code = pt->base == Type::Char ? kChar : kVarchar2;
                 t.size = pt->length ? pt->length : 4000;
+                break;
+            case Type::Record:
+                if (!pt->owner.empty()) {
+                    t.code = kVarchar2;
+                    t.object = pt->owner + "." + pt->name;
+                }
                 break;
             default:
                 break;
@@ -1664,6 +1713,19 @@ StmtPtr PlParser::statement()
             "DBMS_OUTPUT.GET_LINES", "RAISE_APPLICATION_ERROR", "DBMS_LOCK.SLEEP"};
         if (target->kind != ExprKind::Column && target->kind != ExprKind::Func)
             encountered(peek());
+        if (target->kind == ExprKind::Func && target->op == ".") {
+            // A member procedure of an element: list(i).scale(2) changes the element.
+            PExprPtr self = lvalue(*target->args[0]);
+            if (auto ct =
+                    memberCallOn(std::move(self), n.parts[0], n.offsets[0], *target, false, 1)) {
+                s->callee = std::move(ct);
+                endOfStatement();
+                return s;
+            }
+            throw compileError(m_unit, n.offsets[0],
+                               "PLS-00302: component '" + n.parts[0] + "' must be declared",
+                               m_stmtOffset, "PL/SQL: Statement ignored");
+        }
         if (!known.count(full)) {
             if (auto ct = memberCall(*target, false)) {
                 s->callee = std::move(ct);
@@ -2168,7 +2230,8 @@ int typeFit(const TypePtr &arg, const TypePtr &param)
 
 std::shared_ptr<CallTarget> PlParser::bindCall(std::shared_ptr<Unit> hold, Unit *unit,
                                                const std::vector<Subprogram *> &cands,
-                                               const Expr &e, bool function, PExprPtr self)
+                                               const Expr &e, bool function, PExprPtr self,
+                                               size_t skip)
 {
     // A member's SELF is its first parameter, fed by the object the call names.
     const size_t first = self ? 1 : 0;
@@ -2177,16 +2240,17 @@ std::shared_ptr<CallTarget> PlParser::bindCall(std::shared_ptr<Unit> hold, Unit 
     int bestScore = -1;
     bool ambiguous = false;
     std::vector<PExprPtr> argTypes;
-    for (const sql::ExprPtr &a : e.args)
-        argTypes.push_back(a->kind == ExprKind::Star ? nullptr : cx(*a, m_scope));
+    for (size_t k = 0; k < e.args.size(); ++k)
+        argTypes.push_back(k < skip || e.args[k]->kind == ExprKind::Star ? nullptr
+                                                                         : cx(*e.args[k], m_scope));
     for (Subprogram *sp : cands) {
         std::vector<int> argOf(sp->params.size(), -1);
         bool ok = !self || (!sp->params.empty() && sp->params[0].name == "SELF");
         if (self && ok)
             argOf[0] = int(e.args.size());
-        for (size_t k = 0; k < e.args.size() && ok; ++k) {
+        for (size_t k = skip; k < e.args.size() && ok; ++k) {
             const std::string nm = k < e.argNames.size() ? e.argNames[k] : std::string();
-            size_t i = k + first;
+            size_t i = k - skip + first;
             if (!nm.empty()) {
                 i = sp->params.size();
                 for (size_t j = 0; j < sp->params.size(); ++j)
@@ -2241,6 +2305,10 @@ std::shared_ptr<CallTarget> PlParser::bindCall(std::shared_ptr<Unit> hold, Unit 
                 (function ? "' exists in this scope" : "' is not a procedure or is undefined"),
             m_stmtOffset, "PL/SQL: Statement ignored");
     for (size_t k = 0; k < e.args.size(); ++k) {
+        if (k < skip) {
+            best->args.push_back(nullptr);
+            continue;
+        }
         bool out = false;
         for (size_t i = 0; i < best->argOf.size(); ++i)
             if (best->argOf[i] == int(k) && best->sp->params[i].mode != Param::In)
@@ -2261,32 +2329,42 @@ std::shared_ptr<CallTarget> PlParser::memberCall(const Expr &e, bool function)
     if (!sym || (sym->kind != Symbol::Variable && sym->kind != Symbol::Constant) || !sym->type ||
         sym->type->base != Type::Record || sym->type->name.empty())
         return nullptr;
-    const TranslateContext &ctx = m_session.context();
-    const std::string owner = ctx.schema.empty() ? ctx.user : ctx.schema;
-    bool invalid = false;
-    std::shared_ptr<Unit> u = storedUnit(m_session, owner, sym->type->name, &invalid);
-    if (invalid)
-        throw compileError(m_unit, e.offset,
-                           "PLS-00905: object " + owner + "." + sym->type->name + " is invalid",
-                           m_stmtOffset, "PL/SQL: Statement ignored");
-    if (!u || u->kind != "TYPE")
-        return nullptr;
-    std::vector<Subprogram *> cands;
-    for (auto &sp : u->subprograms)
-        if (sp->name == parts[1])
-            cands.push_back(sp.get());
-    if (cands.empty())
-        throw compileError(m_unit, e.name.offsets[1],
-                           "PLS-00302: component '" + parts[1] + "' must be declared", m_stmtOffset,
-                           "PL/SQL: Statement ignored");
-    m_unit.depends.insert(u->objectId);
     auto self = std::make_unique<PExpr>();
     self->op = PExpr::Var;
     self->slot = sym->slot;
     self->type = sym->type;
     self->offset = e.offset;
+    return memberCallOn(std::move(self), parts[1], e.name.offsets[1], e, function, 0);
+}
+
+std::shared_ptr<CallTarget> PlParser::memberCallOn(PExprPtr self, const std::string &method,
+                                                   int methodOffset, const Expr &e, bool function,
+                                                   size_t skip)
+{
+    const TypePtr type = self->type;
+    if (!type || type->base != Type::Record || type->name.empty())
+        return nullptr;
+    const TranslateContext &ctx = m_session.context();
+    const std::string owner = ctx.schema.empty() ? ctx.user : ctx.schema;
+    bool invalid = false;
+    std::shared_ptr<Unit> u = storedUnit(m_session, owner, type->name, &invalid);
+    if (invalid)
+        throw compileError(m_unit, e.offset,
+                           "PLS-00905: object " + owner + "." + type->name + " is invalid",
+                           m_stmtOffset, "PL/SQL: Statement ignored");
+    if (!u || u->kind != "TYPE")
+        return nullptr;
+    std::vector<Subprogram *> cands;
+    for (auto &sp : u->subprograms)
+        if (sp->name == method)
+            cands.push_back(sp.get());
+    if (cands.empty())
+        throw compileError(m_unit, methodOffset,
+                           "PLS-00302: component '" + method + "' must be declared", m_stmtOffset,
+                           "PL/SQL: Statement ignored");
+    m_unit.depends.insert(u->objectId);
     Unit *raw = u.get();
-    return bindCall(std::move(u), raw, cands, e, function, std::move(self));
+    return bindCall(std::move(u), raw, cands, e, function, std::move(self), skip);
 }
 
 std::shared_ptr<CallTarget> PlParser::resolveCall(const Expr &e, bool function)

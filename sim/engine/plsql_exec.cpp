@@ -425,6 +425,8 @@ struct Exec
         }
         if (!t)
             return v.k == Val::Rec || v.k == Val::Coll ? cloneDeep(v) : v;
+        if (t->base == Type::Record && (v.k == Val::Bytes || v.k == Val::Text) && isObjectBlob(v.s))
+            return decodeObject(v.s, t);
         switch (t->base) {
         case Type::Number: {
             if ((v.k == Val::Int || v.k == Val::Real) && t->precision == 0 && t->scale == kNoScale)
@@ -763,8 +765,34 @@ struct Exec
                 return (*packageState(s, call, e.callee->hold))[size_t(e.slot)];
             return invoke(*e.callee);
         case PExpr::Field:
-        case PExpr::Elem:
-            return *ref(e, false);
+        case PExpr::Elem: {
+            if (Val *r = ref(e, false))
+                return *r;
+            // A member of a computed value (a function's result).
+            Val base = eval(*e.a[0]);
+            if (e.op == PExpr::Field) {
+                if (base.k != Val::Rec || !base.rec)
+                    throw plError(6530);
+                return base.rec->fields[size_t(e.index)];
+            }
+            Collection &c = collectionOf(base, false);
+            const Val key = eval(*e.a[1]);
+            if (key.k == Val::Null)
+                throw valueError("NULL index table key value");
+            if (const TypePtr &t = e.a[0]->type; t && t->textKeys) {
+                auto it = c.textItems.find(toText(key));
+                if (it == c.textItems.end())
+                    throw plError(1403);
+                return it->second;
+            }
+            Val n = toNum(key);
+            if (n.k == Val::Dec || n.k == Val::Real)
+                n = decVal(decOf(n).round(0));
+            auto it = c.items.find(n.i);
+            if (it == c.items.end())
+                throw plError(e.a[0]->type && !e.a[0]->type->indexBy ? 6533 : 1403);
+            return it->second;
+        }
         case PExpr::Unary: {
             if (e.text == "NOT") {
                 const int t = truth(*e.a[0]);
@@ -1156,7 +1184,12 @@ struct Exec
                     continue;
                 }
                 const PExpr &e = *sp->refs[size_t(src)];
-                if (e.op == PExpr::Var || e.op == PExpr::Field)
+                if (e.type && e.type->base == Type::Record && !e.type->owner.empty()) {
+                    // An object goes to SQL encoded.
+                    const Val v = ex->eval(e);
+                    self->m_values[i] =
+                        v.k == Val::Rec ? Value::bytes(encodeObject(v, e.type)) : ex->toValue(v);
+                } else if (e.op == PExpr::Var || e.op == PExpr::Field)
                     self->m_values[i] = ex->toValue(*ex->ref(e, false));
                 else
                     self->m_values[i] = ex->toValue(ex->eval(e));
