@@ -1945,6 +1945,9 @@ void SessionImpl::alterTable(const ObjectMeta &tableIn, const sql::Statement &s)
         invalidateDependents(table.id);
     } else if (s.alterAction == "RENAME") {
         renameObject(table, s.columnNames[0]);
+    } else if (s.alterAction == "PARTITION") {
+        alterTablePartitions(m_conn, table.id, s.physical,
+                             [this](const std::string &name) { checkTablespace(name); });
     } else if (s.alterAction == "MOVE" || s.alterAction == "PHYSICAL") {
         const PhysicalAttributes phys = parsePhysical(s.physical);
         if (!s.tablespace.empty()) {
