@@ -171,7 +171,7 @@ struct CursorDecl
 // What a name of a scope stands for.
 struct Symbol
 {
-    enum Kind { Variable, Constant, Cursor, Exception, TypeName };
+    enum Kind { Variable, Constant, Cursor, Exception, TypeName, Routine };
     Kind kind = Variable;
     int slot = -1;
     TypePtr type;
@@ -179,6 +179,7 @@ struct Symbol
     CursorDecl *cursor = nullptr;
     int exceptionId = 0; // user exception (negative: mapped to an ORA code by EXCEPTION_INIT)
     int code = 0;        // ORA code of a predefined or initialised exception
+    std::vector<Subprogram *> routines; // a local procedure or function and its overloads
 };
 
 struct Scope
@@ -369,6 +370,12 @@ struct Subprogram
     int overload = 0; // 0 when the name is not overloaded, else 1, 2, ...
     bool isPublic = false;
     int id = 0; // SUBPROGRAM_ID: 1, 2, ... in order of declaration
+    // Declared in a DECLARE section: it sees the variables of the subprogram (or
+    // main block, when null) that declares it; slots from..to are its own.
+    bool local = false;
+    const Subprogram *parent = nullptr;
+    int slotFrom = 0;
+    int slotTo = 0;
 };
 
 // A call of a stored subprogram, resolved at compile time: argOf[i] is the
@@ -403,12 +410,13 @@ struct Unit
     int64_t objectId = 0;
     std::string version; // LAST_DDL_TIME of the compiled text
     std::vector<std::unique_ptr<Subprogram>> subprograms;
-    std::vector<bool> globals;                // slots kept in the session's package state
-    size_t bodyStart = 0;                     // package: where the body's text starts
-    std::set<int64_t> depends;                // objects the unit uses
-    std::set<int64_t> siteTables;             // tables its SQL statements read or write
-    bool hasInit = false;                     // package: an initialisation section
-    std::map<std::string, Symbol> publicVars; // package: variables it declares publicly
+    std::vector<std::unique_ptr<Subprogram>> locals; // declared in DECLARE sections
+    std::vector<bool> globals;                       // slots kept in the session's package state
+    size_t bodyStart = 0;                            // package: where the body's text starts
+    std::set<int64_t> depends;                       // objects the unit uses
+    std::set<int64_t> siteTables;                    // tables its SQL statements read or write
+    bool hasInit = false;                            // package: an initialisation section
+    std::map<std::string, Symbol> publicVars;        // package: variables it declares publicly
     std::string display() const { return owner + "." + name; }
     int line(int offset) const;
     int column(int offset) const;

@@ -163,7 +163,7 @@ public:
     const std::vector<std::pair<std::string, TypePtr>> *m_seed = nullptr;
 
 private:
-    Subprogram *subprogram(bool inPackage);
+    Subprogram *subprogram(bool inPackage, bool local = false);
     void packageDecl(Block &b, bool body);
     std::shared_ptr<CallTarget> resolveCall(const Expr &e, bool function);
     std::shared_ptr<CallTarget> bindCall(std::shared_ptr<Unit> hold, Unit *unit,
@@ -249,6 +249,7 @@ private:
 
     // declarations
     void declarations(Block &b);
+    void declarationList(Block &b);
     TypePtr typeRef();
     TypePtr rowTypeOf(const sql::Name &n, int offset);
     std::unique_ptr<SqlSite> querySite(bool allowInto);
@@ -312,6 +313,10 @@ std::optional<PExprPtr> PlParser::tryRef(const Expr &e, Scope *scope)
     const Symbol *sym = scope->find(first);
     if (!sym && e.kind == ExprKind::Column && selfAttribute(first, scope) >= 0)
         return cx(e, scope);
+    if (sym && sym->kind == Symbol::Routine && e.name.parts.size() == 1)
+        throw compileError(m_unit, e.offset,
+                           "PLS-00231: function '" + first + "' may not be used in SQL",
+                           m_stmtOffset, "PL/SQL: SQL Statement ignored");
     if (!sym || sym->kind == Symbol::Exception)
         return std::nullopt;
     if (sym->kind == Symbol::TypeName && e.kind != ExprKind::Func)
@@ -451,7 +456,7 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
         if (!sym && !e.quoted && (selfField = selfAttribute(parts[0], scope)) >= 0)
             sym = scope->find("SELF");
         if (!sym || sym->kind == Symbol::Exception || sym->kind == Symbol::TypeName ||
-            sym->kind == Symbol::Cursor) {
+            sym->kind == Symbol::Cursor || sym->kind == Symbol::Routine) {
             if (parts.size() == 1 && !e.quoted) {
                 const std::string &w = parts[0];
                 if (w == "TRUE" || w == "FALSE") {
@@ -497,7 +502,7 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
                     }
                 }
             }
-            if (!sym)
+            if (!sym || sym->kind == Symbol::Routine)
                 if (auto ct = resolveCall(e, true)) {
                     p->op = PExpr::Invoke;
                     p->type = ct->sp->ret;
@@ -1118,6 +1123,19 @@ std::unique_ptr<SqlSite> PlParser::querySite(bool allowInto)
 
 void PlParser::declarations(Block &b)
 {
+    declarationList(b);
+    for (const auto &[n, sym] : m_scope->names)
+        for (const Subprogram *sp : sym.routines)
+            if (!sp->block)
+                throw compileError(m_unit, sp->offset,
+                                   "PLS-00328: A subprogram body must be defined for the forward "
+                                   "declaration of " +
+                                       n + ".",
+                                   -1, {});
+}
+
+void PlParser::declarationList(Block &b)
+{
     while (!peek().kw("BEGIN") && !(m_packageLevel && peek().kw("END"))) {
         if (m_packageLevel && (peek().kw("PROCEDURE") || peek().kw("FUNCTION"))) {
             subprogram(true);
@@ -1261,8 +1279,10 @@ void PlParser::declarations(Block &b)
             endOfStatement();
             continue;
         }
-        if (peek().kw("PROCEDURE") || peek().kw("FUNCTION"))
-            encountered(peek(), "begin pragma subtype type <an identifier>");
+        if (peek().kw("PROCEDURE") || peek().kw("FUNCTION")) {
+            subprogram(false, true);
+            continue;
+        }
         const int off = peek().offset;
         const std::string name = plIdent();
         if (acceptKw("EXCEPTION")) {
@@ -1978,17 +1998,19 @@ std::shared_ptr<Unit> compile(SessionImpl &session, const std::string &text,
 // PROCEDURE/FUNCTION name [(params)] [RETURN type], then ";" (a declaration) or IS/AS
 // and the body. Inside a package the member joins the unit's subprograms, a body
 // completing the package's public declarations.
-Subprogram *PlParser::subprogram(bool inPackage)
+Subprogram *PlParser::subprogram(bool inPackage, bool local)
 {
     auto sp = std::make_unique<Subprogram>();
     sp->offset = peek().offset;
     sp->function = next().text == "FUNCTION";
     m_stmtOffset = sp->offset;
+    const int nameOffset = peek().offset;
     sp->name = plIdent();
     while (acceptOp("."))
         sp->name = plIdent();
     const bool wasPackage = std::exchange(m_packageLevel, false);
     Scope *outer = m_scope;
+    const int slotFrom = m_unit.slotCount;
     pushScope();
     if (m_selfType && !std::exchange(m_staticMember, false)) {
         Param self;
@@ -2056,12 +2078,38 @@ Subprogram *PlParser::subprogram(bool inPackage)
                 if (same)
                     target = x.get();
             }
+    if (local) {
+        // A local subprogram completes its forward declaration in the same section.
+        auto it = outer->names.find(sp->name);
+        if (it != outer->names.end() && it->second.kind != Symbol::Routine)
+            throw compileError(
+                m_unit, nameOffset,
+                "PLS-00371: at most one declaration for '" + sp->name + "' is permitted", -1, {});
+        if (it != outer->names.end())
+            for (Subprogram *x : it->second.routines)
+                if (!x->block && x->function == sp->function &&
+                    x->params.size() == sp->params.size()) {
+                    bool same = true;
+                    for (size_t i = 0; i < x->params.size(); ++i)
+                        same = same && x->params[i].name == sp->params[i].name;
+                    if (same)
+                        target = x;
+                }
+    }
     Subprogram *out = nullptr;
     if (target) {
         // The body's parameters are the ones the callers bind.
         target->params = std::move(sp->params);
         target->offset = sp->offset;
         out = target;
+    } else if (local) {
+        sp->local = true;
+        sp->parent = m_sub;
+        m_unit.locals.push_back(std::move(sp));
+        out = m_unit.locals.back().get();
+        Symbol &sym = outer->names[out->name];
+        sym.kind = Symbol::Routine;
+        sym.routines.push_back(out);
     } else {
         sp->id = int(m_unit.subprograms.size()) + 1;
         sp->isPublic = inPackage && m_unit.bodyStart && size_t(sp->offset) < m_unit.bodyStart;
@@ -2070,7 +2118,7 @@ Subprogram *PlParser::subprogram(bool inPackage)
         m_unit.subprograms.push_back(std::move(sp));
         out = m_unit.subprograms.back().get();
     }
-    if (inPackage && acceptOp(";")) {
+    if ((inPackage || local) && acceptOp(";")) {
         popScope();
         m_scope = outer;
         m_packageLevel = wasPackage;
@@ -2078,13 +2126,21 @@ Subprogram *PlParser::subprogram(bool inPackage)
     }
     if (!acceptKw("IS"))
         expectKeyword("AS");
+    if (out->block)
+        throw compileError(m_unit, nameOffset,
+                           "PLS-00305: previous use of '" + out->name + "' conflicts with this use",
+                           -1, {});
     Subprogram *savedSub = std::exchange(m_sub, out);
+    const int savedLoops = std::exchange(m_loopDepth, 0);
     out->block = blockBody(true);
+    m_loopDepth = savedLoops;
     m_sub = savedSub;
+    out->slotFrom = slotFrom;
+    out->slotTo = m_unit.slotCount;
     popScope();
     m_scope = outer;
     m_packageLevel = wasPackage;
-    if (inPackage)
+    if (inPackage || local)
         endOfStatement();
     return out;
 }
@@ -2372,6 +2428,11 @@ std::shared_ptr<CallTarget> PlParser::resolveCall(const Expr &e, bool function)
     const auto &parts = e.name.parts;
     if (parts.empty() || parts.size() > 3 || e.op == "." || (parts.back()[0] == '%'))
         return nullptr;
+    if (parts.size() == 1 && !e.quoted) {
+        const Symbol *sym = m_scope->find(parts[0]);
+        if (sym && sym->kind == Symbol::Routine)
+            return bindCall(nullptr, &m_unit, sym->routines, e, function);
+    }
     auto members = [](Unit &u, const std::string &n, bool publicOnly) {
         std::vector<Subprogram *> out;
         for (auto &sp : u.subprograms)

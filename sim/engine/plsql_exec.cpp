@@ -186,6 +186,11 @@ struct Exec
     TypePtr retType;
     Val retVal;
     bool returned = false;
+    // The subprogram this activation runs (null: the unit's main block), and for a
+    // local subprogram the activation of the one that declares it: the variables
+    // outside its own slots live there.
+    const Subprogram *sub = nullptr;
+    Exec *staticLink = nullptr;
 
     Exec(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit> unit)
         : s(session), call(c), u(*unit), unitRef(std::move(unit))
@@ -610,6 +615,8 @@ struct Exec
     {
         if (globals && u.globals[size_t(i)])
             return (*globals)[size_t(i)];
+        if (staticLink && (i < sub->slotFrom || i >= sub->slotTo))
+            return staticLink->slot(i);
         return frame.slots[size_t(i)];
     }
 
@@ -625,7 +632,8 @@ struct Exec
             if (given[i] && sp.params[i].mode != Param::Out)
                 in[i] = eval(*ct.args[size_t(ct.argOf[i])]);
         }
-        Val out = callUnit(s, call, ct.hold ? ct.hold : unitRef, cu, sp, std::move(in), given, &in);
+        Val out =
+            callUnit(s, call, ct.hold ? ct.hold : unitRef, cu, sp, std::move(in), given, &in, this);
         for (size_t i = 0; i < sp.params.size(); ++i)
             if (ct.argOf[i] >= 0 && sp.params[i].mode != Param::In)
                 assign(*ct.args[size_t(ct.argOf[i])], std::move(in[i]));
@@ -634,7 +642,8 @@ struct Exec
 
     static Val callUnit(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit> hold,
                         Unit &cu, const Subprogram &sp, std::vector<Val> args,
-                        const std::vector<bool> &given, std::vector<Val> *outArgs);
+                        const std::vector<bool> &given, std::vector<Val> *outArgs,
+                        Exec *caller = nullptr);
 
     Collection &collectionOf(Val &v, bool forWrite)
     {
@@ -2097,7 +2106,7 @@ std::vector<Val> *packageState(SessionImpl &s, StatementImpl &c, const std::shar
 
 Val Exec::callUnit(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit> hold, Unit &cu,
                    const Subprogram &sp, std::vector<Val> args, const std::vector<bool> &given,
-                   std::vector<Val> *outArgs)
+                   std::vector<Val> *outArgs, Exec *caller)
 {
     if (!sp.block) {
         PlError e;
@@ -2111,6 +2120,18 @@ Val Exec::callUnit(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit>
     if (cu.kind == "PACKAGE")
         ex.globals = packageState(session, c, ex.unitRef);
     ex.retType = sp.ret;
+    ex.sub = &sp;
+    if (sp.local) {
+        // The declaring activation is on the caller's chain of declaring activations.
+        for (Exec *x = caller; x && !ex.staticLink; x = x->staticLink)
+            if (x->sub == sp.parent)
+                ex.staticLink = x;
+        if (!ex.staticLink)
+            throw plError(6508);
+    }
+    // Lines of a local subprogram of an anonymous block are the block's.
+    const std::string at = cu.name.empty() ? std::string("\nORA-06512: at line ")
+                                           : "\nORA-06512: at \"" + cu.display() + "\", line ";
     void *outerActive = cu.active;
     cu.active = &ex;
     try {
@@ -2126,7 +2147,7 @@ Val Exec::callUnit(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit>
             throw plError(6503);
     } catch (PlError &e) {
         cu.active = outerActive;
-        e.stack += "\nORA-06512: at \"" + cu.display() + "\", line " + std::to_string(e.line);
+        e.stack += at + std::to_string(e.line);
         e.line = 0;
         throw;
     } catch (const OraError &o) {
@@ -2134,7 +2155,7 @@ Val Exec::callUnit(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit>
         if (o.code() == 3113 || o.code() == 3114 || o.code() == 1013)
             throw;
         PlError e = fromOra(o);
-        e.stack = "\nORA-06512: at \"" + cu.display() + "\", line " + std::to_string(ex.frame.line);
+        e.stack = at + std::to_string(ex.frame.line);
         throw e;
     }
     cu.active = outerActive;

@@ -640,3 +640,50 @@ TEST_F(PlsqlTest, GeneratedCallBlockShape)
     EXPECT_EQ(st->outValue("2", false)->i, 42);
     EXPECT_EQ(st->outValue("4", false)->s, "x21");
 }
+
+// Procedures and functions declared in a block: forward declarations, overloads,
+// recursion, nesting, and the enclosing block's variables seen and changed from
+// inside them (also from a stored procedure's own local subprograms).
+TEST_F(PlsqlTest, LocalSubprograms)
+{
+    const Case cases[] = {
+        {"DECLARE\n  total NUMBER := 0;\n  PROCEDURE p (n NUMBER);\n"
+         "  FUNCTION f (n NUMBER) RETURN NUMBER IS BEGIN IF n <= 1 THEN RETURN 1; END IF; "
+         "RETURN n * f(n - 1); END;\n"
+         "  FUNCTION f (s VARCHAR2) RETURN VARCHAR2 IS BEGIN RETURN 'text ' || s; END;\n"
+         "  PROCEDURE add (n NUMBER) IS\n    PROCEDURE twice IS BEGIN total := total + 2 * n; "
+         "END;\n  BEGIN twice; END;\n"
+         "  PROCEDURE p (n NUMBER) IS BEGIN DBMS_OUTPUT.PUT_LINE(f(n) || ' ' || f('x')); add(n); "
+         "END;\nBEGIN\n  p(5); p(3);\n  DBMS_OUTPUT.PUT_LINE(total);\nEND;",
+         "120 text x|6 text x|16"},
+        // Each activation has its own locals; OUT parameters and named notation.
+        {"DECLARE\n  FUNCTION fib (n PLS_INTEGER) RETURN PLS_INTEGER IS a PLS_INTEGER := n; BEGIN "
+         "IF n < 2 THEN RETURN a; END IF; a := fib(n - 1) + fib(n - 2); RETURN a; END;\n"
+         "  PROCEDURE split (s VARCHAR2, head OUT VARCHAR2, rest OUT VARCHAR2) IS BEGIN "
+         "head := SUBSTR(s, 1, 1); rest := SUBSTR(s, 2); END;\n  h VARCHAR2(5); r VARCHAR2(5);\n"
+         "BEGIN split(rest => r, head => h, s => 'abc'); DBMS_OUTPUT.PUT_LINE(fib(10) || h || r); "
+         "END;",
+         "55abc"},
+        // An error deep in a recursion passes every activation's line.
+        {"DECLARE\n  PROCEDURE boom (n NUMBER) IS\n  BEGIN\n    IF n = 0 THEN "
+         "RAISE_APPLICATION_ERROR(-20001, 'deep'); END IF;\n    boom(n - 1);\n  END;\n"
+         "BEGIN\n  boom(1);\nEND;",
+         "ORA-20001: deep\nORA-06512: at line 4\nORA-06512: at line 5\nORA-06512: at line 8"},
+        {"DECLARE PROCEDURE p; BEGIN p; END;",
+         "ORA-06550: line 1, column 9:\nPLS-00328: A subprogram body must be defined for the "
+         "forward declaration of P."},
+        {"DECLARE FUNCTION f RETURN NUMBER IS BEGIN RETURN 1; END; x NUMBER; BEGIN\n"
+         "SELECT f INTO x FROM dual; END;",
+         "ORA-06550: line 2, column 8:\nPLS-00231: function 'F' may not be used in SQL\n"
+         "ORA-06550: line 2, column 1:\nPL/SQL: SQL Statement ignored"},
+        {"DECLARE PROCEDURE p (n NUMBER) IS BEGIN NULL; END; BEGIN p('a', 2); END;",
+         "ORA-06550: line 1, column 58:\nPLS-00306: wrong number or types of arguments in call "
+         "to 'P'\nORA-06550: line 1, column 58:\nPL/SQL: Statement ignored"},
+    };
+    check(cases, std::size(cases));
+    exec(*m_scott, "CREATE PROCEDURE show_sum (n NUMBER) IS\n  acc NUMBER := 0;\n"
+                   "  PROCEDURE step (k NUMBER) IS BEGIN acc := acc + k; END;\n"
+                   "BEGIN\n  FOR i IN 1 .. n LOOP step(i); END LOOP;\n"
+                   "  DBMS_OUTPUT.PUT_LINE(acc);\nEND;");
+    EXPECT_EQ(run(*m_scott, "BEGIN show_sum(4); show_sum(10); END;"), "10|55");
+}
