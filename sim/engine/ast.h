@@ -183,6 +183,8 @@ struct ConstraintDef
     std::string checkText; // search condition as written
     ExprPtr check;
     bool disabled = false;
+    // USING INDEX of a key: the index's tablespace and physical clauses as written.
+    std::string indexTablespace, indexPhysical;
     int offset = 0;
 };
 

@@ -1051,8 +1051,14 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
                 m_conn,
                 "INSERT INTO vx_index(object_id, table_id, uniqueness, tablespace, constraint_id) "
                 "VALUES(?1,?2,'UNIQUE',?4,?3)");
-            ix.bind(1, indexId).bind(2, table.id).bind(3, id);
+            if (!c.indexTablespace.empty())
+                checkTablespace(c.indexTablespace);
+            ix.bind(1, indexId)
+                .bind(2, table.id)
+                .bind(3, id)
+                .bind(4, tablespaceFor(table.owner, c.indexTablespace));
             ix.run();
+            storePhysical(m_conn, indexId, true, parsePhysical(c.indexPhysical));
             for (size_t i = 0; i < cols.size(); ++i) {
                 Stmt ic(
                     m_conn,

@@ -1171,8 +1171,10 @@ ConstraintDef Parser::constraint(bool columnLevel)
         if (peek().kw("USING") && peek(1).kw("INDEX")) {
             next();
             next();
-            Statement dummy;
-            skipPhysical(dummy);
+            Statement clauses;
+            skipPhysical(clauses);
+            c.indexTablespace = clauses.tablespace;
+            c.indexPhysical = clauses.physical;
             continue;
         }
         break;

@@ -931,6 +931,24 @@ TEST_F(DictionaryTest, PartitionsReadBack)
     EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_OBJECTS WHERE OBJECT_NAME = 'SALES'"), "0");
 }
 
+// A key's index lives where its USING INDEX clause says, else in the owner's default
+// tablespace, with the attributes the clause gives.
+TEST_F(DictionaryTest, KeyIndexesTakeTheirUsingIndexClauses)
+{
+    exec(*scott, "CREATE TABLE TI (A NUMBER PRIMARY KEY, B NUMBER CONSTRAINT TI_U UNIQUE USING "
+                 "INDEX TABLESPACE TOOLS PCTFREE 5 INITRANS 3)");
+    EXPECT_EQ(query(*scott,
+                    "SELECT C.CONSTRAINT_TYPE, I.TABLESPACE_NAME, I.PCT_FREE, I.INI_TRANS "
+                    "FROM USER_CONSTRAINTS C, USER_INDEXES I WHERE C.TABLE_NAME = 'TI' AND "
+                    "I.INDEX_NAME = C.INDEX_NAME ORDER BY 1",
+                    {}),
+              (Rows{{"P", "USERS", "10", "2"}, {"U", "TOOLS", "5", "3"}}));
+    EXPECT_EQ(error(*scott, "ALTER TABLE TI ADD CONSTRAINT TI_B UNIQUE (A, B) USING INDEX "
+                            "TABLESPACE NOWHERE")
+                  .substr(0, 9),
+              "ORA-00959");
+}
+
 // Partition maintenance of a range-partitioned table: what it changes reads back, a
 // local index follows, and what the server refuses is refused with its error.
 TEST_F(DictionaryTest, PartitionMaintenance)
