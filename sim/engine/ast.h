@@ -259,6 +259,9 @@ struct Statement
     std::vector<Name> insertColumns;
     std::vector<ExprPtr> values;
     std::vector<Assignment> sets;
+    // PL/SQL: INSERT ... VALUES r and UPDATE ... SET ROW = r, the record alone in
+    // values[0] / sets[0].value until the block spells out its fields.
+    bool rowValue = false;
     ExprPtr where;
     std::vector<ExprPtr> returning;
     // RETURNING / SELECT INTO targets: binds, or the variables of a PL/SQL block

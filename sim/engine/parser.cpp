@@ -968,7 +968,12 @@ StatementPtr Parser::insert()
         } while (acceptOp(","));
         expectOp(")");
     }
-    if (acceptKw("VALUES")) {
+    if (m_plsql && peek().kw("VALUES") && !peek(1).is("(")) {
+        next();
+        s->values.push_back(primary());
+        s->rowValue = true;
+        returning(*s);
+    } else if (acceptKw("VALUES")) {
         expectOp("(");
         do {
             s->values.push_back(expr());
@@ -992,25 +997,33 @@ StatementPtr Parser::update()
     if (isIdent(peek()) && !(peek().type == Tok::Ident && reserved().count(peek().text)))
         s->targetAlias = next().text;
     expectKw("SET");
-    do {
+    if (m_plsql && peek().kw("ROW") && peek(1).is("=")) {
+        next();
+        next();
         Assignment a;
-        if (peek().is("(")) {
-            next();
-            do {
-                a.columns.push_back(name());
-            } while (acceptOp(","));
-            expectOp(")");
-            if (!acceptOp("="))
-                fail(936);
-            a.value = primary();
-        } else {
-            a.column = name();
-            if (!acceptOp("="))
-                fail(927);
-            a.value = expr();
-        }
+        a.value = primary();
         s->sets.push_back(std::move(a));
-    } while (acceptOp(","));
+        s->rowValue = true;
+    } else
+        do {
+            Assignment a;
+            if (peek().is("(")) {
+                next();
+                do {
+                    a.columns.push_back(name());
+                } while (acceptOp(","));
+                expectOp(")");
+                if (!acceptOp("="))
+                    fail(936);
+                a.value = primary();
+            } else {
+                a.column = name();
+                if (!acceptOp("="))
+                    fail(927);
+                a.value = expr();
+            }
+            s->sets.push_back(std::move(a));
+        } while (acceptOp(","));
     if (acceptKw("WHERE"))
         s->where = expr();
     returning(*s);

@@ -249,6 +249,8 @@ private:
 
     // declarations
     void declarations(Block &b);
+    // INSERT ... VALUES r / UPDATE ... SET ROW = r: the record's fields one by one.
+    void spellRecord(sql::Statement &st);
     void declarationList(Block &b);
     TypePtr typeRef();
     TypePtr rowTypeOf(const sql::Name &n, int offset);
@@ -1828,12 +1830,94 @@ StmtPtr PlParser::sqlStatement()
         b->offset = st->into[k]->offset;
         st->into[k] = std::move(b);
     }
+    if (st->rowValue)
+        spellRecord(*st);
     site->ast = std::shared_ptr<sql::Statement>(std::move(st));
     prepareSite(*site);
     s->site = std::move(site);
     m_unit.writes = true;
     endOfStatement();
     return s;
+}
+
+namespace {
+
+sql::ExprPtr cloneExpr(const Expr &e)
+{
+    auto c = std::make_unique<Expr>();
+    c->kind = e.kind;
+    c->offset = e.offset;
+    c->endOffset = e.endOffset;
+    c->depth = e.depth;
+    c->text = e.text;
+    c->op = e.op;
+    c->name = e.name;
+    c->quoted = e.quoted;
+    c->negated = e.negated;
+    c->caseOperand = e.caseOperand;
+    c->hasElse = e.hasElse;
+    c->argNames = e.argNames;
+    c->castType = e.castType;
+    for (const sql::ExprPtr &a : e.args)
+        c->args.push_back(a ? cloneExpr(*a) : nullptr);
+    return c;
+}
+
+} // namespace
+
+void PlParser::spellRecord(sql::Statement &st)
+{
+    const bool insert = st.type == sql::StmtType::Insert;
+    sql::ExprPtr rec = std::move(insert ? st.values[0] : st.sets[0].value);
+    const PExprPtr r = cx(*rec, m_scope);
+    if (!r->type || r->type->base != Type::Record)
+        throw compileError(m_unit, rec->offset, "PLS-00382: expression is of wrong type",
+                           m_stmtOffset, "PL/SQL: SQL Statement ignored");
+    const Type &t = *r->type;
+    // r.field, or (for an element or a call) a member of the expression.
+    auto field = [&](size_t k) {
+        if (rec->kind == ExprKind::Column) {
+            auto f = cloneExpr(*rec);
+            f->name.parts.push_back(t.fields[k]);
+            f->name.offsets.push_back(rec->offset);
+            return f;
+        }
+        auto f = std::make_unique<Expr>();
+        f->kind = ExprKind::Column;
+        f->op = ".";
+        f->offset = rec->offset;
+        f->endOffset = rec->endOffset;
+        f->name.parts = {t.fields[k]};
+        f->name.offsets = {rec->offset};
+        f->args.push_back(cloneExpr(*rec));
+        return f;
+    };
+    if (insert) {
+        st.values.clear();
+        for (size_t k = 0; k < t.fields.size(); ++k)
+            st.values.push_back(field(k));
+        return;
+    }
+    ObjectMeta table;
+    try {
+        table = resolveObject(m_session.context(), st.target, "UPDATE");
+    } catch (const OraError &e) {
+        throw compileError(m_unit, st.target.offset(), "PL/SQL: " + e.message(), m_stmtOffset,
+                           "PL/SQL: SQL Statement ignored");
+    }
+    if (t.fields.size() != table.columns.size())
+        throw compileError(
+            m_unit, rec->offset,
+            "PL/SQL: " + oraError(t.fields.size() < table.columns.size() ? 947 : 913).message(),
+            m_stmtOffset, "PL/SQL: SQL Statement ignored");
+    st.sets.clear();
+    for (size_t k = 0; k < t.fields.size(); ++k) {
+        sql::Assignment a;
+        a.column.parts = {table.columns[k].name};
+        a.column.offsets = {rec->offset};
+        a.value = field(k);
+        st.sets.push_back(std::move(a));
+    }
 }
 
 StmtPtr PlParser::forLoop(StmtPtr s)

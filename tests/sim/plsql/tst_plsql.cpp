@@ -687,3 +687,40 @@ TEST_F(PlsqlTest, LocalSubprograms)
                    "  DBMS_OUTPUT.PUT_LINE(acc);\nEND;");
     EXPECT_EQ(run(*m_scott, "BEGIN show_sum(4); show_sum(10); END;"), "10|55");
 }
+
+// A record written as a whole row: INSERT ... VALUES r (also an element of a
+// collection under FORALL) and UPDATE ... SET ROW = r, with the field count and
+// type checked when the block compiles.
+TEST_F(PlsqlTest, RecordInsertAndUpdate)
+{
+    exec(*m_scott, "CREATE TABLE d2 AS SELECT * FROM dept WHERE 1 = 0");
+    EXPECT_EQ(run(*m_scott,
+                  "DECLARE r dept%ROWTYPE; TYPE tab IS TABLE OF dept%ROWTYPE; l tab; BEGIN\n"
+                  "  SELECT * INTO r FROM dept WHERE deptno = 10;\n"
+                  "  INSERT INTO d2 VALUES r;\n"
+                  "  r.dname := 'CHANGED'; r.loc := NULL;\n"
+                  "  UPDATE d2 SET ROW = r WHERE deptno = 10;\n"
+                  "  DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT);\n"
+                  "  SELECT * BULK COLLECT INTO l FROM dept WHERE deptno > 20;\n"
+                  "  FORALL i IN 1 .. l.COUNT INSERT INTO d2 VALUES l(i);\n"
+                  "  DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT);\nEND;"),
+              "1|2");
+    EXPECT_EQ(rows(*m_scott, "SELECT deptno, dname, loc FROM d2 ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{{"10", "CHANGED", "<null>"},
+                                                     {"30", "SALES", "CHICAGO"},
+                                                     {"40", "OPERATIONS", "BOSTON"}}));
+    const Case cases[] = {
+        {"DECLARE r emp%ROWTYPE; BEGIN INSERT INTO d2 VALUES r; END;",
+         "ORA-06550: line 1, column 52:\nPL/SQL: ORA-00913: too many values\n"
+         "ORA-06550: line 1, column 30:\nPL/SQL: SQL Statement ignored"},
+        {"DECLARE TYPE pair IS RECORD (a NUMBER, b VARCHAR2(14)); r pair; BEGIN "
+         "UPDATE d2 SET ROW = r; END;",
+         "ORA-06550: line 1, column 91:\nPL/SQL: ORA-00947: not enough values\n"
+         "ORA-06550: line 1, column 71:\nPL/SQL: SQL Statement ignored"},
+        {"DECLARE n NUMBER; BEGIN UPDATE d2 SET ROW = n; END;",
+         "ORA-06550: line 1, column 45:\nPLS-00382: expression is of wrong type\n"
+         "ORA-06550: line 1, column 25:\nPL/SQL: SQL Statement ignored"},
+    };
+    check(cases, std::size(cases));
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM d2"), "3");
+}
