@@ -272,7 +272,57 @@ private:
 public:
     // expressions
     PExprPtr cx(const Expr &e, Scope *scope);
-    PExprPtr cond() { return cx(*expr(), m_scope); }
+    PExprPtr cond()
+    {
+        PExprPtr c = cx(*expr(), m_scope);
+        // A condition is BOOLEAN (what the SQL engine computes is checked when it runs).
+        if (c->type && c->type->base != Type::Boolean && c->op != PExpr::Sql)
+            wrongType(c->offset, "PL/SQL: Statement ignored");
+        return c;
+    }
+    [[noreturn]] void wrongType(int offset, const char *ignored)
+    {
+        throw compileError(m_unit, offset, "PLS-00382: expression is of wrong type", m_stmtOffset,
+                           ignored);
+    }
+    // PLS-00382 for a value that can never go where a `to` is expected.
+    void checkAssignable(const PExpr &value, const TypePtr &to, const char *ignored)
+    {
+        const TypePtr &from = value.type;
+        if (!from || !to || value.op == PExpr::Sql || value.op == PExpr::Host)
+            return;
+        auto kind = [](const Type &t) {
+            switch (t.base) {
+            case Type::Boolean:
+                return 1;
+            case Type::Record:
+                return 2;
+            case Type::Table:
+            case Type::Varray:
+                return 3;
+            case Type::RefCursor:
+                return 4;
+            default:
+                return 0;
+            }
+        };
+        const int a = kind(*from), b = kind(*to);
+        bool bad = a != b;
+        // Collections and declared records of different named types do not mix.
+        if (!bad && (a == 2 || a == 3) && from != to && !from->name.empty() && !to->name.empty() &&
+            from->name != to->name)
+            bad = true;
+        // NUMBER and DATE do not convert into each other.
+        auto number = [](const Type &t) {
+            return t.base == Type::Number || t.base == Type::PlsInteger;
+        };
+        if (!bad && a == 0 &&
+            ((number(*from) && to->base == Type::Date) ||
+             (from->base == Type::Date && number(*to))))
+            bad = true;
+        if (bad)
+            wrongType(value.offset, ignored);
+    }
     PExprPtr value() { return cx(*expr(), m_scope); }
     std::optional<PExprPtr> tryRef(const Expr &e, Scope *scope);
     PExprPtr fallback(const Expr &e, Scope *scope);
@@ -695,6 +745,14 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
         p->a.push_back(cx(*e.args[0], scope));
         p->a.push_back(cx(*e.args[1], scope));
         const std::string &o = e.op;
+        if (o == "||" || o == "+" || o == "-" || o == "*" || o == "/")
+            for (const PExprPtr &x : p->a)
+                if (x->type && (x->type->base == Type::Boolean || !x->type->isScalar()))
+                    throw compileError(m_unit, e.offset,
+                                       "PLS-00306: wrong number or types of arguments in call to "
+                                       "'" +
+                                           o + "'",
+                                       m_stmtOffset, "PL/SQL: Statement ignored");
         if (o == "||")
             p->type = scalar(Type::Varchar2);
         else if (o == "+" || o == "-" || o == "*" || o == "/") {
@@ -1309,9 +1367,10 @@ void PlParser::declarationList(Block &b)
         d.line = m_unit.line(off);
         d.type = sym.type;
         d.notNull = sym.notNull;
-        if (acceptOp(":=") || acceptKw("DEFAULT"))
+        if (acceptOp(":=") || acceptKw("DEFAULT")) {
             d.init = value();
-        else if (sym.kind == Symbol::Constant || sym.notNull)
+            checkAssignable(*d.init, sym.type, "PL/SQL: Item ignored");
+        } else if (sym.kind == Symbol::Constant || sym.notNull)
             throw compileError(
                 m_unit, peek().offset,
                 "PLS-00218: a variable declared NOT NULL must have an initialization assignment",
@@ -1536,6 +1595,7 @@ StmtPtr PlParser::statement()
                                    "expression",
                                    m_stmtOffset, "PL/SQL: Statement ignored");
             s->a.push_back(value());
+            checkAssignable(*s->a.back(), m_sub->ret, "PL/SQL: Statement ignored");
         } else if (m_sub && m_sub->function) {
             throw compileError(m_unit, t.offset,
                                "PLS-00503: RETURN <value> statement required for this return from "
@@ -1688,6 +1748,7 @@ StmtPtr PlParser::statement()
             s->kind = Stmt::Assign;
             s->a.push_back(lvalue(*target));
             s->a.push_back(value());
+            checkAssignable(*s->a[1], s->a[0]->type, "PL/SQL: Statement ignored");
             endOfStatement();
             return s;
         }

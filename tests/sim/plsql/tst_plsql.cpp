@@ -724,3 +724,52 @@ TEST_F(PlsqlTest, RecordInsertAndUpdate)
     check(cases, std::size(cases));
     EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM d2"), "3");
 }
+
+// Values that can never go where they are put are refused when the block compiles
+// (assignments, initial values, conditions, RETURN, operators); the conversions
+// PL/SQL does make implicitly still compile and run.
+TEST_F(PlsqlTest, CompileTimeTypeChecks)
+{
+    const Case cases[] = {
+        {"DECLARE n NUMBER; BEGIN n := TRUE; END;",
+         "ORA-06550: line 1, column 30:\nPLS-00382: expression is of wrong type\n"
+         "ORA-06550: line 1, column 25:\nPL/SQL: Statement ignored"},
+        {"DECLARE b BOOLEAN := 1; BEGIN NULL; END;",
+         "ORA-06550: line 1, column 22:\nPLS-00382: expression is of wrong type\n"
+         "ORA-06550: line 1, column 9:\nPL/SQL: Item ignored"},
+        {"DECLARE d DATE; BEGIN d := 5; END;",
+         "ORA-06550: line 1, column 28:\nPLS-00382: expression is of wrong type\n"
+         "ORA-06550: line 1, column 23:\nPL/SQL: Statement ignored"},
+        {"DECLARE n NUMBER; BEGIN IF n THEN NULL; END IF; END;",
+         "ORA-06550: line 1, column 28:\nPLS-00382: expression is of wrong type\n"
+         "ORA-06550: line 1, column 25:\nPL/SQL: Statement ignored"},
+        {"DECLARE r dept%ROWTYPE; n NUMBER; BEGIN n := r; END;",
+         "ORA-06550: line 1, column 46:\nPLS-00382: expression is of wrong type\n"
+         "ORA-06550: line 1, column 41:\nPL/SQL: Statement ignored"},
+        {"DECLARE TYPE t1 IS TABLE OF NUMBER; TYPE t2 IS TABLE OF NUMBER; a t1; b t2; BEGIN "
+         "a := b; END;",
+         "ORA-06550: line 1, column 88:\nPLS-00382: expression is of wrong type\n"
+         "ORA-06550: line 1, column 83:\nPL/SQL: Statement ignored"},
+        {"DECLARE b BOOLEAN; x NUMBER; BEGIN x := b + 1; END;",
+         "ORA-06550: line 1, column 41:\nPLS-00306: wrong number or types of arguments in call "
+         "to '+'\nORA-06550: line 1, column 36:\nPL/SQL: Statement ignored"},
+        {"DECLARE FUNCTION f RETURN NUMBER IS BEGIN RETURN SYSDATE - 1 > 0; END; BEGIN NULL; "
+         "END;",
+         "ORA-06550: line 1, column 50:\nPLS-00382: expression is of wrong type\n"
+         "ORA-06550: line 1, column 43:\nPL/SQL: Statement ignored"},
+        {"DECLARE d DATE := TO_DATE('2020-01-02 06:00', 'YYYY-MM-DD HH24:MI'); n NUMBER; "
+         "s VARCHAR2(20); BEGIN n := d - TRUNC(d); d := d + 1; s := d; d := '05-JAN-20'; "
+         "n := '5' * n; DBMS_OUTPUT.PUT_LINE(n || ' ' || s || ' ' || d); END;",
+         "1.25 03-JAN-20 05-JAN-20"},
+    };
+    check(cases, std::size(cases));
+    // A stored unit with such an error is kept INVALID with the error in its list.
+    EXPECT_EQ(
+        error(*m_scott, "CREATE PROCEDURE bad IS\n  ok BOOLEAN;\nBEGIN\n  ok := 'yes';\nEND;"),
+        "ORA-24344: success with compilation error");
+    EXPECT_EQ(
+        rows(*m_scott, "SELECT line, position, text FROM user_errors WHERE name = 'BAD' "
+                       "ORDER BY sequence"),
+        (std::vector<std::vector<std::string>>{{"4", "9", "PLS-00382: expression is of wrong type"},
+                                               {"4", "3", "PL/SQL: Statement ignored"}}));
+}
