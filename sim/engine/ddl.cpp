@@ -1,4 +1,5 @@
 // DDL and DCL: the catalog changes and the SQLite storage behind them.
+#include "plsql.h"
 #include "session.h"
 
 #include "storage.h"
@@ -818,6 +819,21 @@ void SessionImpl::createTable(const sql::Statement &s)
                 throw errAt(902, c.offset + int(c.name.size()) + 1);
             if (!c.defaultText.empty())
                 parseStatement("SELECT " + c.defaultText + " FROM DUAL");
+            if (c.type.userType) {
+                // A column of an object type: its values are the type's objects.
+                const size_t dot = c.type.name.find('.');
+                const std::string towner =
+                    dot == std::string::npos ? owner : c.type.name.substr(0, dot);
+                const std::string tname =
+                    dot == std::string::npos ? c.type.name : c.type.name.substr(dot + 1);
+                plsql::TypePtr ot = plsql::schemaType(*this, towner, tname);
+                if (!ot || ot->base != plsql::Type::Record)
+                    throw errAt(902, c.type.offset);
+                ColType ct;
+                ct.type = towner + "." + tname;
+                cols.push_back({c.name, ct, c.defaultText, c.offset});
+                continue;
+            }
             cols.push_back({c.name, mapType(c.type), c.defaultText, c.offset});
         }
     }
