@@ -182,6 +182,8 @@ struct ConstraintDef
     std::string checkText; // search condition as written
     ExprPtr check;
     bool disabled = false;
+    std::string usingIndex;      // physical clauses of USING INDEX, as written
+    std::string usingTablespace; // its TABLESPACE
     int offset = 0;
 };
 

@@ -1139,8 +1139,10 @@ ConstraintDef Parser::constraint(bool columnLevel)
         if (peek().kw("USING") && peek(1).kw("INDEX")) {
             next();
             next();
-            Statement dummy;
-            skipPhysical(dummy);
+            Statement clauses;
+            skipPhysical(clauses);
+            c.usingIndex = clauses.physical;
+            c.usingTablespace = clauses.tablespace;
             continue;
         }
         break;
