@@ -216,6 +216,7 @@ WriteResult writeObjectDDL(VxConnection &connection, QWidget *owner, int typeCod
             return WriteResult::Skipped;
         TvxWindowRequest request;
         request.owner = owner;
+        request.connection = &connection;
         request.typeCode = typeCode;
         request.objectOwner = objectOwner;
         request.objectName = name;

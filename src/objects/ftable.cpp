@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextStream>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -46,7 +47,7 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
 } // namespace
 
 TfrmTable::TfrmTable(QWidget *owner, VxConnection *connection, const QString &name,
-                     const QString &objectOwner, int openMode)
+                     const QString &objectOwner, int openMode, QTextStream *textOutput)
     : TvxForm(owner), m_model(connection ? connection->serverVersion() : 90000), m_name(name),
       m_owner(objectOwner)
 {
@@ -55,12 +56,24 @@ TfrmTable::TfrmTable(QWidget *owner, VxConnection *connection, const QString &na
         setConnection(connection);
     setTypeCode(VxType::Table);
     setPlacementKey(QString::fromLatin1(kPlacementKey));
+    setTextOutput(textOutput != nullptr);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();
     m_page = name.isEmpty() || openMode < 0 || openMode > 2 ? 0 : openMode;
-    pagObject->setCurrentIndex(m_page);
+    if (textOutput)
+        m_page = 1; // the source page's script is the text
+    {
+        const QSignalBlocker block(pagObject);
+        pagObject->setCurrentIndex(m_page);
+    }
     loadDefinition();
+    if (textOutput) {
+        QStringList lines = txtSource->toPlainText().split(QLatin1Char('\n'));
+        RemoveEmptyLines(lines);
+        for (const QString &line : lines)
+            *textOutput << line << '\n';
+    }
 }
 
 QString TfrmTable::captionFor(const QString &owner, const QString &name,
@@ -75,12 +88,17 @@ QString TfrmTable::captionFor(const QString &owner, const QString &name,
 QWidget *TfrmTable::open(const TvxWindowRequest &request)
 {
     // A browser is the connection itself; another window passes its own on.
-    VxConnection *connection = dynamic_cast<VxConnection *>(request.owner);
+    VxConnection *connection = request.connection;
+    if (!connection)
+        connection = dynamic_cast<VxConnection *>(request.owner);
     if (!connection)
         if (auto *child = dynamic_cast<VxChildWindow *>(request.owner))
             connection = child->childConnection();
     const QString owner =
         request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
+    if (request.textOutput)
+        return new TfrmTable(request.owner, connection, request.objectName, owner, 1,
+                             request.textOutput);
     if (!request.objectName.isEmpty())
         ensureSingleWindow<TfrmTable>(captionFor(owner, request.objectName, connection));
     return new TfrmTable(request.owner, connection, request.objectName, owner, request.openMode);

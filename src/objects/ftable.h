@@ -11,6 +11,7 @@
 
 class QAction;
 class QPlainTextEdit;
+class QTextStream;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -31,9 +32,10 @@ public:
     enum Column { ColName, ColType, ColLength, ColRequired, ColDefault, ColComment, ColCount };
 
     // openMode 0 shows the definition page, 1 the source page, 2 the data page. An empty name is a
-    // new table of the owner.
+    // new table of the owner. With a text output the window stays invisible and writes the
+    // table's CREATE script there; the caller deletes it.
     TfrmTable(QWidget *owner, VxConnection *connection, const QString &name,
-              const QString &objectOwner, int openMode);
+              const QString &objectOwner, int openMode, QTextStream *textOutput = nullptr);
     // The factory of the kind "TfrmTable": brings an open window of the same table to
     // the front (silent abort) or creates one.
     static QWidget *open(const TvxWindowRequest &request);

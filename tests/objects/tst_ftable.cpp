@@ -2,7 +2,9 @@
 // comment and an added column read back from the dictionary.
 #include "app/dbconnection.h"
 #include "app/settings.h"
+#include "app/winfactory.h"
 #include "connection.h"
+#include "corpus.h"
 #include "frames/fddlexec.h"
 #include "frames/fstorage.h"
 #include "frames/rdata.h"
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextStream>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -124,6 +127,59 @@ TEST_F(TableWindowTest, ChangesNeedingRecreationAreRefused)
     EXPECT_TRUE(answers.messages()[0].contains("再作成")) << answers.messages()[0].toStdString();
     EXPECT_EQ(scott->queryRows("SELECT B FROM T1", {}), QList<QStringList>{{"x"}});
     EXPECT_TRUE(w->isModified());
+}
+
+// The sample HR schema's EMPLOYEES as its author installs it: the manager key to itself,
+// the keys of the other tables, and both triggers with their state in the tree.
+TEST_F(TableWindowTest, ShowsTheSampleEmployeesTable)
+{
+    if (testkit::corpusHrDir().isEmpty())
+        GTEST_SKIP() << "corpus not present";
+    ASSERT_EQ(testkit::loadCorpusHr(db.alias()), "");
+    auto hr = testkit::openConnection("HRX", "HRX");
+    TfrmTable w(nullptr, hr.get(), "EMPLOYEES", "HRX", 0);
+    EXPECT_EQ(w.grdColumn->rowCount(), 12);
+    const QStringList constraints = children(w.lstConst, 0);
+    EXPECT_TRUE(constraints.contains("EMP_MANAGER_FK (MANAGER_ID) REFERENCES EMPLOYEES "
+                                     "(EMPLOYEE_ID)"))
+        << constraints.join('\n').toStdString();
+    QStringList triggers;
+    QTreeWidgetItem *node = w.lstConst->topLevelItem(2);
+    for (int i = 0; node && i < node->childCount(); ++i)
+        triggers << node->child(i)->text(0) + " " + node->child(i)->text(3);
+    EXPECT_EQ(triggers, (QStringList{"SECURE_EMPLOYEES DISABLED", "UPDATE_JOB_HISTORY ENABLED"}));
+}
+
+// Script output writes a table through an invisible window: the CREATE script with the
+// owner prefix the TEXTOUT setting asks for, and no window left in the document area.
+TEST_F(TableWindowTest, TextOutputWritesTheCreateScript)
+{
+    scott->ExecStatement("CREATE TABLE T1 (A NUMBER(5) NOT NULL, B VARCHAR2(10) DEFAULT 'x')");
+    scott->ExecStatement("COMMENT ON TABLE T1 IS 'one'");
+    const struct
+    {
+        int schema;
+        QString head;
+    } cases[] = {{0, "CREATE TABLE SCOTT.T1"}, {1, "CREATE TABLE T1"}, {3, "CREATE TABLE T1"}};
+    for (const auto &c : cases) {
+        settings().TextOut.Schema = c.schema;
+        QString text;
+        QTextStream stream(&text);
+        TvxWindowRequest request;
+        request.connection = scott.get();
+        request.objectOwner = "SCOTT";
+        request.objectName = "T1";
+        request.textOutput = &stream;
+        std::unique_ptr<QWidget> w(TfrmTable::open(request));
+        stream.flush();
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->isVisible());
+        const QStringList lines = text.split('\n');
+        EXPECT_EQ(lines.value(0), c.head) << text.toStdString();
+        EXPECT_TRUE(text.contains(TvxTableDDL::columnField("A") + "NUMBER(5,0) NOT NULL"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("COMMENT ON TABLE")) << text.toStdString();
+    }
 }
 
 // What the data page shows: the first cells of every record.
