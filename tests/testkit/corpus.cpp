@@ -10,8 +10,8 @@ namespace testkit {
 QString corpusHrDir()
 {
     const QByteArray env = qgetenv("VX_CORPUS_DIR");
-    const QString root = env.isEmpty() ? QStringLiteral(VX_DEFAULT_CORPUS_DIR)
-                                       : QString::fromLocal8Bit(env);
+    const QString root =
+        env.isEmpty() ? QStringLiteral(VX_DEFAULT_CORPUS_DIR) : QString::fromLocal8Bit(env);
     const QString dir = root + QStringLiteral("/oracle-sample-hr");
     return QFile::exists(dir + QStringLiteral("/hr_code.sql")) ? QDir(dir).absolutePath()
                                                                : QString();
