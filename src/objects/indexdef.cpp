@@ -54,7 +54,8 @@ void TvxIndexModel::setServer(int serverVersion, bool dba)
 QString TvxIndexModel::indexSql() const
 {
     return QStringLiteral("SELECT UNIQUENESS, TABLE_TYPE, ") +
-           (m_version >= V80 ? QStringLiteral("INDEX_TYPE, ") : QStringLiteral("' ' INDEX_TYPE, ")) +
+           (m_version >= V80 ? QStringLiteral("INDEX_TYPE, ")
+                             : QStringLiteral("' ' INDEX_TYPE, ")) +
            QStringLiteral("TABLE_OWNER, TABLE_NAME, PCT_FREE, INI_TRANS, MAX_TRANS, "
                           "TABLESPACE_NAME, INITIAL_EXTENT, NEXT_EXTENT, MIN_EXTENTS, "
                           "MAX_EXTENTS, PCT_INCREASE, ") +

@@ -204,13 +204,11 @@ TEST_F(IndexDefTest, DefinitionChangesAndPlacementNeedRecreation)
         {"column added", [](TvxIndexDefinition &d, StorageValues &) { d.columns << "C"; }, true},
         {"unique", [](TvxIndexDefinition &d, StorageValues &) { d.unique = true; }, true},
         {"bitmap", [](TvxIndexDefinition &d, StorageValues &) { d.bitmap = true; }, true},
-        {"kind",
-         [](TvxIndexDefinition &d, StorageValues &) { d.kind = TvxIndexKind::Function; },
+        {"kind", [](TvxIndexDefinition &d, StorageValues &) { d.kind = TvxIndexKind::Function; },
          true},
-        {"tablespace", [](TvxIndexDefinition &, StorageValues &v) { v.tablespace = "TOOLS"; }, true},
-        {"maxextents",
-         [](TvxIndexDefinition &, StorageValues &v) { v.maxExtents = "99"; },
-         false},
+        {"tablespace", [](TvxIndexDefinition &, StorageValues &v) { v.tablespace = "TOOLS"; },
+         true},
+        {"maxextents", [](TvxIndexDefinition &, StorageValues &v) { v.maxExtents = "99"; }, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
