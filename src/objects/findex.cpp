@@ -271,8 +271,7 @@ void TfrmIndex::buildControls()
     for (TvxComboBox *box : {cmbTableOwner, cmbTableName}) {
         connect(box->lineEdit(), &QLineEdit::editingFinished, this,
                 [this] { RunReported([this] { tableLeft(); }); });
-        connect(box, &QComboBox::activated, this,
-                [this] { RunReported([this] { tableLeft(); }); });
+        connect(box, &QComboBox::activated, this, [this] { RunReported([this] { tableLeft(); }); });
         connect(box, &QComboBox::editTextChanged, this, &TfrmIndex::markModified);
     }
     connect(cmbTableOwner, &QComboBox::activated, this, [this] {
@@ -432,7 +431,6 @@ void TfrmIndex::loadDefinition()
     ctx.isNew = isNewObject();
     ctx.lowerCaseNames = lowerCaseNames();
     ctx.textOutput = isTextOutput();
-    takeTextOutGroups(ctx);
     fraStorage->setContext(ctx);
     fraStorage->setConnection(c);
     fraStorage->SetObject(objectOwner(), m_name);
@@ -563,7 +561,8 @@ void TfrmIndex::Compile(QObject *)
             fault(lblTable->text() + QStringLiteral("名を入力して下さい。"), cmbTableName);
         if (w.kind == TvxIndexKind::Table && w.columns.isEmpty())
             fault(QStringLiteral("インデックス列を指定して下さい。"), lstIdxCol);
-        if (w.kind == TvxIndexKind::Function && TvxIndexDDL::expressionText(w.expressions).isEmpty())
+        if (w.kind == TvxIndexKind::Function &&
+            TvxIndexDDL::expressionText(w.expressions).isEmpty())
             fault(QStringLiteral("式列を指定して下さい。"), txtFunc);
         fraStorage->ValidateStorage();
     }
@@ -594,9 +593,8 @@ void TfrmIndex::Compile(QObject *)
 
 void TfrmIndex::Reload(QObject *)
 {
-    if (isModified() &&
-        MsgBox(QStringLiteral("全ての変更を取り消しますか？"), VxMb::YesNo | VxMb::IconQuestion) !=
-            VxMb::IdYes)
+    if (isModified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"),
+                               VxMb::YesNo | VxMb::IconQuestion) != VxMb::IdYes)
         return;
     loadDefinition();
 }

@@ -1,6 +1,5 @@
 #include "objects/indexdef.h"
 
-#include "app/settings.h"
 #include "app/vxconnection.h"
 #include "app/vxtext.h"
 #include "objects/tabledef.h"
@@ -28,18 +27,6 @@ QString quotedList(const QStringList &names)
 }
 
 } // namespace
-
-void takeTextOutGroups(StorageContext &context)
-{
-    if (!context.textOutput)
-        return;
-    const TextOutSettings &t = Settings::instance().TextOut;
-    context.pct = t.Pct;
-    context.trn = t.Trn;
-    context.tablespace = t.Tablespace;
-    context.storage = t.Storage;
-    context.cacheLog = t.CacheLog;
-}
 
 // ---- Model -----------------------------------------------------------------------------
 

@@ -26,10 +26,6 @@ struct TvxIndexDefinition
     bool operator==(const TvxIndexDefinition &) const = default;
 };
 
-// In text output the TEXTOUT groups Pct, Trn, Tablespace, Storage and CacheLog decide
-// which physical clauses are written.
-void takeTextOutGroups(StorageContext &context);
-
 class TvxIndexModel
 {
 public:

@@ -137,9 +137,9 @@ TEST_F(IndexWindowTest, AddingAColumnDropsAndCreatesTheIndex)
     EXPECT_TRUE(w->isModified());
     const QStringList script = w->compileScript();
     ASSERT_GE(script.size(), 6);
-    EXPECT_EQ(script.mid(0, 5), (QStringList{"DROP INDEX SCOTT.EMP_JOB", "/",
-                                             "CREATE INDEX SCOTT.EMP_JOB", "ON SCOTT.EMP",
-                                             "(JOB, SAL)"}));
+    EXPECT_EQ(script.mid(0, 5),
+              (QStringList{"DROP INDEX SCOTT.EMP_JOB", "/", "CREATE INDEX SCOTT.EMP_JOB",
+                           "ON SCOTT.EMP", "(JOB, SAL)"}));
     w->btnCompile->click();
     EXPECT_EQ(scott->queryRows("SELECT COLUMN_NAME FROM USER_IND_COLUMNS WHERE INDEX_NAME = "
                                "'EMP_JOB' ORDER BY COLUMN_POSITION",
