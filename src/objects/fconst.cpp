@@ -473,8 +473,7 @@ void TfrmConst::fillForeignGrid(const QStringList &referenced, const QStringList
         if (!grdForeign->item(r, 1))
             grdForeign->setItem(r, 1, new QTableWidgetItem);
         if (grdForeign->cell(r, 0).trimmed().isEmpty())
-            grdForeign->item(r, 1)->setFlags(grdForeign->item(r, 1)->flags() &
-                                             ~Qt::ItemIsEditable);
+            grdForeign->item(r, 1)->setFlags(grdForeign->item(r, 1)->flags() & ~Qt::ItemIsEditable);
     }
     m_filling = filling;
 }
@@ -618,7 +617,8 @@ QStringList TfrmConst::compileScript(QString *refused)
         if (!TvxIndexDDL::physicalAlterable(storage) || m_snapshot.indexName.isEmpty()) {
             if (refused)
                 *refused = QStringLiteral(
-                    "この制約は他のテーブルの外部キーから参照されているため、削除して再作成できません。"
+                    "この制約は他のテーブルの外部キーから参照されているため、削除して再作成できませ"
+                    "ん。"
                     "変更できるのはインデックスの領域情報（格納方法・空きリストグループ・"
                     "パーティションを除く）のみです。");
             return script;

@@ -58,13 +58,11 @@ public:
     TvxCheckBox *chkEnabled = nullptr;
     TvxComboBox *cmbTableName = nullptr, *cmbConstType = nullptr;
     QStackedWidget *pagType = nullptr;
-    QWidget *tabCheck = nullptr, *tabUnique = nullptr, *tabPrimary = nullptr,
-            *tabForeign = nullptr;
+    QWidget *tabCheck = nullptr, *tabUnique = nullptr, *tabPrimary = nullptr, *tabForeign = nullptr;
     QPlainTextEdit *txtCheck = nullptr;
     QWidget *pnlColumns = nullptr; // the column editor, on the unique or primary page
     QListWidget *lstIdxCol = nullptr, *lstTabCol = nullptr;
-    QToolButton *btnInsAll = nullptr, *btnIns = nullptr, *btnDel = nullptr,
-                *btnDelAll = nullptr;
+    QToolButton *btnInsAll = nullptr, *btnIns = nullptr, *btnDel = nullptr, *btnDelAll = nullptr;
     TfraStorage *fraStorage = nullptr;
     TvxComboBox *cmbRefSchema = nullptr, *cmbRefTable = nullptr, *cmbRefIndex = nullptr;
     TvxCheckBox *chkCascade = nullptr;

@@ -98,7 +98,8 @@ TEST_F(ConstraintWindowTest, TextOutputAddsEachType)
     {
         QString name, text;
     } cases[] = {
-        {"CT_CK", "ALTER TABLE SCOTT.CT ADD CONSTRAINT CT_CK\nCHECK (A > 0 AND B IS NOT NULL)\n/\n"},
+        {"CT_CK",
+         "ALTER TABLE SCOTT.CT ADD CONSTRAINT CT_CK\nCHECK (A > 0 AND B IS NOT NULL)\n/\n"},
         {"CT_UK", "ALTER TABLE SCOTT.CT ADD CONSTRAINT CT_UK\nUNIQUE (B, A)\nUSING INDEX\n"
                   "PCTFREE 20\nINITRANS 2\nMAXTRANS 255\nTABLESPACE USERS\nSTORAGE(INITIAL 64K "
                   "MINEXTENTS 1 MAXEXTENTS 2147483645 FREELISTS 1 FREELIST GROUPS 1 BUFFER_POOL "
@@ -223,7 +224,8 @@ TEST_F(ConstraintWindowTest, ReferencedKeyChangesItsIndexInPlace)
     TvxDialogScript refused;
     w->btnCompile->click();
     ASSERT_EQ(refused.messages().size(), 1);
-    EXPECT_TRUE(refused.messages()[0].contains("外部キーから参照")) << refused.messages()[0].toStdString();
+    EXPECT_TRUE(refused.messages()[0].contains("外部キーから参照"))
+        << refused.messages()[0].toStdString();
     EXPECT_EQ(status("RK_PK"), "ENABLED");
 }
 
