@@ -21,13 +21,20 @@ TvxConstraintScript::TvxConstraintScript(int serverVersion, bool dba)
 {
 }
 
-QString TvxConstraintScript::constraintSql() const
+QString TvxConstraintScript::constraintSql()
 {
     return QStringLiteral("SELECT TABLE_NAME, CONSTRAINT_TYPE, SEARCH_CONDITION, R_OWNER, "
-                          "R_CONSTRAINT_NAME, DELETE_RULE, STATUS") +
-           (m_version >= V90 ? QStringLiteral(", INDEX_OWNER, INDEX_NAME") : QString()) +
-           QStringLiteral(" FROM ALL_CONSTRAINTS WHERE OWNER = :OWNER AND CONSTRAINT_NAME = "
-                          ":CONST");
+                          "R_CONSTRAINT_NAME, DELETE_RULE, STATUS FROM ALL_CONSTRAINTS WHERE "
+                          "OWNER = :OWNER AND CONSTRAINT_NAME = :CONST");
+}
+
+QString TvxConstraintScript::constraintLoadSql() const
+{
+    if (m_version < V90)
+        return constraintSql();
+    return QStringLiteral("SELECT TABLE_NAME, CONSTRAINT_TYPE, SEARCH_CONDITION, R_OWNER, "
+                          "R_CONSTRAINT_NAME, DELETE_RULE, STATUS, INDEX_OWNER, INDEX_NAME FROM "
+                          "ALL_CONSTRAINTS WHERE OWNER = :OWNER AND CONSTRAINT_NAME = :CONST");
 }
 
 QString TvxConstraintScript::referencingSql()
@@ -65,7 +72,7 @@ bool TvxConstraintScript::load(VxConnection &connection, const QString &owner, c
                                TvxStorageClause &storage)
 {
     const QList<QStringList> rows = connection.queryRows(
-        constraintSql(), {{QStringLiteral("OWNER"), owner}, {QStringLiteral("CONST"), name}});
+        constraintLoadSql(), {{QStringLiteral("OWNER"), owner}, {QStringLiteral("CONST"), name}});
     if (rows.isEmpty())
         return false;
     const QStringList &r = rows.first();

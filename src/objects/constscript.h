@@ -31,9 +31,10 @@ class TvxConstraintScript
 public:
     explicit TvxConstraintScript(int serverVersion = 90000, bool dba = false);
 
-    // From 9.0 on the dictionary names a key's index (INDEX_OWNER, INDEX_NAME): it need
-    // not be named like the constraint.
-    QString constraintSql() const;
+    static QString constraintSql();
+    // The read of load(): from 9.0 on with the key's index (INDEX_OWNER, INDEX_NAME),
+    // which need not be named like the constraint.
+    QString constraintLoadSql() const;
     QString indexSql() const;
     static QString referencingSql();
     static QString constraintColumnSql();
