@@ -182,8 +182,8 @@ struct ConstraintDef
     std::string checkText; // search condition as written
     ExprPtr check;
     bool disabled = false;
-    std::string usingIndex;      // physical clauses of USING INDEX, as written
-    std::string usingTablespace; // its TABLESPACE
+    // USING INDEX of a key: the index's tablespace and physical clauses as written.
+    std::string indexTablespace, indexPhysical;
     int offset = 0;
 };
 

@@ -1056,12 +1056,14 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
                 m_conn,
                 "INSERT INTO vx_index(object_id, table_id, uniqueness, tablespace, constraint_id) "
                 "VALUES(?1,?2,'UNIQUE',?4,?3)");
+            if (!c.indexTablespace.empty())
+                checkTablespace(c.indexTablespace);
             ix.bind(1, indexId)
                 .bind(2, table.id)
                 .bind(3, id)
-                .bind(4, tablespaceFor(table.owner, c.usingTablespace));
+                .bind(4, tablespaceFor(table.owner, c.indexTablespace));
             ix.run();
-            storePhysical(m_conn, indexId, true, parsePhysical(c.usingIndex));
+            storePhysical(m_conn, indexId, true, parsePhysical(c.indexPhysical));
             for (size_t i = 0; i < cols.size(); ++i) {
                 Stmt ic(
                     m_conn,
@@ -1954,6 +1956,9 @@ void SessionImpl::alterTable(const ObjectMeta &tableIn, const sql::Statement &s)
         invalidateDependents(table.id);
     } else if (s.alterAction == "RENAME") {
         renameObject(table, s.columnNames[0]);
+    } else if (s.alterAction == "PARTITION") {
+        alterTablePartitions(m_conn, table.id, s.physical,
+                             [this](const std::string &name) { checkTablespace(name); });
     } else if (s.alterAction == "MOVE" || s.alterAction == "PHYSICAL") {
         const PhysicalAttributes phys = parsePhysical(s.physical);
         if (!s.tablespace.empty()) {

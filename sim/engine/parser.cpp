@@ -1141,8 +1141,8 @@ ConstraintDef Parser::constraint(bool columnLevel)
             next();
             Statement clauses;
             skipPhysical(clauses);
-            c.usingIndex = clauses.physical;
-            c.usingTablespace = clauses.tablespace;
+            c.indexTablespace = clauses.tablespace;
+            c.indexPhysical = clauses.physical;
             continue;
         }
         break;
@@ -1615,6 +1615,17 @@ StatementPtr Parser::alter()
     if (acceptKw("TABLE")) {
         s->type = StmtType::AlterTable;
         s->object = name();
+        if (peek(1).kw("PARTITION") &&
+            (peek().kw("ADD") || peek().kw("SPLIT") || peek().kw("RENAME") || peek().kw("MOVE") ||
+             peek().kw("MODIFY") || peek().kw("DROP") || peek().kw("TRUNCATE"))) {
+            // Partition maintenance: the clause is kept as written for the storage code.
+            s->alterAction = "PARTITION";
+            const int start = peek().offset;
+            while (!atEnd() && !peek().is(";"))
+                next();
+            s->physical = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
+            return s;
+        }
         if (acceptKw("ADD")) {
             const bool paren = acceptOp("(");
             if (peek().kw("CONSTRAINT") || peek().kw("PRIMARY") || peek().kw("UNIQUE") ||

@@ -10,6 +10,7 @@
 #include "app/winfactory.h"
 #include "frames/fddlexec.h"
 #include "frames/fddlpreview.h"
+#include "frames/ffldlist.h"
 #include "frames/fstorage.h"
 #include "frames/rdata.h"
 #include "objects/constscript.h"
@@ -23,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
@@ -128,7 +130,7 @@ void TfrmTable::buildControls()
     btnPrint = toolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
     btnExcel = toolButton(tolCmd, "btnExcel", QStringLiteral("Excel出力(&E)"));
     // The windows behind these come later.
-    for (QToolButton *b : {btnDelete, btnGrant, btnCross, btnDataGenerate, btnPrint, btnExcel})
+    for (QToolButton *b : {btnGrant, btnCross, btnDataGenerate, btnPrint, btnExcel})
         b->setEnabled(false);
     for (QToolButton *b : {btnCompile, btnDelete, btnRollback, btnExit, btnStorage, btnGrant,
                            btnCross, btnDataGenerate, btnPrint, btnExcel})
@@ -182,6 +184,7 @@ void TfrmTable::buildControls()
     lstConst->setObjectName(QStringLiteral("lstConst"));
     lstConst->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("タイプ"),
                                QStringLiteral("パラメータ"), QStringLiteral("状態")});
+    buildConstMenu();
     fraStorage = new TfraStorage(split);
     split->addWidget(grdColumn);
     split->addWidget(lstConst);
@@ -211,6 +214,7 @@ void TfrmTable::buildControls()
     connect(btnRollback, &QToolButton::clicked, this,
             [this] { RunReported([this] { Reload(btnRollback); }); });
     connect(btnExit, &QToolButton::clicked, this, [this] { closeForm(); });
+    connect(btnDelete, &QToolButton::clicked, this, [this] { RunReported([this] { Delete(); }); });
     connect(txtComment, &QLineEdit::textEdited, this, &TfrmTable::markModified);
     connect(txtSource, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_filling && m_page == 1)
@@ -256,12 +260,33 @@ void TfrmTable::ChangedIsNew()
     pagObject->setTabVisible(1, !isNewObject());
     pagObject->setTabVisible(2, !isNewObject());
     updateCaption();
+    updateActions();
 }
 
 void TfrmTable::markModified()
 {
     if (!m_filling)
         setModified(true);
+    updateActions();
+}
+
+bool TfrmTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lstConst && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (actConstOpen->isEnabled())
+                actConstOpen->trigger();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            updateConstMenu();
+            if (actConstDelete->isEnabled())
+                actConstDelete->trigger();
+            return true;
+        }
+    }
+    return TvxForm::eventFilter(watched, event);
 }
 
 void TfrmTable::gridEdited(int row, int column)
@@ -286,6 +311,7 @@ void TfrmTable::gridEdited(int row, int column)
         }
     }
     setModified(isModified() || grdColumn->isModified());
+    updateActions();
 }
 
 void TfrmTable::pageChanging(int index)
@@ -306,6 +332,7 @@ void TfrmTable::pageChanging(int index)
         }
     }
     m_page = index;
+    updateActions();
     RunReported([this] { loadDefinition(); });
 }
 
@@ -351,6 +378,7 @@ void TfrmTable::loadDefinition()
         regenerateSource();
     m_filling = false;
     setModified(false);
+    updateActions();
     if (m_page == 2)
         ShowData();
 }
@@ -371,8 +399,10 @@ void TfrmTable::buildDataPage()
     btnWhere = toolButton(pnlWhere, "btnWhere", QStringLiteral("抽出条件・ソート順設定"));
     btnWhere->setCheckable(true);
     btnWhere->setChecked(Settings::instance().DefaultWhere);
+    btnDispField = toolButton(pnlWhere, "btnDispField", QStringLiteral("表示項目の指定"));
     bar->addWidget(btnExec);
     bar->addWidget(btnWhere);
+    bar->addWidget(btnDispField);
     bar->addWidget(new QLabel(QStringLiteral(" 条件"), pnlWhere));
     cmbWhere = new TvxComboBox(pnlWhere);
     cmbWhere->setObjectName(QStringLiteral("cmbWhere"));
@@ -405,6 +435,8 @@ void TfrmTable::buildDataPage()
     }
     connect(btnExec, &QToolButton::clicked, this, [this] { RunReported([this] { ShowData(); }); });
     connect(btnWhere, &QToolButton::toggled, this, [this] { layoutWhere(); });
+    connect(btnDispField, &QToolButton::clicked, this,
+            [this] { RunReported([this] { ChooseDisplayedColumns(); }); });
     connect(cmbWhere->lineEdit(), &QLineEdit::returnPressed, this,
             [this] { RunReported([this] { ShowData(); }); });
     connect(grdWhere, &QTableWidget::cellChanged, this, &TfrmTable::whereEdited);
@@ -486,6 +518,7 @@ void TfrmTable::ShowData()
         cmbWhere->setCurrentIndex(0);
     }
     setModified(false);
+    updateActions();
     fraData->OutputName = objectOwner() + u'.' + m_name;
     // The query stays attached to its connection between requeries.
     if (fraData->qryData()->DatabaseName() != c->mainAlias())
@@ -509,26 +542,238 @@ void TfrmTable::fillColumns()
     grdColumn->item(entry, ColName)->setData(Qt::UserRole, 0);
 }
 
+namespace {
+// Roles of the constraint tree's items: the kind of child (TvxTreeCommand::Kind), the
+// child's owner, and whether the item is one of the three top nodes.
+constexpr int KindRole = Qt::UserRole;
+constexpr int OwnerRole = Qt::UserRole + 1;
+constexpr int TopRole = Qt::UserRole + 2;
+
+int typeCodeOf(int kind)
+{
+    return kind == TvxTreeCommand::Index     ? VxType::Index
+           : kind == TvxTreeCommand::Trigger ? VxType::Trigger
+                                             : VxType::Constraint;
+}
+} // namespace
+
 void TfrmTable::fillTree()
 {
     lstConst->clear();
-    auto top = [this](const QString &text) {
+    auto top = [this](const QString &text, int kind) {
         auto *item = new QTreeWidgetItem(lstConst, {text});
-        item->setExpanded(true);
+        item->setData(0, KindRole, kind);
+        item->setData(0, TopRole, true);
+        item->setIcon(0, typeIcon(typeCodeOf(kind)));
         return item;
     };
-    QTreeWidgetItem *constraints = top(QStringLiteral("CONSTRAINT"));
-    QTreeWidgetItem *indexes = top(QStringLiteral("INDEX"));
-    QTreeWidgetItem *triggers = top(QStringLiteral("TRIGGER"));
+    auto child = [](QTreeWidgetItem *parent, const QStringList &texts, const QString &owner) {
+        auto *item = new QTreeWidgetItem(parent, texts);
+        item->setData(0, KindRole, parent->data(0, KindRole));
+        item->setData(0, OwnerRole, owner);
+        item->setData(0, TopRole, false);
+        return item;
+    };
+    QTreeWidgetItem *constraints = top(QStringLiteral("CONSTRAINT"), TvxTreeCommand::Constraint);
+    QTreeWidgetItem *indexes = top(QStringLiteral("INDEX"), TvxTreeCommand::Index);
+    QTreeWidgetItem *triggers = top(QStringLiteral("TRIGGER"), TvxTreeCommand::Trigger);
     const TvxTableDefinition &d = m_model.snapshot();
     for (const TvxTableConstraint &c : d.constraints)
-        new QTreeWidgetItem(constraints, {c.name, c.typeText, c.parameter, c.status});
+        child(constraints, {c.name, c.typeText, c.parameter, c.status}, d.owner);
     for (const TvxTableIndex &i : d.indexes)
-        new QTreeWidgetItem(indexes, {i.name, i.uniqueness + QStringLiteral(" INDEX"), i.columns,
-                                      QStringLiteral("ENABLED")});
+        child(
+            indexes,
+            {i.name, i.uniqueness + QStringLiteral(" INDEX"), i.columns, QStringLiteral("ENABLED")},
+            i.owner);
     for (const TvxTableTrigger &t : d.triggers)
-        new QTreeWidgetItem(triggers, {t.name, QStringLiteral("TRIGGER"), QString(), t.status});
+        child(triggers, {t.name, QStringLiteral("TRIGGER"), QString(), t.status}, t.owner);
     lstConst->expandAll();
+    updateConstMenu();
+}
+
+void TfrmTable::buildConstMenu()
+{
+    popConst = new QMenu(lstConst);
+    popConst->setObjectName(QStringLiteral("popConst"));
+    auto action = [this](const char *name, const QString &text) {
+        auto *a = popConst->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    actConstOpen = action("actConstOpen", QStringLiteral("開く(&O)"));
+    actConstNew = action("actConstNew", QStringLiteral("新規作成(&N)"));
+    actConstDelete = action("actConstDelete", QStringLiteral("削除(&D)"));
+    popConst->addSeparator();
+    actConstEnable = action("actConstEnable", QStringLiteral("有効にする(&E)"));
+    actConstDisable = action("actConstDisable", QStringLiteral("無効にする(&S)"));
+    lstConst->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lstConst, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        updateConstMenu();
+        popConst->popup(lstConst->viewport()->mapToGlobal(at));
+    });
+    connect(lstConst, &QTreeWidget::currentItemChanged, this, [this] { updateConstMenu(); });
+    connect(lstConst, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        if (!item->data(0, TopRole).toBool())
+            actConstOpen->trigger();
+    });
+    connect(actConstOpen, &QAction::triggered, this,
+            [this] { RunReported([this] { constOpen(); }); });
+    connect(actConstNew, &QAction::triggered, this,
+            [this] { RunReported([this] { constNew(); }); });
+    connect(actConstDelete, &QAction::triggered, this,
+            [this] { RunReported([this] { constDelete(); }); });
+    connect(actConstEnable, &QAction::triggered, this,
+            [this] { RunReported([this] { constEnable(true); }); });
+    connect(actConstDisable, &QAction::triggered, this,
+            [this] { RunReported([this] { constEnable(false); }); });
+    lstConst->installEventFilter(this);
+}
+
+void TfrmTable::updateConstMenu()
+{
+    if (!popConst)
+        return;
+    const QTreeWidgetItem *item = lstConst->currentItem();
+    const bool usable = item && !isNewObject();
+    const bool isChild = usable && !item->data(0, TopRole).toBool();
+    const int kind = item ? item->data(0, KindRole).toInt() : -1;
+    const QString status = isChild ? item->text(3) : QString();
+    const bool switchable = isChild && kind != TvxTreeCommand::Index;
+    actConstOpen->setEnabled(isChild);
+    actConstDelete->setEnabled(isChild);
+    actConstEnable->setEnabled(switchable && status != QLatin1String("ENABLED"));
+    actConstDisable->setEnabled(switchable && status != QLatin1String("DISABLED"));
+    actConstNew->setEnabled(usable);
+    actConstNew->setIcon(usable ? typeIcon(typeCodeOf(kind)) : QIcon());
+}
+
+void TfrmTable::constOpen()
+{
+    const QTreeWidgetItem *item = lstConst->currentItem();
+    if (!item || item->data(0, TopRole).toBool() || isNewObject())
+        return;
+    const int kind = item->data(0, KindRole).toInt();
+    TvxWindowRequest request;
+    request.owner = this;
+    request.connection = connection();
+    request.typeCode = typeCodeOf(kind);
+    request.objectName = item->text(0);
+    // A constraint belongs to the table's owner; indexes and triggers have their own.
+    request.objectOwner =
+        kind == TvxTreeCommand::Constraint ? objectOwner() : item->data(0, OwnerRole).toString();
+    request.openMode = Settings::instance().OpenMode;
+    request.args.insert(QStringLiteral("tableOwner"), objectOwner());
+    request.args.insert(QStringLiteral("tableName"), m_name);
+    if (!createObjectWindow(request))
+        MsgBox(QStringLiteral("このオブジェクトの定義ウィンドウはありません。"),
+               VxMb::IconInformation);
+}
+
+void TfrmTable::constNew()
+{
+    const QTreeWidgetItem *item = lstConst->currentItem();
+    if (!item || isNewObject())
+        return;
+    TvxWindowRequest request;
+    request.owner = this;
+    request.connection = connection();
+    request.typeCode = typeCodeOf(item->data(0, KindRole).toInt());
+    request.objectOwner = objectOwner();
+    request.args.insert(QStringLiteral("tableOwner"), objectOwner());
+    request.args.insert(QStringLiteral("tableName"), m_name);
+    if (!createObjectWindow(request))
+        MsgBox(QStringLiteral("このオブジェクトの定義ウィンドウはありません。"),
+               VxMb::IconInformation);
+}
+
+void TfrmTable::constDelete()
+{
+    const QTreeWidgetItem *item = lstConst->currentItem();
+    VxConnection *c = connection();
+    if (!c || !item || item->data(0, TopRole).toBool() || isNewObject())
+        return;
+    const auto kind = TvxTreeCommand::Kind(item->data(0, KindRole).toInt());
+    static const char *const questions[] = {"制約を削除しますか？", "インデックスを削除しますか？",
+                                            "トリガーを削除しますか？"};
+    static const char *const done[] = {"制約が削除されました。", "インデックスが削除されました。",
+                                       "トリガーが削除されました。"};
+    if (MsgBox(QString::fromUtf8(questions[kind]),
+               VxMb::YesNo | VxMb::IconQuestion | VxMb::DefButton2) != VxMb::IdYes)
+        return;
+    const QString owner =
+        kind == TvxTreeCommand::Constraint ? objectOwner() : item->data(0, OwnerRole).toString();
+    c->services()->ExecStatement(TvxTreeCommand::dropSql(kind, owner, m_name, item->text(0)));
+    MsgBox(QString::fromUtf8(done[kind]), VxMb::IconInformation);
+    reloadTree();
+}
+
+void TfrmTable::constEnable(bool enable)
+{
+    const QTreeWidgetItem *item = lstConst->currentItem();
+    VxConnection *c = connection();
+    if (!c || !item || item->data(0, TopRole).toBool() || isNewObject())
+        return;
+    const auto kind = TvxTreeCommand::Kind(item->data(0, KindRole).toInt());
+    if (kind == TvxTreeCommand::Index)
+        return;
+    const bool trigger = kind == TvxTreeCommand::Trigger;
+    const QString question = trigger ? (enable ? QStringLiteral("トリガーを有効にしますか？")
+                                               : QStringLiteral("トリガーを無効にしますか？"))
+                                     : (enable ? QStringLiteral("制約を有効にしますか？")
+                                               : QStringLiteral("制約を無効にしますか？"));
+    if (MsgBox(question, VxMb::YesNo | VxMb::IconQuestion) != VxMb::IdYes)
+        return;
+    const QString owner = trigger ? item->data(0, OwnerRole).toString() : objectOwner();
+    c->services()->ExecStatement(
+        TvxTreeCommand::enableSql(kind, enable, owner, m_name, item->text(0)));
+    reloadTree();
+}
+
+void TfrmTable::reloadTree()
+{
+    if (VxConnection *c = connection()) {
+        m_model.loadTree(*c);
+        const bool filling = m_filling;
+        m_filling = true;
+        fillTree();
+        m_filling = filling;
+    }
+}
+
+void TfrmTable::Delete()
+{
+    VxConnection *c = connection();
+    if (!c || isNewObject())
+        return;
+    QList<TvxCheckItem> checks{{QStringLiteral("CASCADE CONSTRAINTS オプション"), false}};
+    if (CheckMsgBox(QStringLiteral("オブジェクトを削除しますか？"),
+                    VxMb::YesNo | VxMb::IconQuestion | VxMb::DefButton2, checks) != VxMb::IdYes)
+        return;
+    QString sql =
+        QStringLiteral("DROP TABLE ") + QuoteName(objectOwner()) + u'.' + QuoteName(m_name);
+    if (checks.value(0).checked)
+        sql += QStringLiteral(" CASCADE CONSTRAINTS");
+    c->services()->ExecStatement(sql);
+    MsgBox(QStringLiteral("オブジェクトが削除されました。"), VxMb::IconInformation);
+    setModified(false);
+    closeForm();
+}
+
+void TfrmTable::ChooseDisplayedColumns()
+{
+    if (isNewObject())
+        return;
+    if (TfrmFieldList::Execute(this, connection(), objectOwner(), m_name, m_displayed))
+        ShowData();
+}
+
+void TfrmTable::updateActions()
+{
+    if (!btnCompile)
+        return;
+    btnCompile->setEnabled(isModified() || m_page == 1);
+    btnRollback->setEnabled(isModified() || m_page == 2);
+    btnDelete->setEnabled(!isNewObject() && m_page != 2);
 }
 
 void TfrmTable::pullColumns()
@@ -587,6 +832,15 @@ void TfrmTable::regenerateSource()
     pullColumns();
     TvxTableDDL ddl(m_model, fraStorage->clause(), ddlOptions());
     ddl.setUsingIndexSource([this](const TvxTableConstraint &k) { return usingIndexLines(k); });
+    VxConnection *c = connection();
+    if (c && c->serverVersion() >= 80000 && m_model.snapshot().userTypeColumns && !isNewObject()) {
+        QList<std::pair<QString, QString>> nested;
+        for (const QStringList &r :
+             c->queryRows(TvxTableDDL::nestedTableSql(), {{QStringLiteral("OWNER"), objectOwner()},
+                                                          {QStringLiteral("NAME"), m_name}}))
+            nested.append({r.value(0), r.value(1)});
+        ddl.setNestedTables(nested);
+    }
     QStringList lines;
     ddl.GetCreateScript(lines);
     const bool filling = m_filling;

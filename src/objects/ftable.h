@@ -10,6 +10,7 @@
 #include "objects/tableddl.h"
 
 class QAction;
+class QMenu;
 class QPlainTextEdit;
 class QTextStream;
 class QTabWidget;
@@ -62,11 +63,14 @@ public:
     QToolButton *btnColInsert = nullptr, *btnColDelete = nullptr;
     TvxStringGrid *grdColumn = nullptr;
     QTreeWidget *lstConst = nullptr;
+    QMenu *popConst = nullptr;
+    QAction *actConstOpen = nullptr, *actConstNew = nullptr, *actConstDelete = nullptr,
+            *actConstEnable = nullptr, *actConstDisable = nullptr;
     TfraStorage *fraStorage = nullptr;
     QPlainTextEdit *txtSource = nullptr;
     enum WhereColumn { WhereName, WhereLower, WhereUpper, WhereSort, WhereCount };
     QWidget *tabData = nullptr, *pnlWhere = nullptr;
-    QToolButton *btnExec = nullptr, *btnWhere = nullptr;
+    QToolButton *btnExec = nullptr, *btnWhere = nullptr, *btnDispField = nullptr;
     TvxComboBox *cmbWhere = nullptr;
     TvxStringGrid *grdWhere = nullptr;
     TfraData *fraData = nullptr;
@@ -75,9 +79,27 @@ public:
 
     // Builds the data page's statement from the conditions and opens it in fraData.
     void ShowData();
+    // "表示項目の指定": the displayed columns through the column picker, then the data.
+    void ChooseDisplayedColumns();
+    // Asks, then drops the table (with CASCADE CONSTRAINTS when that box is checked)
+    // and closes the window.
+    void Delete();
+
+    // The constraint tree's commands on its current item.
+    void constOpen();
+    void constNew();
+    void constDelete();
+    void constEnable(bool enable);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildDataPage();
+    void buildConstMenu();
+    void updateConstMenu();
+    void updateActions();
+    void reloadTree();
     void fillWhere();
     void whereEdited(int row, int column);
     void layoutWhere();

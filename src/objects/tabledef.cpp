@@ -356,3 +356,32 @@ void TvxTableModel::readTree(VxConnection &connection, TvxTableDefinition &def)
     for (const QStringList &r : connection.queryRows(triggerSql(), tableBinds))
         def.triggers << TvxTableTrigger{r.value(0), r.value(1), r.value(2)};
 }
+
+namespace TvxTreeCommand {
+
+QString dropSql(Kind kind, const QString &owner, const QString &table, const QString &name)
+{
+    const QString object = QuoteName(owner) + u'.' + QuoteName(name);
+    switch (kind) {
+    case Index:
+        return QStringLiteral("DROP INDEX ") + object;
+    case Trigger:
+        return QStringLiteral("DROP TRIGGER ") + object;
+    case Constraint:
+        break;
+    }
+    return QStringLiteral("ALTER TABLE ") + QuoteName(owner) + u'.' + QuoteName(table) +
+           QStringLiteral(" DROP CONSTRAINT ") + QuoteName(name);
+}
+
+QString enableSql(Kind kind, bool enable, const QString &owner, const QString &table,
+                  const QString &name)
+{
+    const QString verb = enable ? QStringLiteral(" ENABLE") : QStringLiteral(" DISABLE");
+    if (kind == Trigger)
+        return QStringLiteral("ALTER TRIGGER ") + QuoteName(owner) + u'.' + QuoteName(name) + verb;
+    return QStringLiteral("ALTER TABLE ") + QuoteName(owner) + u'.' + QuoteName(table) + verb +
+           QStringLiteral(" CONSTRAINT ") + QuoteName(name);
+}
+
+} // namespace TvxTreeCommand

@@ -88,6 +88,17 @@ QList<TvxIndexKeyPart> readIndexKey(VxConnection &connection, const QString &own
 QString AutoQuote(const QString &text);
 bool isSqlExpression(const QString &text);
 
+// The statements of the constraint tree's commands, names quoted.
+namespace TvxTreeCommand {
+enum Kind { Constraint, Index, Trigger };
+// DROP INDEX / DROP TRIGGER / ALTER TABLE ... DROP CONSTRAINT. `owner` is the child's
+// owner (the table owner for constraints).
+QString dropSql(Kind kind, const QString &owner, const QString &table, const QString &name);
+// ALTER TRIGGER ... ENABLE|DISABLE / ALTER TABLE ... ENABLE|DISABLE CONSTRAINT.
+QString enableSql(Kind kind, bool enable, const QString &owner, const QString &table,
+                  const QString &name);
+} // namespace TvxTreeCommand
+
 class TvxTableModel
 {
 public:

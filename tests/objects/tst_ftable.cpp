@@ -15,6 +15,8 @@
 #include "ui/vxedit.h"
 #include "ui/vxgrid.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -148,6 +150,131 @@ TEST_F(TableWindowTest, ShowsTheSampleEmployeesTable)
     for (int i = 0; node && i < node->childCount(); ++i)
         triggers << node->child(i)->text(0) + " " + node->child(i)->text(3);
     EXPECT_EQ(triggers, (QStringList{"SECURE_EMPLOYEES DISABLED", "UPDATE_JOB_HISTORY ENABLED"}));
+}
+
+// The tree's commands on its children: each runs its statement after a Yes, reloads the
+// tree from the dictionary, and a No runs nothing.
+TEST_F(TableWindowTest, ConstraintTreeCommandsChangeTheDictionary)
+{
+    scott->ExecStatement("CREATE TABLE T1 (A NUMBER CONSTRAINT T1_CK CHECK (A > 0), B NUMBER)");
+    scott->ExecStatement("CREATE INDEX T1_B ON T1 (B)");
+    scott->ExecStatement("CREATE TRIGGER T1_TR BEFORE INSERT ON T1 FOR EACH ROW BEGIN NULL; END;");
+    auto w = open("T1");
+    auto select = [&](int top, const QString &name) {
+        QTreeWidgetItem *node = w->lstConst->topLevelItem(top);
+        for (int i = 0; node && i < node->childCount(); ++i)
+            if (node->child(i)->text(0) == name) {
+                w->lstConst->setCurrentItem(node->child(i));
+                return node->child(i);
+            }
+        ADD_FAILURE() << name.toStdString();
+        return static_cast<QTreeWidgetItem *>(nullptr);
+    };
+    auto status = [&](const QString &sql) { return scott->queryRows(sql, {}).value(0).value(0); };
+
+    select(0, "T1_CK");
+    EXPECT_FALSE(w->actConstEnable->isEnabled());
+    EXPECT_TRUE(w->actConstDisable->isEnabled());
+    {
+        TvxDialogScript answers;
+        answers.answer(VxMb::IdNo);
+        w->actConstDisable->trigger();
+        EXPECT_EQ(status("SELECT STATUS FROM USER_CONSTRAINTS WHERE CONSTRAINT_NAME = 'T1_CK'"),
+                  "ENABLED");
+        answers.answer(VxMb::IdYes);
+        w->actConstDisable->trigger();
+        EXPECT_EQ(answers.messages().value(1), "制約を無効にしますか？");
+    }
+    EXPECT_EQ(status("SELECT STATUS FROM USER_CONSTRAINTS WHERE CONSTRAINT_NAME = 'T1_CK'"),
+              "DISABLED");
+    EXPECT_EQ(select(0, "T1_CK")->text(3), "DISABLED"); // the tree was read again
+
+    select(2, "T1_TR");
+    {
+        TvxDialogScript answers;
+        answers.answer(VxMb::IdYes);
+        w->actConstDisable->trigger();
+    }
+    EXPECT_EQ(status("SELECT STATUS FROM USER_TRIGGERS WHERE TRIGGER_NAME = 'T1_TR'"), "DISABLED");
+
+    select(1, "T1_B");
+    EXPECT_FALSE(w->actConstEnable->isEnabled()); // indexes have no state to switch
+    {
+        TvxDialogScript answers;
+        answers.answer(VxMb::IdYes);
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(w->lstConst, &del);
+        EXPECT_EQ(answers.messages(),
+                  (QStringList{"インデックスを削除しますか？", "インデックスが削除されました。"}));
+    }
+    EXPECT_EQ(scott->queryRows("SELECT COUNT(*) FROM USER_INDEXES WHERE INDEX_NAME = 'T1_B'", {}),
+              QList<QStringList>{{"0"}});
+    EXPECT_EQ(w->lstConst->topLevelItem(1)->childCount(), 0);
+
+    // Opening a child asks the window of its kind for it, with the table it belongs to.
+    TvxWindowRequest seen;
+    TvxScopedWindowFactory trigger("TfrmTrigger", [&](const TvxWindowRequest &r) {
+        seen = r;
+        return static_cast<QWidget *>(nullptr);
+    });
+    select(2, "T1_TR");
+    TvxDialogScript answers;
+    emit w->lstConst->itemDoubleClicked(w->lstConst->currentItem(), 0);
+    EXPECT_EQ(seen.typeCode, int(VxType::Trigger));
+    EXPECT_EQ(seen.objectOwner + "." + seen.objectName, "SCOTT.T1_TR");
+    EXPECT_EQ(seen.args.value("tableName").toString(), "T1");
+}
+
+// Deleting the table: CASCADE CONSTRAINTS only when its box is checked; a table that
+// other tables reference is refused by the server without it and stays.
+TEST_F(TableWindowTest, DeleteDropsWithTheCheckedOption)
+{
+    auto w = open("DEPT");
+    EXPECT_TRUE(w->btnDelete->isEnabled());
+    {
+        TvxDialogScript answers;
+        answers.answerChecks(VxMb::IdYes, {false});
+        w->btnDelete->click();
+        ASSERT_EQ(answers.requests().size(), 2);
+        EXPECT_EQ(answers.requests()[0].checkCaptions,
+                  QStringList{"CASCADE CONSTRAINTS オプション"});
+        EXPECT_TRUE(answers.requests()[1].text.contains("ORA-02449"))
+            << answers.requests()[1].text.toStdString();
+    }
+    EXPECT_EQ(scott->queryRows("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'DEPT'", {}),
+              QList<QStringList>{{"1"}});
+    TvxDialogScript answers;
+    answers.answerChecks(VxMb::IdYes, {true});
+    testkit::oci().journalEnable(1);
+    testkit::oci().journalClear();
+    w.release()->btnDelete->click(); // the window closes itself
+    EXPECT_TRUE(testkit::journalTexts().contains("DROP TABLE SCOTT.DEPT CASCADE CONSTRAINTS"))
+        << testkit::journalTexts().join("\n").toStdString();
+    EXPECT_EQ(answers.messages().value(1), "オブジェクトが削除されました。");
+    EXPECT_EQ(scott->queryRows("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'DEPT'", {}),
+              QList<QStringList>{{"0"}});
+}
+
+// Compile is offered once something changed or on the source page; revert also on
+// the data page; delete not on the data page nor for a new table.
+TEST_F(TableWindowTest, ActionStatesFollowPageAndModified)
+{
+    auto w = open("DEPT");
+    EXPECT_FALSE(w->btnCompile->isEnabled());
+    EXPECT_FALSE(w->btnRollback->isEnabled());
+    w->txtComment->setText("x");
+    emit w->txtComment->textEdited("x");
+    EXPECT_TRUE(w->btnCompile->isEnabled());
+    EXPECT_TRUE(w->btnRollback->isEnabled());
+    w->setModified(false);
+    w->pagObject->setCurrentWidget(w->tabSource);
+    EXPECT_TRUE(w->btnCompile->isEnabled());
+    EXPECT_TRUE(w->btnDelete->isEnabled());
+    w->pagObject->setCurrentWidget(w->tabData);
+    EXPECT_FALSE(w->btnDelete->isEnabled());
+    EXPECT_TRUE(w->btnRollback->isEnabled());
+    auto fresh = open("");
+    EXPECT_FALSE(fresh->btnDelete->isEnabled());
 }
 
 // Script output writes a table through an invisible window: the CREATE script with the
