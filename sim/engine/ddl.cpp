@@ -668,6 +668,27 @@ void SessionImpl::ddl(const sql::Statement &s)
                 auto c = m_catalog.constraintByName(table.owner, n);
                 if (!c || c->tableId != table.id)
                     throw oraError(2443, {n});
+                if (c->type == 'P' || c->type == 'U') {
+                    Stmt ref(m_conn, "SELECT 1 FROM vx_constraint WHERE r_constraint_id=?1");
+                    ref.bind(1, c->id);
+                    if (ref.step())
+                        throw oraError(2273);
+                }
+                // The index the key created goes with it; one it borrowed stays.
+                {
+                    Stmt own(m_conn, "SELECT object_id FROM vx_index WHERE constraint_id=?1");
+                    own.bind(1, c->id);
+                    while (own.step()) {
+                        const int64_t ix = own.i64(0);
+                        for (const char *sql : {"DELETE FROM vx_ind_column WHERE index_id=?1",
+                                                "DELETE FROM vx_index WHERE object_id=?1",
+                                                "DELETE FROM vx_object WHERE object_id=?1"}) {
+                            Stmt d(m_conn, sql);
+                            d.bind(1, ix);
+                            d.run();
+                        }
+                    }
+                }
                 Stmt d(m_conn, "DELETE FROM vx_constraint WHERE constraint_id=?1");
                 d.bind(1, c->id);
                 d.run();
@@ -2012,6 +2033,13 @@ void SessionImpl::maintenance(const sql::Statement &s)
             return;
         }
         const PhysicalAttributes phys = parsePhysical(s.physical);
+        // Space usage, placement and the first extent change only with a rebuild.
+        if (s.alterAction != "REBUILD") {
+            if (phys.pctFree || !s.tablespace.empty())
+                throw oraError(2243);
+            if (phys.initial)
+                throw oraError(2203);
+        }
         if (!s.tablespace.empty()) {
             checkTablespace(s.tablespace);
             Stmt up(m_conn, "UPDATE vx_index SET tablespace=?2 WHERE object_id=?1");
