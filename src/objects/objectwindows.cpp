@@ -2,8 +2,11 @@
 
 #include "app/winfactory.h"
 #include "objects/ftable.h"
+#include "objects/ftrigger.h"
 
 void registerObjectWindows()
 {
-    TvxWindowFactories::instance().registerFactory(QStringLiteral("TfrmTable"), &TfrmTable::open);
+    TvxWindowFactories &f = TvxWindowFactories::instance();
+    f.registerFactory(QStringLiteral("TfrmTable"), &TfrmTable::open);
+    f.registerFactory(QStringLiteral("TfrmTrigger"), &TfrmTrigger::open);
 }

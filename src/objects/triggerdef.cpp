@@ -66,9 +66,8 @@ bool load(VxConnection &connection, const QString &owner, const QString &name, T
         return false;
     QStringList columns;
     if (rows.first().value(3).contains(QLatin1String("UPDATE")))
-        for (const QStringList &c :
-             connection.queryRows(QString::fromLatin1(TriggerSql::kTriggerColumns),
-                                  ownerAndName(owner, name)))
+        for (const QStringList &c : connection.queryRows(
+                 QString::fromLatin1(TriggerSql::kTriggerColumns), ownerAndName(owner, name)))
             columns << c.value(4);
     def = fromRow(rows.first(), columns);
     return true;
@@ -91,7 +90,8 @@ int GetTriggerScript(const TvxTriggerDef &def, bool isNew, const QString &prefix
                      const QString &tablePrefix, QStringList &lines)
 {
     const qsizetype start = lines.size();
-    lines << (isNew ? QStringLiteral("CREATE TRIGGER ") : QStringLiteral("CREATE OR REPLACE TRIGGER ")) +
+    lines << (isNew ? QStringLiteral("CREATE TRIGGER ")
+                    : QStringLiteral("CREATE OR REPLACE TRIGGER ")) +
                  prefix + QuoteName(def.name);
     QString event;
     switch (def.timing) {
@@ -144,8 +144,8 @@ QStringList splitColumns(const QString &text)
         part = part.trimmed();
         if (part.size() >= 2 && part.startsWith(QLatin1Char('"')) &&
             part.endsWith(QLatin1Char('"')))
-            part = part.mid(1, part.size() - 2).replace(QStringLiteral("\"\""),
-                                                        QStringLiteral("\""));
+            part =
+                part.mid(1, part.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
         if (!part.isEmpty())
             names << part;
     }

@@ -51,8 +51,7 @@ struct TvxTriggerDef
 namespace TvxTrigger {
 
 // The definition of an existing trigger; false when the dictionary has no such trigger.
-bool load(VxConnection &connection, const QString &owner, const QString &name,
-          TvxTriggerDef &def);
+bool load(VxConnection &connection, const QString &owner, const QString &name, TvxTriggerDef &def);
 // The definition from a row of TriggerSql::kTrigger and the names of kTriggerColumns.
 TvxTriggerDef fromRow(const QStringList &row, const QStringList &updateColumns);
 // The word after key ("OLD AS ", "NEW AS ") in REFERENCING_NAMES, up to the next blank.

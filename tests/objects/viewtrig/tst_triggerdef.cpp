@@ -113,7 +113,11 @@ TEST_F(TriggerDefTest, ScriptsOfEditedDefinitions)
           "ON SCOTT.EMP", "REFERENCING OLD AS OLD NEW AS NEU", "FOR EACH ROW WHEN (NEU.SAL > 0)",
           "/"},
          5},
-        {"an empty body", empty, true, {"CREATE TRIGGER HR.T_STMT", "AFTER DELETE ", "ON SCOTT.DEPT", "/"}, 3},
+        {"an empty body",
+         empty,
+         true,
+         {"CREATE TRIGGER HR.T_STMT", "AFTER DELETE ", "ON SCOTT.DEPT", "/"},
+         3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

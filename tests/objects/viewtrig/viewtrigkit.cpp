@@ -36,9 +36,15 @@ QString load(const QString &alias)
     script.write(("CREATE USER HR IDENTIFIED BY HR;\n"
                   "GRANT CONNECT, RESOURCE, CREATE VIEW, CREATE SYNONYM TO HR;\n"
                   "CONNECT HR/HR\n"
-                  "@" + root + "/hr_create.sql\n"
-                  "@" + root + "/hr_populate.sql\n"
-                  "@" + root + "/hr_code.sql\n"
+                  "@" +
+                  root +
+                  "/hr_create.sql\n"
+                  "@" +
+                  root +
+                  "/hr_populate.sql\n"
+                  "@" +
+                  root +
+                  "/hr_code.sql\n"
                   "EXIT\n")
                      .toUtf8());
     script.close();
