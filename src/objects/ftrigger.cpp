@@ -28,9 +28,9 @@
 
 TfrmTrigger::TfrmTrigger(QWidget *owner, VxConnection *connection, const QString &tableName,
                          int openMode, const QString &name, const QString &objectOwner,
-                         QTextStream *textOutput)
+                         QTextStream *textOutput, bool fullPrefix)
     : TvxForm(owner), m_name(name), m_owner(objectOwner), m_newTable(tableName),
-      m_textOutput(textOutput)
+      m_textOutput(textOutput), m_fullPrefix(fullPrefix)
 {
     setObjectName(QStringLiteral("frmTrigger"));
     if (connection)
@@ -71,7 +71,8 @@ QWidget *TfrmTrigger::open(const TvxWindowRequest &request)
         ensureSingleWindow<TfrmTrigger>(captionFor(owner, request.objectName, connection));
     return new TfrmTrigger(request.owner, connection,
                            request.args.value(QStringLiteral("tableName")).toString(),
-                           request.openMode, request.objectName, owner, request.textOutput);
+                           request.openMode, request.objectName, owner, request.textOutput,
+                           request.args.value(QStringLiteral("fullPrefix")).toBool());
 }
 
 void TfrmTrigger::updateCaption()
@@ -87,6 +88,13 @@ QString TfrmTrigger::objectOwner() const
         return m_owner;
     const VxConnection *c = connection();
     return c ? c->userName() : QString();
+}
+
+QString TfrmTrigger::prefixOf(const QString &owner, const QString &referenceOwner) const
+{
+    if (m_fullPrefix)
+        return ownerPrefixFor(owner, referenceOwner, false, 0, QString(), lowerCaseNames());
+    return ownerPrefix(owner, referenceOwner);
 }
 
 QString TfrmTrigger::objectName() const
@@ -398,9 +406,9 @@ void TfrmTrigger::regenerateSource()
 {
     const TvxTriggerDef d = definition();
     QStringList lines;
-    m_bodyOffset = TvxTrigger::GetTriggerScript(d, isNewObject() && !m_created,
-                                                ownerPrefix(d.owner),
-                                                ownerPrefix(d.tableOwner, d.owner), lines);
+    m_bodyOffset =
+        TvxTrigger::GetTriggerScript(d, isNewObject() && !m_created, prefixOf(d.owner, d.owner),
+                                     prefixOf(d.tableOwner, d.owner), lines);
     const bool filling = std::exchange(m_filling, true);
     txtSource->setTextLines(lines);
     txtSource->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
@@ -505,9 +513,9 @@ void TfrmTrigger::Compile(QObject *)
             fault(QStringLiteral("テーブル名を入力して下さい。"), cmbTableName);
         if (!d.onInsert && !d.onUpdate && !d.onDelete)
             fault(QStringLiteral("トリガーの起動タイミングを指定して下さい。"), chkInsert);
-        m_bodyOffset = TvxTrigger::GetTriggerScript(d, isNewObject() && !m_created,
-                                                    ownerPrefix(d.owner),
-                                                    ownerPrefix(d.tableOwner, d.owner), script);
+        m_bodyOffset =
+            TvxTrigger::GetTriggerScript(d, isNewObject() && !m_created, prefixOf(d.owner, d.owner),
+                                         prefixOf(d.tableOwner, d.owner), script);
     } else {
         script = txtSource->textLines();
     }
@@ -544,9 +552,8 @@ void TfrmTrigger::Compile(QObject *)
 
 void TfrmTrigger::Reload(QObject *)
 {
-    if (isModified() &&
-        MsgBox(QStringLiteral("全ての変更を取り消しますか？"), VxMb::YesNo | VxMb::IconQuestion) !=
-            VxMb::IdYes)
+    if (isModified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"),
+                               VxMb::YesNo | VxMb::IconQuestion) != VxMb::IdYes)
         return;
     loadTrigger();
 }

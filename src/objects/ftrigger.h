@@ -31,11 +31,14 @@ public:
 
     // openMode 1 shows the source page, any other the definition page. An empty name is
     // a new trigger of the owner on tableName. With textOutput the window is built
-    // invisibly, loads the trigger and writes its script to the stream.
+    // invisibly, loads the trigger and writes its script to the stream; with fullPrefix
+    // its names carry their owners whatever the TEXTOUT setting says (a script that is
+    // run again, not read).
     TfrmTrigger(QWidget *owner, VxConnection *connection, const QString &tableName, int openMode,
-                const QString &name, const QString &objectOwner,
-                QTextStream *textOutput = nullptr);
-    // The factory of the kind "TfrmTrigger" (args "tableName": the table of a new trigger).
+                const QString &name, const QString &objectOwner, QTextStream *textOutput = nullptr,
+                bool fullPrefix = false);
+    // The factory of the kind "TfrmTrigger" (args "tableName": the table of a new trigger;
+    // "fullPrefix": see the constructor).
     static QWidget *open(const TvxWindowRequest &request);
     static QString captionFor(const QString &owner, const QString &name,
                               const VxConnection *connection);
@@ -68,8 +71,7 @@ public:
     QGroupBox *grpHead = nullptr;
     TvxComboBox *cmbTableOwner = nullptr, *cmbTableName = nullptr;
     TvxRadioButton *rdoBefore = nullptr, *rdoAfter = nullptr, *rdoInstead = nullptr;
-    TvxCheckBox *chkInsert = nullptr, *chkDelete = nullptr, *chkUpdate = nullptr,
-                *chkRow = nullptr;
+    TvxCheckBox *chkInsert = nullptr, *chkDelete = nullptr, *chkUpdate = nullptr, *chkRow = nullptr;
     TvxStrEdit *txtUpdCol = nullptr;
     QToolButton *btnField = nullptr;
     TvxStrEdit *txtOld = nullptr, *txtNew = nullptr, *txtWhen = nullptr;
@@ -91,9 +93,11 @@ private:
     void deleteTrigger();
     QString objectOwner() const;
     QString objectName() const;
+    QString prefixOf(const QString &owner, const QString &referenceOwner) const;
 
     QString m_name, m_owner, m_newTable;
     QTextStream *m_textOutput = nullptr;
+    bool m_fullPrefix = false;
     int m_page = 0;
     int m_bodyOffset = 0;
     bool m_filling = false;

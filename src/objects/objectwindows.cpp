@@ -3,10 +3,12 @@
 #include "app/winfactory.h"
 #include "objects/ftable.h"
 #include "objects/ftrigger.h"
+#include "objects/fview.h"
 
 void registerObjectWindows()
 {
     TvxWindowFactories &f = TvxWindowFactories::instance();
     f.registerFactory(QStringLiteral("TfrmTable"), &TfrmTable::open);
     f.registerFactory(QStringLiteral("TfrmTrigger"), &TfrmTrigger::open);
+    f.registerFactory(QStringLiteral("TfrmView"), &TfrmView::open);
 }

@@ -24,10 +24,10 @@ inline constexpr const char *kTriggerColumns =
 inline constexpr const char *kError =
     "SELECT SEQUENCE, LINE, POSITION, TEXT FROM ALL_ERRORS WHERE OWNER = :OWNER AND NAME = "
     ":NAME AND TYPE = 'TRIGGER' ORDER BY SEQUENCE";
-// The triggers of a table or view.
+// The triggers of a table or view, with the status a re-created one must get back.
 inline constexpr const char *kTableTriggers =
-    "SELECT OWNER, TRIGGER_NAME FROM ALL_TRIGGERS WHERE TABLE_OWNER = :OWNER AND TABLE_NAME = "
-    ":NAME";
+    "SELECT OWNER, TRIGGER_NAME, STATUS FROM ALL_TRIGGERS WHERE TABLE_OWNER = :OWNER AND "
+    "TABLE_NAME = :NAME";
 } // namespace TriggerSql
 
 enum class TvxTriggerTiming { Before, After, InsteadOf };

@@ -236,17 +236,16 @@ TEST_F(TriggerWindowTest, TextOutput)
         settings().TextOut.NullLine = c.nullLine;
         QString text;
         QTextStream stream(&text);
-        EXPECT_EQ(ObjectText::writeObjectDDL(*conn, &host, VxType::Trigger, "SCOTT", "EMP_T",
-                                             stream),
-                  ObjectText::WriteResult::Written);
+        EXPECT_EQ(
+            ObjectText::writeObjectDDL(*conn, &host, VxType::Trigger, "SCOTT", "EMP_T", stream),
+            ObjectText::WriteResult::Written);
         stream.flush();
         EXPECT_EQ(text, c.text);
     }
     QString text;
     QTextStream stream(&text);
-    EXPECT_EQ(
-        ObjectText::writeObjectDDL(*conn, &host, VxType::Trigger, "SCOTT", "NO_SUCH", stream),
-        ObjectText::WriteResult::Failed);
+    EXPECT_EQ(ObjectText::writeObjectDDL(*conn, &host, VxType::Trigger, "SCOTT", "NO_SUCH", stream),
+              ObjectText::WriteResult::Failed);
 }
 
 } // namespace
