@@ -270,9 +270,8 @@ void TfrmView::nameBoxLeft(bool ownerBox)
 {
     const QString owner = cmbSchema->text().trimmed(), name = txtName->text().trimmed();
     const QString text = txtSource->text();
-    const QString changed =
-        renameNewViewText(text, owner, name, m_enteredOwner.trimmed(), m_enteredName.trimmed(),
-                          ownerBox);
+    const QString changed = renameNewViewText(text, owner, name, m_enteredOwner.trimmed(),
+                                              m_enteredName.trimmed(), ownerBox);
     (ownerBox ? m_enteredOwner : m_enteredName) = ownerBox ? owner : name;
     if (changed != text) {
         txtSource->setText(changed);
@@ -457,9 +456,9 @@ QStringList TfrmView::triggerAfterScript()
     if (!c || isNewObject())
         return {};
     QStringList lines;
-    const QList<QStringList> rows = c->queryRows(
-        QString::fromLatin1(TriggerSql::kTableTriggers),
-        {{QStringLiteral("OWNER"), objectOwner()}, {QStringLiteral("NAME"), m_name}});
+    const QList<QStringList> rows =
+        c->queryRows(QString::fromLatin1(TriggerSql::kTableTriggers),
+                     {{QStringLiteral("OWNER"), objectOwner()}, {QStringLiteral("NAME"), m_name}});
     for (const QStringList &row : rows) {
         QString text;
         QTextStream stream(&text);

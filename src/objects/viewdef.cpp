@@ -127,8 +127,8 @@ QString renameNewViewText(const QString &text, const QString &owner, const QStri
     if (text.trimmed().isEmpty())
         return QStringLiteral("CREATE VIEW ") + owner + QLatin1Char('.') + name +
                QStringLiteral(" AS\nSELECT");
-    const QString from = ownerChanged ? previousOwner + QLatin1Char('.')
-                                      : QLatin1Char('.') + previousName;
+    const QString from =
+        ownerChanged ? previousOwner + QLatin1Char('.') : QLatin1Char('.') + previousName;
     const QString to = ownerChanged ? owner + QLatin1Char('.') : QLatin1Char('.') + name;
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString &line : lines) {

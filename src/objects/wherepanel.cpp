@@ -45,8 +45,7 @@ TvxWherePanel::TvxWherePanel(QWidget *parent) : QWidget(parent)
     pv->addWidget(grdWhere, 1);
 
     connect(btnExec, &QToolButton::clicked, this, &TvxWherePanel::execRequested);
-    connect(cmbWhere->lineEdit(), &QLineEdit::returnPressed, this,
-            &TvxWherePanel::execRequested);
+    connect(cmbWhere->lineEdit(), &QLineEdit::returnPressed, this, &TvxWherePanel::execRequested);
     connect(btnWhere, &QToolButton::toggled, this, [this] { layoutWhere(); });
     connect(grdWhere, &QTableWidget::cellChanged, this, &TvxWherePanel::whereEdited);
     grdWhere->setVisible(btnWhere->isChecked());

@@ -555,6 +555,12 @@ TEST_F(UnitsTest, InsteadOfTriggersOnViews)
               "ORA-25002: cannot create INSTEAD OF triggers on tables");
     EXPECT_EQ(error(*m_scott, "CREATE TRIGGER v_b BEFORE INSERT ON empv BEGIN NULL; END;"),
               "ORA-25001: cannot create this trigger type on views");
+    // Re-creating the view drops its INSTEAD OF triggers with their source and errors.
+    exec(*m_scott, "CREATE OR REPLACE VIEW empv AS SELECT e.empno, e.ename FROM emp e");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM user_objects WHERE object_name = 'EMPV_IO'"),
+              "0");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM user_triggers"), "0");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM user_source WHERE name = 'EMPV_IO'"), "0");
 }
 
 // A package whose body does not compile keeps its declarations: its variables
