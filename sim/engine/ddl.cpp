@@ -445,6 +445,8 @@ void SessionImpl::ddl(const sql::Statement &s)
         int64_t id;
         if (existing) {
             id = existing->id;
+            // The server drops a re-created view's INSTEAD OF triggers.
+            dropTriggersOf(m_conn, id);
             Stmt d1(m_conn, "DELETE FROM vx_column WHERE object_id=?1");
             d1.bind(1, id);
             d1.run();

@@ -6,6 +6,8 @@
 #include "session.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -554,6 +556,32 @@ plsql::TypePtr rowType(const ObjectMeta &o)
     return t;
 }
 
+// The compile error with the columns of its line-1 places moved left (never below 1).
+OraError withFirstLineShifted(const OraError &e, int columns)
+{
+    const std::string mark = "ORA-06550: ";
+    std::string text = e.message().substr(e.message().rfind(mark, 0) == 0 ? mark.size() : 0);
+    const std::string place = "line 1, column ";
+    for (size_t at = text.find(place); at != std::string::npos; at = text.find(place, at + 1)) {
+        const bool starts = at == 0 || (at >= mark.size() &&
+                                        text.compare(at - mark.size(), mark.size(), mark) == 0);
+        if (!starts)
+            continue;
+        const size_t digits = at + place.size();
+        size_t end = digits;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        const int column =
+            std::max(1, std::atoi(text.substr(digits, end - digits).c_str()) - columns);
+        text.replace(digits, end - digits, std::to_string(column));
+    }
+    OraError shifted(6550, text);
+    shifted.more = e.more;
+    shifted.isWarning = e.isWarning;
+    shifted.parseOffset = std::max(0, e.parseOffset - columns);
+    return shifted;
+}
+
 // Compiles a trigger's body with its row records and event predicates declared;
 // a WHEN condition guards the body (its NEW and OLD names become the records').
 std::shared_ptr<plsql::Unit> compileTrigger(SessionImpl &s, const std::string &owner,
@@ -589,6 +617,14 @@ std::shared_ptr<plsql::Unit> compileTrigger(SessionImpl &s, const std::string &o
     std::shared_ptr<plsql::Unit> unit;
     try {
         unit = plsql::compile(s, text, &seed);
+    } catch (const OraError &e) {
+        ctx.schema = savedSchema;
+        // The guard written before the body is not the user's text: positions on the
+        // body's first line are counted from the body, as the server counts them.
+        const size_t guard = text.size() - body.size() - std::string("\nEND IF; END;").size();
+        if (when.empty() || e.code() != 6550 || guard == 0)
+            throw;
+        throw withFirstLineShifted(e, int(guard));
     } catch (...) {
         ctx.schema = savedSchema;
         throw;
