@@ -2097,10 +2097,12 @@ void PlParser::parseStored()
                 next();
             expectKeyword("PACKAGE");
             expectKeyword("BODY");
-            const int off = peek().offset;
-            if (plIdent() != m_unit.name)
+            // The body may name its owner, as the specification may.
+            std::string bodyName = plIdent();
+            while (acceptOp("."))
+                bodyName = plIdent();
+            if (bodyName != m_unit.name)
                 encountered(m_toks[m_pos - 1]);
-            (void)off;
             if (!acceptKw("IS"))
                 expectKeyword("AS");
             declarations(*m_unit.block);
