@@ -50,7 +50,8 @@ struct Type
     int length = 0;    // VARCHAR2/CHAR/RAW size (0: unlimited)
     int precision = 0; // NUMBER precision (0: none)
     int scale = kNoScale;
-    std::string name; // declared name of a record or collection type
+    std::string name;    // declared name of a record or collection type
+    std::string package; // the package that declares it, if any
     // Record
     std::vector<std::string> fields;
     std::vector<TypePtr> fieldTypes;
@@ -402,12 +403,13 @@ struct Unit
     int64_t objectId = 0;
     std::string version; // LAST_DDL_TIME of the compiled text
     std::vector<std::unique_ptr<Subprogram>> subprograms;
-    std::vector<bool> globals;                // slots kept in the session's package state
-    size_t bodyStart = 0;                     // package: where the body's text starts
-    std::set<int64_t> depends;                // objects the unit uses
-    std::set<int64_t> siteTables;             // tables its SQL statements read or write
-    bool hasInit = false;                     // package: an initialisation section
-    std::map<std::string, Symbol> publicVars; // package: variables it declares publicly
+    std::vector<bool> globals;                  // slots kept in the session's package state
+    size_t bodyStart = 0;                       // package: where the body's text starts
+    std::set<int64_t> depends;                  // objects the unit uses
+    std::set<int64_t> siteTables;               // tables its SQL statements read or write
+    bool hasInit = false;                       // package: an initialisation section
+    std::map<std::string, Symbol> publicVars;   // package: variables it declares publicly
+    std::map<std::string, TypePtr> publicTypes; // package: its public record and table types
     std::string display() const { return owner + "." + name; }
     int line(int offset) const;
     int column(int offset) const;

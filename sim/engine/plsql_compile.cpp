@@ -1032,9 +1032,25 @@ TypePtr PlParser::typeRef()
         return scalar(Type::RefCursor);
     {
         const TranslateContext &ctx = m_session.context();
-        const std::string owner = n.parts.size() == 2  ? n.parts[0]
-                                  : ctx.schema.empty() ? ctx.user
-                                                       : ctx.schema;
+        const std::string schema = ctx.schema.empty() ? ctx.user : ctx.schema;
+        // A public type of a package: [OWNER.]PACKAGE.TYPE.
+        if (n.parts.size() >= 2) {
+            const std::string pkgOwner = n.parts.size() >= 3 ? n.parts[n.parts.size() - 3] : schema;
+            const std::string pkgName = n.parts[n.parts.size() - 2];
+            std::shared_ptr<Unit> pkg;
+            if (pkgName == m_unit.name && m_unit.kind == "PACKAGE") {
+                if (const Symbol *sym = m_scope->find(n.parts.back());
+                    sym && sym->kind == Symbol::TypeName)
+                    return sym->type;
+            } else if ((pkg = storedUnit(m_session, pkgOwner, pkgName)) && pkg->kind == "PACKAGE") {
+                auto it = pkg->publicTypes.find(n.parts.back());
+                if (it != pkg->publicTypes.end()) {
+                    m_unit.depends.insert(pkg->objectId);
+                    return it->second;
+                }
+            }
+        }
+        const std::string owner = n.parts.size() == 2 ? n.parts[0] : schema;
         if (TypePtr t = schemaType(m_session, owner, n.parts.back()))
             return t;
     }
@@ -1083,6 +1099,8 @@ void PlParser::declarations(Block &b)
             expectKeyword("IS");
             auto t = std::make_shared<Type>();
             t->name = name;
+            if (m_packageLevel)
+                t->package = m_unit.name;
             if (acceptKw("RECORD")) {
                 t->base = Type::Record;
                 expectSymbol("(");
@@ -2084,9 +2102,12 @@ void PlParser::parseStored()
         m_unit.block->scope = m_scope;
         m_packageLevel = true;
         declarations(*m_unit.block);
-        for (const auto &[n, sym] : m_scope->names)
+        for (const auto &[n, sym] : m_scope->names) {
             if (sym.kind == Symbol::Variable || sym.kind == Symbol::Constant)
                 m_unit.publicVars[n] = sym;
+            else if (sym.kind == Symbol::TypeName)
+                m_unit.publicTypes[n] = sym.type;
+        }
         expectKeyword("END");
         if (isIdent(peek()) && !peek().is(";"))
             next();

@@ -37,8 +37,8 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
 
 } // namespace
 
-TfrmSource::TfrmSource(QWidget *owner, VxConnection *connection, int typeCode,
-                       const QString &name, const QString &objectOwner, QTextStream *textOutput)
+TfrmSource::TfrmSource(QWidget *owner, VxConnection *connection, int typeCode, const QString &name,
+                       const QString &objectOwner, QTextStream *textOutput)
     : TvxForm(owner), m_name(name), m_owner(objectOwner)
 {
     setObjectName(QStringLiteral("frmSource"));
@@ -120,8 +120,8 @@ void TfrmSource::buildControls()
     btnGrant = toolButton(tolCmd, "btnGrant", QStringLiteral("権限(&G)"));
     btnCross = toolButton(tolCmd, "btnCross", QStringLiteral("クロスリファレンス(&F)"));
     btnPrint = toolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
-    for (QToolButton *b : {btnCompile, btnExec, btnRollback, btnDelete, btnExit, btnGrant,
-                           btnCross, btnPrint})
+    for (QToolButton *b :
+         {btnCompile, btnExec, btnRollback, btnDelete, btnExit, btnGrant, btnCross, btnPrint})
         tolCmd->addWidget(b);
     root->addWidget(tolCmd);
 
@@ -219,15 +219,14 @@ void TfrmSource::loadSource()
     VxConnection *c = connection();
     if (!c)
         return;
-    const QStringList stored =
-        SourceDef::readStoredLines(*c, typeCode(), objectOwner(), m_name);
+    const QStringList stored = SourceDef::readStoredLines(*c, typeCode(), objectOwner(), m_name);
     if (stored.isEmpty()) {
         if (!isTextOutput())
             MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
         Abort();
     }
-    const QStringList script = SourceDef::GetSourceScript(stored, typeCode(), objectOwner(),
-                                                          m_name, ownerPrefix(objectOwner()));
+    const QStringList script = SourceDef::GetSourceScript(stored, typeCode(), objectOwner(), m_name,
+                                                          ownerPrefix(objectOwner()));
     m_filling = true;
     txtSource->setTextLines(script);
     txtSource->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
@@ -240,8 +239,8 @@ bool TfrmSource::loadErrors()
 {
     lstError->clear();
     if (VxConnection *c = connection(); c && !isNewObject())
-        lstError->addItems(SourceDef::errorItems(
-            SourceDef::readErrors(*c, typeCode(), objectOwner(), m_name)));
+        lstError->addItems(
+            SourceDef::errorItems(SourceDef::readErrors(*c, typeCode(), objectOwner(), m_name)));
     layoutErrors();
     updateActions();
     return lstError->count() > 0;
@@ -364,7 +363,8 @@ void TfrmSource::Delete()
                VxMb::IdYes) {
         return;
     }
-    c->services()->ExecStatement(SourceDef::dropStatement(typeCode(), objectOwner(), m_name, force));
+    c->services()->ExecStatement(
+        SourceDef::dropStatement(typeCode(), objectOwner(), m_name, force));
     MsgBox(QStringLiteral("オブジェクトが削除されました。"), VxMb::IconInformation);
     setModified(false);
     closeForm();

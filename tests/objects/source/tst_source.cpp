@@ -130,8 +130,8 @@ TEST(SourceScript, OwnerPrefixGoesIntoTheHeaderByItsTokens)
 TEST(SourceScript, TemplatesFollowTheOwnerAndNameBoxes)
 {
     QStringList text = SourceDef::templateLines(VxType::Procedure, "SCOTT", "NEW_P");
-    EXPECT_EQ(text, (QStringList{"CREATE PROCEDURE SCOTT.NEW_P", "IS", "BEGIN", "  NULL;",
-                                 "END;"}));
+    EXPECT_EQ(text,
+              (QStringList{"CREATE PROCEDURE SCOTT.NEW_P", "IS", "BEGIN", "  NULL;", "END;"}));
     text = SourceDef::replaceOwner(text, VxType::Procedure, "SCOTT", "HR");
     text = SourceDef::replaceName(text, VxType::Procedure, "NEW_P", "Odd Name");
     EXPECT_EQ(text.first(), "CREATE PROCEDURE HR.\"Odd Name\"");
@@ -174,7 +174,8 @@ TEST(SourceScript, DropStatements)
 {
     EXPECT_EQ(SourceDef::dropStatement(VxType::PackageBody, "SCOTT", "PKG", false),
               "DROP PACKAGE BODY SCOTT.PKG");
-    EXPECT_EQ(SourceDef::dropStatement(VxType::Type, "SCOTT", "T", true), "DROP TYPE SCOTT.T FORCE");
+    EXPECT_EQ(SourceDef::dropStatement(VxType::Type, "SCOTT", "T", true),
+              "DROP TYPE SCOTT.T FORCE");
     EXPECT_EQ(SourceDef::dropStatement(VxType::TypeBody, "SCOTT", "T", true),
               "DROP TYPE BODY SCOTT.T");
     EXPECT_EQ(SourceDef::dropStatement(VxType::JavaSource, "SCOTT", "Hello", false),
@@ -237,10 +238,10 @@ TEST_F(SourceWindowTest, LoadsStoredLinesInOrderWithoutEmptyLines)
                          "  update emp set sal = sal * 1.1 where empno = p_empno;\nend;");
     testkit::oci().journalClear();
     auto w = open(VxType::Procedure, "RAISE_SAL");
-    EXPECT_EQ(w->txtSource->textLines(),
-              (QStringList{"CREATE OR REPLACE procedure SCOTT.Raise_Sal(p_empno NUMBER)", "is",
-                           "begin", "  update emp set sal = sal * 1.1 where empno = p_empno;",
-                           "end;", "/"}));
+    EXPECT_EQ(
+        w->txtSource->textLines(),
+        (QStringList{"CREATE OR REPLACE procedure SCOTT.Raise_Sal(p_empno NUMBER)", "is", "begin",
+                     "  update emp set sal = sal * 1.1 where empno = p_empno;", "end;", "/"}));
     EXPECT_EQ(w->windowTitle().left(30), "PROCEDURE - SCOTT.RAISE_SAL @ ");
     EXPECT_FALSE(w->isModified());
     EXPECT_FALSE(w->pnlName->isEnabled());
@@ -275,12 +276,15 @@ TEST_F(SourceWindowTest, TextOutputFollowsTheSchemaSetting)
         QString expected;
     };
     for (const Case &c :
-         {Case{3, false, "CREATE OR REPLACE FUNCTION one RETURN NUMBER IS\nBEGIN\n\n  RETURN "
-                         "1;\nEND;\n/\n"},
-          Case{0, true, "CREATE OR REPLACE FUNCTION SCOTT.one RETURN NUMBER IS\nBEGIN\n  RETURN "
-                        "1;\nEND;\n/\n"},
-          Case{1, false, "CREATE OR REPLACE FUNCTION one RETURN NUMBER IS\nBEGIN\n\n  RETURN "
-                         "1;\nEND;\n/\n"}}) {
+         {Case{3, false,
+               "CREATE OR REPLACE FUNCTION one RETURN NUMBER IS\nBEGIN\n\n  RETURN "
+               "1;\nEND;\n/\n"},
+          Case{0, true,
+               "CREATE OR REPLACE FUNCTION SCOTT.one RETURN NUMBER IS\nBEGIN\n  RETURN "
+               "1;\nEND;\n/\n"},
+          Case{1, false,
+               "CREATE OR REPLACE FUNCTION one RETURN NUMBER IS\nBEGIN\n\n  RETURN "
+               "1;\nEND;\n/\n"}}) {
         settings().TextOut.Schema = c.schema;
         settings().TextOut.NullLine = c.nullLine;
         EXPECT_EQ(textOut(VxType::Function, "ONE"), c.expected) << c.schema;
@@ -305,15 +309,15 @@ TEST_F(SourceWindowTest, CompilingANewProcedureShowsItsStoredForm)
     EXPECT_EQ(answers.messages(), QStringList{"コンパイルは正常に終了しました。"});
     EXPECT_FALSE(w->isNewObject());
     EXPECT_FALSE(w->isModified());
-    EXPECT_EQ(w->txtSource->textLines(),
-              (QStringList{"CREATE OR REPLACE PROCEDURE SCOTT.ADD_DEPT(p_no NUMBER)", "IS",
-                           "BEGIN", "  INSERT INTO dept (deptno, dname) VALUES (p_no, 'NEW');",
-                           "END;", "/"}));
+    EXPECT_EQ(
+        w->txtSource->textLines(),
+        (QStringList{"CREATE OR REPLACE PROCEDURE SCOTT.ADD_DEPT(p_no NUMBER)", "IS", "BEGIN",
+                     "  INSERT INTO dept (deptno, dname) VALUES (p_no, 'NEW');", "END;", "/"}));
     EXPECT_EQ(w->windowTitle().left(31), "PROCEDURE - SCOTT.ADD_DEPT @ DE");
     EXPECT_TRUE(w->btnExec->isEnabled());
-    EXPECT_EQ(scott->queryRows("SELECT status FROM user_objects WHERE object_name = 'ADD_DEPT'",
-                               {}),
-              QList<QStringList>{{"VALID"}});
+    EXPECT_EQ(
+        scott->queryRows("SELECT status FROM user_objects WHERE object_name = 'ADD_DEPT'", {}),
+        QList<QStringList>{{"VALID"}});
 
     // Empty name and owner are refused before anything runs.
     auto fresh = open(VxType::Function, QString());
@@ -330,13 +334,14 @@ TEST_F(SourceWindowTest, CompileErrorsAreListedAndLeadToTheirPlace)
     TvxDialogScript answers;
     scott->ExecStatement("CREATE PROCEDURE touch IS\nBEGIN\n  NULL;\nEND;");
     auto w = open(VxType::Procedure, "TOUCH");
-    const QStringList broken{"CREATE OR REPLACE PROCEDURE SCOTT.touch IS", "BEGIN",
-                             "  x := 1;", "END;", "/"};
+    const QStringList broken{"CREATE OR REPLACE PROCEDURE SCOTT.touch IS", "BEGIN", "  x := 1;",
+                             "END;", "/"};
     w->txtSource->setTextLines(broken);
     w->Compile(nullptr);
     EXPECT_EQ(answers.messages(), QStringList{"コンパイルエラーが発生しました。"});
     ASSERT_GE(w->lstError->count(), 1);
-    EXPECT_TRUE(w->lstError->item(0)->text().startsWith("3,")) << w->lstError->item(0)->text().toStdString();
+    EXPECT_TRUE(w->lstError->item(0)->text().startsWith("3,"))
+        << w->lstError->item(0)->text().toStdString();
     EXPECT_FALSE(w->lstError->item(0)->text().contains("Statement ignored"));
     EXPECT_GT(w->lstError->height(), 0);
     EXPECT_EQ(w->txtSource->textLines(), broken); // the text stays as typed
@@ -352,8 +357,8 @@ TEST_F(SourceWindowTest, CompileErrorsAreListedAndLeadToTheirPlace)
         const char *item;
         int line, column;
     };
-    for (const Case &c : {Case{"1,1:PLS-00103: x", 0, 0}, Case{"99,4:x", 4, 0},
-                          Case{"2,80:x", 1, 5}}) {
+    for (const Case &c :
+         {Case{"1,1:PLS-00103: x", 0, 0}, Case{"99,4:x", 4, 0}, Case{"2,80:x", 1, 5}}) {
         w->txtSource->setCaret(3, 2);
         auto *item = new QListWidgetItem(c.item, w->lstError);
         w->gotoError(item);
@@ -392,8 +397,9 @@ TEST_F(SourceWindowTest, EveryKindReadsBackAsCompiled)
          "CREATE PACKAGE BODY pkg IS\n  FUNCTION f RETURN NUMBER IS\n  BEGIN\n    RETURN "
          "1;\n  END;\nEND pkg;",
          "RETURN 1;", "RETURN 2;"},
-        {VxType::Function, "Twice", "CREATE FUNCTION \"Twice\"(n NUMBER) RETURN NUMBER IS\nBEGIN\n"
-                                    "  RETURN n * 2;\nEND;",
+        {VxType::Function, "Twice",
+         "CREATE FUNCTION \"Twice\"(n NUMBER) RETURN NUMBER IS\nBEGIN\n"
+         "  RETURN n * 2;\nEND;",
          "n * 2", "n + n"},
         {VxType::Type, "POINT", "CREATE TYPE point AS OBJECT (\n  x NUMBER,\n  y NUMBER\n)",
          "  y NUMBER\n", "  y NUMBER,\n  z NUMBER\n"},
