@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace vxsim {
@@ -260,25 +261,41 @@ void storeArguments(sqlite3 *db, int64_t id, const plsql::Unit &u)
                 ins.bindNull(17);
             ins.run();
         };
-        auto withFields = [&](const std::string &name, int position, const plsql::TypePtr &t,
-                              const char *inOut, const std::string &def) {
-            row(name, position, 0, t, inOut, def, t && !t->isScalar() ? t->name : std::string());
-            if (t && t->base == plsql::Type::Record)
-                for (size_t f = 0; f < t->fields.size(); ++f)
-                    row(t->fields[f], int(f + 1), 1, t->fieldTypes[f], inOut, {}, {});
-        };
+        // Records list their fields and collections their element one level down.
+        std::function<void(const std::string &, int, int, const plsql::TypePtr &, const char *,
+                           const std::string &)>
+            withFields = [&](const std::string &name, int position, int level,
+                             const plsql::TypePtr &t, const char *inOut, const std::string &def) {
+                std::string typeName;
+                if (t && !t->isScalar())
+                    typeName = t->package.empty() ? t->name : t->package + "." + t->name;
+                row(name, position, level, t, inOut, def, typeName);
+                if (!t || level > 8)
+                    return;
+                if (t->base == plsql::Type::Record)
+                    for (size_t f = 0; f < t->fields.size(); ++f)
+                        withFields(t->fields[f], int(f + 1), level + 1, t->fieldTypes[f], inOut,
+                                   {});
+                else if ((t->base == plsql::Type::Table || t->base == plsql::Type::Varray) &&
+                         t->element)
+                    withFields({}, 1, level + 1, t->element, inOut, {});
+            };
         if (sp->function)
-            withFields({}, 0, sp->ret, "OUT", {});
+            withFields({}, 0, 0, sp->ret, "OUT", {});
         for (size_t i = 0; i < sp->params.size(); ++i) {
             const plsql::Param &p = sp->params[i];
-            withFields(p.name, int(i + 1), p.type,
+            withFields(p.name, int(i + 1), 0, p.type,
                        p.mode == plsql::Param::In    ? "IN"
                        : p.mode == plsql::Param::Out ? "OUT"
                                                      : "IN/OUT",
                        p.defText);
         }
-        if (!sp->function && sp->params.empty())
+        // The row of a program without arguments has sequence 0, so that a reader
+        // asking for SEQUENCE > 0 finds none.
+        if (!sp->function && sp->params.empty()) {
+            sequence = -1;
             row({}, 1, 0, nullptr, "IN", {}, {});
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/winfactory.h"
 #include "objects/fconst.h"
 #include "objects/findex.h"
+#include "objects/fsource.h"
 #include "objects/ftable.h"
 #include "objects/ftrigger.h"
 #include "objects/fview.h"
@@ -15,4 +16,6 @@ void registerObjectWindows()
     f.registerFactory(QStringLiteral("TfrmConst"), &TfrmConst::open);
     f.registerFactory(QStringLiteral("TfrmTrigger"), &TfrmTrigger::open);
     f.registerFactory(QStringLiteral("TfrmView"), &TfrmView::open);
+    // One window class for every kind of stored source.
+    f.registerFactory(QStringLiteral("TfrmSource"), &TfrmSource::open);
 }
