@@ -546,13 +546,14 @@ void SessionImpl::ddl(const sql::Statement &s)
             d2.run();
         }
         const int64_t id = newObject(owner, s.object.last(), "SYNONYM");
-        Stmt st(m_conn, "INSERT INTO vx_synonym(object_id, owner, name, table_owner, table_name) "
-                        "VALUES(?1,?2,?3,?4,?5)");
+        Stmt st(m_conn, "INSERT INTO vx_synonym(object_id, owner, name, table_owner, table_name, "
+                        "db_link) VALUES(?1,?2,?3,?4,?5,NULLIF(?6,''))");
         st.bind(1, id)
             .bind(2, owner)
             .bind(3, s.object.last())
             .bind(4, s.target.parts.size() >= 2 ? s.target.parts[0] : schema())
-            .bind(5, s.target.last());
+            .bind(5, s.target.last())
+            .bind(6, s.dbLink);
         st.run();
         break;
     }

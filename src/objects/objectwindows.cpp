@@ -3,7 +3,9 @@
 #include "app/winfactory.h"
 #include "objects/fconst.h"
 #include "objects/findex.h"
+#include "objects/fseq.h"
 #include "objects/fsource.h"
+#include "objects/fsynonym.h"
 #include "objects/ftable.h"
 #include "objects/ftrigger.h"
 #include "objects/fview.h"
@@ -18,4 +20,6 @@ void registerObjectWindows()
     f.registerFactory(QStringLiteral("TfrmView"), &TfrmView::open);
     // One window class for every kind of stored source.
     f.registerFactory(QStringLiteral("TfrmSource"), &TfrmSource::open);
+    f.registerFactory(QStringLiteral("TfrmSeq"), &TfrmSeq::open);
+    f.registerFactory(QStringLiteral("TfrmSynonym"), &TfrmSynonym::open);
 }

@@ -2,5 +2,5 @@
 
 // Registers the definition windows of this folder with the window factories
 // (app/winfactory.h): "TfrmTable", "TfrmIndex", "TfrmConst", "TfrmTrigger", "TfrmView",
-// "TfrmSource".
+// "TfrmSource", "TfrmSeq", "TfrmSynonym".
 void registerObjectWindows();
