@@ -1,4 +1,5 @@
 // DDL and DCL: the catalog changes and the SQLite storage behind them.
+#include "plsql.h"
 #include "session.h"
 
 #include "storage.h"
@@ -444,6 +445,8 @@ void SessionImpl::ddl(const sql::Statement &s)
         int64_t id;
         if (existing) {
             id = existing->id;
+            // The server drops a re-created view's INSTEAD OF triggers.
+            dropTriggersOf(m_conn, id);
             Stmt d1(m_conn, "DELETE FROM vx_column WHERE object_id=?1");
             d1.bind(1, id);
             d1.run();
@@ -543,13 +546,14 @@ void SessionImpl::ddl(const sql::Statement &s)
             d2.run();
         }
         const int64_t id = newObject(owner, s.object.last(), "SYNONYM");
-        Stmt st(m_conn, "INSERT INTO vx_synonym(object_id, owner, name, table_owner, table_name) "
-                        "VALUES(?1,?2,?3,?4,?5)");
+        Stmt st(m_conn, "INSERT INTO vx_synonym(object_id, owner, name, table_owner, table_name, "
+                        "db_link) VALUES(?1,?2,?3,?4,?5,NULLIF(?6,''))");
         st.bind(1, id)
             .bind(2, owner)
             .bind(3, s.object.last())
             .bind(4, s.target.parts.size() >= 2 ? s.target.parts[0] : schema())
-            .bind(5, s.target.last());
+            .bind(5, s.target.last())
+            .bind(6, s.dbLink);
         st.run();
         break;
     }
@@ -839,6 +843,21 @@ void SessionImpl::createTable(const sql::Statement &s)
                 throw errAt(902, c.offset + int(c.name.size()) + 1);
             if (!c.defaultText.empty())
                 parseStatement("SELECT " + c.defaultText + " FROM DUAL");
+            if (c.type.userType) {
+                // A column of an object type: its values are the type's objects.
+                const size_t dot = c.type.name.find('.');
+                const std::string towner =
+                    dot == std::string::npos ? owner : c.type.name.substr(0, dot);
+                const std::string tname =
+                    dot == std::string::npos ? c.type.name : c.type.name.substr(dot + 1);
+                plsql::TypePtr ot = plsql::schemaType(*this, towner, tname);
+                if (!ot || ot->base != plsql::Type::Record)
+                    throw errAt(902, c.type.offset);
+                ColType ct;
+                ct.type = towner + "." + tname;
+                cols.push_back({c.name, ct, c.defaultText, c.offset});
+                continue;
+            }
             cols.push_back({c.name, mapType(c.type), c.defaultText, c.offset});
         }
     }
@@ -881,14 +900,20 @@ void SessionImpl::createTable(const sql::Statement &s)
         up.run();
     }
     ObjectMeta table = *m_catalog.objectById(id);
-    for (const ColumnDef &c : s.columns)
-        for (const ConstraintDef &k : c.constraints) {
-            addConstraint(table, k);
-            table = *m_catalog.objectById(id);
-        }
-    for (const ConstraintDef &k : s.constraints) {
-        addConstraint(table, k);
-        table = *m_catalog.objectById(id);
+    // The statement's constraints are one set: a foreign key may reference a key of the
+    // same table declared after it, so foreign keys come last.
+    for (const bool foreign : {false, true}) {
+        for (const ColumnDef &c : s.columns)
+            for (const ConstraintDef &k : c.constraints)
+                if ((k.type == 'R') == foreign) {
+                    addConstraint(table, k);
+                    table = *m_catalog.objectById(id);
+                }
+        for (const ConstraintDef &k : s.constraints)
+            if ((k.type == 'R') == foreign) {
+                addConstraint(table, k);
+                table = *m_catalog.objectById(id);
+            }
     }
     if (phys.organizationIndex) {
         // An index-organized table is its primary key index.

@@ -101,6 +101,7 @@ const std::map<int, const char *> &texts()
         {2293, "cannot validate (%s) - check constraint violated"},
         {2291, "integrity constraint (%s) violated - parent key not found"},
         {2292, "integrity constraint (%s) violated - child record found"},
+        {2315, "incorrect number of arguments for default constructor"},
         {2402, "PLAN_TABLE not found"},
         {2449, "unique/primary keys in table referenced by foreign keys"},
         {3001, "unimplemented feature"},

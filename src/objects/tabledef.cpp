@@ -194,6 +194,29 @@ void TvxTableModel::startNew(const QString &owner)
     m_working = m_snapshot;
 }
 
+QList<TvxTableColumn> TvxTableModel::readColumns(VxConnection &connection, const QString &owner,
+                                                 const QString &name, bool *userTypes) const
+{
+    QList<TvxTableColumn> columns;
+    int position = 0;
+    for (const QStringList &c :
+         connection.queryRows(columnSql(), {{QStringLiteral("OWNER"), owner},
+                                            {QStringLiteral("TABLENAME"), name}})) {
+        TvxTableColumn col;
+        col.tag = ++position;
+        col.name = c.value(0);
+        col.type = relativePrefix(c.value(2), owner) + c.value(1);
+        if (userTypes && !c.value(2).trimmed().isEmpty())
+            *userTypes = true;
+        col.length = ColumnLengthText(c.value(1), c.value(3), c.value(4), c.value(5), c.value(9));
+        col.required = c.value(6) == QLatin1String("1");
+        col.defaultValue = c.value(7).trimmed();
+        col.comment = c.value(8);
+        columns << col;
+    }
+    return columns;
+}
+
 bool TvxTableModel::load(VxConnection &connection, const QString &owner, const QString &name,
                          TvxStorageClause &storage)
 {
@@ -237,22 +260,7 @@ bool TvxTableModel::load(VxConnection &connection, const QString &owner, const Q
     storage.LoadStorage(connection);
     storage.SaveBaseline();
 
-    int position = 0;
-    for (const QStringList &c :
-         connection.queryRows(columnSql(), {{QStringLiteral("OWNER"), owner},
-                                            {QStringLiteral("TABLENAME"), name}})) {
-        TvxTableColumn col;
-        col.tag = ++position;
-        col.name = c.value(0);
-        col.type = relativePrefix(c.value(2), owner) + c.value(1);
-        if (!c.value(2).trimmed().isEmpty())
-            def.userTypeColumns = true;
-        col.length = ColumnLengthText(c.value(1), c.value(3), c.value(4), c.value(5), c.value(9));
-        col.required = c.value(6) == QLatin1String("1");
-        col.defaultValue = c.value(7).trimmed();
-        col.comment = c.value(8);
-        def.columns << col;
-    }
+    def.columns = readColumns(connection, owner, name, &def.userTypeColumns);
     readTree(connection, def);
     m_snapshot = def;
     m_working = def;

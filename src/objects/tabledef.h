@@ -124,6 +124,10 @@ public:
     // Only the constraint tree (indexes, triggers and constraints) of the snapshot and
     // the working copy.
     void loadTree(VxConnection &connection);
+    // The columns of a table or view as the column query gives them (views share it);
+    // userTypes is set when one has a type of a schema.
+    QList<TvxTableColumn> readColumns(VxConnection &connection, const QString &owner,
+                                      const QString &name, bool *userTypes = nullptr) const;
     // A new table: nothing read, the tree empty.
     void startNew(const QString &owner);
 
