@@ -590,6 +590,8 @@ void TfrmTable::fillTree()
     for (const TvxTableTrigger &t : d.triggers)
         child(triggers, {t.name, QStringLiteral("TRIGGER"), QString(), t.status}, t.owner);
     lstConst->expandAll();
+    for (int c = 0; c < lstConst->columnCount() - 1; ++c)
+        lstConst->resizeColumnToContents(c);
     updateConstMenu();
 }
 
