@@ -9,6 +9,7 @@
 #include "app/vxtext.h"
 #include "app/winfactory.h"
 #include "frames/fddlpreview.h"
+#include "frames/ffldlist.h"
 #include "objects/defwindow.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
@@ -69,10 +70,14 @@ QWidget *TfrmTrigger::open(const TvxWindowRequest &request)
         request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
     if (!request.objectName.isEmpty() && !request.textOutput)
         ensureSingleWindow<TfrmTrigger>(captionFor(owner, request.objectName, connection));
-    return new TfrmTrigger(request.owner, connection,
-                           request.args.value(QStringLiteral("tableName")).toString(),
-                           request.openMode, request.objectName, owner, request.textOutput,
-                           request.args.value(QStringLiteral("fullPrefix")).toBool());
+    auto *w = new TfrmTrigger(request.owner, connection,
+                              request.args.value(QStringLiteral("tableName")).toString(),
+                              request.openMode, request.objectName, owner, request.textOutput,
+                              request.args.value(QStringLiteral("fullPrefix")).toBool());
+    const QString tableOwner = request.args.value(QStringLiteral("tableOwner")).toString();
+    if (request.objectName.isEmpty() && !tableOwner.isEmpty() && tableOwner != owner)
+        w->setNewTableOwner(tableOwner);
+    return w;
 }
 
 void TfrmTrigger::updateCaption()
@@ -254,6 +259,8 @@ void TfrmTrigger::buildControls()
             markModified();
     });
     connect(lstError, &QListWidget::itemDoubleClicked, this, &TfrmTrigger::gotoError);
+    connect(btnField, &QToolButton::clicked, this,
+            [this] { RunReported([this] { chooseUpdateColumns(); }); });
     connect(pagObject, &QTabWidget::currentChanged, this, &TfrmTrigger::pageChanging);
     updateEnabled();
 }
@@ -340,7 +347,7 @@ void TfrmTrigger::loadTrigger()
     if (isNewObject()) {
         TvxTriggerDef d;
         d.owner = objectOwner();
-        d.tableOwner = objectOwner();
+        d.tableOwner = m_newTableOwner.isEmpty() ? objectOwner() : m_newTableOwner;
         d.tableName = m_newTable;
         d.body = QStringLiteral("BEGIN\r\n  NULL;\r\nEND;");
         fillControls(d);
@@ -414,6 +421,26 @@ void TfrmTrigger::regenerateSource()
     txtSource->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
     txtSource->setCaret(0, 0);
     m_filling = filling;
+}
+
+void TfrmTrigger::setNewTableOwner(const QString &owner)
+{
+    m_newTableOwner = owner;
+    if (!isNewObject())
+        return;
+    const bool filling = std::exchange(m_filling, true);
+    cmbTableOwner->setText(owner);
+    cmbTableOwner->recordBaseline();
+    m_filling = filling;
+    RunReported([this] { fillTableList(); });
+}
+
+void TfrmTrigger::chooseUpdateColumns()
+{
+    QStringList columns = TvxTrigger::splitColumns(txtUpdCol->text());
+    if (TfrmFieldList::Execute(this, connection(), cmbTableOwner->text().trimmed(),
+                               cmbTableName->text().trimmed(), columns))
+        pickUpdateColumns(columns);
 }
 
 void TfrmTrigger::pickUpdateColumns(const QStringList &picked)

@@ -10,6 +10,7 @@
 #include "app/winfactory.h"
 #include "frames/fddlexec.h"
 #include "frames/fddlpreview.h"
+#include "frames/ffldlist.h"
 #include "frames/rdata.h"
 #include "frames/rexplan.h"
 #include "objects/defwindow.h"
@@ -193,9 +194,6 @@ void TfrmView::buildControls()
     fraExplan->statisticsToggle()->setChecked(false);
     fraExplan->statisticsList()->hide();
 
-    // The column picker of the data page comes with its frame.
-    pnlWhere->btnField->setEnabled(false);
-
     connect(btnCompile, &QToolButton::clicked, this,
             [this] { RunReported([this] { Compile(btnCompile); }); });
     connect(btnRollback, &QToolButton::clicked, this,
@@ -220,6 +218,8 @@ void TfrmView::buildControls()
                 ShowData();
         });
     });
+    connect(pnlWhere->btnField, &QToolButton::clicked, this,
+            [this] { RunReported([this] { chooseColumns(); }); });
     connect(pagObject, &QTabWidget::currentChanged, this, &TfrmView::pageChanging);
     for (QWidget *w : {static_cast<QWidget *>(cmbSchema), static_cast<QWidget *>(txtName),
                        static_cast<QWidget *>(txtSource)})
@@ -412,6 +412,20 @@ void TfrmView::ShowData()
         fraData->qryData()->SetDatabaseName(c->mainAlias());
     fraData->SetBaseSQL(sql);
     fraData->Requery();
+}
+
+void TfrmView::chooseColumns()
+{
+    if (isNewObject())
+        return;
+    QStringList columns = m_displayed;
+    if (!TfrmFieldList::Execute(this, connection(), objectOwner(), m_name, columns))
+        return;
+    m_displayed = columns;
+    if (m_page == PageExplan)
+        ShowPlan();
+    else
+        ShowData();
 }
 
 void TfrmView::ShowPlan()
