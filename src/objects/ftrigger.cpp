@@ -271,8 +271,8 @@ void TfrmTrigger::ChangedIsNew()
         return;
     pnlName->setEnabled(isNewObject());
     pagObject->setTabVisible(1, !isNewObject());
-    btnDelete->setEnabled(!isNewObject());
     updateCaption();
+    updateActions();
     if (isNewObject() && !isTextOutput())
         txtName->setFocus();
 }
@@ -281,6 +281,16 @@ void TfrmTrigger::markModified()
 {
     if (!m_filling)
         setModified(true);
+    updateActions();
+}
+
+void TfrmTrigger::updateActions()
+{
+    if (!btnCompile)
+        return;
+    btnCompile->setEnabled(isModified() || m_page == 1);
+    btnRollback->setEnabled(isModified());
+    btnDelete->setEnabled(!isNewObject());
 }
 
 void TfrmTrigger::updateEnabled()
@@ -385,6 +395,7 @@ void TfrmTrigger::loadTrigger()
     else
         placeErrorList();
     setModified(false);
+    updateActions();
 }
 
 TvxTriggerDef TfrmTrigger::definition() const
@@ -509,6 +520,7 @@ void TfrmTrigger::pageChanging(int index)
             RunReported([this] { Compile(pagObject); });
         else if (answer == VxMb::IdNo)
             setModified(false);
+        updateActions();
         if (isModified()) {
             const QSignalBlocker block(pagObject);
             pagObject->setCurrentIndex(m_page);
@@ -516,6 +528,7 @@ void TfrmTrigger::pageChanging(int index)
         }
     }
     m_page = index;
+    updateActions();
     placeErrorList();
     RunReported([this] { loadTrigger(); });
 }

@@ -94,6 +94,7 @@ private:
     void pageChanging(int index);
     void markModified();
     void updateEnabled();
+    void updateActions();
     void deleteTrigger();
     QString objectOwner() const;
     QString objectName() const;

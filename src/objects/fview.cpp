@@ -209,6 +209,7 @@ void TfrmView::buildControls()
     connect(grdColumn, &QTableWidget::cellChanged, this, [this] {
         if (!m_filling)
             setModified(isModified() || grdColumn->isModified());
+        updateActions();
     });
     connect(pnlWhere, &TvxWherePanel::execRequested, this, [this] {
         RunReported([this] {
@@ -235,8 +236,8 @@ void TfrmView::ChangedIsNew()
     pagObject->setTabVisible(PageDefine, !isNew);
     pagObject->setTabVisible(PageData, !isNew);
     pagObject->setTabVisible(PageExplan, !isNew);
-    btnDelete->setEnabled(!isNew);
     updateCaption();
+    updateActions();
     if (isNew && !isTextOutput())
         txtName->setFocus();
 }
@@ -245,6 +246,16 @@ void TfrmView::markModified()
 {
     if (!m_filling)
         setModified(true);
+    updateActions();
+}
+
+void TfrmView::updateActions()
+{
+    if (!btnCompile)
+        return;
+    btnCompile->setEnabled(isModified() || m_page == PageSource);
+    btnRollback->setEnabled(isModified() || m_page == PageData || m_page == PageExplan);
+    btnDelete->setEnabled(!isNewObject());
 }
 
 bool TfrmView::eventFilter(QObject *watched, QEvent *event)
@@ -342,6 +353,7 @@ void TfrmView::loadView()
     }
     m_filling = false;
     setModified(false);
+    updateActions();
     if (m_page == PageData)
         ShowData();
     else if (m_page == PageExplan)
@@ -407,6 +419,7 @@ void TfrmView::ShowData()
     pnlWhere->placeInto(m_dataSplit);
     const QString sql = dataStatement();
     setModified(false);
+    updateActions();
     fraData->OutputName = objectOwner() + u'.' + m_name;
     if (fraData->qryData()->DatabaseName() != c->mainAlias())
         fraData->qryData()->SetDatabaseName(c->mainAlias());
@@ -437,6 +450,7 @@ void TfrmView::ShowPlan()
     pnlWhere->placeInto(m_explanSplit);
     const QString sql = dataStatement();
     setModified(false);
+    updateActions();
     if (fraExplan->connection() != c)
         fraExplan->setConnection(c);
     fraExplan->SetStatement(sql);
@@ -454,6 +468,7 @@ void TfrmView::pageChanging(int index)
             RunReported([this] { Compile(pagObject); });
         else if (answer == VxMb::IdNo)
             setModified(false);
+        updateActions();
         if (isModified()) {
             const QSignalBlocker block(pagObject);
             pagObject->setCurrentIndex(m_page);
@@ -461,6 +476,7 @@ void TfrmView::pageChanging(int index)
         }
     }
     m_page = index;
+    updateActions();
     RunReported([this] { loadView(); });
 }
 

@@ -90,6 +90,7 @@ private:
     QString dataStatement();
     void pageChanging(int index);
     void markModified();
+    void updateActions();
     void deleteView();
     QString objectOwner() const;
     QString objectName() const;

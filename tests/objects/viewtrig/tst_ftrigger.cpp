@@ -228,8 +228,12 @@ TEST_F(TriggerWindowTest, NewTriggerFromTheDefinitionPage)
     EXPECT_FALSE(w->txtWhen->isEnabled());
     EXPECT_FALSE(w->txtUpdCol->isEnabled());
 
+    EXPECT_FALSE(w->btnCompile->isEnabled());
+    EXPECT_FALSE(w->btnDelete->isEnabled());
     TvxDialogScript dialogs;
     w->txtName->setText("DEPT_AUDIT");
+    emit w->txtName->textEdited("DEPT_AUDIT");
+    EXPECT_TRUE(w->btnCompile->isEnabled());
     w->btnCompile->click();
     EXPECT_EQ(dialogs.messages(), QStringList{"トリガーの起動タイミングを指定して下さい。"});
 

@@ -167,8 +167,12 @@ TEST_F(ViewWindowTest, CommentChangeRecreatesTheViewsTriggers)
     auto w = open("EMPV");
     ASSERT_EQ(w->grdColumn->rowCount(), 3);
     EXPECT_EQ(w->grdColumn->rowTexts(2).mid(0, 4), (QStringList{"SAL", "NUMBER", "7,2", " "}));
+    EXPECT_FALSE(w->btnCompile->isEnabled());
+    EXPECT_FALSE(w->btnRollback->isEnabled());
     w->grdColumn->setCell(1, TfrmView::ColComment, "name");
     EXPECT_TRUE(w->isModified());
+    EXPECT_TRUE(w->btnCompile->isEnabled());
+    EXPECT_TRUE(w->btnRollback->isEnabled());
     EXPECT_EQ(w->viewScript(), (QStringList{"COMMENT ON COLUMN SCOTT.EMPV.ENAME IS 'name'", "/"}));
     const QStringList after = w->triggerAfterScript();
     EXPECT_TRUE(after.contains("CREATE OR REPLACE TRIGGER SCOTT.EMPV_UPD"));
@@ -301,6 +305,10 @@ TEST_F(ViewWindowTest, DataAndPlanPages)
         ADD_FAILURE() << r.text.toStdString();
     EXPECT_EQ(w->fraData->visibleGrid()->recordCount(), 5);
     EXPECT_EQ(w->fraData->OutputName, "SCOTT.EMP20");
+    // The data page reloads; there is nothing to compile.
+    EXPECT_FALSE(w->btnCompile->isEnabled());
+    EXPECT_TRUE(w->btnRollback->isEnabled());
+    EXPECT_TRUE(w->btnDelete->isEnabled());
     EXPECT_TRUE(testkit::journalTexts().contains(
         "SELECT \"EMPNO\", \"ENAME\", \"SAL\" FROM \"SCOTT\".\"EMP20\""))
         << testkit::journalTexts().join("\n").toStdString();
