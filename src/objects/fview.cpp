@@ -346,11 +346,8 @@ void TfrmView::loadView()
         m_displayed = kept.isEmpty() ? names : kept;
     }
     recordBaselines(this);
-    if (!isNewObject() && (m_page == PageSource || isTextOutput())) {
-        if (!m_model.loadText(*c))
-            failed();
+    if (!isNewObject() && (m_page == PageSource || isTextOutput()))
         regenerateSource();
-    }
     m_filling = false;
     setModified(false);
     updateActions();

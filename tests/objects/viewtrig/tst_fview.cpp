@@ -137,6 +137,29 @@ TEST_F(ViewWindowTest, SourceWrapsTheColumnListAndForcesOnlyInTextOutput)
     }
 }
 
+// A view that does not compile has its text but no columns: it is written without a
+// column list. A view that is not there is a load failure, in text output too.
+TEST_F(ViewWindowTest, ViewWithoutColumnsAndMissingView)
+{
+    scott->ExecStatement("CREATE FORCE VIEW VBAD AS SELECT X, Y FROM NOSUCH");
+    settings().TextOut.ViewForce = true;
+    settings().TextOut.ViewCol = true;
+    settings().TextOut.Schema = 0;
+    EXPECT_EQ(textOutput("VBAD"), "CREATE OR REPLACE FORCE VIEW SCOTT.VBAD AS\n"
+                                  "SELECT X, Y FROM NOSUCH\n/\n");
+
+    TvxDialogScript dialogs;
+    EXPECT_THROW(open("NO_SUCH_VIEW"), EAbort);
+    EXPECT_EQ(dialogs.messages(), QStringList{"定義情報を読み込めませんでした。"});
+    TvxForm host(nullptr);
+    QString text;
+    QTextStream stream(&text);
+    EXPECT_EQ(
+        ObjectText::writeObjectDDL(*scott, &host, VxType::View, "SCOTT", "NO_SUCH_VIEW", stream),
+        ObjectText::WriteResult::Failed);
+    EXPECT_EQ(dialogs.messages().size(), 1); // nothing shown in text output
+}
+
 TEST_F(ViewWindowTest, HeaderWithAndWithoutColumnList)
 {
     EXPECT_EQ(TvxViewModel::header("V", {"A"}, true, false),
