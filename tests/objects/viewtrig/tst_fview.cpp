@@ -12,6 +12,7 @@
 #include "frames/objtext.h"
 #include "frames/rdata.h"
 #include "frames/rexplan.h"
+#include "objects/ftrigger.h"
 #include "objects/fview.h"
 #include "objects/objectwindows.h"
 #include "objects/viewdef.h"
@@ -158,6 +159,31 @@ TEST_F(ViewWindowTest, ViewWithoutColumnsAndMissingView)
         ObjectText::writeObjectDDL(*scott, &host, VxType::View, "SCOTT", "NO_SUCH_VIEW", stream),
         ObjectText::WriteResult::Failed);
     EXPECT_EQ(dialogs.messages().size(), 1); // nothing shown in text output
+}
+
+// Delete asks first (No keeps the object), then drops it and says so; the trigger
+// window does the same for its trigger.
+TEST_F(ViewWindowTest, DeleteAsksThenDrops)
+{
+    scott->ExecStatement("CREATE VIEW \"Emp View\" AS SELECT EMPNO FROM EMP");
+    scott->ExecStatement("CREATE TRIGGER EMP_NOP BEFORE INSERT ON EMP BEGIN NULL; END;");
+    const QString views = "SELECT COUNT(*) FROM USER_VIEWS WHERE VIEW_NAME = 'Emp View'";
+    const QString triggers = "SELECT COUNT(*) FROM USER_TRIGGERS WHERE TRIGGER_NAME = 'EMP_NOP'";
+    auto v = open("Emp View");
+    auto t = std::make_unique<TfrmTrigger>(nullptr, scott.get(), QString(), 0, "EMP_NOP", "SCOTT");
+    for (QToolButton *del : {v->btnDelete, t->btnDelete}) {
+        TvxDialogScript dialogs;
+        dialogs.answer(VxMb::IdNo);
+        del->click();
+        dialogs.answer(VxMb::IdYes);
+        del->click();
+        EXPECT_EQ(dialogs.messages(),
+                  (QStringList{"オブジェクトを削除しますか？", "オブジェクトを削除しますか？",
+                               "オブジェクトが削除されました。"}));
+        EXPECT_EQ(dialogs.requests().value(0).flags, int(VxMb::DestructiveQuestion));
+    }
+    EXPECT_EQ(rows(views), QList<QStringList>{{"0"}});
+    EXPECT_EQ(rows(triggers), QList<QStringList>{{"0"}});
 }
 
 TEST_F(ViewWindowTest, HeaderWithAndWithoutColumnList)
