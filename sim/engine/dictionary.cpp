@@ -190,9 +190,14 @@ const std::vector<Def> &definitions()
          {{"OWNER", "V30", "o.owner"},
           {"TABLE_NAME", "V30", "o.name"},
           {"COLUMN_NAME", "V30", "c.name"},
-          {"DATA_TYPE", "V106", "c.data_type"},
+          // A column of an object type keeps OWNER.NAME as its type.
+          {"DATA_TYPE", "V106",
+           "CASE WHEN instr(c.data_type, '.') > 0 THEN substr(c.data_type, instr(c.data_type, "
+           "'.') + 1) ELSE c.data_type END"},
           {"DATA_TYPE_MOD", "V3", "NULL"},
-          {"DATA_TYPE_OWNER", "V30", "NULL"},
+          {"DATA_TYPE_OWNER", "V30",
+           "CASE WHEN instr(c.data_type, '.') > 0 THEN substr(c.data_type, 1, instr(c.data_type, "
+           "'.') - 1) END"},
           {"DATA_LENGTH", "N", "c.data_length"},
           {"DATA_PRECISION", "N", "c.data_precision"},
           {"DATA_SCALE", "N", "c.data_scale"},
@@ -689,8 +694,14 @@ const std::vector<Def> &definitions()
           {"CHARACTER_SET_NAME", "V44",
            "CASE WHEN a.data_type IN ('VARCHAR2', 'CHAR', 'CLOB') THEN 'CHAR_CS' END"},
           {"TYPE_OWNER", "V30", "CASE WHEN a.type_name IS NOT NULL THEN o.owner END"},
-          {"TYPE_NAME", "V30", "a.type_name"},
-          {"TYPE_SUBNAME", "V30", "NULL"},
+          // A type of a package is kept as PACKAGE.TYPE: the package names it, the
+          // type is its subname.
+          {"TYPE_NAME", "V30",
+           "CASE WHEN instr(a.type_name, '.') > 0 THEN substr(a.type_name, 1, "
+           "instr(a.type_name, '.') - 1) ELSE a.type_name END"},
+          {"TYPE_SUBNAME", "V30",
+           "CASE WHEN instr(a.type_name, '.') > 0 THEN substr(a.type_name, "
+           "instr(a.type_name, '.') + 1) END"},
           {"TYPE_LINK", "V128", "NULL"},
           {"PLS_TYPE", "V30", "a.pls_type"},
           {"CHAR_LENGTH", "N", "a.data_length"},

@@ -73,14 +73,37 @@ QStringList synonymDropScript(const QString &owner, const QString &name, bool se
 
 // ---- Stored program source -------------------------------------------------------------
 
+// Lines in their order: rows of a query come in any order unless it says otherwise.
 inline const char *sourceQuery()
 {
-    return "SELECT TEXT FROM ALL_SOURCE WHERE OWNER = :OWNER AND NAME = :NAME AND TYPE = :TYPE";
+    return "SELECT TEXT FROM ALL_SOURCE WHERE OWNER = :OWNER AND NAME = :NAME AND TYPE = :TYPE "
+           "ORDER BY LINE";
 }
+
+// Where the header of stored PL/SQL source ([CREATE [OR REPLACE]] kind [BODY] name) lies,
+// found by its tokens past blanks and comments. Lines and columns are 0-based.
+struct SourceHeader
+{
+    bool found = false;     // kind and name were found
+    bool hasCreate = false; // the text starts with CREATE already
+    int kindLine = -1, kindColumn = 0;
+    int kindEndLine = -1, kindEndColumn = 0; // end of the kind's last word
+    int nameLine = -1, nameColumn = 0;       // the name as written, owner included
+    int bareColumn = 0, nameEnd = 0;         // the name proper (after an owner)
+};
+SourceHeader findSourceHeader(const QStringList &lines);
+
 // The stored lines (each without its final line feed) made a CREATE OR REPLACE
-// statement: the owner prefix (when given) before the unit's name, "/" last.
+// statement: the owner prefix (when given) before the unit's name in its header, "/"
+// last. Java source is framed as CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED
+// "OWNER"."NAME" AS (the owner part only with a prefix).
 QStringList sourceScript(const QStringList &stored, int typeCode, const QString &name,
-                         const QString &prefix, bool lowerCaseNames = false);
+                         const QString &prefix, const QString &owner = QString());
+
+// The stored lines of a unit in their order, each without its final line feed; empty
+// when there is none.
+QStringList storedSource(VxConnection &connection, int typeCode, const QString &owner,
+                         const QString &name);
 
 // ---- Reading and writing ---------------------------------------------------------------
 
