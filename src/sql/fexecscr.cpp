@@ -90,6 +90,10 @@ TfrmExecScript::TfrmExecScript(QWidget *owner) : TvxForm(owner)
     plain.bracketClose.clear();
     m_txtLog->applyProperties(plain);
     m_txtLog->setReadOnly(true);
+    // The error mark stands in a column of its own beside the line numbers.
+    m_txtLog->setMarginType(1, QsciScintilla::SymbolMargin);
+    m_txtLog->setMarginWidth(1, 14);
+    m_txtLog->setMarginMarkerMask(1, 1 << kErrorMarker);
     updateActions();
 }
 
@@ -225,9 +229,6 @@ void TfrmExecScript::buildControls()
     m_txtLog->setReadOnly(true);
     m_txtLog->markerDefine(QsciScintilla::RightTriangle, kErrorMarker);
     m_txtLog->setMarkerBackgroundColor(Qt::red, kErrorMarker);
-    m_txtLog->setMarginType(1, QsciScintilla::SymbolMargin);
-    m_txtLog->setMarginWidth(1, 14);
-    m_txtLog->setMarginMarkerMask(1, 1 << kErrorMarker);
     m_splHeader->setStretchFactor(0, 0);
     m_splHeader->setStretchFactor(1, 1);
 
@@ -239,6 +240,9 @@ void TfrmExecScript::buildControls()
     });
     connect(m_cmbFolder, &QComboBox::textActivated, this,
             [this](const QString &path) { setFolder(path); });
+    // A typed folder is shown when Enter is pressed (the box itself inserts nothing).
+    connect(m_cmbFolder->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { setFolder(m_cmbFolder->currentText()); });
     connect(m_lstFile, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
         if (m_files->isDir(index))
             setFolder(m_files->filePath(index));

@@ -19,9 +19,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -119,8 +122,13 @@ TEST_F(ScriptWindowTest, FilesChosenInTheFilePanelRunWithTheirLog)
     EXPECT_EQ(w->windowTitle(), "スクリプト実行 - SCOTT @ DEMO");
     EXPECT_FALSE(w->action("actExec")->isEnabled());
 
-    // The file list fills as the folder is read; Enter adds the selected files.
-    w->setFolder(files.path());
+    // A folder typed into the location box is shown on Enter; the file list fills as
+    // the folder is read, and Enter there adds the selected files.
+    auto *location = w->findChild<QComboBox *>("cmbFolder");
+    ASSERT_NE(location, nullptr);
+    location->setEditText(files.path());
+    QTest::keyClick(location->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(w->folder(), QDir(files.path()).absolutePath());
     auto *model = qobject_cast<QFileSystemModel *>(w->fileList()->model());
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(w->fileList()->rootIndex()) >= 3; }));
     for (const QString &path : {good, bad})
