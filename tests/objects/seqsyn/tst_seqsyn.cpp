@@ -138,6 +138,26 @@ TEST_F(SequenceWindowTest, LimitsAndCacheAreReadAsTheBoxesShowThem)
     }
 }
 
+TEST_F(SequenceWindowTest, TextOutputWritesTheCreateScriptByTheSchemaSetting)
+{
+    scott->ExecStatement("CREATE SEQUENCE S1 START WITH 3 MAXVALUE 50 CYCLE");
+    const struct
+    {
+        int schema;
+        const char *first;
+    } cases[] = {{0, "CREATE SEQUENCE SCOTT.S1"}, {2, "CREATE SEQUENCE S1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.schema);
+        settings().TextOut.Schema = c.schema;
+        QString text;
+        QTextStream stream(&text);
+        TfrmSeq w(nullptr, scott.get(), "S1", "SCOTT", 0, &stream);
+        stream.flush();
+        EXPECT_EQ(text, QString(c.first) + "\nINCREMENT BY 1\nSTART WITH 3\nMAXVALUE 50\n"
+                                           "NOMINVALUE\nCYCLE \nCACHE 20\nNOORDER \n/\n");
+    }
+}
+
 TEST_F(SequenceWindowTest, ACacheChangeIsAlteredInPlace)
 {
     scott->ExecStatement("CREATE SEQUENCE S1 START WITH 7");
@@ -427,6 +447,28 @@ TEST_F(BrowserSynonymTest, CreateSynonymOpensTheWindowForTheSelectedObject)
     EXPECT_EQ(w->cmbTableName->currentText(), "EMP");
     EXPECT_TRUE(w->isModified());
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join("|").toStdString();
+}
+
+TEST_F(BrowserSynonymTest, TheMainWindowsNewButtonsOpenNewWindows)
+{
+    main->startLogon(TCommandLine::parse({QStringLiteral("/U=scott/tiger@demo")}));
+    ASSERT_NE(main->currentConnection(), nullptr);
+    for (const char *name : {"actNewSequence", "actNewSynonym"}) {
+        SCOPED_TRACE(name);
+        QAction *a = main->action(QString::fromLatin1(name));
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isEnabled());
+        a->trigger();
+    }
+    const QList<TfrmSeq *> sequences = main->findChildren<TfrmSeq *>();
+    ASSERT_EQ(sequences.size(), 1);
+    EXPECT_EQ(sequences[0]->windowTitle(), "SEQUENCE - 新規");
+    EXPECT_EQ(sequences[0]->lblLastNo->text(), "初 期 値");
+    const QList<TfrmSynonym *> synonyms = main->findChildren<TfrmSynonym *>();
+    ASSERT_EQ(synonyms.size(), 1);
+    EXPECT_EQ(synonyms[0]->windowTitle(), "SYNONYM - 新規");
+    EXPECT_EQ(synonyms[0]->cmbSchema->currentText(), "SCOTT");
+    EXPECT_TRUE(synonyms[0]->chkPublic->isEnabled());
 }
 
 } // namespace
