@@ -51,9 +51,14 @@ TvxSequenceModel::compileScript(VxConnection &connection, bool isNew, bool recre
         grants = ObjectText::grantScript(connection, owner, name, 0);
         script.lines << ObjectText::sequenceDropScript(owner, name);
     }
-    if (sourceText)
+    if (sourceText) {
         script.lines << *sourceText;
-    else if (recreate)
+        // The grants after it must not become part of a text whose "/" was deleted.
+        while (!script.lines.isEmpty() && script.lines.last().trimmed().isEmpty())
+            script.lines.removeLast();
+        if (dropFirst && !script.lines.isEmpty() && script.lines.last() != QLatin1String("/"))
+            script.lines << QStringLiteral("/");
+    } else if (recreate)
         script.lines << ObjectText::sequenceScript(m_working, prefix, name);
     else
         script.lines << ObjectText::sequenceAlterScript(m_snapshot, m_working, owner, name);

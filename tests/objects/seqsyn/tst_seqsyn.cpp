@@ -203,6 +203,25 @@ TEST_F(SequenceWindowTest, ANewLastNumberRecreatesTheSequenceWithItsGrants)
     EXPECT_EQ(w->txtLastNo->text(), "100");
 }
 
+TEST_F(SequenceWindowTest, TheSourcePageTextIsCompiledAsItStandsWithTheGrantsAfterIt)
+{
+    scott->ExecStatement("CREATE SEQUENCE S1");
+    scott->ExecStatement("GRANT SELECT ON S1 TO HR");
+    auto w = open("S1", 1);
+    ASSERT_EQ(w->pagObject->currentWidget(), w->tabSource);
+    // Typed over, and without its closing "/".
+    w->txtSource->setPlainText("CREATE SEQUENCE SCOTT.S1\nSTART WITH 40\nINCREMENT BY 10\n");
+    EXPECT_TRUE(w->isModified());
+    testkit::oci().journalClear();
+    w->btnCompile->click();
+    EXPECT_EQ(ddlSent(), (QStringList{"DROP SEQUENCE SCOTT.S1",
+                                      "CREATE SEQUENCE SCOTT.S1\nSTART WITH 40\nINCREMENT BY 10",
+                                      "GRANT SELECT ON SCOTT.S1 TO HR"}));
+    EXPECT_EQ(
+        rows("SELECT LAST_NUMBER, INCREMENT_BY FROM USER_SEQUENCES WHERE SEQUENCE_NAME = 'S1'"),
+        (QList<QStringList>{{"40", "10"}}));
+}
+
 TEST_F(SequenceWindowTest, AFailedDropStopsTheRecreation)
 {
     scott->ExecStatement("CREATE SEQUENCE S1");
