@@ -231,6 +231,10 @@ void TfrmExecScript::buildControls()
     m_txtLog->setMarkerBackgroundColor(Qt::red, kErrorMarker);
     m_splHeader->setStretchFactor(0, 0);
     m_splHeader->setStretchFactor(1, 1);
+    // The execution list keeps its stored width; the file panel takes what the window
+    // gains.
+    m_splList->setStretchFactor(0, 1);
+    m_splList->setStretchFactor(1, 0);
 
     connect(btnFolder, &QToolButton::clicked, this, [this] {
         const QString chosen =

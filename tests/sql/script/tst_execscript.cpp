@@ -3,8 +3,10 @@
 // ordered, and a run with its question, log, error marks and end message.
 #include "app/cmdline.h"
 #include "app/fmain.h"
+#include "app/registry.h"
 #include "app/settings.h"
 #include "app/vxconst.h"
+#include "app/vxforms.h"
 #include "app/winfactory.h"
 #include "browser/fobject.h"
 #include "browser/scriptout.h"
@@ -27,6 +29,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPointer>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -312,6 +316,31 @@ TEST_F(ScriptWindowTest, TheProgramsOwnScriptOutputRunsBackOnAnEmptySchema)
     EXPECT_EQ(main->currentConnection()->queryRows(
                   "SELECT COUNT(*) FROM USER_OBJECTS WHERE STATUS <> 'VALID'", {}),
               QList<QStringList>{{"0"}});
+}
+
+TEST_F(ScriptWindowTest, HeaderHeightAndListWidthAreKeptUnderItsPlacementKey)
+{
+    QPointer<TfrmExecScript> w = openWindow();
+    ASSERT_FALSE(w.isNull());
+    w->subWindow()->resize(760, 600);
+    auto *header = w->findChild<QSplitter *>("splHeader");
+    auto *list = w->findChild<QSplitter *>("pnlHeader");
+    ASSERT_TRUE(header && list);
+    header->setSizes({180, 300});
+    list->setSizes({500, 200});
+    const int height = header->sizes().value(0);
+    const int width = list->sizes().value(1);
+    w->closeForm();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(TvxForm::placementPath("EXECSCRIPT"), false));
+    EXPECT_EQ(reg.readInteger("HeaderHeight", -1), height);
+    EXPECT_EQ(reg.readInteger("ListWidth", -1), width);
+
+    TfrmExecScript *again = openWindow();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->findChild<QSplitter *>("splHeader")->sizes().value(0), height);
+    EXPECT_EQ(again->findChild<QSplitter *>("pnlHeader")->sizes().value(1), width);
 }
 
 } // namespace
