@@ -148,6 +148,7 @@ struct CursorState
 
 struct Scope;
 struct Unit;
+struct Frame;
 struct Stmt;
 struct Subprogram;
 struct CallTarget;
@@ -445,9 +446,24 @@ std::shared_ptr<Unit> compileStored(SessionImpl &session, const std::string &kin
 std::shared_ptr<Unit> storedUnit(SessionImpl &session, const std::string &owner,
                                  const std::string &name, bool *invalid = nullptr);
 
+// What a debugger gets of a session's PL/SQL: it names the lines to stop at (or
+// steps through every statement) and is called, on the session's own thread,
+// before such a statement runs, with the call stack; returning continues.
+struct DebugHooks
+{
+    // Unit ("" for an anonymous block, else OWNER.NAME) and line.
+    std::set<std::pair<std::string, int>> breakpoints;
+    bool stepping = false;
+    std::function<void(const std::vector<Frame *> &stack)> onStop;
+};
+
 // What a session keeps of stored units: compiled units and package state.
 struct SessionUnits
 {
+    // The activations running now, outermost first: blocks, called subprograms,
+    // triggers, package initialisations.
+    std::vector<Frame *> frames;
+    DebugHooks debug;
     struct Cached
     {
         std::shared_ptr<Unit> unit;
@@ -548,8 +564,14 @@ objectMemberHook(SessionImpl &session);
 struct Frame
 {
     const Unit *unit = nullptr;
+    const Subprogram *sub = nullptr; // null: the unit's main block
     int line = 0;
     std::vector<Val> slots;
+    // As a call stack shows it: "anonymous block", OWNER.NAME or OWNER.PKG.SUB.
+    std::string where() const;
+    // The variables and parameters the activation holds (a package's own
+    // variables live in the session's package state, not here).
+    std::vector<std::pair<std::string, Val>> variables() const;
 };
 
 class Interpreter
@@ -560,13 +582,12 @@ public:
     // carries the ORA-06512 lines.
     void run(std::shared_ptr<Unit> unit);
 
-    // The active frames, innermost last (for a debugger).
-    const std::vector<Frame *> &frames() const { return m_frames; }
+    // The active frames of the session, innermost last (for a debugger).
+    const std::vector<Frame *> &frames() const;
 
 private:
     SessionImpl &m_session;
     StatementImpl &m_call;
-    std::vector<Frame *> m_frames;
 };
 
 // Text of a number as Oracle converts it implicitly.
