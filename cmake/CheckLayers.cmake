@@ -24,7 +24,8 @@ set(NO_WIDGETS
     app/sqlsplit.* app/sqllog.*
     frames/ddlrun.*
     frames/objtext.h
-    browser/objectlist.* browser/objectops.* browser/scriptout.*)
+    browser/objectlist.* browser/objectops.* browser/scriptout.*
+    objects/sourcedef.* plsql/execproc.*)
 
 set(noWidgetFiles "")
 foreach(pattern ${NO_WIDGETS})

@@ -4,6 +4,7 @@
 #include "browser/fobject.h"
 #include "frames/fnametbl.h"
 #include "objects/objectwindows.h"
+#include "plsql/fexecprc.h"
 #include "sql/sqlwindows.h"
 
 int main(int argc, char *argv[])
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     });
     registerSqlWindows();
     registerObjectWindows();
+    registerPlsqlWindows();
     TfrmNameTable::registerOpeners();
     TfrmMain w;
     // A logon creates a schema browser, which owns the new connection.

@@ -302,6 +302,9 @@ struct Statement
     // CREATE DIRECTORY: the path as written
     std::string directoryPath;
 
+    // CREATE SYNONYM ... FOR target@link: the link's name (dotted parts joined)
+    std::string dbLink;
+
     // DROP
     std::string objectType; // TABLE VIEW INDEX SEQUENCE USER ROLE SYNONYM ...
 

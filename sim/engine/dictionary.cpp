@@ -694,8 +694,14 @@ const std::vector<Def> &definitions()
           {"CHARACTER_SET_NAME", "V44",
            "CASE WHEN a.data_type IN ('VARCHAR2', 'CHAR', 'CLOB') THEN 'CHAR_CS' END"},
           {"TYPE_OWNER", "V30", "CASE WHEN a.type_name IS NOT NULL THEN o.owner END"},
-          {"TYPE_NAME", "V30", "a.type_name"},
-          {"TYPE_SUBNAME", "V30", "NULL"},
+          // A type of a package is kept as PACKAGE.TYPE: the package names it, the
+          // type is its subname.
+          {"TYPE_NAME", "V30",
+           "CASE WHEN instr(a.type_name, '.') > 0 THEN substr(a.type_name, 1, "
+           "instr(a.type_name, '.') - 1) ELSE a.type_name END"},
+          {"TYPE_SUBNAME", "V30",
+           "CASE WHEN instr(a.type_name, '.') > 0 THEN substr(a.type_name, "
+           "instr(a.type_name, '.') + 1) END"},
           {"TYPE_LINK", "V128", "NULL"},
           {"PLS_TYPE", "V30", "a.pls_type"},
           {"CHAR_LENGTH", "N", "a.data_length"},

@@ -1289,6 +1289,13 @@ StatementPtr Parser::create()
         s->object = name();
         expectKw("FOR");
         s->target = name();
+        // The link need not exist yet: it is resolved when the synonym is used.
+        if (peek().is("@")) {
+            next();
+            const Name link = name();
+            for (const std::string &part : link.parts)
+                s->dbLink += (s->dbLink.empty() ? "" : ".") + part;
+        }
         return s;
     }
     fail(901);

@@ -50,8 +50,9 @@ struct Type
     int length = 0;    // VARCHAR2/CHAR/RAW size (0: unlimited)
     int precision = 0; // NUMBER precision (0: none)
     int scale = kNoScale;
-    std::string name;  // declared name of a record or collection type
-    std::string owner; // schema of a type of the schema (CREATE TYPE)
+    std::string name;    // declared name of a record or collection type
+    std::string owner;   // schema of a type of the schema (CREATE TYPE)
+    std::string package; // the package that declares it, if any
     // Record
     std::vector<std::string> fields;
     std::vector<TypePtr> fieldTypes;
@@ -418,6 +419,7 @@ struct Unit
     std::set<int64_t> siteTables;                    // tables its SQL statements read or write
     bool hasInit = false;                            // package: an initialisation section
     std::map<std::string, Symbol> publicVars;        // package: variables it declares publicly
+    std::map<std::string, TypePtr> publicTypes;      // package: its public record and table types
     std::string display() const { return owner + "." + name; }
     int line(int offset) const;
     int column(int offset) const;

@@ -1146,9 +1146,25 @@ TypePtr PlParser::typeRef()
         return scalar(Type::RefCursor);
     {
         const TranslateContext &ctx = m_session.context();
-        const std::string owner = n.parts.size() == 2  ? n.parts[0]
-                                  : ctx.schema.empty() ? ctx.user
-                                                       : ctx.schema;
+        const std::string schema = ctx.schema.empty() ? ctx.user : ctx.schema;
+        // A public type of a package: [OWNER.]PACKAGE.TYPE.
+        if (n.parts.size() >= 2) {
+            const std::string pkgOwner = n.parts.size() >= 3 ? n.parts[n.parts.size() - 3] : schema;
+            const std::string pkgName = n.parts[n.parts.size() - 2];
+            std::shared_ptr<Unit> pkg;
+            if (pkgName == m_unit.name && m_unit.kind == "PACKAGE") {
+                if (const Symbol *sym = m_scope->find(n.parts.back());
+                    sym && sym->kind == Symbol::TypeName)
+                    return sym->type;
+            } else if ((pkg = storedUnit(m_session, pkgOwner, pkgName)) && pkg->kind == "PACKAGE") {
+                auto it = pkg->publicTypes.find(n.parts.back());
+                if (it != pkg->publicTypes.end()) {
+                    m_unit.depends.insert(pkg->objectId);
+                    return it->second;
+                }
+            }
+        }
+        const std::string owner = n.parts.size() == 2 ? n.parts[0] : schema;
         if (TypePtr t = schemaType(m_session, owner, n.parts.back()))
             return t;
     }
@@ -1210,6 +1226,8 @@ void PlParser::declarationList(Block &b)
             expectKeyword("IS");
             auto t = std::make_shared<Type>();
             t->name = name;
+            if (m_packageLevel)
+                t->package = m_unit.name;
             if (acceptKw("RECORD")) {
                 t->base = Type::Record;
                 expectSymbol("(");
@@ -2347,9 +2365,12 @@ void PlParser::parseStored()
         m_unit.block->scope = m_scope;
         m_packageLevel = true;
         declarations(*m_unit.block);
-        for (const auto &[n, sym] : m_scope->names)
+        for (const auto &[n, sym] : m_scope->names) {
             if (sym.kind == Symbol::Variable || sym.kind == Symbol::Constant)
                 m_unit.publicVars[n] = sym;
+            else if (sym.kind == Symbol::TypeName)
+                m_unit.publicTypes[n] = sym.type;
+        }
         expectKeyword("END");
         if (isIdent(peek()) && !peek().is(";"))
             next();
@@ -2360,10 +2381,12 @@ void PlParser::parseStored()
                 next();
             expectKeyword("PACKAGE");
             expectKeyword("BODY");
-            const int off = peek().offset;
-            if (plIdent() != m_unit.name)
+            // The body may name its owner, as the specification may.
+            std::string bodyName = plIdent();
+            while (acceptOp("."))
+                bodyName = plIdent();
+            if (bodyName != m_unit.name)
                 encountered(m_toks[m_pos - 1]);
-            (void)off;
             if (!acceptKw("IS"))
                 expectKeyword("AS");
             declarations(*m_unit.block);

@@ -6,7 +6,10 @@
 #include "session.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace vxsim {
@@ -258,25 +261,41 @@ void storeArguments(sqlite3 *db, int64_t id, const plsql::Unit &u)
                 ins.bindNull(17);
             ins.run();
         };
-        auto withFields = [&](const std::string &name, int position, const plsql::TypePtr &t,
-                              const char *inOut, const std::string &def) {
-            row(name, position, 0, t, inOut, def, t && !t->isScalar() ? t->name : std::string());
-            if (t && t->base == plsql::Type::Record)
-                for (size_t f = 0; f < t->fields.size(); ++f)
-                    row(t->fields[f], int(f + 1), 1, t->fieldTypes[f], inOut, {}, {});
-        };
+        // Records list their fields and collections their element one level down.
+        std::function<void(const std::string &, int, int, const plsql::TypePtr &, const char *,
+                           const std::string &)>
+            withFields = [&](const std::string &name, int position, int level,
+                             const plsql::TypePtr &t, const char *inOut, const std::string &def) {
+                std::string typeName;
+                if (t && !t->isScalar())
+                    typeName = t->package.empty() ? t->name : t->package + "." + t->name;
+                row(name, position, level, t, inOut, def, typeName);
+                if (!t || level > 8)
+                    return;
+                if (t->base == plsql::Type::Record)
+                    for (size_t f = 0; f < t->fields.size(); ++f)
+                        withFields(t->fields[f], int(f + 1), level + 1, t->fieldTypes[f], inOut,
+                                   {});
+                else if ((t->base == plsql::Type::Table || t->base == plsql::Type::Varray) &&
+                         t->element)
+                    withFields({}, 1, level + 1, t->element, inOut, {});
+            };
         if (sp->function)
-            withFields({}, 0, sp->ret, "OUT", {});
+            withFields({}, 0, 0, sp->ret, "OUT", {});
         for (size_t i = 0; i < sp->params.size(); ++i) {
             const plsql::Param &p = sp->params[i];
-            withFields(p.name, int(i + 1), p.type,
+            withFields(p.name, int(i + 1), 0, p.type,
                        p.mode == plsql::Param::In    ? "IN"
                        : p.mode == plsql::Param::Out ? "OUT"
                                                      : "IN/OUT",
                        p.defText);
         }
-        if (!sp->function && sp->params.empty())
+        // The row of a program without arguments has sequence 0, so that a reader
+        // asking for SEQUENCE > 0 finds none.
+        if (!sp->function && sp->params.empty()) {
+            sequence = -1;
             row({}, 1, 0, nullptr, "IN", {}, {});
+        }
     }
 }
 
@@ -554,6 +573,32 @@ plsql::TypePtr rowType(const ObjectMeta &o)
     return t;
 }
 
+// The compile error with the columns of its line-1 places moved left (never below 1).
+OraError withFirstLineShifted(const OraError &e, int columns)
+{
+    const std::string mark = "ORA-06550: ";
+    std::string text = e.message().substr(e.message().rfind(mark, 0) == 0 ? mark.size() : 0);
+    const std::string place = "line 1, column ";
+    for (size_t at = text.find(place); at != std::string::npos; at = text.find(place, at + 1)) {
+        const bool starts = at == 0 || (at >= mark.size() &&
+                                        text.compare(at - mark.size(), mark.size(), mark) == 0);
+        if (!starts)
+            continue;
+        const size_t digits = at + place.size();
+        size_t end = digits;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        const int column =
+            std::max(1, std::atoi(text.substr(digits, end - digits).c_str()) - columns);
+        text.replace(digits, end - digits, std::to_string(column));
+    }
+    OraError shifted(6550, text);
+    shifted.more = e.more;
+    shifted.isWarning = e.isWarning;
+    shifted.parseOffset = std::max(0, e.parseOffset - columns);
+    return shifted;
+}
+
 // Compiles a trigger's body with its row records and event predicates declared;
 // a WHEN condition guards the body (its NEW and OLD names become the records').
 std::shared_ptr<plsql::Unit> compileTrigger(SessionImpl &s, const std::string &owner,
@@ -589,6 +634,14 @@ std::shared_ptr<plsql::Unit> compileTrigger(SessionImpl &s, const std::string &o
     std::shared_ptr<plsql::Unit> unit;
     try {
         unit = plsql::compile(s, text, &seed);
+    } catch (const OraError &e) {
+        ctx.schema = savedSchema;
+        // The guard written before the body is not the user's text: positions on the
+        // body's first line are counted from the body, as the server counts them.
+        const size_t guard = text.size() - body.size() - std::string("\nEND IF; END;").size();
+        if (when.empty() || e.code() != 6550 || guard == 0)
+            throw;
+        throw withFirstLineShifted(e, int(guard));
     } catch (...) {
         ctx.schema = savedSchema;
         throw;

@@ -46,6 +46,13 @@ SequenceDef sequenceFromRow(const QStringList &row);
 // The CREATE SEQUENCE lines, "/" last.
 QStringList sequenceScript(const SequenceDef &def, const QString &prefix, const QString &name,
                            bool lowerCaseNames = false);
+// ALTER SEQUENCE with a line for each item that differs between the definition as read
+// and as edited, "/" last; empty when nothing differs that ALTER can change (the last
+// number cannot be: that takes DROP and CREATE).
+QStringList sequenceAlterScript(const SequenceDef &read, const SequenceDef &edited,
+                                const QString &owner, const QString &name);
+// "DROP SEQUENCE owner.name", "/".
+QStringList sequenceDropScript(const QString &owner, const QString &name);
 
 // ---- Synonyms --------------------------------------------------------------------------
 
@@ -61,17 +68,42 @@ inline const char *synonymQuery()
            "SYNONYM_NAME = :ANAME";
 }
 QStringList synonymScript(const SynonymDef &def, const PrefixRule &rule);
+// "DROP SYNONYM owner.name" or "DROP PUBLIC SYNONYM name"; "/" after it when asked.
+QStringList synonymDropScript(const QString &owner, const QString &name, bool separator = true);
 
 // ---- Stored program source -------------------------------------------------------------
 
+// Lines in their order: rows of a query come in any order unless it says otherwise.
 inline const char *sourceQuery()
 {
-    return "SELECT TEXT FROM ALL_SOURCE WHERE OWNER = :OWNER AND NAME = :NAME AND TYPE = :TYPE";
+    return "SELECT TEXT FROM ALL_SOURCE WHERE OWNER = :OWNER AND NAME = :NAME AND TYPE = :TYPE "
+           "ORDER BY LINE";
 }
+
+// Where the header of stored PL/SQL source ([CREATE [OR REPLACE]] kind [BODY] name) lies,
+// found by its tokens past blanks and comments. Lines and columns are 0-based.
+struct SourceHeader
+{
+    bool found = false;     // kind and name were found
+    bool hasCreate = false; // the text starts with CREATE already
+    int kindLine = -1, kindColumn = 0;
+    int kindEndLine = -1, kindEndColumn = 0; // end of the kind's last word
+    int nameLine = -1, nameColumn = 0;       // the name as written, owner included
+    int bareColumn = 0, nameEnd = 0;         // the name proper (after an owner)
+};
+SourceHeader findSourceHeader(const QStringList &lines);
+
 // The stored lines (each without its final line feed) made a CREATE OR REPLACE
-// statement: the owner prefix (when given) before the unit's name, "/" last.
+// statement: the owner prefix (when given) before the unit's name in its header, "/"
+// last. Java source is framed as CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED
+// "OWNER"."NAME" AS (the owner part only with a prefix).
 QStringList sourceScript(const QStringList &stored, int typeCode, const QString &name,
-                         const QString &prefix, bool lowerCaseNames = false);
+                         const QString &prefix, const QString &owner = QString());
+
+// The stored lines of a unit in their order, each without its final line feed; empty
+// when there is none.
+QStringList storedSource(VxConnection &connection, int typeCode, const QString &owner,
+                         const QString &name);
 
 // ---- Reading and writing ---------------------------------------------------------------
 

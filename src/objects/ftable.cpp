@@ -12,8 +12,10 @@
 #include "frames/fddlpreview.h"
 #include "frames/ffldlist.h"
 #include "frames/fstorage.h"
+#include "frames/objtext.h"
 #include "frames/rdata.h"
 #include "objects/constscript.h"
+#include "objects/tablerecreate.h"
 #include "oracle/ociquery.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
@@ -893,23 +895,18 @@ void TfrmTable::Compile(QObject *)
 
     TvxTableDDL ddl(m_model, fraStorage->clause(), ddlOptions());
     ddl.setUsingIndexSource([this](const TvxTableConstraint &k) { return usingIndexLines(k); });
-    QStringList script;
-    if (isNewObject()) {
-        ddl.GetCreateScript(script);
-    } else if (ddl.NeedsRecreate()) {
-        // Re-creating a table with its rows and dependants is not in this build: say so
-        // rather than drop anything.
-        const QString refusal = ddl.recreateRefusal();
-        MsgBox(
-            refusal.isEmpty()
-                ? QStringLiteral("この変更にはテーブルの再作成が必要です。再作成はまだできません。"
-                                 "列の追加、型・省略時値・必須の変更、コメントのみ反映できます。")
-                : refusal,
-            VxMb::IconWarning);
-        Abort();
-    } else {
-        ddl.GetAlterScript(script);
+    VxConnection *c = connection();
+    if (!c)
+        return;
+    if (!isNewObject() && ddl.NeedsRecreate()) {
+        compileRecreating(ddl);
+        return;
     }
+    QStringList script;
+    if (isNewObject())
+        ddl.GetCreateScript(script);
+    else
+        ddl.GetAlterScript(script);
     if (script.join(QString()).trimmed().isEmpty()) {
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconInformation);
         loadDefinition();
@@ -917,13 +914,113 @@ void TfrmTable::Compile(QObject *)
     }
     if (!TfrmDDLPreview::Preview(script, w.owner, w.name))
         return;
+    const bool existed = !isNewObject();
+    if (existed)
+        saveSource(false);
     TfrmDDLExec::WaitForExecution();
-    const TvxDDLResult result = TfrmDDLExec::Execute(connection(), script);
+    const TvxDDLResult result = TfrmDDLExec::Execute(c, script);
     if (!result.ok())
         return;
+    saveSource(true);
     m_name = w.name;
     m_owner = w.owner;
     setNewObject(false);
+    loadDefinition();
+}
+
+void TfrmTable::saveSource(bool after)
+{
+    // The copies before and after a change are the browser's service.
+    auto *browser = dynamic_cast<VxBrowserView *>(connection());
+    if (!browser)
+        return;
+    const TvxTableDefinition &w = m_model.working();
+    if (after)
+        browser->SaveSourceAfter(w.owner, w.name, VxType::Table);
+    else
+        browser->SaveSourceBefore(w.owner, w.name, VxType::Table);
+}
+
+void TfrmTable::compileRecreating(const TvxTableDDL &ddl)
+{
+    VxConnection *c = connection();
+    const QString refusal = ddl.recreateRefusal();
+    if (!refusal.isEmpty()) {
+        MsgBox(refusal, VxMb::IconWarning);
+        Abort();
+    }
+    const TvxTableDefinition &w = m_model.working();
+    const bool backup = Settings::instance().BackupData && !m_model.snapshot().temporary;
+    // The tree as the dictionary holds it now, then every dependant's script before
+    // anything is dropped.
+    m_model.loadTree(*c);
+    TvxRecreateCapture capture;
+    {
+        // The captured scripts run from this session: they name every owner.
+        Settings &s = Settings::instance();
+        const int schema = s.TextOut.Schema;
+        s.TextOut.Schema = 0;
+        const TvxTableRecreate capturer(*c, m_model);
+        try {
+            capture = capturer.capture([this, c](int type, const QString &owner,
+                                                 const QString &name, QTextStream &stream) {
+                return ObjectText::writeObjectDDL(*c, this, type, owner, name, stream) ==
+                       ObjectText::WriteResult::Written;
+            });
+        } catch (...) {
+            s.TextOut.Schema = schema;
+            throw;
+        }
+        s.TextOut.Schema = schema;
+    }
+    if (!capture.missing.isEmpty()) {
+        // Dropping the table would lose what cannot be written back.
+        MsgBox(QStringLiteral("次の依存オブジェクトのスクリプトを作成できないため、テーブルを"
+                              "再作成できません。\r\n") +
+                   capture.missing.join(QStringLiteral("\r\n")),
+               VxMb::IconWarning);
+        Abort();
+    }
+    QStringList create;
+    if (m_page == 1)
+        create = txtSource->toPlainText().split(u'\n');
+    else
+        ddl.GetCreateScript(create);
+    const QString backupName =
+        backup ? TvxTableRecreate::backupName(w.name, QDateTime::currentDateTime()) : QString();
+    const TvxTableRecreate recreate(*c, m_model);
+    TvxRecreatePlan plan = recreate.plan(create, capture, backupName, backup && m_page == 0);
+    if (!backup && !m_model.snapshot().temporary &&
+        MsgBox(QStringLiteral("テーブルを再作成する為、既存のデータは全て失われます。\r\n"
+                              "処理を続行しますか？"),
+               VxMb::YesNo | VxMb::IconWarning | VxMb::DefButton2) != VxMb::IdYes)
+        Abort();
+    if (backup && m_page == 1 &&
+        MsgBox(QStringLiteral("ソース修正時には、既存のデータは別テーブルに退避され、再作成後の"
+                              "テーブルは空になります。\r\n処理を続行しますか？"),
+               VxMb::YesNo | VxMb::IconWarning | VxMb::DefButton2) != VxMb::IdYes)
+        Abort();
+    QStringList script = plan.script;
+    if (!TfrmDDLPreview::Preview(script, w.owner, w.name))
+        return;
+    if (script != plan.script)
+        plan.remap(script);
+    saveSource(false);
+    TfrmDDLExec::WaitForExecution();
+    const TvxDDLResult result = TfrmDDLExec::Execute(c, plan.script, plan.mustSucceed);
+    QString failure = TvxTableRecreate::failureMessage(plan, result);
+    if (failure.isEmpty())
+        failure = recreate.checkRestoredRows(plan);
+    if (!failure.isEmpty()) {
+        // The window keeps the user's definition; nothing after the failure is undone.
+        MsgBox(failure, VxMb::IconError);
+        return;
+    }
+    if (plan.restoreAt >= 0)
+        c->services()->ExecStatement(QStringLiteral("DROP TABLE ") + plan.backupTable);
+    saveSource(true);
+    setNewObject(false);
+    m_displayed.clear();
     loadDefinition();
 }
 

@@ -96,6 +96,8 @@ protected:
 
 private:
     void buildDataPage();
+    void compileRecreating(const TvxTableDDL &ddl);
+    void saveSource(bool after);
     void buildConstMenu();
     void updateConstMenu();
     void updateActions();

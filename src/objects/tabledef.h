@@ -64,6 +64,24 @@ struct TvxTableDefinition
     bool operator==(const TvxTableDefinition &) const = default;
 };
 
+// One position of an index key: a column, or for a function-based index the
+// expression of that position (descending columns are expressions too), and its order.
+struct TvxIndexKeyPart
+{
+    QString text;
+    bool expression = false;
+    bool descending = false;
+    // The part as a key list shows it: the text, " DESC" when descending.
+    QString display() const { return descending ? text + QStringLiteral(" DESC") : text; }
+    bool operator==(const TvxIndexKeyPart &) const = default;
+};
+
+// The key of an index: ALL_IND_COLUMNS (with DESCEND) merged by COLUMN_POSITION with
+// ALL_IND_EXPRESSIONS when the index is function-based, so that an index on
+// (A, UPPER(B)) or (A DESC, B) keeps every position.
+QList<TvxIndexKeyPart> readIndexKey(VxConnection &connection, const QString &owner,
+                                    const QString &name, bool functionBased);
+
 // The rule of the AutoQuote setting for defaults and data-page bounds: a text that is
 // not already a literal, a number or an expression the server evaluates becomes a
 // string literal.
@@ -106,6 +124,10 @@ public:
     // Only the constraint tree (indexes, triggers and constraints) of the snapshot and
     // the working copy.
     void loadTree(VxConnection &connection);
+    // The columns of a table or view as the column query gives them (views share it);
+    // userTypes is set when one has a type of a schema.
+    QList<TvxTableColumn> readColumns(VxConnection &connection, const QString &owner,
+                                      const QString &name, bool *userTypes = nullptr) const;
     // A new table: nothing read, the tree empty.
     void startNew(const QString &owner);
 

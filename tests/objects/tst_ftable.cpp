@@ -11,6 +11,7 @@
 #include "objects/ftable.h"
 #include "settingssandbox.h"
 #include "standin.h"
+#include "tablefixture.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
 #include "ui/vxgrid.h"
@@ -29,39 +30,6 @@
 #include <memory>
 
 namespace {
-
-class TableWindowTest : public testkit::SettingsSandbox
-{
-protected:
-    testkit::FreshDatabase db{QStringLiteral("DEMO")};
-    std::unique_ptr<DbConnection> scott;
-
-    void SetUp() override
-    {
-        SettingsSandbox::SetUp();
-        settings().ShowDDL = false;
-        scott = testkit::openConnection();
-    }
-    void TearDown() override
-    {
-        if (TfrmDDLExec *exec = TfrmDDLExec::current())
-            delete exec;
-        scott.reset();
-        SettingsSandbox::TearDown();
-    }
-    std::unique_ptr<TfrmTable> open(const QString &name, int mode = 0)
-    {
-        return std::make_unique<TfrmTable>(nullptr, scott.get(), name, "SCOTT", mode);
-    }
-    static QStringList children(QTreeWidget *tree, int top)
-    {
-        QStringList texts;
-        QTreeWidgetItem *node = tree->topLevelItem(top);
-        for (int i = 0; node && i < node->childCount(); ++i)
-            texts << node->child(i)->text(0) + " " + node->child(i)->text(2);
-        return texts;
-    }
-};
 
 TEST_F(TableWindowTest, ShowsColumnsTreeAndSource)
 {
@@ -115,20 +83,6 @@ TEST_F(TableWindowTest, CompilesACommentAndAnAddedColumn)
     EXPECT_FALSE(w->isModified());
     EXPECT_EQ(w->grdColumn->rowCount(), 4);
     EXPECT_EQ(w->grdColumn->cell(2, TfrmTable::ColDefault), "SYSDATE");
-}
-
-TEST_F(TableWindowTest, ChangesNeedingRecreationAreRefused)
-{
-    scott->ExecStatement("CREATE TABLE T1 (A NUMBER(5), B VARCHAR2(10))");
-    scott->ExecStatement("INSERT INTO T1 VALUES (1, 'x')");
-    auto w = open("T1");
-    w->grdColumn->setCell(1, TfrmTable::ColName, "B2");
-    TvxDialogScript answers;
-    w->btnCompile->click();
-    ASSERT_EQ(answers.messages().size(), 1);
-    EXPECT_TRUE(answers.messages()[0].contains("再作成")) << answers.messages()[0].toStdString();
-    EXPECT_EQ(scott->queryRows("SELECT B FROM T1", {}), QList<QStringList>{{"x"}});
-    EXPECT_TRUE(w->isModified());
 }
 
 // The sample HR schema's EMPLOYEES as its author installs it: the manager key to itself,

@@ -321,6 +321,20 @@ TEST_F(DictionaryTest, LogonProbesAndDbaFlag)
 
 // Roles, profiles, rollback segments and directories as a DBA manages them, and
 // who sees which directory.
+TEST_F(DictionaryTest, SynonymsOverADatabaseLinkKeepTheLink)
+{
+    exec(*scott, "CREATE SYNONYM FAR1 FOR SCOTT.EMP@REMOTE.WORLD");
+    exec(*scott, "CREATE SYNONYM FAR2 FOR DEPT@\"REMOTE\"");
+    EXPECT_EQ(
+        query(*scott, "SELECT SYNONYM_NAME, TABLE_OWNER, TABLE_NAME, DB_LINK FROM "
+                      "USER_SYNONYMS WHERE SYNONYM_NAME LIKE 'FAR%' ORDER BY 1"),
+        (Rows{{"FAR1", "SCOTT", "EMP", "REMOTE.WORLD"}, {"FAR2", "SCOTT", "DEPT", "REMOTE"}}));
+    // A synonym without a link has none.
+    EXPECT_EQ(scalar(*scott, "SELECT NVL(DB_LINK, '-') FROM USER_SYNONYMS WHERE SYNONYM_NAME = "
+                             "'DICT_SYN'"),
+              "-");
+}
+
 TEST_F(DictionaryTest, ServerObjectsOfTheBrowserLists)
 {
     exec(*system, "CREATE ROLE APP_ROLE IDENTIFIED BY secret");

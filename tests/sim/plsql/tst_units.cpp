@@ -385,6 +385,47 @@ TEST_F(UnitsTest, Triggers)
               "0");
 }
 
+// A trigger's compile errors are placed as the server places them: lines counted from
+// the start of its PL/SQL block (DECLARE or BEGIN, wherever the header ends), columns
+// on the block's first line counted from the block, with or without a WHEN clause.
+TEST_F(UnitsTest, TriggerErrorPlaces)
+{
+    struct Case
+    {
+        const char *header;
+        const char *body;
+        std::vector<std::vector<std::string>> errors; // LINE, POSITION, TEXT
+    };
+    const std::string undeclared = "PLS-00201: identifier 'Z' must be declared";
+    const std::string ignored = "PL/SQL: Statement ignored";
+    const Case cases[] = {
+        {"BEFORE INSERT ON dept\n",
+         "BEGIN\n  NULL;\n  z := 1;\nEND;",
+         {{"3", "3", undeclared}, {"3", "3", ignored}}},
+        {"BEFORE INSERT ON dept\n",
+         "DECLARE\n  n NUMBER;\nBEGIN\n  n := z;\nEND;",
+         {{"4", "8", undeclared}, {"4", "3", ignored}}},
+        {"BEFORE INSERT ON dept FOR EACH ROW ",
+         "BEGIN z := 1;\nEND;",
+         {{"1", "7", undeclared}, {"1", "7", ignored}}},
+        {"BEFORE INSERT ON dept FOR EACH ROW WHEN (new.deptno > 0)\n",
+         "BEGIN z := 1;\nEND;",
+         {{"1", "7", undeclared}, {"1", "7", ignored}}},
+        {"BEFORE INSERT ON dept FOR EACH ROW WHEN (new.deptno > 0)\n",
+         "BEGIN\n  :new.dname := 'X';\n  z := 1;\nEND;",
+         {{"3", "3", undeclared}, {"3", "3", ignored}}},
+    };
+    for (const Case &c : cases) {
+        const std::string sql =
+            std::string("CREATE OR REPLACE TRIGGER dept_err ") + c.header + c.body;
+        EXPECT_EQ(error(*m_scott, sql), "ORA-24344: success with compilation error") << sql;
+        EXPECT_EQ(rows(*m_scott, "SELECT line, position, text FROM user_errors WHERE name = "
+                                 "'DEPT_ERR' AND type = 'TRIGGER' ORDER BY sequence"),
+                  c.errors)
+            << sql;
+    }
+}
+
 // The sample HR schema's code runs unmodified: every unit VALID, the job history
 // trigger records a job change, and employee 176's change fails on the history's
 // key (the sample already holds its hire date as a start date) and leaves it as it was.
@@ -514,6 +555,12 @@ TEST_F(UnitsTest, InsteadOfTriggersOnViews)
               "ORA-25002: cannot create INSTEAD OF triggers on tables");
     EXPECT_EQ(error(*m_scott, "CREATE TRIGGER v_b BEFORE INSERT ON empv BEGIN NULL; END;"),
               "ORA-25001: cannot create this trigger type on views");
+    // Re-creating the view drops its INSTEAD OF triggers with their source and errors.
+    exec(*m_scott, "CREATE OR REPLACE VIEW empv AS SELECT e.empno, e.ename FROM emp e");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM user_objects WHERE object_name = 'EMPV_IO'"),
+              "0");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM user_triggers"), "0");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM user_source WHERE name = 'EMPV_IO'"), "0");
 }
 
 // A package whose body does not compile keeps its declarations: its variables
