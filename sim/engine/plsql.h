@@ -216,8 +216,9 @@ struct SqlSite
     std::vector<const sql::Expr *> refKeys;
     std::vector<PExprPtr> refs;
     std::vector<OType> refTypes;
-    std::vector<ColumnInfo> columns; // select list of a query
-    std::set<int64_t> tables;        // tables the statement reads or writes
+    std::vector<ColumnInfo> columns;        // select list of a query
+    std::vector<std::string> columnObjects; // its object types (OWNER.NAME), "" for others
+    std::set<int64_t> tables;               // tables the statement reads or writes
     // Host binds of the statement: index in the block's binds
     std::vector<int> hostIndex;
     bool procedural = false; // an expression of a procedural statement

@@ -254,6 +254,15 @@ private:
     void declarationList(Block &b);
     TypePtr typeRef();
     TypePtr rowTypeOf(const sql::Name &n, int offset);
+    // A table column's type; a column of an object type (OWNER.NAME) has that type.
+    TypePtr columnType(const ColumnMeta &c)
+    {
+        const size_t dot = c.type.find('.');
+        if (dot != std::string::npos)
+            if (TypePtr t = schemaType(m_session, c.type.substr(0, dot), c.type.substr(dot + 1)))
+                return t;
+        return typeOfColumnMeta(c);
+    }
     std::unique_ptr<SqlSite> querySite(bool allowInto);
     // Translates a site once at compile time: its errors are compile errors, and the
     // block's names it uses are recorded for the executions.
@@ -308,9 +317,11 @@ public:
         };
         const int a = kind(*from), b = kind(*to);
         bool bad = a != b;
-        // Collections and declared records of different named types do not mix.
-        if (!bad && (a == 2 || a == 3) && from != to && !from->name.empty() && !to->name.empty() &&
-            from->name != to->name)
+        // Collections of different named types do not mix, nor objects of different
+        // object types (records convert when their fields match).
+        if (!bad && (a == 3 || (a == 2 && !from->owner.empty() && !to->owner.empty())) &&
+            from != to && !from->name.empty() && !to->name.empty() &&
+            (from->name != to->name || from->owner != to->owner))
             bad = true;
         // NUMBER and DATE do not convert into each other.
         auto number = [](const Type &t) {
@@ -969,8 +980,10 @@ void PlParser::prepareSite(SqlSite &site)
     ctx.segments = savedSegments;
     ctx.referenced = savedReferenced;
     m_exprSource = savedSource;
-    for (const OutColumn &c : tr.columns)
+    for (const OutColumn &c : tr.columns) {
         site.columns.push_back(c.info);
+        site.columnObjects.push_back(c.object);
+    }
     m_unit.depends.insert(site.tables.begin(), site.tables.end());
     m_unit.siteTables.insert(site.tables.begin(), site.tables.end());
 }
@@ -979,9 +992,14 @@ TypePtr PlParser::rowTypeOfSite(const SqlSite &site)
 {
     auto rt = std::make_shared<Type>();
     rt->base = Type::Record;
-    for (const ColumnInfo &c : site.columns) {
+    for (size_t i = 0; i < site.columns.size(); ++i) {
+        const ColumnInfo &c = site.columns[i];
         rt->fields.push_back(c.name);
-        rt->fieldTypes.push_back(typeOfColumnInfo(c));
+        TypePtr ft;
+        const std::string &obj = i < site.columnObjects.size() ? site.columnObjects[i] : "";
+        if (const size_t dot = obj.find('.'); dot != std::string::npos)
+            ft = schemaType(m_session, obj.substr(0, dot), obj.substr(dot + 1));
+        rt->fieldTypes.push_back(ft ? ft : typeOfColumnInfo(c));
     }
     return rt;
 }
@@ -1010,7 +1028,7 @@ TypePtr PlParser::rowTypeOf(const sql::Name &n, int offset)
     t->name = o.name;
     for (const ColumnMeta &c : o.columns) {
         t->fields.push_back(c.name);
-        t->fieldTypes.push_back(typeOfColumnMeta(c));
+        t->fieldTypes.push_back(columnType(c));
     }
     return t;
 }
@@ -1062,7 +1080,7 @@ TypePtr PlParser::typeRef()
         const ColumnMeta *c = o.column(n.parts.back());
         if (!c)
             undeclared(n.parts.back(), n.offsets.back());
-        return typeOfColumnMeta(*c);
+        return columnType(*c);
     }
     const std::string name = n.parts.size() == 2 ? n.parts[0] + "." + n.parts[1] : n.parts[0];
     if (name == "DBMS_OUTPUT.CHARARR") {

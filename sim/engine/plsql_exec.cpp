@@ -1873,7 +1873,8 @@ struct Exec
                     }
                     std::swap(rec.rec->fields, row);
                     for (size_t i = 0; i < rec.rec->fields.size() && i < rt->fieldTypes.size(); ++i)
-                        if (rt->fieldTypes[i]->base == Type::Char &&
+                        if ((rt->fieldTypes[i]->base == Type::Char ||
+                             rt->fieldTypes[i]->base == Type::Record) &&
                             rec.rec->fields[i].k == Val::Text)
                             rec.rec->fields[i] = coerce(rec.rec->fields[i], rt->fieldTypes[i]);
                     bool stop;

@@ -1161,6 +1161,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         oc.info.scale = t.scale;
         oc.info.nullable = t.nullable;
         oc.decimal = t.decimal && t.code == kNumber;
+        oc.object = t.object;
         switch (oc.info.type) {
         case kNumber:
             oc.info.dispSize = 22;

@@ -187,9 +187,9 @@ void TfrmExecProc::fillMembers()
     VxConnection *c = connection();
     if (!c)
         return;
-    m_members = ExecProc::membersFromRows(c->queryRows(
-        QString::fromLatin1(ExecProc::memberSql()),
-        {{QStringLiteral("OWNER"), m_schema}, {QStringLiteral("NAME"), m_name}}));
+    m_members = ExecProc::membersFromRows(
+        c->queryRows(QString::fromLatin1(ExecProc::memberSql()),
+                     {{QStringLiteral("OWNER"), m_schema}, {QStringLiteral("NAME"), m_name}}));
     const QSignalBlocker block(cmbObj);
     cmbObj->clear();
     for (const ExecProc::Member &m : m_members)
@@ -228,8 +228,8 @@ void TfrmExecProc::loadArguments()
         if (!overload.isEmpty())
             binds << std::pair{QStringLiteral("OVERLOAD"), overload};
     }
-    const QList<QStringList> rows = c->queryRows(
-        ExecProc::argumentSql(c->serverVersion(), member, !overload.isEmpty()), binds);
+    const QList<QStringList> rows =
+        c->queryRows(ExecProc::argumentSql(c->serverVersion(), member, !overload.isEmpty()), binds);
     m_tree.load(rows, c->userName());
     fillTree();
 }
@@ -242,8 +242,8 @@ void TfrmExecProc::fillTree()
     QList<QTreeWidgetItem *> items;
     for (int i = 0; i < m_tree.count(); ++i) {
         const ExecProc::ArgNode &n = m_tree.node(i);
-        QTreeWidgetItem *item = n.parent >= 0 ? new QTreeWidgetItem(items[n.parent])
-                                              : new QTreeWidgetItem(lstParam);
+        QTreeWidgetItem *item =
+            n.parent >= 0 ? new QTreeWidgetItem(items[n.parent]) : new QTreeWidgetItem(lstParam);
         item->setText(ColName, n.text());
         item->setText(ColType, n.dataType);
         item->setText(ColValue, n.value);

@@ -14,10 +14,10 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -204,7 +204,8 @@ TEST_F(ExecProcTest, AFailedRunShowsTheErrorStack)
     ASSERT_EQ(answers.messages().size(), 1);
     const QString shown = answers.messages().first();
     EXPECT_TRUE(shown.contains("ORA-20001: boom")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("ORA-06512: at \"SCOTT.INNER_FAIL\", line 4")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("ORA-06512: at \"SCOTT.INNER_FAIL\", line 4"))
+        << shown.toStdString();
     EXPECT_TRUE(shown.contains("ORA-06512: at \"SCOTT.OUTER_CALL\"")) << shown.toStdString();
     // What can be read is still shown.
     EXPECT_EQ(output(*w).last(), "before");
@@ -244,10 +245,10 @@ TEST_F(ExecProcTest, RecordsAndTablesFormTheTree)
     w->setValue(4, "Ann");
     w->Execute();
     const QStringList block = w->qryExec->SQL();
-    EXPECT_EQ(block.mid(0, 3),
-              (QStringList{"DECLARE", " P0 ACCT.MONEY;", " P3 ACCT.NAMES;"}));
+    EXPECT_EQ(block.mid(0, 3), (QStringList{"DECLARE", " P0 ACCT.MONEY;", " P3 ACCT.NAMES;"}));
     EXPECT_TRUE(block.contains(" P3(1) := :4;")) << block.join("\n").toStdString();
-    EXPECT_EQ(w->runState(), TfrmExecProc::Succeeded) << answers.messages().join("\n").toStdString() << block.join("\n").toStdString();
+    EXPECT_EQ(w->runState(), TfrmExecProc::Succeeded)
+        << answers.messages().join("\n").toStdString() << block.join("\n").toStdString();
     EXPECT_EQ(output(*w),
               (QStringList{"【 実行後パラメータ値 】", "M.AMOUNT : 25", "M.CURRENCY : EUR",
                            "WHO(i) : Ann", "", "【 DBMS_OUTPUT 値 】", "Ann EUR"}));

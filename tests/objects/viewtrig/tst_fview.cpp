@@ -108,9 +108,8 @@ TEST_F(ViewWindowTest, SourceWrapsTheColumnListAndForcesOnlyInTextOutput)
     ASSERT_GE(source.size(), 6);
     EXPECT_EQ(source.mid(0, 5), kWideHeader);
     EXPECT_TRUE(source[5].startsWith("SELECT 1 EMPLOYEE_ID")) << source[5].toStdString();
-    EXPECT_EQ(source.mid(6),
-              (QStringList{"/", "COMMENT ON TABLE SCOTT.V15 IS 'wide'", "/",
-                           "COMMENT ON COLUMN SCOTT.V15.CITY IS 'town'", "/"}));
+    EXPECT_EQ(source.mid(6), (QStringList{"/", "COMMENT ON TABLE SCOTT.V15 IS 'wide'", "/",
+                                          "COMMENT ON COLUMN SCOTT.V15.CITY IS 'town'", "/"}));
 
     // Text output: FORCE by ViewForce, the column list by ViewCol, the prefix by Schema.
     struct Case
@@ -143,9 +142,9 @@ TEST_F(ViewWindowTest, HeaderWithAndWithoutColumnList)
     // A list of exactly 70 characters is not wrapped; one more character is.
     const QString longName(60, 'X');
     EXPECT_EQ(TvxViewModel::header("V", {longName, "ABC"}, true, false).size(), 3);
-    EXPECT_EQ(TvxViewModel::header("V", {longName, "ABCD", "E"}, true, false),
-              (QStringList{"CREATE OR REPLACE VIEW V", "    (" + longName + ",ABCD,", "    E)",
-                           "AS"}));
+    EXPECT_EQ(
+        TvxViewModel::header("V", {longName, "ABCD", "E"}, true, false),
+        (QStringList{"CREATE OR REPLACE VIEW V", "    (" + longName + ",ABCD,", "    E)", "AS"}));
 }
 
 // A comment changed on the definition page compiles as one COMMENT ON COLUMN followed by
@@ -166,8 +165,7 @@ TEST_F(ViewWindowTest, CommentChangeRecreatesTheViewsTriggers)
     EXPECT_EQ(w->grdColumn->rowTexts(2).mid(0, 4), (QStringList{"SAL", "NUMBER", "7,2", " "}));
     w->grdColumn->setCell(1, TfrmView::ColComment, "name");
     EXPECT_TRUE(w->isModified());
-    EXPECT_EQ(w->viewScript(),
-              (QStringList{"COMMENT ON COLUMN SCOTT.EMPV.ENAME IS 'name'", "/"}));
+    EXPECT_EQ(w->viewScript(), (QStringList{"COMMENT ON COLUMN SCOTT.EMPV.ENAME IS 'name'", "/"}));
     const QStringList after = w->triggerAfterScript();
     EXPECT_TRUE(after.contains("CREATE OR REPLACE TRIGGER SCOTT.EMPV_UPD"));
     EXPECT_TRUE(after.contains("ON SCOTT.EMPV"));
@@ -273,15 +271,16 @@ TEST_F(ViewWindowTest, RenameTextRules)
         {"SELECT 1 FROM DUAL", "HR", "V2", "HR", "V1", false, "SELECT 1 FROM DUAL"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(renameNewViewText(c.text, c.owner, c.name, c.previousOwner, c.previousName,
-                                    c.ownerBox),
-                  c.expected)
+        EXPECT_EQ(
+            renameNewViewText(c.text, c.owner, c.name, c.previousOwner, c.previousName, c.ownerBox),
+            c.expected)
             << c.text;
 }
 
 TEST_F(ViewWindowTest, DataAndPlanPages)
 {
-    scott->ExecStatement("CREATE VIEW EMP20 AS SELECT EMPNO, ENAME, SAL FROM EMP WHERE DEPTNO = 20");
+    scott->ExecStatement(
+        "CREATE VIEW EMP20 AS SELECT EMPNO, ENAME, SAL FROM EMP WHERE DEPTNO = 20");
     scott->ExecStatement(
         "CREATE TABLE PLAN_TABLE (STATEMENT_ID VARCHAR2(30), TIMESTAMP DATE, REMARKS "
         "VARCHAR2(80), OPERATION VARCHAR2(30), OPTIONS VARCHAR2(30), OBJECT_NODE VARCHAR2(128), "

@@ -706,6 +706,15 @@ TEST_F(UnitsTest, ObjectTypesInSql)
          "RAISE_APPLICATION_ERROR(-20000, l(1).len2() || ' ' || l(2).len2() || ' ' || "
          "l(1).plus(l(2)).len2() || ' ' || vec(1, 1, 'c').plus(vec(2, 2, 'd')).label); END;",
          "ORA-20000: 5 41 74 cd"},
+        // Records of the table's rows hold the objects too.
+        {"DECLARE r tv%ROWTYPE; c tv.c%TYPE; s VARCHAR2(100); BEGIN "
+         "SELECT * INTO r FROM tv WHERE id = 1; SELECT c INTO c FROM tv WHERE id = 2; "
+         "FOR q IN (SELECT id, c FROM tv WHERE id < 3 ORDER BY id) LOOP "
+         "s := s || q.id || ':' || q.c.label || ' '; END LOOP; r.id := 11; r.c.label := 'new'; "
+         "INSERT INTO tv VALUES r; SELECT s || t.c.label || t.c.len2() INTO s FROM tv t "
+         "WHERE id = 11; RAISE_APPLICATION_ERROR(-20000, r.c.x || ' ' || c.label || ' ' || s); "
+         "END;",
+         "ORA-20000: 11 q 1:pz 2:q new265"},
         {"DECLARE l vec_list := vec_list(vec(1, 2, 'a')); BEGIN "
          "RAISE_APPLICATION_ERROR(-20000, l(1).nothing()); END;",
          "ORA-06550: line 1, column 92:"},
