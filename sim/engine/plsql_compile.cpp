@@ -184,6 +184,7 @@ private:
     int m_stmtOffset = 0;
     int m_loopDepth = 0;
     int m_nesting = 0;
+    int m_funcRefDepth = 0;
     // Text the offsets of the expressions being compiled point into: the unit's, or a
     // computed expression's own query.
     const std::string *m_exprSource = nullptr;
@@ -384,6 +385,21 @@ std::optional<PExprPtr> PlParser::tryRef(const Expr &e, Scope *scope)
         return std::nullopt;
     if (sym->kind == Symbol::TypeName && e.kind != ExprKind::Func)
         return std::nullopt;
+    if (e.kind == ExprKind::Func && e.name.parts.size() > 1) {
+        // v.name(...) that the block cannot compute itself would come back here
+        // through the SQL engine: the second time it is no name of the block.
+        if (m_funcRefDepth > 0)
+            return std::nullopt;
+        ++m_funcRefDepth;
+        try {
+            PExprPtr p = cx(e, scope);
+            --m_funcRefDepth;
+            return p;
+        } catch (...) {
+            --m_funcRefDepth;
+            throw;
+        }
+    }
     return cx(e, scope);
 }
 
@@ -703,6 +719,40 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
                 p->callee = std::move(ct);
                 return p;
             }
+        if (sym && parts.size() > 2 &&
+            (sym->kind == Symbol::Variable || sym->kind == Symbol::Constant)) {
+            // v.attr.method(...): the method of an attribute of an object.
+            PExprPtr base = std::make_unique<PExpr>();
+            base->op = PExpr::Var;
+            base->slot = sym->slot;
+            base->type = sym->type;
+            base->offset = e.offset;
+            for (size_t k = 1; k + 1 < parts.size(); ++k) {
+                const TypePtr t = base->type;
+                const int f = t && t->base == Type::Record ? t->field(parts[k]) : -1;
+                if (f < 0)
+                    throw compileError(m_unit, e.name.offsets[k],
+                                       "PLS-00302: component '" + parts[k] + "' must be declared",
+                                       m_stmtOffset, "PL/SQL: Statement ignored");
+                auto fe = std::make_unique<PExpr>();
+                fe->op = PExpr::Field;
+                fe->index = f;
+                fe->type = t->fieldTypes[size_t(f)];
+                fe->offset = e.offset;
+                fe->a.push_back(std::move(base));
+                base = std::move(fe);
+            }
+            if (auto ct = memberCallOn(std::move(base), parts.back(), e.name.offsets.back(), e,
+                                       true, 0)) {
+                p->op = PExpr::Invoke;
+                p->type = ct->sp->ret;
+                p->callee = std::move(ct);
+                return p;
+            }
+            throw compileError(m_unit, e.name.offsets.back(),
+                               "PLS-00302: component '" + parts.back() + "' must be declared",
+                               m_stmtOffset, "PL/SQL: Statement ignored");
+        }
         if (!sym || sym->kind != Symbol::TypeName) {
             if (auto ct = resolveCall(e, true)) {
                 p->op = PExpr::Invoke;

@@ -498,6 +498,7 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
         t.scale = q.cols[i].info.scale;
         t.nullable = q.cols[i].info.nullable;
         t.decimal = q.cols[i].decimal;
+        t.object = q.cols[i].object;
         src.cols.push_back({name, src.sqlAlias + "." + storageColumn(i + 1), t, int(i + 1)});
     }
     return src;
@@ -519,6 +520,7 @@ Source Translator::sourceFor(const TableRef &t, Scope &scope)
             ty.scale = q.cols[i].info.scale;
             ty.nullable = q.cols[i].info.nullable;
             ty.decimal = q.cols[i].decimal;
+            ty.object = q.cols[i].object;
             src.cols.push_back(
                 {q.cols[i].info.name, src.sqlAlias + "." + storageColumn(i + 1), ty, int(i + 1)});
         }
@@ -554,6 +556,8 @@ Source Translator::sourceFor(const TableRef &t, Scope &scope)
                 ty.scale = q.cols[i].info.scale;
                 ty.nullable = q.cols[i].info.nullable;
                 ty.decimal = q.cols[i].decimal;
+                ty.object = q.cols[i].object;
+                ty.object = q.cols[i].object;
                 src.cols.push_back({w.columns.empty() ? q.cols[i].info.name : w.columns[i],
                                     src.sqlAlias + "." + storageColumn(i + 1), ty, int(i + 1)});
             }

@@ -723,4 +723,25 @@ TEST_F(UnitsTest, ObjectTypesInSql)
         const std::string e = error(*m_scott, b.block);
         EXPECT_EQ(e.substr(0, e.find('\n')), b.result) << b.block;
     }
+
+    // Objects inside objects; a member function of a NULL object is NULL in SQL.
+    exec(*m_scott, "CREATE TYPE pt AS OBJECT (x NUMBER, y NUMBER, "
+                   "MEMBER FUNCTION one RETURN NUMBER)");
+    exec(*m_scott, "CREATE TYPE BODY pt AS MEMBER FUNCTION one RETURN NUMBER IS BEGIN "
+                   "RETURN 1; END; END;");
+    exec(*m_scott, "CREATE TYPE seg AS OBJECT (a pt, b pt, name VARCHAR2(10))");
+    exec(*m_scott, "CREATE TABLE segs (id NUMBER, s seg)");
+    exec(*m_scott, "INSERT INTO segs VALUES (1, seg(pt(1, 2), pt(3, 4), 'first'))");
+    exec(*m_scott, "INSERT INTO segs VALUES (2, seg(NULL, pt(5, 6), 'second'))");
+    EXPECT_EQ(rows(*m_scott, "SELECT g.id, g.s.a.x, g.s.b.y, g.s.b, s FROM segs g ORDER BY 1"),
+              (Rows{{"1", "1", "4", "PT(3, 4)", "SEG(PT(1, 2), PT(3, 4), 'first')"},
+                    {"2", "<null>", "6", "PT(5, 6)", "SEG(NULL, PT(5, 6), 'second')"}}));
+    EXPECT_EQ(rows(*m_scott, "SELECT g.id, g.s.b.one(), vx.one() FROM segs g, "
+                             "(SELECT g2.s.a vx FROM segs g2 WHERE g2.id = 2) ORDER BY 1"),
+              (Rows{{"1", "1", "<null>"}, {"2", "1", "<null>"}}));
+    EXPECT_EQ(rows(*m_scott, "SELECT id FROM segs g WHERE g.s.b = pt(5, 6)"), (Rows{{"2"}}));
+    const std::string e = error(*m_scott, "DECLARE v seg; BEGIN SELECT s INTO v FROM segs WHERE "
+                                          "id = 1; RAISE_APPLICATION_ERROR(-20000, v.a.x || v.b.y "
+                                          "|| v.name || v.a.one()); END;");
+    EXPECT_EQ(e.substr(0, e.find('\n')), "ORA-20000: 14first1");
 }
