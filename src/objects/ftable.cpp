@@ -15,12 +15,16 @@
 #include "frames/objtext.h"
 #include "frames/rdata.h"
 #include "objects/constscript.h"
+#include "objects/insertexport.h"
 #include "objects/tablerecreate.h"
 #include "oracle/ociquery.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
 #include "ui/vxgrid.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -72,12 +76,47 @@ TfrmTable::TfrmTable(QWidget *owner, VxConnection *connection, const QString &na
         pagObject->setCurrentIndex(m_page);
     }
     loadDefinition();
-    if (textOutput) {
-        QStringList lines = txtSource->toPlainText().split(QLatin1Char('\n'));
-        RemoveEmptyLines(lines);
-        for (const QString &line : lines)
-            *textOutput << line << '\n';
+    if (textOutput)
+        writeTextOutput(*textOutput);
+}
+
+void TfrmTable::writeTextOutput(QTextStream &out)
+{
+    QStringList lines = txtSource->toPlainText().split(QLatin1Char('\n'));
+    RemoveEmptyLines(lines);
+    for (const QString &line : lines)
+        out << line << '\n';
+    VxConnection *c = connection();
+    if (!c || isNewObject())
+        return;
+    const Settings &s = Settings::instance();
+    if (s.TextOut.Insert) {
+        const TvxInsertExport exporter(s.DateFormat, s.TimeFormat);
+        QString rows;
+        QTextStream buffer(&rows);
+        const int count =
+            exporter.writeRows(*c->services(), objectOwner(), m_name,
+                               ownerPrefix(objectOwner()) + QuoteName(m_name), buffer);
+        buffer.flush();
+        const QString second =
+            TvxInsertExport::secondFile(s.TextOut, s.UserFirst, objectOwner(), m_name);
+        if (count > 0 && !second.isEmpty()) {
+            QDir().mkpath(QFileInfo(second).absolutePath());
+            QFile file(second);
+            const QIODevice::OpenMode mode = TvxInsertExport::appendsToSecondFile(s.TextOut)
+                                                 ? QIODevice::WriteOnly | QIODevice::Append
+                                                 : QIODevice::WriteOnly | QIODevice::Truncate;
+            if (!file.open(mode))
+                throw std::runtime_error(
+                    QStringLiteral("%1 に書き込めません。").arg(second).toStdString());
+            file.write(rows.toUtf8());
+        } else {
+            out << rows;
+        }
     }
+    if (s.TextOut.Index)
+        for (const TvxTableIndex &i : m_model.snapshot().indexes)
+            ObjectText::writeObjectDDL(*c, this, VxType::Index, i.owner, i.name, out);
 }
 
 QString TfrmTable::captionFor(const QString &owner, const QString &name,
@@ -590,6 +629,8 @@ void TfrmTable::fillTree()
     for (const TvxTableTrigger &t : d.triggers)
         child(triggers, {t.name, QStringLiteral("TRIGGER"), QString(), t.status}, t.owner);
     lstConst->expandAll();
+    for (int c = 0; c < lstConst->columnCount() - 1; ++c)
+        lstConst->resizeColumnToContents(c);
     updateConstMenu();
 }
 

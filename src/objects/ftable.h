@@ -97,6 +97,7 @@ protected:
 private:
     void buildDataPage();
     void compileRecreating(const TvxTableDDL &ddl);
+    void writeTextOutput(QTextStream &out);
     void saveSource(bool after);
     void buildConstMenu();
     void updateConstMenu();
