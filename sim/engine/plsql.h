@@ -570,10 +570,11 @@ struct Frame
     const Subprogram *sub = nullptr; // null: the unit's main block
     int line = 0;
     std::vector<Val> slots;
+    const std::vector<Val> *globals = nullptr; // a package's state, for its variables
     // As a call stack shows it: "anonymous block", OWNER.NAME or OWNER.PKG.SUB.
     std::string where() const;
-    // The variables and parameters the activation holds (a package's own
-    // variables live in the session's package state, not here).
+    // The variables and parameters the activation sees by name: its own, and in
+    // a package the package's variables.
     std::vector<std::pair<std::string, Val>> variables() const;
 };
 

@@ -2106,6 +2106,7 @@ std::vector<Val> *packageState(SessionImpl &s, StatementImpl &c, const std::shar
         throw plError(4068);
     Exec init(s, c, u);
     init.globals = &st.globals;
+    init.frame.globals = init.globals;
     void *outerActive = u->active;
     u->active = &init;
     try {
@@ -2136,6 +2137,7 @@ Val Exec::callUnit(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit>
     Exec ex(session, c, std::move(hold));
     if (cu.kind == "PACKAGE")
         ex.globals = packageState(session, c, ex.unitRef);
+    ex.frame.globals = ex.globals;
     ex.retType = sp.ret;
     ex.sub = &sp;
     ex.frame.sub = &sp;
@@ -2292,14 +2294,22 @@ std::vector<std::pair<std::string, Val>> Frame::variables() const
         for (const auto &l : unit->locals)
             if (l.get() != sub && l->parent == sub && i >= l->slotFrom && i < l->slotTo)
                 return false;
-        return size_t(i) < slots.size() &&
-               !(size_t(i) < unit->globals.size() && unit->globals[size_t(i)]);
+        return size_t(i) < slots.size();
+    };
+    auto global = [&](int i) {
+        return size_t(i) < unit->globals.size() && unit->globals[size_t(i)];
     };
     for (const auto &scope : unit->scopes)
-        for (const auto &[name, sym] : scope->names)
-            if ((sym.kind == Symbol::Variable || sym.kind == Symbol::Constant) && sym.slot >= 0 &&
-                own(sym.slot))
+        for (const auto &[name, sym] : scope->names) {
+            if ((sym.kind != Symbol::Variable && sym.kind != Symbol::Constant) || sym.slot < 0)
+                continue;
+            if (global(sym.slot)) {
+                if (globals && size_t(sym.slot) < globals->size())
+                    out.emplace_back(name, (*globals)[size_t(sym.slot)]);
+            } else if (own(sym.slot)) {
                 out.emplace_back(name, slots[size_t(sym.slot)]);
+            }
+        }
     return out;
 }
 

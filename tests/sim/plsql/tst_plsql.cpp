@@ -819,6 +819,16 @@ TEST_F(PlsqlTest, CallStackAndStopAtLine)
     EXPECT_EQ(stops, (std::vector<std::string>{"anonymous block:2 { I=0 K=null }",
                                                "anonymous block:3 { I=0 K=1 }",
                                                "anonymous block:3 { I=1 K=2 }"}));
+    // A package's variables show with the activation of its subprogram.
+    stops.clear();
+    debug.stepping = false;
+    exec(*m_scott, "CREATE PACKAGE cnt IS n NUMBER := 5; PROCEDURE inc (k NUMBER); END;");
+    exec(*m_scott, "CREATE PACKAGE BODY cnt IS\n  PROCEDURE inc (k NUMBER) IS\n  BEGIN\n"
+                   "    n := n + k;\n  END;\nEND;");
+    debug.breakpoints = {{"SCOTT.CNT", 4}};
+    exec(*m_scott, "BEGIN cnt.inc(2); cnt.inc(3); END;");
+    EXPECT_EQ(stops, (std::vector<std::string>{"anonymous block:1 > SCOTT.CNT.INC:4 { N=5 K=2 }",
+                                               "anonymous block:1 > SCOTT.CNT.INC:4 { N=7 K=3 }"}));
     debug = {};
     EXPECT_EQ(run(*m_scott, block), "15");
     EXPECT_TRUE(vxsim::plsql::sessionUnits(*impl).frames.empty());
