@@ -31,16 +31,14 @@ QString TvxInsertExport::literal(const TvxExportValue &v) const
     case ftTime:
         return toDate(m_timeFormat);
     case ftDateTime:
-        return v.text.size() > m_dateFormat.size()
-                   ? toDate(m_dateFormat + u' ' + m_timeFormat)
-                   : toDate(m_dateFormat);
+        return v.text.size() > m_dateFormat.size() ? toDate(m_dateFormat + u' ' + m_timeFormat)
+                                                   : toDate(m_dateFormat);
     default:
         return v.text;
     }
 }
 
-QStringList TvxInsertExport::statement(const QString &table,
-                                       const QList<TvxExportValue> &row) const
+QStringList TvxInsertExport::statement(const QString &table, const QList<TvxExportValue> &row) const
 {
     QStringList lines{QStringLiteral("INSERT INTO ") + table + QStringLiteral(" values(")};
     for (int i = 0; i < row.size(); ++i) {
@@ -56,8 +54,8 @@ QStringList TvxInsertExport::statement(const QString &table,
     return lines;
 }
 
-int TvxInsertExport::writeRows(DbConnection &connection, const QString &owner,
-                               const QString &name, const QString &table, QTextStream &out) const
+int TvxInsertExport::writeRows(DbConnection &connection, const QString &owner, const QString &name,
+                               const QString &table, QTextStream &out) const
 {
     auto query = connection.OpenQuery(QStringLiteral("SELECT * FROM ") + QuoteName(owner) + u'.' +
                                       QuoteName(name));
@@ -76,8 +74,8 @@ int TvxInsertExport::writeRows(DbConnection &connection, const QString &owner,
     return rows;
 }
 
-QString TvxInsertExport::secondFile(const TextOutSettings &t, bool usersFirst,
-                                    const QString &owner, const QString &table)
+QString TvxInsertExport::secondFile(const TextOutSettings &t, bool usersFirst, const QString &owner,
+                                    const QString &table)
 {
     if (t.OneScript || (t.InsertMode != 1 && t.InsertMode != 2))
         return QString();
@@ -85,9 +83,9 @@ QString TvxInsertExport::secondFile(const TextOutSettings &t, bool usersFirst,
     if (!path.isEmpty() && !path.endsWith(u'/') && !path.endsWith(u'\\'))
         path += u'/';
     if (t.InsertMode == 1)
-        return usersFirst ? path + owner + QStringLiteral("/DATA/") + table + QStringLiteral(".SQL")
-                          : path + QStringLiteral("DATA/") + owner + u'/' + table +
-                                QStringLiteral(".SQL");
+        return usersFirst
+                   ? path + owner + QStringLiteral("/DATA/") + table + QStringLiteral(".SQL")
+                   : path + QStringLiteral("DATA/") + owner + u'/' + table + QStringLiteral(".SQL");
     if (!t.SubDir)
         return path + QStringLiteral("_DATA.SQL");
     return usersFirst ? path + owner + QStringLiteral("/_DATA.SQL")

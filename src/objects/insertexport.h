@@ -40,8 +40,8 @@ public:
 
     // Where the statements go besides the script, by the TEXTOUT settings: empty when
     // they go into the script itself. usersFirst: the browser lists users first.
-    static QString secondFile(const TextOutSettings &textOut, bool usersFirst,
-                              const QString &owner, const QString &table);
+    static QString secondFile(const TextOutSettings &textOut, bool usersFirst, const QString &owner,
+                              const QString &table);
     // Whether the second file is appended to (the common _DATA.SQL) or written anew.
     static bool appendsToSecondFile(const TextOutSettings &textOut);
 

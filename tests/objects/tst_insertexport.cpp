@@ -59,8 +59,8 @@ TEST(InsertExport, ThirtyValuesWrapBetweenValues)
         joined += lines[i];
     }
     for (int i = 0; i < 30; ++i)
-        EXPECT_TRUE(joined.contains(i % 3 ? QString("'value %1 with words'").arg(i)
-                                          : QString::number(i)));
+        EXPECT_TRUE(
+            joined.contains(i % 3 ? QString("'value %1 with words'").arg(i) : QString::number(i)));
 }
 
 class InsertTextOutputTest : public TableWindowTest
@@ -70,9 +70,9 @@ protected:
     {
         QString text;
         QTextStream stream(&text);
-        EXPECT_EQ(ObjectText::writeObjectDDL(*scott, nullptr, VxType::Table, "SCOTT", table,
-                                             stream),
-                  ObjectText::WriteResult::Written);
+        EXPECT_EQ(
+            ObjectText::writeObjectDDL(*scott, nullptr, VxType::Table, "SCOTT", table, stream),
+            ObjectText::WriteResult::Written);
         stream.flush();
         return text;
     }
@@ -112,10 +112,8 @@ TEST_F(InsertTextOutputTest, SecondDestinations)
         bool subDir, usersFirst;
         QString file;
     } cases[] = {
-        {1, false, false, "DATA/SCOTT/DEPT.SQL"},
-        {1, false, true, "SCOTT/DATA/DEPT.SQL"},
-        {2, false, false, "_DATA.SQL"},
-        {2, true, true, "SCOTT/_DATA.SQL"},
+        {1, false, false, "DATA/SCOTT/DEPT.SQL"}, {1, false, true, "SCOTT/DATA/DEPT.SQL"},
+        {2, false, false, "_DATA.SQL"},           {2, true, true, "SCOTT/_DATA.SQL"},
         {2, true, false, "TABLE/_DATA.SQL"},
     };
     for (const auto &c : cases) {
