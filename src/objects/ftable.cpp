@@ -109,10 +109,7 @@ void TfrmTable::writeTextOutput(QTextStream &out)
 QString TfrmTable::captionFor(const QString &owner, const QString &name,
                               const VxConnection *connection)
 {
-    if (name.isEmpty())
-        return QStringLiteral("TABLE - 新規");
-    return QStringLiteral("TABLE - ") + owner + QLatin1Char('.') + name + QStringLiteral(" @ ") +
-           (connection ? connection->connectString() : QString());
+    return definitionCaption(QStringLiteral("TABLE"), owner, name, connection);
 }
 
 QWidget *TfrmTable::open(const TvxWindowRequest &request)
@@ -138,12 +135,15 @@ void TfrmTable::buildControls()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    tolCmd = new QToolBar(this);
-    tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    btnCompile = definitionToolButton(tolCmd, "btnCompile", QStringLiteral("作成(&C)"));
-    btnDelete = definitionToolButton(tolCmd, "btnDelete", QStringLiteral("削除(&D)"));
-    btnRollback = definitionToolButton(tolCmd, "btnRollback", QStringLiteral("戻す(&R)"));
-    btnExit = definitionToolButton(tolCmd, "btnExit", QStringLiteral("終了(&X)"));
+    const TvxDefinitionChrome chrome = buildDefinitionChrome(this, root);
+    tolCmd = chrome.tolCmd;
+    btnCompile = chrome.btnCompile;
+    btnDelete = chrome.btnDelete;
+    btnRollback = chrome.btnRollback;
+    btnExit = chrome.btnExit;
+    pnlName = chrome.pnlName;
+    cmbSchema = chrome.cmbSchema;
+    txtName = chrome.txtName;
     btnStorage = definitionToolButton(tolCmd, "btnStorage", QStringLiteral("領域情報を表示する"));
     btnStorage->setCheckable(true);
     btnStorage->setChecked(Settings::instance().ShowStorage);
@@ -156,27 +156,8 @@ void TfrmTable::buildControls()
     // The windows behind these come later.
     for (QToolButton *b : {btnGrant, btnCross, btnDataGenerate, btnPrint, btnExcel})
         b->setEnabled(false);
-    for (QToolButton *b : {btnCompile, btnDelete, btnRollback, btnExit, btnStorage, btnGrant,
-                           btnCross, btnDataGenerate, btnPrint, btnExcel})
+    for (QToolButton *b : {btnStorage, btnGrant, btnCross, btnDataGenerate, btnPrint, btnExcel})
         tolCmd->addWidget(b);
-    root->addWidget(tolCmd);
-
-    pnlName = new QWidget(this);
-    pnlName->setObjectName(QStringLiteral("pnlName"));
-    auto *nameRow = new QHBoxLayout(pnlName);
-    nameRow->setContentsMargins(4, 0, 4, 0);
-    nameRow->addWidget(new QLabel(QStringLiteral("Owner"), pnlName));
-    cmbSchema = new TvxComboBox(pnlName);
-    cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
-    cmbSchema->setEditable(true);
-    cmbSchema->setForceUpper(true);
-    nameRow->addWidget(cmbSchema, 1);
-    nameRow->addWidget(new QLabel(QStringLiteral("Name"), pnlName));
-    txtName = new TvxStrEdit(pnlName);
-    txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setForceUpper(true);
-    nameRow->addWidget(txtName, 2);
-    root->addWidget(pnlName);
 
     pagObject = new QTabWidget(this);
     pagObject->setObjectName(QStringLiteral("pagObject"));
