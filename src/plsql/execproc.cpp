@@ -285,6 +285,9 @@ QList<int> ArgumentTree::bind(TOCIQuery &query) const
         const QString &v = n.value;
         const QString type = n.dataType;
         if (n.isBoolean()) {
+            // The block copies every Boolean back into its bind, an IN argument too:
+            // read it back, or an IN argument given as TRUE would be listed as FALSE.
+            p->OParamType = odInOut;
             p->ODataType = otInteger;
             p->SetAsInteger(0);
         } else if (type == QLatin1String("BINARY_INTEGER") ||

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -187,9 +188,9 @@ void TfrmExecProc::fillMembers()
     VxConnection *c = connection();
     if (!c)
         return;
-    m_members = ExecProc::membersFromRows(c->queryRows(
-        QString::fromLatin1(ExecProc::memberSql()),
-        {{QStringLiteral("OWNER"), m_schema}, {QStringLiteral("NAME"), m_name}}));
+    m_members = ExecProc::membersFromRows(
+        c->queryRows(QString::fromLatin1(ExecProc::memberSql()),
+                     {{QStringLiteral("OWNER"), m_schema}, {QStringLiteral("NAME"), m_name}}));
     const QSignalBlocker block(cmbObj);
     cmbObj->clear();
     for (const ExecProc::Member &m : m_members)
@@ -228,8 +229,8 @@ void TfrmExecProc::loadArguments()
         if (!overload.isEmpty())
             binds << std::pair{QStringLiteral("OVERLOAD"), overload};
     }
-    const QList<QStringList> rows = c->queryRows(
-        ExecProc::argumentSql(c->serverVersion(), member, !overload.isEmpty()), binds);
+    const QList<QStringList> rows =
+        c->queryRows(ExecProc::argumentSql(c->serverVersion(), member, !overload.isEmpty()), binds);
     m_tree.load(rows, c->userName());
     fillTree();
 }
@@ -242,8 +243,8 @@ void TfrmExecProc::fillTree()
     QList<QTreeWidgetItem *> items;
     for (int i = 0; i < m_tree.count(); ++i) {
         const ExecProc::ArgNode &n = m_tree.node(i);
-        QTreeWidgetItem *item = n.parent >= 0 ? new QTreeWidgetItem(items[n.parent])
-                                              : new QTreeWidgetItem(lstParam);
+        QTreeWidgetItem *item =
+            n.parent >= 0 ? new QTreeWidgetItem(items[n.parent]) : new QTreeWidgetItem(lstParam);
         item->setText(ColName, n.text());
         item->setText(ColType, n.dataType);
         item->setText(ColValue, n.value);
@@ -291,6 +292,13 @@ void TfrmExecProc::editNode(QTreeWidgetItem *item)
     txtParam->setText(m_tree.node(node).value);
     placeEditor();
     txtParam->show();
+    txtParam->selectAll();
+    txtParam->setFocus();
+    // A mouse click gives the focus to the tree after this: take it back then.
+    QTimer::singleShot(0, txtParam, [this] {
+        if (txtParam->isVisible())
+            txtParam->setFocus();
+    });
 }
 
 void TfrmExecProc::placeEditor()

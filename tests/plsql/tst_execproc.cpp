@@ -12,12 +12,15 @@
 #include "standin.h"
 #include "ui/msgbox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -82,7 +85,14 @@ TEST_F(ExecProcTest, FunctionCallIsSixLinesWithTextBinds)
     EXPECT_EQ(w->arguments().node(0).image, ExecProc::ImageResult);
     EXPECT_EQ(w->arguments().node(1).image, ExecProc::ImageIn);
 
-    w->setValue(1, "21");
+    // The value is typed into the editor over the value column.
+    w->show();
+    w->lstParam->setCurrentItem(w->lstParam->topLevelItem(1));
+    ASSERT_TRUE(w->txtParam->isVisible());
+    EXPECT_TRUE(w->txtParam->hasFocus() || !QApplication::focusWidget());
+    QTest::keyClicks(w->txtParam, "21");
+    QTest::keyClick(w->txtParam, Qt::Key_Return);
+    EXPECT_EQ(w->lstParam->topLevelItem(1)->text(2), "21");
     const QStringList blocks = blocksSent([&] { w->Execute(); });
     const QString expected = "BEGIN\n :0 := F\n (\n :1\n );\nEND;";
     // A bound as the text typed, the result without a value.
@@ -125,11 +135,12 @@ TEST_F(ExecProcTest, BooleansAreDeclaredAndCopiedBack)
     {
         const char *value;
         const char *declaration;
+        const char *flag;
         const char *result;
     };
-    for (const Case &c : {Case{"1", " P0 BOOLEAN := TRUE;", "RESULT : FALSE"},
-                          Case{"false", " P0 BOOLEAN := FALSE;", "RESULT : TRUE"},
-                          Case{"", " P0 BOOLEAN;", "RESULT : (null)"}}) {
+    for (const Case &c : {Case{"1", " P0 BOOLEAN := TRUE;", "FLAG : TRUE", "RESULT : FALSE"},
+                          Case{"false", " P0 BOOLEAN := FALSE;", "FLAG : FALSE", "RESULT : TRUE"},
+                          Case{"", " P0 BOOLEAN;", "FLAG : (null)", "RESULT : (null)"}}) {
         w->setValue(0, c.value);
         w->Execute();
         const QStringList block = w->qryExec->SQL();
@@ -137,6 +148,7 @@ TEST_F(ExecProcTest, BooleansAreDeclaredAndCopiedBack)
         EXPECT_TRUE(block.contains(" FLIP")) << block.join("\n").toStdString();
         EXPECT_TRUE(block.contains(" IF P1 IS NULL THEN :1 := NULL;"));
         EXPECT_EQ(w->qryExec->ParamByName("0")->ODataType, otInteger);
+        EXPECT_EQ(output(*w).value(1), c.flag) << c.value;
         EXPECT_EQ(output(*w).value(2), c.result) << c.value;
     }
     EXPECT_EQ(w->runState(), TfrmExecProc::Succeeded);
@@ -204,7 +216,8 @@ TEST_F(ExecProcTest, AFailedRunShowsTheErrorStack)
     ASSERT_EQ(answers.messages().size(), 1);
     const QString shown = answers.messages().first();
     EXPECT_TRUE(shown.contains("ORA-20001: boom")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("ORA-06512: at \"SCOTT.INNER_FAIL\", line 4")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("ORA-06512: at \"SCOTT.INNER_FAIL\", line 4"))
+        << shown.toStdString();
     EXPECT_TRUE(shown.contains("ORA-06512: at \"SCOTT.OUTER_CALL\"")) << shown.toStdString();
     // What can be read is still shown.
     EXPECT_EQ(output(*w).last(), "before");
@@ -244,10 +257,10 @@ TEST_F(ExecProcTest, RecordsAndTablesFormTheTree)
     w->setValue(4, "Ann");
     w->Execute();
     const QStringList block = w->qryExec->SQL();
-    EXPECT_EQ(block.mid(0, 3),
-              (QStringList{"DECLARE", " P0 ACCT.MONEY;", " P3 ACCT.NAMES;"}));
+    EXPECT_EQ(block.mid(0, 3), (QStringList{"DECLARE", " P0 ACCT.MONEY;", " P3 ACCT.NAMES;"}));
     EXPECT_TRUE(block.contains(" P3(1) := :4;")) << block.join("\n").toStdString();
-    EXPECT_EQ(w->runState(), TfrmExecProc::Succeeded) << answers.messages().join("\n").toStdString() << block.join("\n").toStdString();
+    EXPECT_EQ(w->runState(), TfrmExecProc::Succeeded)
+        << answers.messages().join("\n").toStdString() << block.join("\n").toStdString();
     EXPECT_EQ(output(*w),
               (QStringList{"【 実行後パラメータ値 】", "M.AMOUNT : 25", "M.CURRENCY : EUR",
                            "WHO(i) : Ann", "", "【 DBMS_OUTPUT 値 】", "Ann EUR"}));
