@@ -1,6 +1,7 @@
 #include "plsql/fexecprc.h"
 
 #include "app/dbconnection.h"
+#include "app/mainicons.h"
 #include "app/registry.h"
 #include "app/settings.h"
 #include "app/vxconnection.h"
@@ -41,6 +42,21 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
 }
 
 constexpr int kNodeRole = Qt::UserRole + 1;
+
+// The node image: the argument's direction.
+QIcon directionIcon(int image)
+{
+    switch (image) {
+    case ExecProc::ImageResult:
+        return glyphIcon(QStringLiteral("R"), QColor(0x80, 0x40, 0xc0));
+    case ExecProc::ImageOut:
+        return glyphIcon(QStringLiteral("O"), QColor(0xc0, 0x60, 0x20));
+    case ExecProc::ImageInOut:
+        return glyphIcon(QStringLiteral("IO"), QColor(0x20, 0x90, 0x60));
+    default:
+        return glyphIcon(QStringLiteral("I"), QColor(0x20, 0x60, 0xc0));
+    }
+}
 
 } // namespace
 
@@ -251,6 +267,7 @@ void TfrmExecProc::fillTree()
         item->setText(ColDeclared, n.declaredType);
         item->setData(ColName, kNodeRole, i);
         item->setData(ColType, kNodeRole, n.image);
+        item->setIcon(ColName, directionIcon(n.image));
         items << item;
     }
     lstParam->expandAll();
