@@ -231,6 +231,8 @@ void TfrmExecProc::loadArguments()
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
     const bool member = hasMembers();
+    // A package without members has nothing to run.
+    btnExec->setEnabled(!member || cmbObj->currentIndex() >= 0);
     if (member && cmbObj->currentIndex() < 0) {
         m_tree.clear();
         fillTree();
@@ -370,7 +372,7 @@ QStringList TfrmExecProc::readOutput()
 void TfrmExecProc::Execute()
 {
     VxConnection *c = connection();
-    if (!c || !c->services())
+    if (!c || !c->services() || !btnExec->isEnabled())
         return;
     storeEdit();
     QApplication::setOverrideCursor(Qt::WaitCursor);

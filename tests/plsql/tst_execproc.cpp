@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -201,6 +202,12 @@ TEST_F(ExecProcTest, TheChosenOverloadRuns)
             EXPECT_EQ(w->chosenOverload(), QString::number(i + 1));
     }
     EXPECT_EQ(heard, (QStringList{"number 7", "text xy", "date 2024", "q"}));
+
+    // A package without subprograms offers nothing to run.
+    scott->ExecStatement("CREATE PACKAGE consts IS\n  pi CONSTANT NUMBER := 3.14;\nEND;");
+    auto none = open(VxType::Package, "CONSTS");
+    EXPECT_EQ(none->cmbObj->count(), 0);
+    EXPECT_FALSE(none->btnExec->isEnabled());
 }
 
 TEST_F(ExecProcTest, AFailedRunShowsTheErrorStack)
