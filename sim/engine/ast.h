@@ -166,6 +166,7 @@ struct TypeSpec
     int precision = -1;
     int scale = kNoScale;
     bool charSemantics = false;
+    bool userType = false; // a type of the schema: name is [OWNER.]NAME
     int offset = 0;
 };
 
@@ -182,6 +183,8 @@ struct ConstraintDef
     std::string checkText; // search condition as written
     ExprPtr check;
     bool disabled = false;
+    // USING INDEX of a key: the index's tablespace and physical clauses as written.
+    std::string indexTablespace, indexPhysical;
     int offset = 0;
 };
 
@@ -256,6 +259,9 @@ struct Statement
     std::vector<Name> insertColumns;
     std::vector<ExprPtr> values;
     std::vector<Assignment> sets;
+    // PL/SQL: INSERT ... VALUES r and UPDATE ... SET ROW = r, the record alone in
+    // values[0] / sets[0].value until the block spells out its fields.
+    bool rowValue = false;
     ExprPtr where;
     std::vector<ExprPtr> returning;
     // RETURNING / SELECT INTO targets: binds, or the variables of a PL/SQL block
@@ -295,6 +301,9 @@ struct Statement
 
     // CREATE DIRECTORY: the path as written
     std::string directoryPath;
+
+    // CREATE SYNONYM ... FOR target@link: the link's name (dotted parts joined)
+    std::string dbLink;
 
     // DROP
     std::string objectType; // TABLE VIEW INDEX SEQUENCE USER ROLE SYNONYM ...

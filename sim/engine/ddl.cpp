@@ -1,4 +1,5 @@
 // DDL and DCL: the catalog changes and the SQLite storage behind them.
+#include "plsql.h"
 #include "session.h"
 
 #include "storage.h"
@@ -444,6 +445,8 @@ void SessionImpl::ddl(const sql::Statement &s)
         int64_t id;
         if (existing) {
             id = existing->id;
+            // The server drops a re-created view's INSTEAD OF triggers.
+            dropTriggersOf(m_conn, id);
             Stmt d1(m_conn, "DELETE FROM vx_column WHERE object_id=?1");
             d1.bind(1, id);
             d1.run();
@@ -543,13 +546,14 @@ void SessionImpl::ddl(const sql::Statement &s)
             d2.run();
         }
         const int64_t id = newObject(owner, s.object.last(), "SYNONYM");
-        Stmt st(m_conn, "INSERT INTO vx_synonym(object_id, owner, name, table_owner, table_name) "
-                        "VALUES(?1,?2,?3,?4,?5)");
+        Stmt st(m_conn, "INSERT INTO vx_synonym(object_id, owner, name, table_owner, table_name, "
+                        "db_link) VALUES(?1,?2,?3,?4,?5,NULLIF(?6,''))");
         st.bind(1, id)
             .bind(2, owner)
             .bind(3, s.object.last())
             .bind(4, s.target.parts.size() >= 2 ? s.target.parts[0] : schema())
-            .bind(5, s.target.last());
+            .bind(5, s.target.last())
+            .bind(6, s.dbLink);
         st.run();
         break;
     }
@@ -667,6 +671,27 @@ void SessionImpl::ddl(const sql::Statement &s)
                 auto c = m_catalog.constraintByName(table.owner, n);
                 if (!c || c->tableId != table.id)
                     throw oraError(2443, {n});
+                if (c->type == 'P' || c->type == 'U') {
+                    Stmt ref(m_conn, "SELECT 1 FROM vx_constraint WHERE r_constraint_id=?1");
+                    ref.bind(1, c->id);
+                    if (ref.step())
+                        throw oraError(2273);
+                }
+                // The index the key created goes with it; one it borrowed stays.
+                {
+                    Stmt own(m_conn, "SELECT object_id FROM vx_index WHERE constraint_id=?1");
+                    own.bind(1, c->id);
+                    while (own.step()) {
+                        const int64_t ix = own.i64(0);
+                        for (const char *sql : {"DELETE FROM vx_ind_column WHERE index_id=?1",
+                                                "DELETE FROM vx_index WHERE object_id=?1",
+                                                "DELETE FROM vx_object WHERE object_id=?1"}) {
+                            Stmt d(m_conn, sql);
+                            d.bind(1, ix);
+                            d.run();
+                        }
+                    }
+                }
                 Stmt d(m_conn, "DELETE FROM vx_constraint WHERE constraint_id=?1");
                 d.bind(1, c->id);
                 d.run();
@@ -818,6 +843,21 @@ void SessionImpl::createTable(const sql::Statement &s)
                 throw errAt(902, c.offset + int(c.name.size()) + 1);
             if (!c.defaultText.empty())
                 parseStatement("SELECT " + c.defaultText + " FROM DUAL");
+            if (c.type.userType) {
+                // A column of an object type: its values are the type's objects.
+                const size_t dot = c.type.name.find('.');
+                const std::string towner =
+                    dot == std::string::npos ? owner : c.type.name.substr(0, dot);
+                const std::string tname =
+                    dot == std::string::npos ? c.type.name : c.type.name.substr(dot + 1);
+                plsql::TypePtr ot = plsql::schemaType(*this, towner, tname);
+                if (!ot || ot->base != plsql::Type::Record)
+                    throw errAt(902, c.type.offset);
+                ColType ct;
+                ct.type = towner + "." + tname;
+                cols.push_back({c.name, ct, c.defaultText, c.offset});
+                continue;
+            }
             cols.push_back({c.name, mapType(c.type), c.defaultText, c.offset});
         }
     }
@@ -860,14 +900,20 @@ void SessionImpl::createTable(const sql::Statement &s)
         up.run();
     }
     ObjectMeta table = *m_catalog.objectById(id);
-    for (const ColumnDef &c : s.columns)
-        for (const ConstraintDef &k : c.constraints) {
-            addConstraint(table, k);
-            table = *m_catalog.objectById(id);
-        }
-    for (const ConstraintDef &k : s.constraints) {
-        addConstraint(table, k);
-        table = *m_catalog.objectById(id);
+    // The statement's constraints are one set: a foreign key may reference a key of the
+    // same table declared after it, so foreign keys come last.
+    for (const bool foreign : {false, true}) {
+        for (const ColumnDef &c : s.columns)
+            for (const ConstraintDef &k : c.constraints)
+                if ((k.type == 'R') == foreign) {
+                    addConstraint(table, k);
+                    table = *m_catalog.objectById(id);
+                }
+        for (const ConstraintDef &k : s.constraints)
+            if ((k.type == 'R') == foreign) {
+                addConstraint(table, k);
+                table = *m_catalog.objectById(id);
+            }
     }
     if (phys.organizationIndex) {
         // An index-organized table is its primary key index.
@@ -1035,8 +1081,14 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
                 m_conn,
                 "INSERT INTO vx_index(object_id, table_id, uniqueness, tablespace, constraint_id) "
                 "VALUES(?1,?2,'UNIQUE',?4,?3)");
-            ix.bind(1, indexId).bind(2, table.id).bind(3, id);
+            if (!c.indexTablespace.empty())
+                checkTablespace(c.indexTablespace);
+            ix.bind(1, indexId)
+                .bind(2, table.id)
+                .bind(3, id)
+                .bind(4, tablespaceFor(table.owner, c.indexTablespace));
             ix.run();
+            storePhysical(m_conn, indexId, true, parsePhysical(c.indexPhysical));
             for (size_t i = 0; i < cols.size(); ++i) {
                 Stmt ic(
                     m_conn,
@@ -1929,6 +1981,9 @@ void SessionImpl::alterTable(const ObjectMeta &tableIn, const sql::Statement &s)
         invalidateDependents(table.id);
     } else if (s.alterAction == "RENAME") {
         renameObject(table, s.columnNames[0]);
+    } else if (s.alterAction == "PARTITION") {
+        alterTablePartitions(m_conn, table.id, s.physical,
+                             [this](const std::string &name) { checkTablespace(name); });
     } else if (s.alterAction == "MOVE" || s.alterAction == "PHYSICAL") {
         const PhysicalAttributes phys = parsePhysical(s.physical);
         if (!s.tablespace.empty()) {
@@ -1981,6 +2036,13 @@ void SessionImpl::maintenance(const sql::Statement &s)
             return;
         }
         const PhysicalAttributes phys = parsePhysical(s.physical);
+        // Space usage, placement and the first extent change only with a rebuild.
+        if (s.alterAction != "REBUILD") {
+            if (phys.pctFree || !s.tablespace.empty())
+                throw oraError(2243);
+            if (phys.initial)
+                throw oraError(2203);
+        }
         if (!s.tablespace.empty()) {
             checkTablespace(s.tablespace);
             Stmt up(m_conn, "UPDATE vx_index SET tablespace=?2 WHERE object_id=?1");

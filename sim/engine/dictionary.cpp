@@ -190,9 +190,14 @@ const std::vector<Def> &definitions()
          {{"OWNER", "V30", "o.owner"},
           {"TABLE_NAME", "V30", "o.name"},
           {"COLUMN_NAME", "V30", "c.name"},
-          {"DATA_TYPE", "V106", "c.data_type"},
+          // A column of an object type keeps OWNER.NAME as its type.
+          {"DATA_TYPE", "V106",
+           "CASE WHEN instr(c.data_type, '.') > 0 THEN substr(c.data_type, instr(c.data_type, "
+           "'.') + 1) ELSE c.data_type END"},
           {"DATA_TYPE_MOD", "V3", "NULL"},
-          {"DATA_TYPE_OWNER", "V30", "NULL"},
+          {"DATA_TYPE_OWNER", "V30",
+           "CASE WHEN instr(c.data_type, '.') > 0 THEN substr(c.data_type, 1, instr(c.data_type, "
+           "'.') - 1) END"},
           {"DATA_LENGTH", "N", "c.data_length"},
           {"DATA_PRECISION", "N", "c.data_precision"},
           {"DATA_SCALE", "N", "c.data_scale"},

@@ -478,22 +478,45 @@ ExprPtr Parser::primary()
                 next();
                 e->over = windowSpec();
             }
-            if (m_plsql && peek().is(".") && isIdent(peek(1))) {
-                // PL/SQL element member: list(i).field -> Column "field" of args[0], op ".".
+            if (peek().is(".") && isIdent(peek(1))) {
+                // Members of a value: list(i).field -> Column "field" of args[0], op ".";
+                // point(1, 2).len() -> Func "len" with op "." and the value in args[0].
                 e->endOffset = prevEnd();
-                auto member = std::make_unique<Expr>();
-                member->kind = ExprKind::Column;
-                member->op = ".";
-                member->offset = e->offset;
+                ExprPtr cur = std::move(e);
                 while (peek().is(".") && isIdent(peek(1))) {
                     next();
-                    member->name.parts.push_back(peek().text);
-                    member->name.offsets.push_back(peek().offset);
-                    next();
+                    const Token &m = next();
+                    if (peek().is("(")) {
+                        next();
+                        auto call = std::make_unique<Expr>();
+                        call->kind = ExprKind::Func;
+                        call->op = ".";
+                        call->offset = cur->offset;
+                        call->name.parts = {m.text};
+                        call->name.offsets = {m.offset};
+                        call->args.push_back(std::move(cur));
+                        if (!peek().is(")"))
+                            do
+                                call->args.push_back(expr());
+                            while (acceptOp(","));
+                        expectOp(")");
+                        call->endOffset = prevEnd();
+                        cur = std::move(call);
+                        continue;
+                    }
+                    if (cur->kind != ExprKind::Column || cur->op != ".") {
+                        auto member = std::make_unique<Expr>();
+                        member->kind = ExprKind::Column;
+                        member->op = ".";
+                        member->offset = cur->offset;
+                        member->args.push_back(std::move(cur));
+                        cur = std::move(member);
+                    }
+                    cur->name.parts.push_back(m.text);
+                    cur->name.offsets.push_back(m.offset);
+                    cur->endOffset = prevEnd();
                 }
-                member->args.push_back(std::move(e));
-                member->endOffset = prevEnd();
-                return member;
+                return cur;
             }
             break;
         }
@@ -945,7 +968,12 @@ StatementPtr Parser::insert()
         } while (acceptOp(","));
         expectOp(")");
     }
-    if (acceptKw("VALUES")) {
+    if (m_plsql && peek().kw("VALUES") && !peek(1).is("(")) {
+        next();
+        s->values.push_back(primary());
+        s->rowValue = true;
+        returning(*s);
+    } else if (acceptKw("VALUES")) {
         expectOp("(");
         do {
             s->values.push_back(expr());
@@ -969,25 +997,33 @@ StatementPtr Parser::update()
     if (isIdent(peek()) && !(peek().type == Tok::Ident && reserved().count(peek().text)))
         s->targetAlias = next().text;
     expectKw("SET");
-    do {
+    if (m_plsql && peek().kw("ROW") && peek(1).is("=")) {
+        next();
+        next();
         Assignment a;
-        if (peek().is("(")) {
-            next();
-            do {
-                a.columns.push_back(name());
-            } while (acceptOp(","));
-            expectOp(")");
-            if (!acceptOp("="))
-                fail(936);
-            a.value = primary();
-        } else {
-            a.column = name();
-            if (!acceptOp("="))
-                fail(927);
-            a.value = expr();
-        }
+        a.value = primary();
         s->sets.push_back(std::move(a));
-    } while (acceptOp(","));
+        s->rowValue = true;
+    } else
+        do {
+            Assignment a;
+            if (peek().is("(")) {
+                next();
+                do {
+                    a.columns.push_back(name());
+                } while (acceptOp(","));
+                expectOp(")");
+                if (!acceptOp("="))
+                    fail(936);
+                a.value = primary();
+            } else {
+                a.column = name();
+                if (!acceptOp("="))
+                    fail(927);
+                a.value = expr();
+            }
+            s->sets.push_back(std::move(a));
+        } while (acceptOp(","));
     if (acceptKw("WHERE"))
         s->where = expr();
     returning(*s);
@@ -1027,8 +1063,17 @@ TypeSpec Parser::typeSpec()
         "DATE",   "LONG",     "LONG RAW", "RAW",      "CLOB",      "NCLOB",   "BLOB",
         "BFILE",  "FLOAT",    "INTEGER",  "INT",      "SMALLINT",  "DECIMAL", "NUMERIC",
         "REAL",   "ROWID",    "UROWID",   "TIMESTAMP"};
-    if (!known.count(t.name))
-        fail(902, m_toks[m_pos - 1]);
+    if (!known.count(t.name)) {
+        // A type of the schema ([owner.]name): the statement checks that it exists.
+        if (m_toks[m_pos - 1].type == Tok::String || m_toks[m_pos - 1].type == Tok::Number)
+            fail(902, m_toks[m_pos - 1]);
+        if (peek().is(".") && isIdent(peek(1))) {
+            next();
+            t.name += "." + next().text;
+        }
+        t.userType = true;
+        return t;
+    }
     if (acceptOp("(")) {
         if (peek().is("*")) {
             next();
@@ -1139,8 +1184,10 @@ ConstraintDef Parser::constraint(bool columnLevel)
         if (peek().kw("USING") && peek(1).kw("INDEX")) {
             next();
             next();
-            Statement dummy;
-            skipPhysical(dummy);
+            Statement clauses;
+            skipPhysical(clauses);
+            c.indexTablespace = clauses.tablespace;
+            c.indexPhysical = clauses.physical;
             continue;
         }
         break;
@@ -1242,6 +1289,13 @@ StatementPtr Parser::create()
         s->object = name();
         expectKw("FOR");
         s->target = name();
+        // The link need not exist yet: it is resolved when the synonym is used.
+        if (peek().is("@")) {
+            next();
+            const Name link = name();
+            for (const std::string &part : link.parts)
+                s->dbLink += (s->dbLink.empty() ? "" : ".") + part;
+        }
         return s;
     }
     fail(901);
@@ -1613,6 +1667,17 @@ StatementPtr Parser::alter()
     if (acceptKw("TABLE")) {
         s->type = StmtType::AlterTable;
         s->object = name();
+        if (peek(1).kw("PARTITION") &&
+            (peek().kw("ADD") || peek().kw("SPLIT") || peek().kw("RENAME") || peek().kw("MOVE") ||
+             peek().kw("MODIFY") || peek().kw("DROP") || peek().kw("TRUNCATE"))) {
+            // Partition maintenance: the clause is kept as written for the storage code.
+            s->alterAction = "PARTITION";
+            const int start = peek().offset;
+            while (!atEnd() && !peek().is(";"))
+                next();
+            s->physical = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
+            return s;
+        }
         if (acceptKw("ADD")) {
             const bool paren = acceptOp("(");
             if (peek().kw("CONSTRAINT") || peek().kw("PRIMARY") || peek().kw("UNIQUE") ||

@@ -51,6 +51,7 @@ struct Type
     int precision = 0; // NUMBER precision (0: none)
     int scale = kNoScale;
     std::string name;    // declared name of a record or collection type
+    std::string owner;   // schema of a type of the schema (CREATE TYPE)
     std::string package; // the package that declares it, if any
     // Record
     std::vector<std::string> fields;
@@ -171,7 +172,7 @@ struct CursorDecl
 // What a name of a scope stands for.
 struct Symbol
 {
-    enum Kind { Variable, Constant, Cursor, Exception, TypeName };
+    enum Kind { Variable, Constant, Cursor, Exception, TypeName, Routine };
     Kind kind = Variable;
     int slot = -1;
     TypePtr type;
@@ -179,6 +180,7 @@ struct Symbol
     CursorDecl *cursor = nullptr;
     int exceptionId = 0; // user exception (negative: mapped to an ORA code by EXCEPTION_INIT)
     int code = 0;        // ORA code of a predefined or initialised exception
+    std::vector<Subprogram *> routines; // a local procedure or function and its overloads
 };
 
 struct Scope
@@ -369,6 +371,12 @@ struct Subprogram
     int overload = 0; // 0 when the name is not overloaded, else 1, 2, ...
     bool isPublic = false;
     int id = 0; // SUBPROGRAM_ID: 1, 2, ... in order of declaration
+    // Declared in a DECLARE section: it sees the variables of the subprogram (or
+    // main block, when null) that declares it; slots from..to are its own.
+    bool local = false;
+    const Subprogram *parent = nullptr;
+    int slotFrom = 0;
+    int slotTo = 0;
 };
 
 // A call of a stored subprogram, resolved at compile time: argOf[i] is the
@@ -403,13 +411,14 @@ struct Unit
     int64_t objectId = 0;
     std::string version; // LAST_DDL_TIME of the compiled text
     std::vector<std::unique_ptr<Subprogram>> subprograms;
-    std::vector<bool> globals;                  // slots kept in the session's package state
-    size_t bodyStart = 0;                       // package: where the body's text starts
-    std::set<int64_t> depends;                  // objects the unit uses
-    std::set<int64_t> siteTables;               // tables its SQL statements read or write
-    bool hasInit = false;                       // package: an initialisation section
-    std::map<std::string, Symbol> publicVars;   // package: variables it declares publicly
-    std::map<std::string, TypePtr> publicTypes; // package: its public record and table types
+    std::vector<std::unique_ptr<Subprogram>> locals; // declared in DECLARE sections
+    std::vector<bool> globals;                       // slots kept in the session's package state
+    size_t bodyStart = 0;                            // package: where the body's text starts
+    std::set<int64_t> depends;                       // objects the unit uses
+    std::set<int64_t> siteTables;                    // tables its SQL statements read or write
+    bool hasInit = false;                            // package: an initialisation section
+    std::map<std::string, Symbol> publicVars;        // package: variables it declares publicly
+    std::map<std::string, TypePtr> publicTypes;      // package: its public record and table types
     std::string display() const { return owner + "." + name; }
     int line(int offset) const;
     int column(int offset) const;
@@ -524,6 +533,18 @@ private:
 // of its attributes, a collection type a nested table or varray. Null when none.
 TypePtr schemaType(SessionImpl &session, const std::string &owner, const std::string &name,
                    int depth = 0);
+
+// Object values in SQL are blobs: the type's name and the attributes, each tagged
+// with its kind. decodeObject returns NULL for bytes that are no object.
+std::string encodeObject(const Val &v, const TypePtr &t);
+Val decodeObject(std::string_view bytes, const TypePtr &t);
+bool isObjectBlob(std::string_view bytes);
+
+// The translator's hook for attributes and member functions of object values.
+std::function<std::optional<std::string>(const std::string &, const std::string &, bool,
+                                         const std::vector<std::string> &,
+                                         const std::vector<OType> &, OType &)>
+objectMemberHook(SessionImpl &session);
 
 // One activation of a unit: its variables and the line it runs.
 struct Frame

@@ -163,14 +163,19 @@ public:
     const std::vector<std::pair<std::string, TypePtr>> *m_seed = nullptr;
 
 private:
-    Subprogram *subprogram(bool inPackage);
+    Subprogram *subprogram(bool inPackage, bool local = false);
     void packageDecl(Block &b, bool body);
     std::shared_ptr<CallTarget> resolveCall(const Expr &e, bool function);
     std::shared_ptr<CallTarget> bindCall(std::shared_ptr<Unit> hold, Unit *unit,
                                          const std::vector<Subprogram *> &cands, const Expr &e,
-                                         bool function, PExprPtr self = nullptr);
+                                         bool function, PExprPtr self = nullptr, size_t skip = 0);
     // A member of an object type called on a variable of that type.
     std::shared_ptr<CallTarget> memberCall(const Expr &e, bool function);
+    // A member called on any value of an object type: obj.m(...), list(i).m(...)
+    // (the value is e.args[0], the call's arguments follow it).
+    std::shared_ptr<CallTarget> memberCallOn(PExprPtr self, const std::string &method,
+                                             int methodOffset, const Expr &e, bool function,
+                                             size_t skip);
     TypePtr m_selfType; // the object type whose body is being compiled
     bool m_staticMember = false;
     SessionImpl &m_session;
@@ -244,6 +249,9 @@ private:
 
     // declarations
     void declarations(Block &b);
+    // INSERT ... VALUES r / UPDATE ... SET ROW = r: the record's fields one by one.
+    void spellRecord(sql::Statement &st);
+    void declarationList(Block &b);
     TypePtr typeRef();
     TypePtr rowTypeOf(const sql::Name &n, int offset);
     std::unique_ptr<SqlSite> querySite(bool allowInto);
@@ -264,11 +272,71 @@ private:
 public:
     // expressions
     PExprPtr cx(const Expr &e, Scope *scope);
-    PExprPtr cond() { return cx(*expr(), m_scope); }
+    PExprPtr cond()
+    {
+        PExprPtr c = cx(*expr(), m_scope);
+        // A condition is BOOLEAN (what the SQL engine computes is checked when it runs).
+        if (c->type && c->type->base != Type::Boolean && c->op != PExpr::Sql)
+            wrongType(c->offset, "PL/SQL: Statement ignored");
+        return c;
+    }
+    [[noreturn]] void wrongType(int offset, const char *ignored)
+    {
+        throw compileError(m_unit, offset, "PLS-00382: expression is of wrong type", m_stmtOffset,
+                           ignored);
+    }
+    // PLS-00382 for a value that can never go where a `to` is expected.
+    void checkAssignable(const PExpr &value, const TypePtr &to, const char *ignored)
+    {
+        const TypePtr &from = value.type;
+        if (!from || !to || value.op == PExpr::Sql || value.op == PExpr::Host)
+            return;
+        auto kind = [](const Type &t) {
+            switch (t.base) {
+            case Type::Boolean:
+                return 1;
+            case Type::Record:
+                return 2;
+            case Type::Table:
+            case Type::Varray:
+                return 3;
+            case Type::RefCursor:
+                return 4;
+            default:
+                return 0;
+            }
+        };
+        const int a = kind(*from), b = kind(*to);
+        bool bad = a != b;
+        // Collections and declared records of different named types do not mix.
+        if (!bad && (a == 2 || a == 3) && from != to && !from->name.empty() && !to->name.empty() &&
+            from->name != to->name)
+            bad = true;
+        // NUMBER and DATE do not convert into each other.
+        auto number = [](const Type &t) {
+            return t.base == Type::Number || t.base == Type::PlsInteger;
+        };
+        if (!bad && a == 0 &&
+            ((number(*from) && to->base == Type::Date) ||
+             (from->base == Type::Date && number(*to))))
+            bad = true;
+        if (bad)
+            wrongType(value.offset, ignored);
+    }
     PExprPtr value() { return cx(*expr(), m_scope); }
     std::optional<PExprPtr> tryRef(const Expr &e, Scope *scope);
     PExprPtr fallback(const Expr &e, Scope *scope);
     PExprPtr lvalue(const Expr &e);
+    // The attribute of SELF a bare name means inside a member of an object type, or -1.
+    int selfAttribute(const std::string &name, const Scope *scope) const
+    {
+        if (!m_selfType)
+            return -1;
+        const Symbol *self = scope->find("SELF");
+        if (!self || !self->type || self->type->base != Type::Record)
+            return -1;
+        return self->type->field(name);
+    }
 };
 
 // ---- expressions -----------------------------------------------------------------
@@ -295,6 +363,12 @@ std::optional<PExprPtr> PlParser::tryRef(const Expr &e, Scope *scope)
         e.name.parts[1][0] == '%')
         return cx(e, scope);
     const Symbol *sym = scope->find(first);
+    if (!sym && e.kind == ExprKind::Column && selfAttribute(first, scope) >= 0)
+        return cx(e, scope);
+    if (sym && sym->kind == Symbol::Routine && e.name.parts.size() == 1)
+        throw compileError(m_unit, e.offset,
+                           "PLS-00231: function '" + first + "' may not be used in SQL",
+                           m_stmtOffset, "PL/SQL: SQL Statement ignored");
     if (!sym || sym->kind == Symbol::Exception)
         return std::nullopt;
     if (sym->kind == Symbol::TypeName && e.kind != ExprKind::Func)
@@ -428,10 +502,13 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
             p->type = scalar(p->text == "ROWCOUNT" ? Type::Number : Type::Boolean);
             return p;
         }
-        const Symbol *sym =
-            e.quoted && parts.size() == 1 ? scope->find(parts[0]) : scope->find(parts[0]);
+        const Symbol *sym = scope->find(parts[0]);
+        // Inside a member of an object type its attributes stand for SELF's.
+        int selfField = -1;
+        if (!sym && !e.quoted && (selfField = selfAttribute(parts[0], scope)) >= 0)
+            sym = scope->find("SELF");
         if (!sym || sym->kind == Symbol::Exception || sym->kind == Symbol::TypeName ||
-            sym->kind == Symbol::Cursor) {
+            sym->kind == Symbol::Cursor || sym->kind == Symbol::Routine) {
             if (parts.size() == 1 && !e.quoted) {
                 const std::string &w = parts[0];
                 if (w == "TRUE" || w == "FALSE") {
@@ -477,7 +554,7 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
                     }
                 }
             }
-            if (!sym)
+            if (!sym || sym->kind == Symbol::Routine)
                 if (auto ct = resolveCall(e, true)) {
                     p->op = PExpr::Invoke;
                     p->type = ct->sp->ret;
@@ -489,6 +566,15 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
         p->op = PExpr::Var;
         p->slot = sym->slot;
         p->type = sym->type;
+        if (selfField >= 0) {
+            auto fe = std::make_unique<PExpr>();
+            fe->op = PExpr::Field;
+            fe->index = selfField;
+            fe->type = sym->type->fieldTypes[size_t(selfField)];
+            fe->offset = e.offset;
+            fe->a.push_back(std::move(p));
+            p = std::move(fe);
+        }
         for (size_t k = 1; k < parts.size(); ++k) {
             const TypePtr t = p->type;
             if (isCollection(t) && (parts[k] == "COUNT" || parts[k] == "FIRST" ||
@@ -520,6 +606,20 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
         return p;
     }
     case ExprKind::Func: {
+        if (e.op == ".") {
+            // A member called on a value: list(i).m(), point(1, 2).m().
+            PExprPtr self = cx(*e.args[0], scope);
+            if (auto ct =
+                    memberCallOn(std::move(self), e.name.parts[0], e.name.offsets[0], e, true, 1)) {
+                p->op = PExpr::Invoke;
+                p->type = ct->sp->ret;
+                p->callee = std::move(ct);
+                return p;
+            }
+            throw compileError(m_unit, e.name.offsets[0],
+                               "PLS-00302: component '" + e.name.parts[0] + "' must be declared",
+                               m_stmtOffset, "PL/SQL: Statement ignored");
+        }
         const auto &parts = e.name.parts;
         const Symbol *sym = scope->find(parts[0]);
         if (sym && (sym->kind == Symbol::Variable || sym->kind == Symbol::Constant)) {
@@ -645,6 +745,14 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
         p->a.push_back(cx(*e.args[0], scope));
         p->a.push_back(cx(*e.args[1], scope));
         const std::string &o = e.op;
+        if (o == "||" || o == "+" || o == "-" || o == "*" || o == "/")
+            for (const PExprPtr &x : p->a)
+                if (x->type && (x->type->base == Type::Boolean || !x->type->isScalar()))
+                    throw compileError(m_unit, e.offset,
+                                       "PLS-00306: wrong number or types of arguments in call to "
+                                       "'" +
+                                           o + "'",
+                                       m_stmtOffset, "PL/SQL: Statement ignored");
         if (o == "||")
             p->type = scalar(Type::Varchar2);
         else if (o == "+" || o == "-" || o == "*" || o == "/") {
@@ -801,6 +909,12 @@ void PlParser::prepareSite(SqlSite &site)
             case Type::Long:
                 t.code = pt->base == Type::Char ? kChar : kVarchar2;
                 t.size = pt->length ? pt->length : 4000;
+                break;
+            case Type::Record:
+                if (!pt->owner.empty()) {
+                    t.code = kVarchar2;
+                    t.object = pt->owner + "." + pt->name;
+                }
                 break;
             default:
                 break;
@@ -1085,6 +1199,19 @@ std::unique_ptr<SqlSite> PlParser::querySite(bool allowInto)
 
 void PlParser::declarations(Block &b)
 {
+    declarationList(b);
+    for (const auto &[n, sym] : m_scope->names)
+        for (const Subprogram *sp : sym.routines)
+            if (!sp->block)
+                throw compileError(m_unit, sp->offset,
+                                   "PLS-00328: A subprogram body must be defined for the forward "
+                                   "declaration of " +
+                                       n + ".",
+                                   -1, {});
+}
+
+void PlParser::declarationList(Block &b)
+{
     while (!peek().kw("BEGIN") && !(m_packageLevel && peek().kw("END"))) {
         if (m_packageLevel && (peek().kw("PROCEDURE") || peek().kw("FUNCTION"))) {
             subprogram(true);
@@ -1230,8 +1357,10 @@ void PlParser::declarations(Block &b)
             endOfStatement();
             continue;
         }
-        if (peek().kw("PROCEDURE") || peek().kw("FUNCTION"))
-            encountered(peek(), "begin pragma subtype type <an identifier>");
+        if (peek().kw("PROCEDURE") || peek().kw("FUNCTION")) {
+            subprogram(false, true);
+            continue;
+        }
         const int off = peek().offset;
         const std::string name = plIdent();
         if (acceptKw("EXCEPTION")) {
@@ -1256,9 +1385,10 @@ void PlParser::declarations(Block &b)
         d.line = m_unit.line(off);
         d.type = sym.type;
         d.notNull = sym.notNull;
-        if (acceptOp(":=") || acceptKw("DEFAULT"))
+        if (acceptOp(":=") || acceptKw("DEFAULT")) {
             d.init = value();
-        else if (sym.kind == Symbol::Constant || sym.notNull)
+            checkAssignable(*d.init, sym.type, "PL/SQL: Item ignored");
+        } else if (sym.kind == Symbol::Constant || sym.notNull)
             throw compileError(
                 m_unit, peek().offset,
                 "PLS-00218: a variable declared NOT NULL must have an initialization assignment",
@@ -1483,6 +1613,7 @@ StmtPtr PlParser::statement()
                                    "expression",
                                    m_stmtOffset, "PL/SQL: Statement ignored");
             s->a.push_back(value());
+            checkAssignable(*s->a.back(), m_sub->ret, "PL/SQL: Statement ignored");
         } else if (m_sub && m_sub->function) {
             throw compileError(m_unit, t.offset,
                                "PLS-00503: RETURN <value> statement required for this return from "
@@ -1635,6 +1766,7 @@ StmtPtr PlParser::statement()
             s->kind = Stmt::Assign;
             s->a.push_back(lvalue(*target));
             s->a.push_back(value());
+            checkAssignable(*s->a[1], s->a[0]->type, "PL/SQL: Statement ignored");
             endOfStatement();
             return s;
         }
@@ -1682,6 +1814,19 @@ StmtPtr PlParser::statement()
             "DBMS_OUTPUT.GET_LINES", "RAISE_APPLICATION_ERROR", "DBMS_LOCK.SLEEP"};
         if (target->kind != ExprKind::Column && target->kind != ExprKind::Func)
             encountered(peek());
+        if (target->kind == ExprKind::Func && target->op == ".") {
+            // A member procedure of an element: list(i).scale(2) changes the element.
+            PExprPtr self = lvalue(*target->args[0]);
+            if (auto ct =
+                    memberCallOn(std::move(self), n.parts[0], n.offsets[0], *target, false, 1)) {
+                s->callee = std::move(ct);
+                endOfStatement();
+                return s;
+            }
+            throw compileError(m_unit, n.offsets[0],
+                               "PLS-00302: component '" + n.parts[0] + "' must be declared",
+                               m_stmtOffset, "PL/SQL: Statement ignored");
+        }
         if (!known.count(full)) {
             if (auto ct = memberCall(*target, false)) {
                 s->callee = std::move(ct);
@@ -1764,12 +1909,94 @@ StmtPtr PlParser::sqlStatement()
         b->offset = st->into[k]->offset;
         st->into[k] = std::move(b);
     }
+    if (st->rowValue)
+        spellRecord(*st);
     site->ast = std::shared_ptr<sql::Statement>(std::move(st));
     prepareSite(*site);
     s->site = std::move(site);
     m_unit.writes = true;
     endOfStatement();
     return s;
+}
+
+namespace {
+
+sql::ExprPtr cloneExpr(const Expr &e)
+{
+    auto c = std::make_unique<Expr>();
+    c->kind = e.kind;
+    c->offset = e.offset;
+    c->endOffset = e.endOffset;
+    c->depth = e.depth;
+    c->text = e.text;
+    c->op = e.op;
+    c->name = e.name;
+    c->quoted = e.quoted;
+    c->negated = e.negated;
+    c->caseOperand = e.caseOperand;
+    c->hasElse = e.hasElse;
+    c->argNames = e.argNames;
+    c->castType = e.castType;
+    for (const sql::ExprPtr &a : e.args)
+        c->args.push_back(a ? cloneExpr(*a) : nullptr);
+    return c;
+}
+
+} // namespace
+
+void PlParser::spellRecord(sql::Statement &st)
+{
+    const bool insert = st.type == sql::StmtType::Insert;
+    sql::ExprPtr rec = std::move(insert ? st.values[0] : st.sets[0].value);
+    const PExprPtr r = cx(*rec, m_scope);
+    if (!r->type || r->type->base != Type::Record)
+        throw compileError(m_unit, rec->offset, "PLS-00382: expression is of wrong type",
+                           m_stmtOffset, "PL/SQL: SQL Statement ignored");
+    const Type &t = *r->type;
+    // r.field, or (for an element or a call) a member of the expression.
+    auto field = [&](size_t k) {
+        if (rec->kind == ExprKind::Column) {
+            auto f = cloneExpr(*rec);
+            f->name.parts.push_back(t.fields[k]);
+            f->name.offsets.push_back(rec->offset);
+            return f;
+        }
+        auto f = std::make_unique<Expr>();
+        f->kind = ExprKind::Column;
+        f->op = ".";
+        f->offset = rec->offset;
+        f->endOffset = rec->endOffset;
+        f->name.parts = {t.fields[k]};
+        f->name.offsets = {rec->offset};
+        f->args.push_back(cloneExpr(*rec));
+        return f;
+    };
+    if (insert) {
+        st.values.clear();
+        for (size_t k = 0; k < t.fields.size(); ++k)
+            st.values.push_back(field(k));
+        return;
+    }
+    ObjectMeta table;
+    try {
+        table = resolveObject(m_session.context(), st.target, "UPDATE");
+    } catch (const OraError &e) {
+        throw compileError(m_unit, st.target.offset(), "PL/SQL: " + e.message(), m_stmtOffset,
+                           "PL/SQL: SQL Statement ignored");
+    }
+    if (t.fields.size() != table.columns.size())
+        throw compileError(
+            m_unit, rec->offset,
+            "PL/SQL: " + oraError(t.fields.size() < table.columns.size() ? 947 : 913).message(),
+            m_stmtOffset, "PL/SQL: SQL Statement ignored");
+    st.sets.clear();
+    for (size_t k = 0; k < t.fields.size(); ++k) {
+        sql::Assignment a;
+        a.column.parts = {table.columns[k].name};
+        a.column.offsets = {rec->offset};
+        a.value = field(k);
+        st.sets.push_back(std::move(a));
+    }
 }
 
 StmtPtr PlParser::forLoop(StmtPtr s)
@@ -1934,17 +2161,19 @@ std::shared_ptr<Unit> compile(SessionImpl &session, const std::string &text,
 // PROCEDURE/FUNCTION name [(params)] [RETURN type], then ";" (a declaration) or IS/AS
 // and the body. Inside a package the member joins the unit's subprograms, a body
 // completing the package's public declarations.
-Subprogram *PlParser::subprogram(bool inPackage)
+Subprogram *PlParser::subprogram(bool inPackage, bool local)
 {
     auto sp = std::make_unique<Subprogram>();
     sp->offset = peek().offset;
     sp->function = next().text == "FUNCTION";
     m_stmtOffset = sp->offset;
+    const int nameOffset = peek().offset;
     sp->name = plIdent();
     while (acceptOp("."))
         sp->name = plIdent();
     const bool wasPackage = std::exchange(m_packageLevel, false);
     Scope *outer = m_scope;
+    const int slotFrom = m_unit.slotCount;
     pushScope();
     if (m_selfType && !std::exchange(m_staticMember, false)) {
         Param self;
@@ -2012,12 +2241,38 @@ Subprogram *PlParser::subprogram(bool inPackage)
                 if (same)
                     target = x.get();
             }
+    if (local) {
+        // A local subprogram completes its forward declaration in the same section.
+        auto it = outer->names.find(sp->name);
+        if (it != outer->names.end() && it->second.kind != Symbol::Routine)
+            throw compileError(
+                m_unit, nameOffset,
+                "PLS-00371: at most one declaration for '" + sp->name + "' is permitted", -1, {});
+        if (it != outer->names.end())
+            for (Subprogram *x : it->second.routines)
+                if (!x->block && x->function == sp->function &&
+                    x->params.size() == sp->params.size()) {
+                    bool same = true;
+                    for (size_t i = 0; i < x->params.size(); ++i)
+                        same = same && x->params[i].name == sp->params[i].name;
+                    if (same)
+                        target = x;
+                }
+    }
     Subprogram *out = nullptr;
     if (target) {
         // The body's parameters are the ones the callers bind.
         target->params = std::move(sp->params);
         target->offset = sp->offset;
         out = target;
+    } else if (local) {
+        sp->local = true;
+        sp->parent = m_sub;
+        m_unit.locals.push_back(std::move(sp));
+        out = m_unit.locals.back().get();
+        Symbol &sym = outer->names[out->name];
+        sym.kind = Symbol::Routine;
+        sym.routines.push_back(out);
     } else {
         sp->id = int(m_unit.subprograms.size()) + 1;
         sp->isPublic = inPackage && m_unit.bodyStart && size_t(sp->offset) < m_unit.bodyStart;
@@ -2026,7 +2281,7 @@ Subprogram *PlParser::subprogram(bool inPackage)
         m_unit.subprograms.push_back(std::move(sp));
         out = m_unit.subprograms.back().get();
     }
-    if (inPackage && acceptOp(";")) {
+    if ((inPackage || local) && acceptOp(";")) {
         popScope();
         m_scope = outer;
         m_packageLevel = wasPackage;
@@ -2034,13 +2289,21 @@ Subprogram *PlParser::subprogram(bool inPackage)
     }
     if (!acceptKw("IS"))
         expectKeyword("AS");
+    if (out->block)
+        throw compileError(m_unit, nameOffset,
+                           "PLS-00305: previous use of '" + out->name + "' conflicts with this use",
+                           -1, {});
     Subprogram *savedSub = std::exchange(m_sub, out);
+    const int savedLoops = std::exchange(m_loopDepth, 0);
     out->block = blockBody(true);
+    m_loopDepth = savedLoops;
     m_sub = savedSub;
+    out->slotFrom = slotFrom;
+    out->slotTo = m_unit.slotCount;
     popScope();
     m_scope = outer;
     m_packageLevel = wasPackage;
-    if (inPackage)
+    if (inPackage || local)
         endOfStatement();
     return out;
 }
@@ -2191,7 +2454,8 @@ int typeFit(const TypePtr &arg, const TypePtr &param)
 
 std::shared_ptr<CallTarget> PlParser::bindCall(std::shared_ptr<Unit> hold, Unit *unit,
                                                const std::vector<Subprogram *> &cands,
-                                               const Expr &e, bool function, PExprPtr self)
+                                               const Expr &e, bool function, PExprPtr self,
+                                               size_t skip)
 {
     // A member's SELF is its first parameter, fed by the object the call names.
     const size_t first = self ? 1 : 0;
@@ -2200,16 +2464,17 @@ std::shared_ptr<CallTarget> PlParser::bindCall(std::shared_ptr<Unit> hold, Unit 
     int bestScore = -1;
     bool ambiguous = false;
     std::vector<PExprPtr> argTypes;
-    for (const sql::ExprPtr &a : e.args)
-        argTypes.push_back(a->kind == ExprKind::Star ? nullptr : cx(*a, m_scope));
+    for (size_t k = 0; k < e.args.size(); ++k)
+        argTypes.push_back(k < skip || e.args[k]->kind == ExprKind::Star ? nullptr
+                                                                         : cx(*e.args[k], m_scope));
     for (Subprogram *sp : cands) {
         std::vector<int> argOf(sp->params.size(), -1);
         bool ok = !self || (!sp->params.empty() && sp->params[0].name == "SELF");
         if (self && ok)
             argOf[0] = int(e.args.size());
-        for (size_t k = 0; k < e.args.size() && ok; ++k) {
+        for (size_t k = skip; k < e.args.size() && ok; ++k) {
             const std::string nm = k < e.argNames.size() ? e.argNames[k] : std::string();
-            size_t i = k + first;
+            size_t i = k - skip + first;
             if (!nm.empty()) {
                 i = sp->params.size();
                 for (size_t j = 0; j < sp->params.size(); ++j)
@@ -2264,6 +2529,10 @@ std::shared_ptr<CallTarget> PlParser::bindCall(std::shared_ptr<Unit> hold, Unit 
                 (function ? "' exists in this scope" : "' is not a procedure or is undefined"),
             m_stmtOffset, "PL/SQL: Statement ignored");
     for (size_t k = 0; k < e.args.size(); ++k) {
+        if (k < skip) {
+            best->args.push_back(nullptr);
+            continue;
+        }
         bool out = false;
         for (size_t i = 0; i < best->argOf.size(); ++i)
             if (best->argOf[i] == int(k) && best->sp->params[i].mode != Param::In)
@@ -2284,32 +2553,42 @@ std::shared_ptr<CallTarget> PlParser::memberCall(const Expr &e, bool function)
     if (!sym || (sym->kind != Symbol::Variable && sym->kind != Symbol::Constant) || !sym->type ||
         sym->type->base != Type::Record || sym->type->name.empty())
         return nullptr;
-    const TranslateContext &ctx = m_session.context();
-    const std::string owner = ctx.schema.empty() ? ctx.user : ctx.schema;
-    bool invalid = false;
-    std::shared_ptr<Unit> u = storedUnit(m_session, owner, sym->type->name, &invalid);
-    if (invalid)
-        throw compileError(m_unit, e.offset,
-                           "PLS-00905: object " + owner + "." + sym->type->name + " is invalid",
-                           m_stmtOffset, "PL/SQL: Statement ignored");
-    if (!u || u->kind != "TYPE")
-        return nullptr;
-    std::vector<Subprogram *> cands;
-    for (auto &sp : u->subprograms)
-        if (sp->name == parts[1])
-            cands.push_back(sp.get());
-    if (cands.empty())
-        throw compileError(m_unit, e.name.offsets[1],
-                           "PLS-00302: component '" + parts[1] + "' must be declared", m_stmtOffset,
-                           "PL/SQL: Statement ignored");
-    m_unit.depends.insert(u->objectId);
     auto self = std::make_unique<PExpr>();
     self->op = PExpr::Var;
     self->slot = sym->slot;
     self->type = sym->type;
     self->offset = e.offset;
+    return memberCallOn(std::move(self), parts[1], e.name.offsets[1], e, function, 0);
+}
+
+std::shared_ptr<CallTarget> PlParser::memberCallOn(PExprPtr self, const std::string &method,
+                                                   int methodOffset, const Expr &e, bool function,
+                                                   size_t skip)
+{
+    const TypePtr type = self->type;
+    if (!type || type->base != Type::Record || type->name.empty())
+        return nullptr;
+    const TranslateContext &ctx = m_session.context();
+    const std::string owner = ctx.schema.empty() ? ctx.user : ctx.schema;
+    bool invalid = false;
+    std::shared_ptr<Unit> u = storedUnit(m_session, owner, type->name, &invalid);
+    if (invalid)
+        throw compileError(m_unit, e.offset,
+                           "PLS-00905: object " + owner + "." + type->name + " is invalid",
+                           m_stmtOffset, "PL/SQL: Statement ignored");
+    if (!u || u->kind != "TYPE")
+        return nullptr;
+    std::vector<Subprogram *> cands;
+    for (auto &sp : u->subprograms)
+        if (sp->name == method)
+            cands.push_back(sp.get());
+    if (cands.empty())
+        throw compileError(m_unit, methodOffset,
+                           "PLS-00302: component '" + method + "' must be declared", m_stmtOffset,
+                           "PL/SQL: Statement ignored");
+    m_unit.depends.insert(u->objectId);
     Unit *raw = u.get();
-    return bindCall(std::move(u), raw, cands, e, function, std::move(self));
+    return bindCall(std::move(u), raw, cands, e, function, std::move(self), skip);
 }
 
 std::shared_ptr<CallTarget> PlParser::resolveCall(const Expr &e, bool function)
@@ -2317,6 +2596,11 @@ std::shared_ptr<CallTarget> PlParser::resolveCall(const Expr &e, bool function)
     const auto &parts = e.name.parts;
     if (parts.empty() || parts.size() > 3 || e.op == "." || (parts.back()[0] == '%'))
         return nullptr;
+    if (parts.size() == 1 && !e.quoted) {
+        const Symbol *sym = m_scope->find(parts[0]);
+        if (sym && sym->kind == Symbol::Routine)
+            return bindCall(nullptr, &m_unit, sym->routines, e, function);
+    }
     auto members = [](Unit &u, const std::string &n, bool publicOnly) {
         std::vector<Subprogram *> out;
         for (auto &sp : u.subprograms)

@@ -186,6 +186,11 @@ struct Exec
     TypePtr retType;
     Val retVal;
     bool returned = false;
+    // The subprogram this activation runs (null: the unit's main block), and for a
+    // local subprogram the activation of the one that declares it: the variables
+    // outside its own slots live there.
+    const Subprogram *sub = nullptr;
+    Exec *staticLink = nullptr;
 
     Exec(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit> unit)
         : s(session), call(c), u(*unit), unitRef(std::move(unit))
@@ -425,6 +430,8 @@ struct Exec
         }
         if (!t)
             return v.k == Val::Rec || v.k == Val::Coll ? cloneDeep(v) : v;
+        if (t->base == Type::Record && (v.k == Val::Bytes || v.k == Val::Text) && isObjectBlob(v.s))
+            return decodeObject(v.s, t);
         switch (t->base) {
         case Type::Number: {
             if ((v.k == Val::Int || v.k == Val::Real) && t->precision == 0 && t->scale == kNoScale)
@@ -608,6 +615,8 @@ struct Exec
     {
         if (globals && u.globals[size_t(i)])
             return (*globals)[size_t(i)];
+        if (staticLink && (i < sub->slotFrom || i >= sub->slotTo))
+            return staticLink->slot(i);
         return frame.slots[size_t(i)];
     }
 
@@ -623,7 +632,8 @@ struct Exec
             if (given[i] && sp.params[i].mode != Param::Out)
                 in[i] = eval(*ct.args[size_t(ct.argOf[i])]);
         }
-        Val out = callUnit(s, call, ct.hold ? ct.hold : unitRef, cu, sp, std::move(in), given, &in);
+        Val out =
+            callUnit(s, call, ct.hold ? ct.hold : unitRef, cu, sp, std::move(in), given, &in, this);
         for (size_t i = 0; i < sp.params.size(); ++i)
             if (ct.argOf[i] >= 0 && sp.params[i].mode != Param::In)
                 assign(*ct.args[size_t(ct.argOf[i])], std::move(in[i]));
@@ -632,7 +642,8 @@ struct Exec
 
     static Val callUnit(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit> hold,
                         Unit &cu, const Subprogram &sp, std::vector<Val> args,
-                        const std::vector<bool> &given, std::vector<Val> *outArgs);
+                        const std::vector<bool> &given, std::vector<Val> *outArgs,
+                        Exec *caller = nullptr);
 
     Collection &collectionOf(Val &v, bool forWrite)
     {
@@ -763,8 +774,34 @@ struct Exec
                 return (*packageState(s, call, e.callee->hold))[size_t(e.slot)];
             return invoke(*e.callee);
         case PExpr::Field:
-        case PExpr::Elem:
-            return *ref(e, false);
+        case PExpr::Elem: {
+            if (Val *r = ref(e, false))
+                return *r;
+            // A member of a computed value (a function's result).
+            Val base = eval(*e.a[0]);
+            if (e.op == PExpr::Field) {
+                if (base.k != Val::Rec || !base.rec)
+                    throw plError(6530);
+                return base.rec->fields[size_t(e.index)];
+            }
+            Collection &c = collectionOf(base, false);
+            const Val key = eval(*e.a[1]);
+            if (key.k == Val::Null)
+                throw valueError("NULL index table key value");
+            if (const TypePtr &t = e.a[0]->type; t && t->textKeys) {
+                auto it = c.textItems.find(toText(key));
+                if (it == c.textItems.end())
+                    throw plError(1403);
+                return it->second;
+            }
+            Val n = toNum(key);
+            if (n.k == Val::Dec || n.k == Val::Real)
+                n = decVal(decOf(n).round(0));
+            auto it = c.items.find(n.i);
+            if (it == c.items.end())
+                throw plError(e.a[0]->type && !e.a[0]->type->indexBy ? 6533 : 1403);
+            return it->second;
+        }
         case PExpr::Unary: {
             if (e.text == "NOT") {
                 const int t = truth(*e.a[0]);
@@ -1156,7 +1193,12 @@ struct Exec
                     continue;
                 }
                 const PExpr &e = *sp->refs[size_t(src)];
-                if (e.op == PExpr::Var || e.op == PExpr::Field)
+                if (e.type && e.type->base == Type::Record && !e.type->owner.empty()) {
+                    // An object goes to SQL encoded.
+                    const Val v = ex->eval(e);
+                    self->m_values[i] =
+                        v.k == Val::Rec ? Value::bytes(encodeObject(v, e.type)) : ex->toValue(v);
+                } else if (e.op == PExpr::Var || e.op == PExpr::Field)
                     self->m_values[i] = ex->toValue(*ex->ref(e, false));
                 else
                     self->m_values[i] = ex->toValue(ex->eval(e));
@@ -2064,7 +2106,7 @@ std::vector<Val> *packageState(SessionImpl &s, StatementImpl &c, const std::shar
 
 Val Exec::callUnit(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit> hold, Unit &cu,
                    const Subprogram &sp, std::vector<Val> args, const std::vector<bool> &given,
-                   std::vector<Val> *outArgs)
+                   std::vector<Val> *outArgs, Exec *caller)
 {
     if (!sp.block) {
         PlError e;
@@ -2078,6 +2120,18 @@ Val Exec::callUnit(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit>
     if (cu.kind == "PACKAGE")
         ex.globals = packageState(session, c, ex.unitRef);
     ex.retType = sp.ret;
+    ex.sub = &sp;
+    if (sp.local) {
+        // The declaring activation is on the caller's chain of declaring activations.
+        for (Exec *x = caller; x && !ex.staticLink; x = x->staticLink)
+            if (x->sub == sp.parent)
+                ex.staticLink = x;
+        if (!ex.staticLink)
+            throw plError(6508);
+    }
+    // Lines of a local subprogram of an anonymous block are the block's.
+    const std::string at = cu.name.empty() ? std::string("\nORA-06512: at line ")
+                                           : "\nORA-06512: at \"" + cu.display() + "\", line ";
     void *outerActive = cu.active;
     cu.active = &ex;
     try {
@@ -2093,7 +2147,7 @@ Val Exec::callUnit(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit>
             throw plError(6503);
     } catch (PlError &e) {
         cu.active = outerActive;
-        e.stack += "\nORA-06512: at \"" + cu.display() + "\", line " + std::to_string(e.line);
+        e.stack += at + std::to_string(e.line);
         e.line = 0;
         throw;
     } catch (const OraError &o) {
@@ -2101,7 +2155,7 @@ Val Exec::callUnit(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit>
         if (o.code() == 3113 || o.code() == 3114 || o.code() == 1013)
             throw;
         PlError e = fromOra(o);
-        e.stack = "\nORA-06512: at \"" + cu.display() + "\", line " + std::to_string(ex.frame.line);
+        e.stack = at + std::to_string(ex.frame.line);
         throw e;
     }
     cu.active = outerActive;

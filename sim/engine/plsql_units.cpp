@@ -6,6 +6,9 @@
 #include "session.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -570,6 +573,32 @@ plsql::TypePtr rowType(const ObjectMeta &o)
     return t;
 }
 
+// The compile error with the columns of its line-1 places moved left (never below 1).
+OraError withFirstLineShifted(const OraError &e, int columns)
+{
+    const std::string mark = "ORA-06550: ";
+    std::string text = e.message().substr(e.message().rfind(mark, 0) == 0 ? mark.size() : 0);
+    const std::string place = "line 1, column ";
+    for (size_t at = text.find(place); at != std::string::npos; at = text.find(place, at + 1)) {
+        const bool starts = at == 0 || (at >= mark.size() &&
+                                        text.compare(at - mark.size(), mark.size(), mark) == 0);
+        if (!starts)
+            continue;
+        const size_t digits = at + place.size();
+        size_t end = digits;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        const int column =
+            std::max(1, std::atoi(text.substr(digits, end - digits).c_str()) - columns);
+        text.replace(digits, end - digits, std::to_string(column));
+    }
+    OraError shifted(6550, text);
+    shifted.more = e.more;
+    shifted.isWarning = e.isWarning;
+    shifted.parseOffset = std::max(0, e.parseOffset - columns);
+    return shifted;
+}
+
 // Compiles a trigger's body with its row records and event predicates declared;
 // a WHEN condition guards the body (its NEW and OLD names become the records').
 std::shared_ptr<plsql::Unit> compileTrigger(SessionImpl &s, const std::string &owner,
@@ -605,6 +634,14 @@ std::shared_ptr<plsql::Unit> compileTrigger(SessionImpl &s, const std::string &o
     std::shared_ptr<plsql::Unit> unit;
     try {
         unit = plsql::compile(s, text, &seed);
+    } catch (const OraError &e) {
+        ctx.schema = savedSchema;
+        // The guard written before the body is not the user's text: positions on the
+        // body's first line are counted from the body, as the server counts them.
+        const size_t guard = text.size() - body.size() - std::string("\nEND IF; END;").size();
+        if (when.empty() || e.code() != 6550 || guard == 0)
+            throw;
+        throw withFirstLineShifted(e, int(guard));
     } catch (...) {
         ctx.schema = savedSchema;
         throw;
@@ -1121,6 +1158,8 @@ plsql::Val argVal(sqlite3_value *v, const plsql::TypePtr &t)
         out.k = Val::Bytes;
         out.s.assign(static_cast<const char *>(sqlite3_value_blob(v)),
                      size_t(sqlite3_value_bytes(v)));
+        if (t && t->base == Type::Record && plsql::isObjectBlob(out.s))
+            return plsql::decodeObject(out.s, t);
         return out;
     default:
         break;
@@ -1187,6 +1226,14 @@ void plcall(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     case plsql::Val::Bytes:
         sqlite3_result_blob(ctx, r.s.data(), int(r.s.size()), SQLITE_TRANSIENT);
         break;
+    case plsql::Val::Rec: {
+        const std::string b = plsql::encodeObject(r, call.sp->ret);
+        sqlite3_result_blob(ctx, b.data(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case plsql::Val::Coll:
+        sqlite3_result_null(ctx);
+        break;
     default:
         sqlite3_result_text(ctx, r.s.c_str(), int(r.s.size()), SQLITE_TRANSIENT);
         break;
@@ -1218,10 +1265,237 @@ OType otypeOf(const plsql::TypePtr &t)
     case plsql::Type::Varchar2:
         o.size = t->length ? t->length : 4000;
         break;
+    case plsql::Type::Record:
+        if (!t->owner.empty())
+            o.object = t->owner + "." + t->name;
+        break;
     default:
         break;
     }
     return o;
+}
+
+// ---- object values in SQL ------------------------------------------------------------
+
+const char kObjectMagic[4] = {'\x02', 'V', 'X', 'O'};
+
+bool isObjectBlobView(std::string_view b)
+{
+    return b.size() >= 4 && b.substr(0, 4) == std::string_view(kObjectMagic, 4);
+}
+
+void putU32(std::string &out, uint32_t n)
+{
+    for (int i = 0; i < 4; ++i)
+        out += char((n >> (8 * i)) & 0xFF);
+}
+
+bool getU32(std::string_view in, size_t &pos, uint32_t &n)
+{
+    if (pos + 4 > in.size())
+        return false;
+    n = 0;
+    for (int i = 0; i < 4; ++i)
+        n |= uint32_t(static_cast<unsigned char>(in[pos + size_t(i)])) << (8 * i);
+    pos += 4;
+    return true;
+}
+
+void putBytes(std::string &out, char tag, std::string_view b)
+{
+    out += tag;
+    putU32(out, uint32_t(b.size()));
+    out.append(b);
+}
+
+void put64(std::string &out, char tag, uint64_t n)
+{
+    out += tag;
+    for (int i = 0; i < 8; ++i)
+        out += char((n >> (8 * i)) & 0xFF);
+}
+
+std::string objectHeader(const std::string &name, uint32_t count)
+{
+    std::string out(kObjectMagic, 4);
+    putU32(out, uint32_t(name.size()));
+    out += name;
+    putU32(out, count);
+    return out;
+}
+
+// One attribute as stored: its tag and payload.
+struct Attr
+{
+    char tag = 'N';
+    std::string_view bytes;
+    uint64_t bits = 0;
+};
+
+bool readObject(std::string_view in, std::string &name, std::vector<Attr> &attrs)
+{
+    if (in.size() < 4 || in.substr(0, 4) != std::string_view(kObjectMagic, 4))
+        return false;
+    size_t pos = 4;
+    uint32_t n = 0, count = 0;
+    if (!getU32(in, pos, n) || pos + n > in.size())
+        return false;
+    name.assign(in.substr(pos, n));
+    pos += n;
+    if (!getU32(in, pos, count) || count > in.size())
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (pos >= in.size())
+            return false;
+        Attr a;
+        a.tag = in[pos++];
+        if (a.tag == 'I' || a.tag == 'R') {
+            if (pos + 8 > in.size())
+                return false;
+            for (int k = 0; k < 8; ++k)
+                a.bits |= uint64_t(static_cast<unsigned char>(in[pos + size_t(k)])) << (8 * k);
+            pos += 8;
+        } else if (a.tag == 'T' || a.tag == 'B') {
+            if (!getU32(in, pos, n) || pos + n > in.size())
+                return false;
+            a.bytes = in.substr(pos, n);
+            pos += n;
+        } else if (a.tag != 'N') {
+            return false;
+        }
+        attrs.push_back(a);
+    }
+    return true;
+}
+
+void resultAttr(sqlite3_context *ctx, const Attr &a)
+{
+    switch (a.tag) {
+    case 'I':
+        sqlite3_result_int64(ctx, int64_t(a.bits));
+        break;
+    case 'R': {
+        double d;
+        std::memcpy(&d, &a.bits, sizeof d);
+        sqlite3_result_double(ctx, d);
+        break;
+    }
+    case 'T':
+        sqlite3_result_text(ctx, a.bytes.data(), int(a.bytes.size()), SQLITE_TRANSIENT);
+        break;
+    case 'B':
+        sqlite3_result_blob(ctx, a.bytes.data(), int(a.bytes.size()), SQLITE_TRANSIENT);
+        break;
+    default:
+        sqlite3_result_null(ctx);
+    }
+}
+
+// vx_obj(name, attr...): an object built by its type's constructor.
+void objBuild(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    std::string out =
+        objectHeader(std::string(reinterpret_cast<const char *>(sqlite3_value_text(argv[0]))),
+                     uint32_t(argc - 1));
+    for (int i = 1; i < argc; ++i) {
+        sqlite3_value *v = argv[i];
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            put64(out, 'I', uint64_t(sqlite3_value_int64(v)));
+            break;
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_value_double(v);
+            uint64_t bits;
+            std::memcpy(&bits, &d, sizeof d);
+            put64(out, 'R', bits);
+            break;
+        }
+        case SQLITE_TEXT:
+            if (sqlite3_value_bytes(v) == 0)
+                out += 'N';
+            else
+                putBytes(out, 'T',
+                         std::string_view(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                          size_t(sqlite3_value_bytes(v))));
+            break;
+        case SQLITE_BLOB:
+            putBytes(out, 'B',
+                     std::string_view(static_cast<const char *>(sqlite3_value_blob(v)),
+                                      size_t(sqlite3_value_bytes(v))));
+            break;
+        default:
+            out += 'N';
+        }
+    }
+    sqlite3_result_blob(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+std::string_view blobArg(sqlite3_value *v)
+{
+    if (sqlite3_value_type(v) != SQLITE_BLOB)
+        return {};
+    return {static_cast<const char *>(sqlite3_value_blob(v)), size_t(sqlite3_value_bytes(v))};
+}
+
+// vx_attr(object, index): an attribute; NULL of a NULL object.
+void objAttr(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    std::string name;
+    std::vector<Attr> attrs;
+    const int64_t i = sqlite3_value_int64(argv[1]);
+    if (!readObject(blobArg(argv[0]), name, attrs) || i < 0 || size_t(i) >= attrs.size()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultAttr(ctx, attrs[size_t(i)]);
+}
+
+std::string objectText(std::string_view bytes)
+{
+    std::string name;
+    std::vector<Attr> attrs;
+    if (!readObject(bytes, name, attrs))
+        return {};
+    std::string out = name + "(";
+    for (size_t i = 0; i < attrs.size(); ++i) {
+        const Attr &a = attrs[i];
+        out += i ? ", " : "";
+        switch (a.tag) {
+        case 'I':
+            out += std::to_string(int64_t(a.bits));
+            break;
+        case 'R': {
+            double d;
+            std::memcpy(&d, &a.bits, sizeof d);
+            out += ora::formatNumber(d);
+            break;
+        }
+        case 'T': {
+            ora::Decimal dec;
+            if (ora::parseNumber(a.bytes, dec))
+                out += dec.toOracleText();
+            else
+                out += "'" + std::string(a.bytes) + "'";
+            break;
+        }
+        case 'B':
+            out += isObjectBlobView(a.bytes) ? objectText(a.bytes) : std::string("<raw>");
+            break;
+        default:
+            out += "NULL";
+        }
+    }
+    return out + ")";
+}
+
+// vx_objtext(object): the constructor's text a client sees, NAME(attr, ...).
+void objText(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const std::string t = objectText(blobArg(argv[0]));
+    if (t.empty())
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_text(ctx, t.data(), int(t.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
@@ -1236,6 +1510,12 @@ void registerUnitFunctions(sqlite3 *db, SessionImpl *session)
                                nullptr);
     sqlite3_create_function_v2(db, "vx_fire_row", -1, SQLITE_UTF8, session, fireRow, nullptr,
                                nullptr, nullptr);
+    sqlite3_create_function_v2(db, "vx_obj", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               objBuild, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "vx_attr", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               objAttr, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "vx_objtext", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               objText, nullptr, nullptr, nullptr);
 }
 
 namespace plsql {
@@ -1252,6 +1532,20 @@ storedFunctionHook(SessionImpl &session)
             return std::nullopt;
         TranslateContext &ctx = s->context();
         const std::string schema = ctx.schema.empty() ? ctx.user : ctx.schema;
+        if (parts.size() <= 2 && !e.quoted) {
+            // The constructor of an object type.
+            const std::string owner = parts.size() == 2 ? parts[0] : schema;
+            if (TypePtr t = schemaType(*s, owner, parts.back()); t && t->base == Type::Record) {
+                if (args.size() != t->fields.size())
+                    throw errAt(2315, e.offset);
+                type = otypeOf(t);
+                type.nullable = false;
+                std::string sql = "vx_obj(" + sqlQuote(t->name);
+                for (const std::string &a : args)
+                    sql += ", " + a;
+                return sql + ")";
+            }
+        }
         std::shared_ptr<Unit> unit;
         std::string member;
         bool invalid = false;
@@ -1793,6 +2087,7 @@ TypePtr schemaType(SessionImpl &session, const std::string &owner, const std::st
     };
     auto t = std::make_shared<Type>();
     t->name = name;
+    t->owner = owner;
     bool found = false;
     while (q.step()) {
         found = true;
@@ -1813,6 +2108,153 @@ TypePtr schemaType(SessionImpl &session, const std::string &owner, const std::st
         }
     }
     return found && (t->base == Type::Record || t->element) ? t : nullptr;
+}
+
+std::string encodeObject(const Val &v, const TypePtr &t)
+{
+    const size_t n = v.rec ? v.rec->fields.size() : 0;
+    std::string out = objectHeader(t ? t->name : std::string(), uint32_t(n));
+    for (size_t i = 0; i < n; ++i) {
+        const Val &f = v.rec->fields[i];
+        switch (f.k) {
+        case Val::Int:
+            put64(out, 'I', uint64_t(f.i));
+            break;
+        case Val::Real: {
+            uint64_t bits;
+            std::memcpy(&bits, &f.d, sizeof bits);
+            put64(out, 'R', bits);
+            break;
+        }
+        case Val::Dec:
+            putBytes(out, 'T', f.dec.toString());
+            break;
+        case Val::Text:
+        case Val::Date:
+            putBytes(out, 'T', f.s);
+            break;
+        case Val::Bytes:
+            putBytes(out, 'B', f.s);
+            break;
+        case Val::Rec:
+            putBytes(out, 'B',
+                     encodeObject(f, t && i < t->fieldTypes.size() ? t->fieldTypes[i] : nullptr));
+            break;
+        default:
+            out += 'N';
+        }
+    }
+    return out;
+}
+
+bool isObjectBlob(std::string_view bytes)
+{
+    return isObjectBlobView(bytes);
+}
+
+Val decodeObject(std::string_view bytes, const TypePtr &t)
+{
+    std::string name;
+    std::vector<Attr> attrs;
+    if (!t || t->base != Type::Record || !readObject(bytes, name, attrs))
+        return Val();
+    Val out;
+    out.k = Val::Rec;
+    out.rec = std::make_shared<Record>();
+    out.rec->fields.resize(t->fields.size());
+    for (size_t i = 0; i < attrs.size() && i < t->fields.size(); ++i) {
+        const Attr &a = attrs[i];
+        const TypePtr &ft = t->fieldTypes[i];
+        Val &f = out.rec->fields[i];
+        if (a.tag == 'I') {
+            f = Val::integer(int64_t(a.bits));
+        } else if (a.tag == 'R') {
+            f.k = Val::Real;
+            std::memcpy(&f.d, &a.bits, sizeof f.d);
+        } else if (a.tag == 'T') {
+            ora::Decimal d;
+            int64_t k;
+            if (ft && (ft->base == Type::Number || ft->base == Type::PlsInteger) &&
+                ora::parseNumber(a.bytes, d)) {
+                if (d.toInt64(k)) {
+                    f = Val::integer(k);
+                } else {
+                    f.k = Val::Dec;
+                    f.dec = d;
+                }
+            } else if (ft && ft->base == Type::Date) {
+                f.k = Val::Date;
+                f.s.assign(a.bytes);
+            } else {
+                f = Val::text(std::string(a.bytes));
+            }
+        } else if (a.tag == 'B') {
+            if (ft && ft->base == Type::Record && isObjectBlobView(a.bytes)) {
+                f = decodeObject(a.bytes, ft);
+            } else {
+                f.k = Val::Bytes;
+                f.s.assign(a.bytes);
+            }
+        }
+    }
+    return out;
+}
+
+std::function<std::optional<std::string>(const std::string &, const std::string &, bool,
+                                         const std::vector<std::string> &,
+                                         const std::vector<OType> &, OType &)>
+objectMemberHook(SessionImpl &session)
+{
+    SessionImpl *s = &session;
+    return [s](const std::string &object, const std::string &member, bool call,
+               const std::vector<std::string> &args, const std::vector<OType> &,
+               OType &type) -> std::optional<std::string> {
+        const size_t dot = object.find('.');
+        const std::string owner = object.substr(0, dot);
+        const std::string name = object.substr(dot + 1);
+        if (!call) {
+            TypePtr t = schemaType(*s, owner, name);
+            const int f = t ? t->field(member) : -1;
+            if (f < 0)
+                return std::nullopt;
+            type = otypeOf(t->fieldTypes[size_t(f)]);
+            return "vx_attr(" + args[0] + ", " + std::to_string(f) + ")";
+        }
+        bool invalid = false;
+        std::shared_ptr<Unit> unit = storedUnit(*s, owner, name, &invalid);
+        if (invalid)
+            throw oraError(6575, {owner + "." + name});
+        if (!unit || unit->kind != "TYPE")
+            return std::nullopt;
+        Subprogram *sp = nullptr;
+        for (auto &x : unit->subprograms) {
+            if (x->name != member || !x->function || x->params.empty() ||
+                x->params[0].name != "SELF" || x->params.size() < args.size())
+                continue;
+            bool enough = true;
+            for (size_t i = args.size(); i < x->params.size(); ++i)
+                enough = enough && x->params[i].def;
+            if (enough && !sp)
+                sp = x.get();
+        }
+        if (!sp)
+            return std::nullopt;
+        SessionUnits &su = sessionUnits(*s);
+        size_t key = su.sqlCalls.size();
+        for (size_t i = 0; i < su.sqlCalls.size(); ++i)
+            if (su.sqlCalls[i].unit == unit && su.sqlCalls[i].sp == sp)
+                key = i;
+        if (key == su.sqlCalls.size())
+            su.sqlCalls.push_back({unit, sp});
+        TranslateContext &ctx = s->context();
+        if (ctx.referenced)
+            ctx.referenced->insert(unit->objectId);
+        type = otypeOf(sp->ret);
+        std::string sql = "vx_plcall(" + std::to_string(key);
+        for (const std::string &a : args)
+            sql += ", " + a;
+        return sql + ")";
+    };
 }
 
 } // namespace plsql

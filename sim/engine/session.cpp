@@ -209,6 +209,8 @@ TranslateContext &SessionImpl::context()
         m_ctxGeneration = gen;
         if (!m_ctx.storedFunction)
             m_ctx.storedFunction = plsql::storedFunctionHook(*this);
+        if (!m_ctx.objectMember)
+            m_ctx.objectMember = plsql::objectMemberHook(*this);
     }
     return m_ctx;
 }

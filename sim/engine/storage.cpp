@@ -14,9 +14,64 @@ namespace {
 using sql::Tok;
 using sql::Token;
 
+// A partition maintenance clause as parsed.
+struct PartitionAlter
+{
+    std::string action; // ADD SPLIT RENAME MOVE MODIFY DROP TRUNCATE
+    std::string target; // the partition named after the verb (not for ADD)
+    std::string newName, at, tablespace, attributes;
+    std::vector<PhysicalAttributes::Partition> parts; // ADD: one; SPLIT: two
+};
+
 class PhysicalParser
 {
 public:
+    PartitionAlter parseAlter()
+    {
+        PartitionAlter r;
+        r.action = next().text;
+        if (!peek().kw("PARTITION"))
+            throw oraError(905);
+        if (r.action == "ADD") {
+            partitionList();
+            if (m_a.partitions.size() != 1 || m_a.partitions[0].highValue.empty())
+                throw oraError(906);
+            r.parts = m_a.partitions;
+            return r;
+        }
+        next();
+        r.target = next().text;
+        if (r.action == "RENAME") {
+            if (!next().kw("TO"))
+                throw oraError(905);
+            r.newName = next().text;
+        } else if (r.action == "SPLIT") {
+            if (!next().kw("AT") || !peek().is("("))
+                throw oraError(905);
+            const size_t end = matchingParen();
+            r.at = textOf(m_pos + 1, end - 1);
+            m_pos = end;
+            if (!next().kw("INTO") || !next().is("("))
+                throw oraError(905);
+            partitionList();
+            if (m_a.partitions.size() != 2)
+                throw oraError(905);
+            r.parts = m_a.partitions;
+        } else {
+            const size_t from = m_pos;
+            while (!atEnd()) {
+                if (peek().kw("TABLESPACE") && m_pos + 1 < m_toks.size()) {
+                    next();
+                    r.tablespace = next().text;
+                    continue;
+                }
+                next();
+            }
+            r.attributes = textOf(from, m_pos);
+        }
+        return r;
+    }
+
     explicit PhysicalParser(const std::string &text) : m_text(text), m_toks(sql::tokenize(text)) {}
 
     PhysicalAttributes parse()
@@ -375,7 +430,190 @@ void insertPartition(sqlite3 *db, int64_t objectId, bool isIndex, int64_t positi
     ins.run();
 }
 
+// The physical attributes given, on one partition row.
+void storePartitionPhysical(sqlite3 *db, int64_t objectId, int64_t position,
+                            const std::string &tablespace, const PhysicalAttributes &a)
+{
+    std::string sets;
+    auto num = [&](const char *col, const std::optional<int64_t> &v) {
+        if (v)
+            sets += std::string(sets.empty() ? "" : ", ") + col + " = " + std::to_string(*v);
+    };
+    auto text = [&](const char *col, const std::optional<std::string> &v) {
+        if (v)
+            sets += std::string(sets.empty() ? "" : ", ") + col + " = " + sqlQuote(*v);
+    };
+    num("pct_free", a.pctFree);
+    num("pct_used", a.pctUsed);
+    num("ini_trans", a.iniTrans);
+    num("max_trans", a.maxTrans);
+    num("initial_extent", a.initial);
+    num("next_extent", a.next);
+    num("min_extents", a.minExtents);
+    num("max_extents", a.maxExtents);
+    num("pct_increase", a.pctIncrease);
+    num("freelists", a.freelists);
+    num("freelist_groups", a.freelistGroups);
+    text("buffer_pool", a.bufferPool);
+    text("logging", a.logging);
+    if (!tablespace.empty())
+        text("tablespace", std::optional<std::string>(tablespace));
+    if (sets.empty())
+        return;
+    Stmt st(db, "UPDATE vx_partition SET " + sets + " WHERE object_id = ?1 AND position = ?2");
+    st.bind(1, objectId).bind(2, position);
+    st.run();
+}
+
+// Orders two range bounds: <0, 0 or >0; nullopt when the stand-in cannot tell (bounds
+// that are not numbers), in which case the statement is taken as the user wrote it.
+std::optional<int> compareBounds(const std::string &a, const std::string &b)
+{
+    auto upper = [](std::string t) {
+        for (char &c : t)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        t.erase(0, t.find_first_not_of(" \t\r\n"));
+        t.erase(t.find_last_not_of(" \t\r\n") + 1);
+        return t;
+    };
+    const std::string x = upper(a), y = upper(b);
+    if (x == "MAXVALUE" || y == "MAXVALUE")
+        return x == y ? 0 : (x == "MAXVALUE" ? 1 : -1);
+    try {
+        size_t ux = 0, uy = 0;
+        const double dx = std::stod(x, &ux), dy = std::stod(y, &uy);
+        if (ux != x.size() || uy != y.size())
+            return std::nullopt;
+        return dx < dy ? -1 : (dx > dy ? 1 : 0);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+// Moves the partitions at or after `position` one place on.
+void shiftPartitions(sqlite3 *db, int64_t objectId, int64_t position)
+{
+    Stmt away(db, "UPDATE vx_partition SET position = -position - 1 WHERE object_id = ?1 AND "
+                  "position >= ?2");
+    away.bind(1, objectId).bind(2, position);
+    away.run();
+    Stmt back(db, "UPDATE vx_partition SET position = -position WHERE object_id = ?1 AND "
+                  "position < 0");
+    back.bind(1, objectId);
+    back.run();
+}
+
 } // namespace
+
+void alterTablePartitions(sqlite3 *db, int64_t tableId, const std::string &clause,
+                          const std::function<void(const std::string &)> &checkTablespace)
+{
+    const PartitionAlter change = PhysicalParser(clause).parseAlter();
+    {
+        Stmt t(db, "SELECT partitioning FROM vx_table WHERE object_id = ?1");
+        t.bind(1, tableId);
+        if (!t.step() || t.isNull(0))
+            throw oraError(14501);
+        if (t.str(0) != "RANGE" && (change.action == "ADD" || change.action == "SPLIT"))
+            throw oraError(3001);
+    }
+    if (change.action == "DROP" || change.action == "TRUNCATE")
+        throw oraError(3001);
+    struct Row
+    {
+        int64_t position;
+        std::string name, bound;
+    };
+    std::vector<Row> rows;
+    {
+        Stmt q(db, "SELECT position, name, coalesce(high_value, '') FROM vx_partition WHERE "
+                   "object_id = ?1 ORDER BY position");
+        q.bind(1, tableId);
+        while (q.step())
+            rows.push_back({q.i64(0), q.str(1), q.str(2)});
+    }
+    auto find = [&](const std::string &name) -> const Row & {
+        for (const Row &r : rows)
+            if (r.name == name)
+                return r;
+        throw oraError(2149);
+    };
+    auto freeName = [&](const std::string &name, const std::string &except) {
+        for (const Row &r : rows)
+            if (r.name == name && r.name != except)
+                throw oraError(14013);
+    };
+    std::vector<int64_t> localIndexes;
+    {
+        Stmt q(db, "SELECT x.object_id FROM vx_part_index x JOIN vx_index i ON i.object_id = "
+                   "x.object_id WHERE i.table_id = ?1 AND x.locality = 'LOCAL'");
+        q.bind(1, tableId);
+        while (q.step())
+            localIndexes.push_back(q.i64(0));
+    }
+    auto tablespaceOf = [&](const std::string &name) {
+        if (!name.empty())
+            checkTablespace(name);
+        return name;
+    };
+
+    if (change.action == "ADD") {
+        const PhysicalAttributes::Partition &p = change.parts[0];
+        freeName(p.name, {});
+        if (!rows.empty()) {
+            const std::optional<int> order = compareBounds(p.highValue, rows.back().bound);
+            if (compareBounds(rows.back().bound, "MAXVALUE") == 0 || (order && *order <= 0))
+                throw oraError(14074);
+        }
+        const int64_t position = rows.empty() ? 1 : rows.back().position + 1;
+        insertPartition(db, tableId, false, position, p.name, p.highValue,
+                        tablespaceOf(p.tablespace), parsePhysical(p.attributes));
+        for (int64_t index : localIndexes)
+            insertPartition(db, index, true, position, p.name, p.highValue, {}, {});
+    } else if (change.action == "SPLIT") {
+        const Row &target = find(change.target);
+        const PhysicalAttributes::Partition &low = change.parts[0], &high = change.parts[1];
+        freeName(low.name, {});
+        freeName(high.name, target.name);
+        if (low.name == high.name)
+            throw oraError(14013);
+        const std::optional<int> below = compareBounds(change.at, target.bound);
+        if (below && *below >= 0)
+            throw oraError(14080);
+        for (const Row &r : rows)
+            if (r.position == target.position - 1) {
+                const std::optional<int> above = compareBounds(change.at, r.bound);
+                if (above && *above <= 0)
+                    throw oraError(14080);
+            }
+        const std::string lowSpace = tablespaceOf(low.tablespace);
+        const std::string highSpace = tablespaceOf(high.tablespace);
+        shiftPartitions(db, tableId, target.position);
+        insertPartition(db, tableId, false, target.position, low.name, change.at, lowSpace,
+                        parsePhysical(low.attributes));
+        Stmt up(db, "UPDATE vx_partition SET name = ?3 WHERE object_id = ?1 AND position = ?2");
+        up.bind(1, tableId).bind(2, target.position + 1).bind(3, high.name);
+        up.run();
+        storePartitionPhysical(db, tableId, target.position + 1, highSpace,
+                               parsePhysical(high.attributes));
+        for (int64_t index : localIndexes) {
+            shiftPartitions(db, index, target.position);
+            insertPartition(db, index, true, target.position, low.name, change.at, {}, {});
+        }
+    } else if (change.action == "RENAME") {
+        const Row &target = find(change.target);
+        freeName(change.newName, target.name);
+        Stmt up(db, "UPDATE vx_partition SET name = ?3 WHERE object_id = ?1 AND position = ?2");
+        up.bind(1, tableId).bind(2, target.position).bind(3, change.newName);
+        up.run();
+    } else if (change.action == "MOVE" || change.action == "MODIFY") {
+        const Row &target = find(change.target);
+        storePartitionPhysical(db, tableId, target.position, tablespaceOf(change.tablespace),
+                               parsePhysical(change.attributes));
+    } else {
+        throw oraError(905);
+    }
+}
 
 PhysicalAttributes parsePhysical(const std::string &text)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,15 @@ struct PhysicalAttributes
 // Parses the clauses as the parser kept them. Throws OraError (ORA-02211, 02207,
 // 02209, 02217, 02222, 02226, 02143) for values the server refuses.
 PhysicalAttributes parsePhysical(const std::string &text);
+
+// Partition maintenance of a range-partitioned table, the clause after
+// "ALTER TABLE name" as written: ADD PARTITION, SPLIT PARTITION ... AT (...) INTO (...),
+// RENAME PARTITION, MOVE PARTITION and MODIFY PARTITION. Local indexes follow the
+// table's added and split partitions. `checkTablespace` throws for an unknown one.
+// Throws ORA-14501, 02149, 14013, 14074, 14080 as the server does; DROP and TRUNCATE
+// PARTITION give ORA-03001.
+void alterTablePartitions(sqlite3 *db, int64_t tableId, const std::string &clause,
+                          const std::function<void(const std::string &)> &checkTablespace);
 
 // Writes the attributes given into vx_table (isIndex false) or vx_index, and a
 // table's partitions into vx_partition.

@@ -114,6 +114,13 @@ public:
     std::string bindRef(const Expr &e);
     std::optional<std::string> outerRef(const Expr &e, OType *type);
     std::optional<std::string> storedCall(const Expr &e, Scope &s, OType *type);
+    // Object values: a column of an object type named by the first `n` parts, an
+    // attribute or member function of a value.
+    const SrcCol *objectColumn(const std::vector<std::string> &parts, size_t n, Scope &s);
+    std::string member(const std::string &baseSql, const OType &baseType, const std::string &name,
+                       int offset, const std::vector<ExprPtr> *callArgs, size_t firstArg, Scope &s,
+                       OType *type);
+    std::optional<std::string> objectPath(const Expr &e, Scope &s, OType *type);
 
     int m_aliasCounter = 0;
     int m_viewDepth = 0;
@@ -285,6 +292,68 @@ std::optional<std::string> Translator::storedCall(const Expr &e, Scope &s, OType
         t.push_back(ty);
     }
     return m_ctx.storedFunction(e, a, t, *type);
+}
+
+const SrcCol *Translator::objectColumn(const std::vector<std::string> &parts, size_t n, Scope &s)
+{
+    if (n < 1 || n > 2)
+        return nullptr;
+    for (Scope *sc = &s; sc; sc = sc->parent)
+        for (const Source &src : sc->sources) {
+            if (n == 2 && src.alias != parts[0])
+                continue;
+            for (const SrcCol &c : src.cols)
+                if (c.name == parts[n - 1] && !c.type.object.empty())
+                    return &c;
+        }
+    return nullptr;
+}
+
+std::string Translator::member(const std::string &baseSql, const OType &baseType,
+                               const std::string &name, int offset,
+                               const std::vector<ExprPtr> *callArgs, size_t firstArg, Scope &s,
+                               OType *type)
+{
+    std::vector<std::string> a{baseSql};
+    std::vector<OType> t{baseType};
+    if (callArgs)
+        for (size_t i = firstArg; i < callArgs->size(); ++i) {
+            OType ty;
+            if ((*callArgs)[i]->kind == ExprKind::Star)
+                throw errAt(936, (*callArgs)[i]->offset);
+            a.push_back(expr(*(*callArgs)[i], s, &ty));
+            t.push_back(ty);
+        }
+    std::optional<std::string> r;
+    if (!baseType.object.empty() && m_ctx.objectMember)
+        r = m_ctx.objectMember(baseType.object, name, callArgs != nullptr, a, t, *type);
+    if (!r)
+        throw errAt(904, offset, {"\"" + name + "\""});
+    return *r;
+}
+
+std::optional<std::string> Translator::objectPath(const Expr &e, Scope &s, OType *type)
+{
+    // t.col.attr[.attr...] or col.attr, and with a call t.col.method(...).
+    const auto &parts = e.name.parts;
+    const bool call = e.kind == ExprKind::Func;
+    for (size_t n = std::min<size_t>(2, parts.size() - 1); n >= 1; --n) {
+        const SrcCol *c = objectColumn(parts, n, s);
+        if (!c)
+            continue;
+        std::string sql = c->sql;
+        OType t = c->type;
+        for (size_t j = n; j < parts.size(); ++j) {
+            OType next;
+            const bool last = j + 1 == parts.size();
+            sql = member(sql, t, parts[j], e.name.offsets[j], call && last ? &e.args : nullptr, 0,
+                         s, &next);
+            t = next;
+        }
+        *type = t;
+        return sql;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> Translator::outerRef(const Expr &e, OType *type)
@@ -1076,9 +1145,14 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
     // The SQL of each item, for sort keys: inside an expression SQLite would take
     // C<n> for a source column rather than the item's alias.
     std::vector<std::string> itemSql;
-    auto addItem = [&](const std::string &sql, const OType &t, const std::string &name, int lobObj,
-                       int lobCol, const std::string &ridSql) {
+    auto addItem = [&](std::string sql, OType t, const std::string &name, int lobObj, int lobCol,
+                       const std::string &ridSql) {
         itemSql.push_back(sql);
+        if (!t.object.empty() && hiddenAllowed && !m_ctx.outer) {
+            // A client sees an object as its constructor's text.
+            sql = "vx_objtext(" + sql + ")";
+            t = strType(4000);
+        }
         OutColumn oc;
         oc.info.name = name;
         oc.info.type = t.code == 0 ? kVarchar2 : t.code;
@@ -1552,6 +1626,9 @@ std::string Translator::column(const Expr &e, Scope &s, OType *type)
             return "vx_nextval(" + std::to_string(o.id) + ")";
         return "vx_currval(" + std::to_string(o.id) + ", " + sqlQuote(o.name) + ")";
     }
+    if (parts.size() >= 2)
+        if (std::optional<std::string> path = objectPath(e, s, type))
+            return *path;
     if (std::optional<std::string> ref = outerRef(e, type))
         return *ref;
     // A stored function called without parentheses.
@@ -1673,7 +1750,20 @@ std::string Translator::analytic(const Expr &e, Scope &s, OType *type)
 std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
 {
     const std::string name = e.name.parts.back();
+    if (e.op == ".") {
+        // A member function of a value: type_name(...).method(...).
+        OType bt;
+        const std::string base = expr(*e.args[0], s, &bt);
+        return member(base, bt, name, e.name.offsets[0], &e.args, 1, s, type);
+    }
     if (e.name.parts.size() > 1 || e.quoted) {
+        if (e.name.parts.size() > 1) {
+            if (std::optional<std::string> path = objectPath(e, s, type))
+                return *path;
+            // A member function of a PL/SQL variable: v.method(...).
+            if (std::optional<std::string> ref = outerRef(e, type))
+                return *ref;
+        }
         if (std::optional<std::string> call = storedCall(e, s, type))
             return *call;
         throw errAt(904, e.offset, {quotedName(e.name)});
@@ -2093,9 +2183,36 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
         return bindRef(e);
     case ExprKind::Column:
         if (e.op == ".") {
+            if (e.args[0]->kind == ExprKind::Func && e.args[0]->op == ".") {
+                // An attribute of a member function's result.
+                OType t;
+                std::string sql = expr(*e.args[0], s, &t);
+                for (size_t j = 0; j < e.name.parts.size(); ++j) {
+                    OType next;
+                    sql = member(sql, t, e.name.parts[j], e.name.offsets[j], nullptr, 0, s, &next);
+                    t = next;
+                }
+                type = t;
+                return sql;
+            }
             // A member of a PL/SQL element, list(i).field: only the block knows it.
             if (std::optional<std::string> ref = outerRef(e, &type))
                 return *ref;
+            if (m_ctx.objectMember) {
+                // An attribute of a constructed object: point(1, 2).x.
+                OType t;
+                std::string sql = expr(*e.args[0], s, &t);
+                if (!t.object.empty()) {
+                    for (size_t j = 0; j < e.name.parts.size(); ++j) {
+                        OType next;
+                        sql = member(sql, t, e.name.parts[j], e.name.offsets[j], nullptr, 0, s,
+                                     &next);
+                        t = next;
+                    }
+                    type = t;
+                    return sql;
+                }
+            }
             throw errAt(904, e.offset, {quotedName(e.name)});
         }
         return column(e, s, &type);
@@ -2402,6 +2519,11 @@ OType typeOfColumn(const ColumnMeta &c)
     } else if (c.type == "ROWID") {
         t.code = kRowid;
         t.size = 10;
+    } else if (c.type.find('.') != std::string::npos) {
+        // An object type's column (OWNER.NAME).
+        t.code = kVarchar2;
+        t.size = 4000;
+        t.object = c.type;
     } else {
         t.code = kVarchar2;
         t.size = c.length;
@@ -2481,6 +2603,16 @@ std::string storeExpr(const ObjectMeta &table, const ColumnMeta &col, const std:
     char kind = 'V';
     const OType ct = typeOfColumn(col);
     std::string v = valueSql;
+    if (!ct.object.empty()) {
+        // Only the column's own type goes in (NULL too).
+        if (valueType.object != ct.object && valueType.code != 0 &&
+            !(valueType.code == kVarchar2 && valueType.size == 0 && valueType.object.empty()))
+            throw oraError(932, {ct.object, !valueType.object.empty() ? valueType.object
+                                            : valueType.isNum()       ? "NUMBER"
+                                            : valueType.isDate()      ? "DATE"
+                                                                      : "CHAR"});
+        kind = 'O';
+    }
     if (col.type == "NUMBER")
         kind = 'N';
     else if (col.type == "FLOAT")

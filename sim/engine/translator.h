@@ -24,6 +24,8 @@ struct OType
     // A NUMBER that may arrive as exact decimal text (beyond int64 or 15 digits):
     // SQLite would compare and sort that text as text, not as a number.
     bool decimal = false;
+    // A value of an object type (OWNER.NAME): SQL carries it encoded in a blob.
+    std::string object;
     bool isNum() const { return code == kNumber; }
     bool isDate() const { return code == kDate; }
     bool isText() const
@@ -87,6 +89,12 @@ struct TranslateContext
     std::function<std::optional<std::string>(const sql::Expr &, const std::vector<std::string> &,
                                              const std::vector<OType> &, OType &)>
         storedFunction;
+    // Members of object values: an attribute (call false) or a member function of
+    // `object` (OWNER.NAME) on args[0], the value, with the call's arguments after it.
+    std::function<std::optional<std::string>(const std::string &object, const std::string &member,
+                                             bool call, const std::vector<std::string> &args,
+                                             const std::vector<OType> &types, OType &)>
+        objectMember;
     bool isDba() const { return user == "SYS" || privileges.count("ROLE DBA") > 0; }
     bool has(const std::string &priv) const { return isDba() || privileges.count(priv) > 0; }
 };

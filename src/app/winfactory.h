@@ -34,11 +34,15 @@
 
 class QTextStream;
 class QWidget;
+class VxConnection;
 
 // What a window is asked to show. Windows take what they need and ignore the rest.
 struct TvxWindowRequest
 {
     QWidget *owner = nullptr; // the browser of a definition window, else nullptr
+    // The connection to use; when null, the owner's (a browser is one, a child window
+    // passes its own on).
+    VxConnection *connection = nullptr;
     int typeCode = VxType::Unknown;
     QString objectOwner;
     QString objectName;

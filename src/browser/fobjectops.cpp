@@ -132,11 +132,9 @@ void TfrmObject::connectOperations()
             r.args.insert(QStringLiteral("targetOwner"), item.owner);
             r.args.insert(QStringLiteral("targetName"), item.name);
             r.args.insert(QStringLiteral("targetType"), TypeNameOf(item.typeCode));
-            // Creation errors are swallowed here.
-            try {
-                createObjectWindow(r);
-            } catch (const std::exception &) {
-            }
+            // An error (a failed dictionary read) is shown, not lost; the silent abort of
+            // an already open window shows nothing.
+            RunReported([&] { createObjectWindow(r); });
         });
     });
     on("actCross", [this] {

@@ -74,6 +74,10 @@ TvxDDLResult::State TvxDDLRun::run(bool stopOnError)
             continue;
         }
         ++m_result.failed;
+        if (m_result.firstFailed < 0) {
+            m_result.firstFailed = number;
+            m_result.firstError = error.trimmed();
+        }
         QStringList out{kErrorMark};
         // The server's text comes framed by line breaks; the log shows its lines only.
         error.replace(QLatin1String("\r\n"), QLatin1String("\n"));

@@ -33,6 +33,9 @@ struct TvxDDLResult
     int stoppedAt = -1;
     QString stoppedStatement;
     QString stoppedError;
+    // The first statement that failed, whether or not it stopped the run; -1 when none.
+    int firstFailed = -1;
+    QString firstError;
 
     // Every statement ran, and none failed.
     bool ok() const { return state == Finished && failed == 0; }

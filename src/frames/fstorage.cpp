@@ -1,5 +1,7 @@
 #include "frames/fstorage.h"
 
+#include "frames/ffldlist.h"
+
 #include "app/dbconnection.h"
 #include "app/vxabort.h"
 #include "app/vxconnection.h"
@@ -154,8 +156,6 @@ TfraStorage::TfraStorage(QWidget *parent) : QWidget(parent)
         return b;
     };
     btnField = tool("btnField", QStringLiteral("項目一覧"));
-    // The column picker is not in this build yet; the key is typed.
-    btnField->setEnabled(false);
     btnPartIns = tool("btnPartIns", QStringLiteral("パーティションの追加"));
     btnPartDel = tool("btnPartDel", QStringLiteral("パーティションの削除"));
     pv->addLayout(keyRow);
@@ -224,6 +224,7 @@ TfraStorage::TfraStorage(QWidget *parent) : QWidget(parent)
     });
     connect(grdPartition, &QTableWidget::cellChanged, this, &TfraStorage::gridEdited);
     connect(btnPartIns, &QToolButton::clicked, this, &TfraStorage::insertPartition);
+    connect(btnField, &QToolButton::clicked, this, &TfraStorage::pickPartitionKey);
     connect(btnPartDel, &QToolButton::clicked, this, &TfraStorage::deletePartition);
     connect(cmbCluster->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         if (cmbCluster->isModified() && !cmbCluster->isEmpty())
@@ -260,6 +261,28 @@ void TfraStorage::SetObject(const QString &owner, const QString &name)
         pnlType->setVisible(false);
     fillTablespaceList();
     applyVisibility();
+}
+
+void TfraStorage::pickPartitionKey()
+{
+    QStringList names;
+    for (const QString &n : txtPartItem->text().split(u','))
+        if (!n.trimmed().isEmpty())
+            names << n.trimmed();
+    QStringList chosen = names;
+    const QString table = m_clause.partitionQueryName().isEmpty() ? m_clause.objectName()
+                                                                  : m_clause.partitionQueryName();
+    if (!TfrmFieldList::Execute(window(), m_connection, m_clause.owner(), table, chosen) ||
+        chosen == names)
+        return;
+    QStringList quoted;
+    for (const QString &n : chosen)
+        quoted << QuoteName(n, m_clause.context().lowerCaseNames);
+    const QString text = quoted.join(QStringLiteral(", "));
+    if (!text.isEmpty() && text != txtPartItem->text()) {
+        txtPartItem->setText(text);
+        emit changed();
+    }
 }
 
 void TfraStorage::setPartitionQueryName(const QString &name)

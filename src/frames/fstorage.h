@@ -38,6 +38,8 @@ public:
 
     void SetObject(const QString &owner, const QString &name);
     void setPartitionQueryName(const QString &name);
+    // btnField: the partition key's columns through the column picker.
+    void pickPartitionKey();
     void LoadStorage();
     void LoadClusterColumns();
     void LoadTablePartitions();

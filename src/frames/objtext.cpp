@@ -68,6 +68,42 @@ QStringList sequenceScript(const SequenceDef &def, const QString &prefix, const 
     return lines;
 }
 
+QStringList sequenceAlterScript(const SequenceDef &read, const SequenceDef &edited,
+                                const QString &owner, const QString &name)
+{
+    QStringList lines;
+    if (edited.increment != read.increment && !edited.increment.isEmpty())
+        lines << QStringLiteral("INCREMENT BY ") + edited.increment;
+    if (edited.noMax && !read.noMax)
+        lines << QStringLiteral("NOMAXVALUE");
+    else if (!edited.noMax && edited.maxValue != read.maxValue && !edited.maxValue.isEmpty())
+        lines << QStringLiteral("MAXVALUE ") + edited.maxValue;
+    if (edited.noMin && !read.noMin)
+        lines << QStringLiteral("NOMINVALUE");
+    else if (!edited.noMin && edited.minValue != read.minValue && !edited.minValue.isEmpty())
+        lines << QStringLiteral("MINVALUE ") + edited.minValue;
+    if (edited.cycle != read.cycle)
+        lines << (edited.cycle ? QStringLiteral("CYCLE ") : QStringLiteral("NOCYCLE "));
+    if (edited.cache != read.cache)
+        lines << (edited.cache.isEmpty() ? QStringLiteral("NOCACHE")
+                                         : QStringLiteral("CACHE ") + edited.cache);
+    if (edited.order != read.order)
+        lines << (edited.order ? QStringLiteral("ORDER ") : QStringLiteral("NOORDER "));
+    if (lines.isEmpty())
+        return lines;
+    lines.prepend(QStringLiteral("ALTER SEQUENCE ") + QuoteName(owner) + QLatin1Char('.') +
+                  QuoteName(name));
+    lines << QStringLiteral("/");
+    return lines;
+}
+
+QStringList sequenceDropScript(const QString &owner, const QString &name)
+{
+    return {QStringLiteral("DROP SEQUENCE ") + QuoteName(owner) + QLatin1Char('.') +
+                QuoteName(name),
+            QStringLiteral("/")};
+}
+
 // ---- Synonyms --------------------------------------------------------------------------
 
 QStringList synonymScript(const SynonymDef &def, const PrefixRule &rule)
@@ -82,6 +118,17 @@ QStringList synonymScript(const SynonymDef &def, const PrefixRule &rule)
     if (!def.dbLink.isEmpty())
         line += QLatin1Char('@') + QuoteName(def.dbLink, rule.lowerCaseNames);
     return {line, QStringLiteral("/")};
+}
+
+QStringList synonymDropScript(const QString &owner, const QString &name, bool separator)
+{
+    QStringList lines{owner == QLatin1String("PUBLIC")
+                          ? QStringLiteral("DROP PUBLIC SYNONYM ") + QuoteName(name)
+                          : QStringLiteral("DROP SYNONYM ") + QuoteName(owner) + QLatin1Char('.') +
+                                QuoteName(name)};
+    if (separator)
+        lines << QStringLiteral("/");
+    return lines;
 }
 
 // ---- Stored program source -------------------------------------------------------------
@@ -371,6 +418,7 @@ WriteResult writeObjectDDL(VxConnection &connection, QWidget *owner, int typeCod
             return WriteResult::Skipped;
         TvxWindowRequest request;
         request.owner = owner;
+        request.connection = &connection;
         request.typeCode = typeCode;
         request.objectOwner = objectOwner;
         request.objectName = name;

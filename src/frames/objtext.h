@@ -46,6 +46,13 @@ SequenceDef sequenceFromRow(const QStringList &row);
 // The CREATE SEQUENCE lines, "/" last.
 QStringList sequenceScript(const SequenceDef &def, const QString &prefix, const QString &name,
                            bool lowerCaseNames = false);
+// ALTER SEQUENCE with a line for each item that differs between the definition as read
+// and as edited, "/" last; empty when nothing differs that ALTER can change (the last
+// number cannot be: that takes DROP and CREATE).
+QStringList sequenceAlterScript(const SequenceDef &read, const SequenceDef &edited,
+                                const QString &owner, const QString &name);
+// "DROP SEQUENCE owner.name", "/".
+QStringList sequenceDropScript(const QString &owner, const QString &name);
 
 // ---- Synonyms --------------------------------------------------------------------------
 
@@ -61,6 +68,8 @@ inline const char *synonymQuery()
            "SYNONYM_NAME = :ANAME";
 }
 QStringList synonymScript(const SynonymDef &def, const PrefixRule &rule);
+// "DROP SYNONYM owner.name" or "DROP PUBLIC SYNONYM name"; "/" after it when asked.
+QStringList synonymDropScript(const QString &owner, const QString &name, bool separator = true);
 
 // ---- Stored program source -------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "frames/storageclause.h"
 
+#include "app/settings.h"
 #include "app/vxconnection.h"
 #include "app/vxconst.h"
 #include "app/vxtext.h"
@@ -83,6 +84,19 @@ std::optional<StorageKind> TvxStorageClause::kindOfText(const QString &text)
         if (kindText(StorageKind(k)) == text)
             return StorageKind(k);
     return std::nullopt;
+}
+
+void TvxStorageClause::setContext(const StorageContext &context)
+{
+    m_ctx = context;
+    if (!m_ctx.textOutput)
+        return;
+    const TextOutSettings &t = Settings::instance().TextOut;
+    m_ctx.pct = m_ctx.pct && t.Pct;
+    m_ctx.trn = m_ctx.trn && t.Trn;
+    m_ctx.tablespace = m_ctx.tablespace && t.Tablespace;
+    m_ctx.storage = m_ctx.storage && t.Storage;
+    m_ctx.cacheLog = m_ctx.cacheLog && t.CacheLog;
 }
 
 void TvxStorageClause::setObject(const QString &owner, const QString &name)

@@ -104,7 +104,8 @@ public:
     static QString kindText(StorageKind kind);
     static std::optional<StorageKind> kindOfText(const QString &text);
 
-    void setContext(const StorageContext &context) { m_ctx = context; }
+    // In text output a group is written only when the TEXTOUT setting allows it too.
+    void setContext(const StorageContext &context);
     const StorageContext &context() const { return m_ctx; }
     void setObject(const QString &owner, const QString &name);
     // The name bound as :NAME in the partition queries (the snapshot-log window uses its

@@ -5,7 +5,7 @@
 #include "frames/storageclause.h"
 
 namespace {
-constexpr int V72 = 70200, V80 = 80000, V81 = 80100;
+constexpr int V72 = 70200, V80 = 80000, V81 = 80100, V90 = 90000;
 
 QString quotedList(const QStringList &names)
 {
@@ -26,6 +26,21 @@ QString TvxConstraintScript::constraintSql()
     return QStringLiteral("SELECT TABLE_NAME, CONSTRAINT_TYPE, SEARCH_CONDITION, R_OWNER, "
                           "R_CONSTRAINT_NAME, DELETE_RULE, STATUS FROM ALL_CONSTRAINTS WHERE "
                           "OWNER = :OWNER AND CONSTRAINT_NAME = :CONST");
+}
+
+QString TvxConstraintScript::constraintLoadSql() const
+{
+    if (m_version < V90)
+        return constraintSql();
+    return QStringLiteral("SELECT TABLE_NAME, CONSTRAINT_TYPE, SEARCH_CONDITION, R_OWNER, "
+                          "R_CONSTRAINT_NAME, DELETE_RULE, STATUS, INDEX_OWNER, INDEX_NAME FROM "
+                          "ALL_CONSTRAINTS WHERE OWNER = :OWNER AND CONSTRAINT_NAME = :CONST");
+}
+
+QString TvxConstraintScript::referencingSql()
+{
+    return QStringLiteral("SELECT OWNER, CONSTRAINT_NAME FROM ALL_CONSTRAINTS WHERE R_OWNER = "
+                          ":OWNER AND R_CONSTRAINT_NAME = :NAME");
 }
 
 QString TvxConstraintScript::indexSql() const
@@ -57,7 +72,7 @@ bool TvxConstraintScript::load(VxConnection &connection, const QString &owner, c
                                TvxStorageClause &storage)
 {
     const QList<QStringList> rows = connection.queryRows(
-        constraintSql(), {{QStringLiteral("OWNER"), owner}, {QStringLiteral("CONST"), name}});
+        constraintLoadSql(), {{QStringLiteral("OWNER"), owner}, {QStringLiteral("CONST"), name}});
     if (rows.isEmpty())
         return false;
     const QStringList &r = rows.first();
@@ -72,10 +87,22 @@ bool TvxConstraintScript::load(VxConnection &connection, const QString &owner, c
     if (m_def.kind == QLatin1String("C")) {
         m_def.check = r.value(2);
     } else if (m_def.kind == QLatin1String("U") || m_def.kind == QLatin1String("P")) {
-        storage.setObject(owner, name);
+        m_def.indexOwner = owner;
+        m_def.indexName = name;
+        if (m_version >= V90) {
+            m_def.indexOwner = r.value(7);
+            m_def.indexName = r.value(8);
+        }
+        m_def.referenced = !connection.queryRows(referencingSql(), own).isEmpty();
+        storage.setObject(m_def.indexName.isEmpty() ? owner : m_def.indexOwner,
+                          m_def.indexName.isEmpty() ? name : m_def.indexName);
         StorageValues &sv = storage.values();
         sv = StorageValues();
-        const QList<QStringList> index = connection.queryRows(indexSql(), own);
+        const QList<QStringList> index =
+            m_def.indexName.isEmpty()
+                ? QList<QStringList>()
+                : connection.queryRows(indexSql(), {{QStringLiteral("OWNER"), m_def.indexOwner},
+                                                    {QStringLiteral("NAME"), m_def.indexName}});
         if (!index.isEmpty()) {
             const QStringList &x = index.first();
             sv.pctFree = x.value(0);
@@ -88,6 +115,7 @@ bool TvxConstraintScript::load(VxConnection &connection, const QString &owner, c
             m_def.columns << c.value(2);
     } else if (m_def.kind == QLatin1String("R")) {
         m_def.refOwner = r.value(3);
+        m_def.refConstraint = r.value(4);
         m_def.cascade = r.value(5).trimmed() == QLatin1String("CASCADE");
         for (const QStringList &c :
              connection.queryRows(constraintColumnSql(), {{QStringLiteral("OWNER"), r.value(3)},
@@ -108,6 +136,7 @@ void TvxConstraintScript::GetScript(QStringList &lines, const QString &prefix,
                                     const QString &refPrefix, const TvxStorageClause *storage) const
 {
     const TvxConstraintDefinition &d = m_def;
+    const QString status = m_writeStatus && !d.enabled ? QStringLiteral(" DISABLE") : QString();
     lines << QStringLiteral("ALTER TABLE ") + prefix + QuoteName(d.table) +
                  QStringLiteral(" ADD CONSTRAINT ") + QuoteName(d.name);
     if (d.kind == QLatin1String("C")) {
@@ -115,12 +144,14 @@ void TvxConstraintScript::GetScript(QStringList &lines, const QString &prefix,
         check.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         check.replace(QLatin1Char('\n'), QLatin1Char(' '));
         check.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        lines << QStringLiteral("CHECK (") + check + QLatin1Char(')');
+        lines << QStringLiteral("CHECK (") + check + QLatin1Char(')') + status;
     } else if (d.kind == QLatin1String("U") || d.kind == QLatin1String("P")) {
         lines << (d.kind == QLatin1String("U") ? QStringLiteral("UNIQUE (")
                                                : QStringLiteral("PRIMARY KEY (")) +
-                     quotedList(d.columns) + QLatin1Char(')');
-        if (storage) {
+                     quotedList(d.columns) + QLatin1Char(')') + status;
+        const StorageContext &ctx = storage ? storage->context() : StorageContext();
+        if (storage && (!ctx.textOutput || ctx.pct || ctx.trn || ctx.tablespace || ctx.storage ||
+                        ctx.cacheLog)) {
             lines << QStringLiteral("USING INDEX");
             storage->GetCreateClause(lines);
         }
@@ -128,7 +159,7 @@ void TvxConstraintScript::GetScript(QStringList &lines, const QString &prefix,
         lines << QStringLiteral("FOREIGN KEY (") + quotedList(d.columns) +
                      QStringLiteral(") REFERENCES ") + refPrefix + QuoteName(d.refTable) +
                      QLatin1Char('(') + quotedList(d.refColumns) + QLatin1Char(')') +
-                     (d.cascade ? QStringLiteral(" ON DELETE CASCADE") : QString());
+                     (d.cascade ? QStringLiteral(" ON DELETE CASCADE") : QString()) + status;
     }
     lines << QStringLiteral("/");
 }

@@ -10,9 +10,12 @@
 #include "app/winfactory.h"
 #include "frames/fddlexec.h"
 #include "frames/fddlpreview.h"
+#include "frames/ffldlist.h"
 #include "frames/fstorage.h"
+#include "frames/objtext.h"
 #include "frames/rdata.h"
 #include "objects/constscript.h"
+#include "objects/tablerecreate.h"
 #include "oracle/ociquery.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
@@ -23,9 +26,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTextStream>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -46,7 +51,7 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
 } // namespace
 
 TfrmTable::TfrmTable(QWidget *owner, VxConnection *connection, const QString &name,
-                     const QString &objectOwner, int openMode)
+                     const QString &objectOwner, int openMode, QTextStream *textOutput)
     : TvxForm(owner), m_model(connection ? connection->serverVersion() : 90000), m_name(name),
       m_owner(objectOwner)
 {
@@ -55,12 +60,24 @@ TfrmTable::TfrmTable(QWidget *owner, VxConnection *connection, const QString &na
         setConnection(connection);
     setTypeCode(VxType::Table);
     setPlacementKey(QString::fromLatin1(kPlacementKey));
+    setTextOutput(textOutput != nullptr);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();
     m_page = name.isEmpty() || openMode < 0 || openMode > 2 ? 0 : openMode;
-    pagObject->setCurrentIndex(m_page);
+    if (textOutput)
+        m_page = 1; // the source page's script is the text
+    {
+        const QSignalBlocker block(pagObject);
+        pagObject->setCurrentIndex(m_page);
+    }
     loadDefinition();
+    if (textOutput) {
+        QStringList lines = txtSource->toPlainText().split(QLatin1Char('\n'));
+        RemoveEmptyLines(lines);
+        for (const QString &line : lines)
+            *textOutput << line << '\n';
+    }
 }
 
 QString TfrmTable::captionFor(const QString &owner, const QString &name,
@@ -75,12 +92,17 @@ QString TfrmTable::captionFor(const QString &owner, const QString &name,
 QWidget *TfrmTable::open(const TvxWindowRequest &request)
 {
     // A browser is the connection itself; another window passes its own on.
-    VxConnection *connection = dynamic_cast<VxConnection *>(request.owner);
+    VxConnection *connection = request.connection;
+    if (!connection)
+        connection = dynamic_cast<VxConnection *>(request.owner);
     if (!connection)
         if (auto *child = dynamic_cast<VxChildWindow *>(request.owner))
             connection = child->childConnection();
     const QString owner =
         request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
+    if (request.textOutput)
+        return new TfrmTable(request.owner, connection, request.objectName, owner, 1,
+                             request.textOutput);
     if (!request.objectName.isEmpty())
         ensureSingleWindow<TfrmTable>(captionFor(owner, request.objectName, connection));
     return new TfrmTable(request.owner, connection, request.objectName, owner, request.openMode);
@@ -110,7 +132,7 @@ void TfrmTable::buildControls()
     btnPrint = toolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
     btnExcel = toolButton(tolCmd, "btnExcel", QStringLiteral("Excel出力(&E)"));
     // The windows behind these come later.
-    for (QToolButton *b : {btnDelete, btnGrant, btnCross, btnDataGenerate, btnPrint, btnExcel})
+    for (QToolButton *b : {btnGrant, btnCross, btnDataGenerate, btnPrint, btnExcel})
         b->setEnabled(false);
     for (QToolButton *b : {btnCompile, btnDelete, btnRollback, btnExit, btnStorage, btnGrant,
                            btnCross, btnDataGenerate, btnPrint, btnExcel})
@@ -164,6 +186,7 @@ void TfrmTable::buildControls()
     lstConst->setObjectName(QStringLiteral("lstConst"));
     lstConst->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("タイプ"),
                                QStringLiteral("パラメータ"), QStringLiteral("状態")});
+    buildConstMenu();
     fraStorage = new TfraStorage(split);
     split->addWidget(grdColumn);
     split->addWidget(lstConst);
@@ -193,6 +216,7 @@ void TfrmTable::buildControls()
     connect(btnRollback, &QToolButton::clicked, this,
             [this] { RunReported([this] { Reload(btnRollback); }); });
     connect(btnExit, &QToolButton::clicked, this, [this] { closeForm(); });
+    connect(btnDelete, &QToolButton::clicked, this, [this] { RunReported([this] { Delete(); }); });
     connect(txtComment, &QLineEdit::textEdited, this, &TfrmTable::markModified);
     connect(txtSource, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_filling && m_page == 1)
@@ -238,12 +262,33 @@ void TfrmTable::ChangedIsNew()
     pagObject->setTabVisible(1, !isNewObject());
     pagObject->setTabVisible(2, !isNewObject());
     updateCaption();
+    updateActions();
 }
 
 void TfrmTable::markModified()
 {
     if (!m_filling)
         setModified(true);
+    updateActions();
+}
+
+bool TfrmTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == lstConst && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (actConstOpen->isEnabled())
+                actConstOpen->trigger();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            updateConstMenu();
+            if (actConstDelete->isEnabled())
+                actConstDelete->trigger();
+            return true;
+        }
+    }
+    return TvxForm::eventFilter(watched, event);
 }
 
 void TfrmTable::gridEdited(int row, int column)
@@ -268,6 +313,7 @@ void TfrmTable::gridEdited(int row, int column)
         }
     }
     setModified(isModified() || grdColumn->isModified());
+    updateActions();
 }
 
 void TfrmTable::pageChanging(int index)
@@ -288,6 +334,7 @@ void TfrmTable::pageChanging(int index)
         }
     }
     m_page = index;
+    updateActions();
     RunReported([this] { loadDefinition(); });
 }
 
@@ -333,6 +380,7 @@ void TfrmTable::loadDefinition()
         regenerateSource();
     m_filling = false;
     setModified(false);
+    updateActions();
     if (m_page == 2)
         ShowData();
 }
@@ -353,8 +401,10 @@ void TfrmTable::buildDataPage()
     btnWhere = toolButton(pnlWhere, "btnWhere", QStringLiteral("抽出条件・ソート順設定"));
     btnWhere->setCheckable(true);
     btnWhere->setChecked(Settings::instance().DefaultWhere);
+    btnDispField = toolButton(pnlWhere, "btnDispField", QStringLiteral("表示項目の指定"));
     bar->addWidget(btnExec);
     bar->addWidget(btnWhere);
+    bar->addWidget(btnDispField);
     bar->addWidget(new QLabel(QStringLiteral(" 条件"), pnlWhere));
     cmbWhere = new TvxComboBox(pnlWhere);
     cmbWhere->setObjectName(QStringLiteral("cmbWhere"));
@@ -387,6 +437,8 @@ void TfrmTable::buildDataPage()
     }
     connect(btnExec, &QToolButton::clicked, this, [this] { RunReported([this] { ShowData(); }); });
     connect(btnWhere, &QToolButton::toggled, this, [this] { layoutWhere(); });
+    connect(btnDispField, &QToolButton::clicked, this,
+            [this] { RunReported([this] { ChooseDisplayedColumns(); }); });
     connect(cmbWhere->lineEdit(), &QLineEdit::returnPressed, this,
             [this] { RunReported([this] { ShowData(); }); });
     connect(grdWhere, &QTableWidget::cellChanged, this, &TfrmTable::whereEdited);
@@ -468,6 +520,7 @@ void TfrmTable::ShowData()
         cmbWhere->setCurrentIndex(0);
     }
     setModified(false);
+    updateActions();
     fraData->OutputName = objectOwner() + u'.' + m_name;
     // The query stays attached to its connection between requeries.
     if (fraData->qryData()->DatabaseName() != c->mainAlias())
@@ -491,26 +544,238 @@ void TfrmTable::fillColumns()
     grdColumn->item(entry, ColName)->setData(Qt::UserRole, 0);
 }
 
+namespace {
+// Roles of the constraint tree's items: the kind of child (TvxTreeCommand::Kind), the
+// child's owner, and whether the item is one of the three top nodes.
+constexpr int KindRole = Qt::UserRole;
+constexpr int OwnerRole = Qt::UserRole + 1;
+constexpr int TopRole = Qt::UserRole + 2;
+
+int typeCodeOf(int kind)
+{
+    return kind == TvxTreeCommand::Index     ? VxType::Index
+           : kind == TvxTreeCommand::Trigger ? VxType::Trigger
+                                             : VxType::Constraint;
+}
+} // namespace
+
 void TfrmTable::fillTree()
 {
     lstConst->clear();
-    auto top = [this](const QString &text) {
+    auto top = [this](const QString &text, int kind) {
         auto *item = new QTreeWidgetItem(lstConst, {text});
-        item->setExpanded(true);
+        item->setData(0, KindRole, kind);
+        item->setData(0, TopRole, true);
+        item->setIcon(0, typeIcon(typeCodeOf(kind)));
         return item;
     };
-    QTreeWidgetItem *constraints = top(QStringLiteral("CONSTRAINT"));
-    QTreeWidgetItem *indexes = top(QStringLiteral("INDEX"));
-    QTreeWidgetItem *triggers = top(QStringLiteral("TRIGGER"));
+    auto child = [](QTreeWidgetItem *parent, const QStringList &texts, const QString &owner) {
+        auto *item = new QTreeWidgetItem(parent, texts);
+        item->setData(0, KindRole, parent->data(0, KindRole));
+        item->setData(0, OwnerRole, owner);
+        item->setData(0, TopRole, false);
+        return item;
+    };
+    QTreeWidgetItem *constraints = top(QStringLiteral("CONSTRAINT"), TvxTreeCommand::Constraint);
+    QTreeWidgetItem *indexes = top(QStringLiteral("INDEX"), TvxTreeCommand::Index);
+    QTreeWidgetItem *triggers = top(QStringLiteral("TRIGGER"), TvxTreeCommand::Trigger);
     const TvxTableDefinition &d = m_model.snapshot();
     for (const TvxTableConstraint &c : d.constraints)
-        new QTreeWidgetItem(constraints, {c.name, c.typeText, c.parameter, c.status});
+        child(constraints, {c.name, c.typeText, c.parameter, c.status}, d.owner);
     for (const TvxTableIndex &i : d.indexes)
-        new QTreeWidgetItem(indexes, {i.name, i.uniqueness + QStringLiteral(" INDEX"), i.columns,
-                                      QStringLiteral("ENABLED")});
+        child(
+            indexes,
+            {i.name, i.uniqueness + QStringLiteral(" INDEX"), i.columns, QStringLiteral("ENABLED")},
+            i.owner);
     for (const TvxTableTrigger &t : d.triggers)
-        new QTreeWidgetItem(triggers, {t.name, QStringLiteral("TRIGGER"), QString(), t.status});
+        child(triggers, {t.name, QStringLiteral("TRIGGER"), QString(), t.status}, t.owner);
     lstConst->expandAll();
+    updateConstMenu();
+}
+
+void TfrmTable::buildConstMenu()
+{
+    popConst = new QMenu(lstConst);
+    popConst->setObjectName(QStringLiteral("popConst"));
+    auto action = [this](const char *name, const QString &text) {
+        auto *a = popConst->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    actConstOpen = action("actConstOpen", QStringLiteral("開く(&O)"));
+    actConstNew = action("actConstNew", QStringLiteral("新規作成(&N)"));
+    actConstDelete = action("actConstDelete", QStringLiteral("削除(&D)"));
+    popConst->addSeparator();
+    actConstEnable = action("actConstEnable", QStringLiteral("有効にする(&E)"));
+    actConstDisable = action("actConstDisable", QStringLiteral("無効にする(&S)"));
+    lstConst->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lstConst, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        updateConstMenu();
+        popConst->popup(lstConst->viewport()->mapToGlobal(at));
+    });
+    connect(lstConst, &QTreeWidget::currentItemChanged, this, [this] { updateConstMenu(); });
+    connect(lstConst, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        if (!item->data(0, TopRole).toBool())
+            actConstOpen->trigger();
+    });
+    connect(actConstOpen, &QAction::triggered, this,
+            [this] { RunReported([this] { constOpen(); }); });
+    connect(actConstNew, &QAction::triggered, this,
+            [this] { RunReported([this] { constNew(); }); });
+    connect(actConstDelete, &QAction::triggered, this,
+            [this] { RunReported([this] { constDelete(); }); });
+    connect(actConstEnable, &QAction::triggered, this,
+            [this] { RunReported([this] { constEnable(true); }); });
+    connect(actConstDisable, &QAction::triggered, this,
+            [this] { RunReported([this] { constEnable(false); }); });
+    lstConst->installEventFilter(this);
+}
+
+void TfrmTable::updateConstMenu()
+{
+    if (!popConst)
+        return;
+    const QTreeWidgetItem *item = lstConst->currentItem();
+    const bool usable = item && !isNewObject();
+    const bool isChild = usable && !item->data(0, TopRole).toBool();
+    const int kind = item ? item->data(0, KindRole).toInt() : -1;
+    const QString status = isChild ? item->text(3) : QString();
+    const bool switchable = isChild && kind != TvxTreeCommand::Index;
+    actConstOpen->setEnabled(isChild);
+    actConstDelete->setEnabled(isChild);
+    actConstEnable->setEnabled(switchable && status != QLatin1String("ENABLED"));
+    actConstDisable->setEnabled(switchable && status != QLatin1String("DISABLED"));
+    actConstNew->setEnabled(usable);
+    actConstNew->setIcon(usable ? typeIcon(typeCodeOf(kind)) : QIcon());
+}
+
+void TfrmTable::constOpen()
+{
+    const QTreeWidgetItem *item = lstConst->currentItem();
+    if (!item || item->data(0, TopRole).toBool() || isNewObject())
+        return;
+    const int kind = item->data(0, KindRole).toInt();
+    TvxWindowRequest request;
+    request.owner = this;
+    request.connection = connection();
+    request.typeCode = typeCodeOf(kind);
+    request.objectName = item->text(0);
+    // A constraint belongs to the table's owner; indexes and triggers have their own.
+    request.objectOwner =
+        kind == TvxTreeCommand::Constraint ? objectOwner() : item->data(0, OwnerRole).toString();
+    request.openMode = Settings::instance().OpenMode;
+    request.args.insert(QStringLiteral("tableOwner"), objectOwner());
+    request.args.insert(QStringLiteral("tableName"), m_name);
+    if (!createObjectWindow(request))
+        MsgBox(QStringLiteral("このオブジェクトの定義ウィンドウはありません。"),
+               VxMb::IconInformation);
+}
+
+void TfrmTable::constNew()
+{
+    const QTreeWidgetItem *item = lstConst->currentItem();
+    if (!item || isNewObject())
+        return;
+    TvxWindowRequest request;
+    request.owner = this;
+    request.connection = connection();
+    request.typeCode = typeCodeOf(item->data(0, KindRole).toInt());
+    request.objectOwner = objectOwner();
+    request.args.insert(QStringLiteral("tableOwner"), objectOwner());
+    request.args.insert(QStringLiteral("tableName"), m_name);
+    if (!createObjectWindow(request))
+        MsgBox(QStringLiteral("このオブジェクトの定義ウィンドウはありません。"),
+               VxMb::IconInformation);
+}
+
+void TfrmTable::constDelete()
+{
+    const QTreeWidgetItem *item = lstConst->currentItem();
+    VxConnection *c = connection();
+    if (!c || !item || item->data(0, TopRole).toBool() || isNewObject())
+        return;
+    const auto kind = TvxTreeCommand::Kind(item->data(0, KindRole).toInt());
+    static const char *const questions[] = {"制約を削除しますか？", "インデックスを削除しますか？",
+                                            "トリガーを削除しますか？"};
+    static const char *const done[] = {"制約が削除されました。", "インデックスが削除されました。",
+                                       "トリガーが削除されました。"};
+    if (MsgBox(QString::fromUtf8(questions[kind]),
+               VxMb::YesNo | VxMb::IconQuestion | VxMb::DefButton2) != VxMb::IdYes)
+        return;
+    const QString owner =
+        kind == TvxTreeCommand::Constraint ? objectOwner() : item->data(0, OwnerRole).toString();
+    c->services()->ExecStatement(TvxTreeCommand::dropSql(kind, owner, m_name, item->text(0)));
+    MsgBox(QString::fromUtf8(done[kind]), VxMb::IconInformation);
+    reloadTree();
+}
+
+void TfrmTable::constEnable(bool enable)
+{
+    const QTreeWidgetItem *item = lstConst->currentItem();
+    VxConnection *c = connection();
+    if (!c || !item || item->data(0, TopRole).toBool() || isNewObject())
+        return;
+    const auto kind = TvxTreeCommand::Kind(item->data(0, KindRole).toInt());
+    if (kind == TvxTreeCommand::Index)
+        return;
+    const bool trigger = kind == TvxTreeCommand::Trigger;
+    const QString question = trigger ? (enable ? QStringLiteral("トリガーを有効にしますか？")
+                                               : QStringLiteral("トリガーを無効にしますか？"))
+                                     : (enable ? QStringLiteral("制約を有効にしますか？")
+                                               : QStringLiteral("制約を無効にしますか？"));
+    if (MsgBox(question, VxMb::YesNo | VxMb::IconQuestion) != VxMb::IdYes)
+        return;
+    const QString owner = trigger ? item->data(0, OwnerRole).toString() : objectOwner();
+    c->services()->ExecStatement(
+        TvxTreeCommand::enableSql(kind, enable, owner, m_name, item->text(0)));
+    reloadTree();
+}
+
+void TfrmTable::reloadTree()
+{
+    if (VxConnection *c = connection()) {
+        m_model.loadTree(*c);
+        const bool filling = m_filling;
+        m_filling = true;
+        fillTree();
+        m_filling = filling;
+    }
+}
+
+void TfrmTable::Delete()
+{
+    VxConnection *c = connection();
+    if (!c || isNewObject())
+        return;
+    QList<TvxCheckItem> checks{{QStringLiteral("CASCADE CONSTRAINTS オプション"), false}};
+    if (CheckMsgBox(QStringLiteral("オブジェクトを削除しますか？"),
+                    VxMb::YesNo | VxMb::IconQuestion | VxMb::DefButton2, checks) != VxMb::IdYes)
+        return;
+    QString sql =
+        QStringLiteral("DROP TABLE ") + QuoteName(objectOwner()) + u'.' + QuoteName(m_name);
+    if (checks.value(0).checked)
+        sql += QStringLiteral(" CASCADE CONSTRAINTS");
+    c->services()->ExecStatement(sql);
+    MsgBox(QStringLiteral("オブジェクトが削除されました。"), VxMb::IconInformation);
+    setModified(false);
+    closeForm();
+}
+
+void TfrmTable::ChooseDisplayedColumns()
+{
+    if (isNewObject())
+        return;
+    if (TfrmFieldList::Execute(this, connection(), objectOwner(), m_name, m_displayed))
+        ShowData();
+}
+
+void TfrmTable::updateActions()
+{
+    if (!btnCompile)
+        return;
+    btnCompile->setEnabled(isModified() || m_page == 1);
+    btnRollback->setEnabled(isModified() || m_page == 2);
+    btnDelete->setEnabled(!isNewObject() && m_page != 2);
 }
 
 void TfrmTable::pullColumns()
@@ -569,6 +834,15 @@ void TfrmTable::regenerateSource()
     pullColumns();
     TvxTableDDL ddl(m_model, fraStorage->clause(), ddlOptions());
     ddl.setUsingIndexSource([this](const TvxTableConstraint &k) { return usingIndexLines(k); });
+    VxConnection *c = connection();
+    if (c && c->serverVersion() >= 80000 && m_model.snapshot().userTypeColumns && !isNewObject()) {
+        QList<std::pair<QString, QString>> nested;
+        for (const QStringList &r :
+             c->queryRows(TvxTableDDL::nestedTableSql(), {{QStringLiteral("OWNER"), objectOwner()},
+                                                          {QStringLiteral("NAME"), m_name}}))
+            nested.append({r.value(0), r.value(1)});
+        ddl.setNestedTables(nested);
+    }
     QStringList lines;
     ddl.GetCreateScript(lines);
     const bool filling = m_filling;
@@ -621,23 +895,18 @@ void TfrmTable::Compile(QObject *)
 
     TvxTableDDL ddl(m_model, fraStorage->clause(), ddlOptions());
     ddl.setUsingIndexSource([this](const TvxTableConstraint &k) { return usingIndexLines(k); });
-    QStringList script;
-    if (isNewObject()) {
-        ddl.GetCreateScript(script);
-    } else if (ddl.NeedsRecreate()) {
-        // Re-creating a table with its rows and dependants is not in this build: say so
-        // rather than drop anything.
-        const QString refusal = ddl.recreateRefusal();
-        MsgBox(
-            refusal.isEmpty()
-                ? QStringLiteral("この変更にはテーブルの再作成が必要です。再作成はまだできません。"
-                                 "列の追加、型・省略時値・必須の変更、コメントのみ反映できます。")
-                : refusal,
-            VxMb::IconWarning);
-        Abort();
-    } else {
-        ddl.GetAlterScript(script);
+    VxConnection *c = connection();
+    if (!c)
+        return;
+    if (!isNewObject() && ddl.NeedsRecreate()) {
+        compileRecreating(ddl);
+        return;
     }
+    QStringList script;
+    if (isNewObject())
+        ddl.GetCreateScript(script);
+    else
+        ddl.GetAlterScript(script);
     if (script.join(QString()).trimmed().isEmpty()) {
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconInformation);
         loadDefinition();
@@ -645,13 +914,113 @@ void TfrmTable::Compile(QObject *)
     }
     if (!TfrmDDLPreview::Preview(script, w.owner, w.name))
         return;
+    const bool existed = !isNewObject();
+    if (existed)
+        saveSource(false);
     TfrmDDLExec::WaitForExecution();
-    const TvxDDLResult result = TfrmDDLExec::Execute(connection(), script);
+    const TvxDDLResult result = TfrmDDLExec::Execute(c, script);
     if (!result.ok())
         return;
+    saveSource(true);
     m_name = w.name;
     m_owner = w.owner;
     setNewObject(false);
+    loadDefinition();
+}
+
+void TfrmTable::saveSource(bool after)
+{
+    // The copies before and after a change are the browser's service.
+    auto *browser = dynamic_cast<VxBrowserView *>(connection());
+    if (!browser)
+        return;
+    const TvxTableDefinition &w = m_model.working();
+    if (after)
+        browser->SaveSourceAfter(w.owner, w.name, VxType::Table);
+    else
+        browser->SaveSourceBefore(w.owner, w.name, VxType::Table);
+}
+
+void TfrmTable::compileRecreating(const TvxTableDDL &ddl)
+{
+    VxConnection *c = connection();
+    const QString refusal = ddl.recreateRefusal();
+    if (!refusal.isEmpty()) {
+        MsgBox(refusal, VxMb::IconWarning);
+        Abort();
+    }
+    const TvxTableDefinition &w = m_model.working();
+    const bool backup = Settings::instance().BackupData && !m_model.snapshot().temporary;
+    // The tree as the dictionary holds it now, then every dependant's script before
+    // anything is dropped.
+    m_model.loadTree(*c);
+    TvxRecreateCapture capture;
+    {
+        // The captured scripts run from this session: they name every owner.
+        Settings &s = Settings::instance();
+        const int schema = s.TextOut.Schema;
+        s.TextOut.Schema = 0;
+        const TvxTableRecreate capturer(*c, m_model);
+        try {
+            capture = capturer.capture([this, c](int type, const QString &owner,
+                                                 const QString &name, QTextStream &stream) {
+                return ObjectText::writeObjectDDL(*c, this, type, owner, name, stream) ==
+                       ObjectText::WriteResult::Written;
+            });
+        } catch (...) {
+            s.TextOut.Schema = schema;
+            throw;
+        }
+        s.TextOut.Schema = schema;
+    }
+    if (!capture.missing.isEmpty()) {
+        // Dropping the table would lose what cannot be written back.
+        MsgBox(QStringLiteral("次の依存オブジェクトのスクリプトを作成できないため、テーブルを"
+                              "再作成できません。\r\n") +
+                   capture.missing.join(QStringLiteral("\r\n")),
+               VxMb::IconWarning);
+        Abort();
+    }
+    QStringList create;
+    if (m_page == 1)
+        create = txtSource->toPlainText().split(u'\n');
+    else
+        ddl.GetCreateScript(create);
+    const QString backupName =
+        backup ? TvxTableRecreate::backupName(w.name, QDateTime::currentDateTime()) : QString();
+    const TvxTableRecreate recreate(*c, m_model);
+    TvxRecreatePlan plan = recreate.plan(create, capture, backupName, backup && m_page == 0);
+    if (!backup && !m_model.snapshot().temporary &&
+        MsgBox(QStringLiteral("テーブルを再作成する為、既存のデータは全て失われます。\r\n"
+                              "処理を続行しますか？"),
+               VxMb::YesNo | VxMb::IconWarning | VxMb::DefButton2) != VxMb::IdYes)
+        Abort();
+    if (backup && m_page == 1 &&
+        MsgBox(QStringLiteral("ソース修正時には、既存のデータは別テーブルに退避され、再作成後の"
+                              "テーブルは空になります。\r\n処理を続行しますか？"),
+               VxMb::YesNo | VxMb::IconWarning | VxMb::DefButton2) != VxMb::IdYes)
+        Abort();
+    QStringList script = plan.script;
+    if (!TfrmDDLPreview::Preview(script, w.owner, w.name))
+        return;
+    if (script != plan.script)
+        plan.remap(script);
+    saveSource(false);
+    TfrmDDLExec::WaitForExecution();
+    const TvxDDLResult result = TfrmDDLExec::Execute(c, plan.script, plan.mustSucceed);
+    QString failure = TvxTableRecreate::failureMessage(plan, result);
+    if (failure.isEmpty())
+        failure = recreate.checkRestoredRows(plan);
+    if (!failure.isEmpty()) {
+        // The window keeps the user's definition; nothing after the failure is undone.
+        MsgBox(failure, VxMb::IconError);
+        return;
+    }
+    if (plan.restoreAt >= 0)
+        c->services()->ExecStatement(QStringLiteral("DROP TABLE ") + plan.backupTable);
+    saveSource(true);
+    setNewObject(false);
+    m_displayed.clear();
     loadDefinition();
 }
 

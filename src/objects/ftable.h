@@ -10,7 +10,9 @@
 #include "objects/tableddl.h"
 
 class QAction;
+class QMenu;
 class QPlainTextEdit;
+class QTextStream;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
@@ -31,9 +33,10 @@ public:
     enum Column { ColName, ColType, ColLength, ColRequired, ColDefault, ColComment, ColCount };
 
     // openMode 0 shows the definition page, 1 the source page, 2 the data page. An empty name is a
-    // new table of the owner.
+    // new table of the owner. With a text output the window stays invisible and writes the
+    // table's CREATE script there; the caller deletes it.
     TfrmTable(QWidget *owner, VxConnection *connection, const QString &name,
-              const QString &objectOwner, int openMode);
+              const QString &objectOwner, int openMode, QTextStream *textOutput = nullptr);
     // The factory of the kind "TfrmTable": brings an open window of the same table to
     // the front (silent abort) or creates one.
     static QWidget *open(const TvxWindowRequest &request);
@@ -60,11 +63,14 @@ public:
     QToolButton *btnColInsert = nullptr, *btnColDelete = nullptr;
     TvxStringGrid *grdColumn = nullptr;
     QTreeWidget *lstConst = nullptr;
+    QMenu *popConst = nullptr;
+    QAction *actConstOpen = nullptr, *actConstNew = nullptr, *actConstDelete = nullptr,
+            *actConstEnable = nullptr, *actConstDisable = nullptr;
     TfraStorage *fraStorage = nullptr;
     QPlainTextEdit *txtSource = nullptr;
     enum WhereColumn { WhereName, WhereLower, WhereUpper, WhereSort, WhereCount };
     QWidget *tabData = nullptr, *pnlWhere = nullptr;
-    QToolButton *btnExec = nullptr, *btnWhere = nullptr;
+    QToolButton *btnExec = nullptr, *btnWhere = nullptr, *btnDispField = nullptr;
     TvxComboBox *cmbWhere = nullptr;
     TvxStringGrid *grdWhere = nullptr;
     TfraData *fraData = nullptr;
@@ -73,9 +79,29 @@ public:
 
     // Builds the data page's statement from the conditions and opens it in fraData.
     void ShowData();
+    // "表示項目の指定": the displayed columns through the column picker, then the data.
+    void ChooseDisplayedColumns();
+    // Asks, then drops the table (with CASCADE CONSTRAINTS when that box is checked)
+    // and closes the window.
+    void Delete();
+
+    // The constraint tree's commands on its current item.
+    void constOpen();
+    void constNew();
+    void constDelete();
+    void constEnable(bool enable);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildDataPage();
+    void compileRecreating(const TvxTableDDL &ddl);
+    void saveSource(bool after);
+    void buildConstMenu();
+    void updateConstMenu();
+    void updateActions();
+    void reloadTree();
     void fillWhere();
     void whereEdited(int row, int column);
     void layoutWhere();

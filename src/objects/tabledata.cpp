@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-TvxTableDataQuery::TvxTableDataQuery(const QString &owner, const QString &table)
-    : m_owner(owner), m_table(table)
+TvxTableDataQuery::TvxTableDataQuery(const QString &owner, const QString &table, bool view)
+    : m_owner(owner), m_table(table), m_view(view)
 {
 }
 
@@ -36,11 +36,12 @@ QString TvxTableDataQuery::buildSelect(const QList<TvxDataColumn> &displayed,
     for (const TvxDataColumn &c : displayed) {
         const QString q = doubleQuoted(c.name);
         // The result grid cannot show fractional seconds of a fetched timestamp.
-        fields << (c.type.startsWith(QLatin1String("TIMESTAMP"))
+        fields << (!m_view && c.type.startsWith(QLatin1String("TIMESTAMP"))
                        ? QStringLiteral("TO_CHAR(") + q + QStringLiteral(") ") + q
                        : q);
     }
-    fields << QStringLiteral("ROWID");
+    if (!m_view)
+        fields << QStringLiteral("ROWID");
     QString sql = QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")) +
                   QStringLiteral(" FROM ") + doubleQuoted(m_owner) + u'.' + doubleQuoted(m_table);
 

@@ -24,7 +24,9 @@ struct TvxWhereRow
 class TvxTableDataQuery
 {
 public:
-    TvxTableDataQuery(const QString &owner, const QString &table);
+    // A view's statement selects its columns as they are: no row identifier (a view has
+    // none to write back through) and no conversion of timestamps.
+    TvxTableDataQuery(const QString &owner, const QString &table, bool view = false);
 
     // The SELECT of the displayed columns with the row identifier last, the bound
     // conditions, the free condition and the ORDER BY of the sort cells. The sort cells
@@ -45,4 +47,5 @@ public:
 
 private:
     QString m_owner, m_table;
+    bool m_view = false;
 };

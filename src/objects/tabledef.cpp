@@ -41,6 +41,27 @@ QString relativePrefix(const QString &owner, const QString &tableOwner)
 
 } // namespace
 
+QList<TvxIndexKeyPart> readIndexKey(VxConnection &connection, const QString &owner,
+                                    const QString &name, bool functionBased)
+{
+    const Binds binds{{QStringLiteral("OWNER"), owner}, {QStringLiteral("NAME"), name}};
+    QMap<int, QString> expressions;
+    if (functionBased)
+        for (const QStringList &e :
+             connection.queryRows(TvxTableModel::indexExpressionSql(), binds))
+            expressions.insert(e.value(1).toInt(), e.value(0).trimmed());
+    QList<TvxIndexKeyPart> parts;
+    for (const QStringList &c : connection.queryRows(TvxTableModel::indexColumnSql(), binds)) {
+        const int pos = c.value(2).toInt();
+        TvxIndexKeyPart part;
+        part.expression = expressions.contains(pos);
+        part.text = part.expression ? expressions.value(pos) : c.value(0);
+        part.descending = c.value(1).trimmed() == QLatin1String("DESC");
+        parts << part;
+    }
+    return parts;
+}
+
 bool isSqlExpression(const QString &text)
 {
     const QString u = text.trimmed().toUpper();
@@ -173,6 +194,29 @@ void TvxTableModel::startNew(const QString &owner)
     m_working = m_snapshot;
 }
 
+QList<TvxTableColumn> TvxTableModel::readColumns(VxConnection &connection, const QString &owner,
+                                                 const QString &name, bool *userTypes) const
+{
+    QList<TvxTableColumn> columns;
+    int position = 0;
+    for (const QStringList &c :
+         connection.queryRows(columnSql(), {{QStringLiteral("OWNER"), owner},
+                                            {QStringLiteral("TABLENAME"), name}})) {
+        TvxTableColumn col;
+        col.tag = ++position;
+        col.name = c.value(0);
+        col.type = relativePrefix(c.value(2), owner) + c.value(1);
+        if (userTypes && !c.value(2).trimmed().isEmpty())
+            *userTypes = true;
+        col.length = ColumnLengthText(c.value(1), c.value(3), c.value(4), c.value(5), c.value(9));
+        col.required = c.value(6) == QLatin1String("1");
+        col.defaultValue = c.value(7).trimmed();
+        col.comment = c.value(8);
+        columns << col;
+    }
+    return columns;
+}
+
 bool TvxTableModel::load(VxConnection &connection, const QString &owner, const QString &name,
                          TvxStorageClause &storage)
 {
@@ -216,22 +260,7 @@ bool TvxTableModel::load(VxConnection &connection, const QString &owner, const Q
     storage.LoadStorage(connection);
     storage.SaveBaseline();
 
-    int position = 0;
-    for (const QStringList &c :
-         connection.queryRows(columnSql(), {{QStringLiteral("OWNER"), owner},
-                                            {QStringLiteral("TABLENAME"), name}})) {
-        TvxTableColumn col;
-        col.tag = ++position;
-        col.name = c.value(0);
-        col.type = relativePrefix(c.value(2), owner) + c.value(1);
-        if (!c.value(2).trimmed().isEmpty())
-            def.userTypeColumns = true;
-        col.length = ColumnLengthText(c.value(1), c.value(3), c.value(4), c.value(5), c.value(9));
-        col.required = c.value(6) == QLatin1String("1");
-        col.defaultValue = c.value(7).trimmed();
-        col.comment = c.value(8);
-        def.columns << col;
-    }
+    def.columns = readColumns(connection, owner, name, &def.userTypeColumns);
     readTree(connection, def);
     m_snapshot = def;
     m_working = def;
@@ -323,22 +352,11 @@ void TvxTableModel::readTree(VxConnection &connection, TvxTableDefinition &def)
                 enforcing = true;
         if (enforcing)
             continue;
-        const Binds indexBinds{{QStringLiteral("OWNER"), ix.owner},
-                               {QStringLiteral("NAME"), ix.name}};
-        // Columns and expressions merged by position: a function-based index on (A,
-        // UPPER(B)) keeps its plain column, and descending columns say so.
-        QMap<int, QString> expressions;
-        if (r.value(3).contains(QLatin1String("FUNCTION-BASED")))
-            for (const QStringList &e : connection.queryRows(indexExpressionSql(), indexBinds))
-                expressions.insert(e.value(1).toInt(), e.value(0).trimmed());
         QStringList parts;
-        for (const QStringList &c : connection.queryRows(indexColumnSql(), indexBinds)) {
-            const int pos = c.value(2).toInt();
-            QString part = expressions.value(pos, c.value(0));
-            if (c.value(1).trimmed() == QLatin1String("DESC"))
-                part += QStringLiteral(" DESC");
-            parts << part;
-        }
+        for (const TvxIndexKeyPart &p :
+             readIndexKey(connection, ix.owner, ix.name,
+                          r.value(3).contains(QLatin1String("FUNCTION-BASED"))))
+            parts << p.display();
         ix.columns = parts.join(QStringLiteral(", "));
         def.indexes << ix;
     }
@@ -346,3 +364,32 @@ void TvxTableModel::readTree(VxConnection &connection, TvxTableDefinition &def)
     for (const QStringList &r : connection.queryRows(triggerSql(), tableBinds))
         def.triggers << TvxTableTrigger{r.value(0), r.value(1), r.value(2)};
 }
+
+namespace TvxTreeCommand {
+
+QString dropSql(Kind kind, const QString &owner, const QString &table, const QString &name)
+{
+    const QString object = QuoteName(owner) + u'.' + QuoteName(name);
+    switch (kind) {
+    case Index:
+        return QStringLiteral("DROP INDEX ") + object;
+    case Trigger:
+        return QStringLiteral("DROP TRIGGER ") + object;
+    case Constraint:
+        break;
+    }
+    return QStringLiteral("ALTER TABLE ") + QuoteName(owner) + u'.' + QuoteName(table) +
+           QStringLiteral(" DROP CONSTRAINT ") + QuoteName(name);
+}
+
+QString enableSql(Kind kind, bool enable, const QString &owner, const QString &table,
+                  const QString &name)
+{
+    const QString verb = enable ? QStringLiteral(" ENABLE") : QStringLiteral(" DISABLE");
+    if (kind == Trigger)
+        return QStringLiteral("ALTER TRIGGER ") + QuoteName(owner) + u'.' + QuoteName(name) + verb;
+    return QStringLiteral("ALTER TABLE ") + QuoteName(owner) + u'.' + QuoteName(table) + verb +
+           QStringLiteral(" CONSTRAINT ") + QuoteName(name);
+}
+
+} // namespace TvxTreeCommand

@@ -64,11 +64,40 @@ struct TvxTableDefinition
     bool operator==(const TvxTableDefinition &) const = default;
 };
 
+// One position of an index key: a column, or for a function-based index the
+// expression of that position (descending columns are expressions too), and its order.
+struct TvxIndexKeyPart
+{
+    QString text;
+    bool expression = false;
+    bool descending = false;
+    // The part as a key list shows it: the text, " DESC" when descending.
+    QString display() const { return descending ? text + QStringLiteral(" DESC") : text; }
+    bool operator==(const TvxIndexKeyPart &) const = default;
+};
+
+// The key of an index: ALL_IND_COLUMNS (with DESCEND) merged by COLUMN_POSITION with
+// ALL_IND_EXPRESSIONS when the index is function-based, so that an index on
+// (A, UPPER(B)) or (A DESC, B) keeps every position.
+QList<TvxIndexKeyPart> readIndexKey(VxConnection &connection, const QString &owner,
+                                    const QString &name, bool functionBased);
+
 // The rule of the AutoQuote setting for defaults and data-page bounds: a text that is
 // not already a literal, a number or an expression the server evaluates becomes a
 // string literal.
 QString AutoQuote(const QString &text);
 bool isSqlExpression(const QString &text);
+
+// The statements of the constraint tree's commands, names quoted.
+namespace TvxTreeCommand {
+enum Kind { Constraint, Index, Trigger };
+// DROP INDEX / DROP TRIGGER / ALTER TABLE ... DROP CONSTRAINT. `owner` is the child's
+// owner (the table owner for constraints).
+QString dropSql(Kind kind, const QString &owner, const QString &table, const QString &name);
+// ALTER TRIGGER ... ENABLE|DISABLE / ALTER TABLE ... ENABLE|DISABLE CONSTRAINT.
+QString enableSql(Kind kind, bool enable, const QString &owner, const QString &table,
+                  const QString &name);
+} // namespace TvxTreeCommand
 
 class TvxTableModel
 {
@@ -95,6 +124,10 @@ public:
     // Only the constraint tree (indexes, triggers and constraints) of the snapshot and
     // the working copy.
     void loadTree(VxConnection &connection);
+    // The columns of a table or view as the column query gives them (views share it);
+    // userTypes is set when one has a type of a schema.
+    QList<TvxTableColumn> readColumns(VxConnection &connection, const QString &owner,
+                                      const QString &name, bool *userTypes = nullptr) const;
     // A new table: nothing read, the tree empty.
     void startNew(const QString &owner);
 

@@ -2,6 +2,7 @@
 
 #include "app/sqllog.h"
 #include "app/winfactory.h"
+#include "sql/fexecscr.h"
 #include "sql/fsql.h"
 #include "sql/fsqllog.h"
 #include "ui/vxeditor.h"
@@ -21,5 +22,9 @@ void registerSqlWindows()
             if (!text.isEmpty())
                 window->editor()->setText(text);
             return window;
+        });
+    TvxWindowFactories::instance().registerFactory(
+        QStringLiteral("TfrmExecScript"), [](const TvxWindowRequest &request) -> QWidget * {
+            return TfrmExecScript::open(request.owner);
         });
 }

@@ -2,20 +2,26 @@
 // comment and an added column read back from the dictionary.
 #include "app/dbconnection.h"
 #include "app/settings.h"
+#include "app/winfactory.h"
 #include "connection.h"
+#include "corpus.h"
 #include "frames/fddlexec.h"
 #include "frames/fstorage.h"
 #include "frames/rdata.h"
 #include "objects/ftable.h"
 #include "settingssandbox.h"
 #include "standin.h"
+#include "tablefixture.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
 #include "ui/vxgrid.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextStream>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -24,39 +30,6 @@
 #include <memory>
 
 namespace {
-
-class TableWindowTest : public testkit::SettingsSandbox
-{
-protected:
-    testkit::FreshDatabase db{QStringLiteral("DEMO")};
-    std::unique_ptr<DbConnection> scott;
-
-    void SetUp() override
-    {
-        SettingsSandbox::SetUp();
-        settings().ShowDDL = false;
-        scott = testkit::openConnection();
-    }
-    void TearDown() override
-    {
-        if (TfrmDDLExec *exec = TfrmDDLExec::current())
-            delete exec;
-        scott.reset();
-        SettingsSandbox::TearDown();
-    }
-    std::unique_ptr<TfrmTable> open(const QString &name, int mode = 0)
-    {
-        return std::make_unique<TfrmTable>(nullptr, scott.get(), name, "SCOTT", mode);
-    }
-    static QStringList children(QTreeWidget *tree, int top)
-    {
-        QStringList texts;
-        QTreeWidgetItem *node = tree->topLevelItem(top);
-        for (int i = 0; node && i < node->childCount(); ++i)
-            texts << node->child(i)->text(0) + " " + node->child(i)->text(2);
-        return texts;
-    }
-};
 
 TEST_F(TableWindowTest, ShowsColumnsTreeAndSource)
 {
@@ -112,18 +85,182 @@ TEST_F(TableWindowTest, CompilesACommentAndAnAddedColumn)
     EXPECT_EQ(w->grdColumn->cell(2, TfrmTable::ColDefault), "SYSDATE");
 }
 
-TEST_F(TableWindowTest, ChangesNeedingRecreationAreRefused)
+// The sample HR schema's EMPLOYEES as its author installs it: the manager key to itself,
+// the keys of the other tables, and both triggers with their state in the tree.
+TEST_F(TableWindowTest, ShowsTheSampleEmployeesTable)
 {
-    scott->ExecStatement("CREATE TABLE T1 (A NUMBER(5), B VARCHAR2(10))");
-    scott->ExecStatement("INSERT INTO T1 VALUES (1, 'x')");
+    if (testkit::corpusHrDir().isEmpty())
+        GTEST_SKIP() << "corpus not present";
+    ASSERT_EQ(testkit::loadCorpusHr(db.alias()), "");
+    auto hr = testkit::openConnection("HRX", "HRX");
+    TfrmTable w(nullptr, hr.get(), "EMPLOYEES", "HRX", 0);
+    EXPECT_EQ(w.grdColumn->rowCount(), 12);
+    const QStringList constraints = children(w.lstConst, 0);
+    EXPECT_TRUE(constraints.contains("EMP_MANAGER_FK (MANAGER_ID) REFERENCES EMPLOYEES "
+                                     "(EMPLOYEE_ID)"))
+        << constraints.join('\n').toStdString();
+    QStringList triggers;
+    QTreeWidgetItem *node = w.lstConst->topLevelItem(2);
+    for (int i = 0; node && i < node->childCount(); ++i)
+        triggers << node->child(i)->text(0) + " " + node->child(i)->text(3);
+    EXPECT_EQ(triggers, (QStringList{"SECURE_EMPLOYEES DISABLED", "UPDATE_JOB_HISTORY ENABLED"}));
+}
+
+// The tree's commands on its children: each runs its statement after a Yes, reloads the
+// tree from the dictionary, and a No runs nothing.
+TEST_F(TableWindowTest, ConstraintTreeCommandsChangeTheDictionary)
+{
+    scott->ExecStatement("CREATE TABLE T1 (A NUMBER CONSTRAINT T1_CK CHECK (A > 0), B NUMBER)");
+    scott->ExecStatement("CREATE INDEX T1_B ON T1 (B)");
+    scott->ExecStatement("CREATE TRIGGER T1_TR BEFORE INSERT ON T1 FOR EACH ROW BEGIN NULL; END;");
     auto w = open("T1");
-    w->grdColumn->setCell(1, TfrmTable::ColName, "B2");
+    auto select = [&](int top, const QString &name) {
+        QTreeWidgetItem *node = w->lstConst->topLevelItem(top);
+        for (int i = 0; node && i < node->childCount(); ++i)
+            if (node->child(i)->text(0) == name) {
+                w->lstConst->setCurrentItem(node->child(i));
+                return node->child(i);
+            }
+        ADD_FAILURE() << name.toStdString();
+        return static_cast<QTreeWidgetItem *>(nullptr);
+    };
+    auto status = [&](const QString &sql) { return scott->queryRows(sql, {}).value(0).value(0); };
+
+    select(0, "T1_CK");
+    EXPECT_FALSE(w->actConstEnable->isEnabled());
+    EXPECT_TRUE(w->actConstDisable->isEnabled());
+    {
+        TvxDialogScript answers;
+        answers.answer(VxMb::IdNo);
+        w->actConstDisable->trigger();
+        EXPECT_EQ(status("SELECT STATUS FROM USER_CONSTRAINTS WHERE CONSTRAINT_NAME = 'T1_CK'"),
+                  "ENABLED");
+        answers.answer(VxMb::IdYes);
+        w->actConstDisable->trigger();
+        EXPECT_EQ(answers.messages().value(1), "制約を無効にしますか？");
+    }
+    EXPECT_EQ(status("SELECT STATUS FROM USER_CONSTRAINTS WHERE CONSTRAINT_NAME = 'T1_CK'"),
+              "DISABLED");
+    EXPECT_EQ(select(0, "T1_CK")->text(3), "DISABLED"); // the tree was read again
+
+    select(2, "T1_TR");
+    {
+        TvxDialogScript answers;
+        answers.answer(VxMb::IdYes);
+        w->actConstDisable->trigger();
+    }
+    EXPECT_EQ(status("SELECT STATUS FROM USER_TRIGGERS WHERE TRIGGER_NAME = 'T1_TR'"), "DISABLED");
+
+    select(1, "T1_B");
+    EXPECT_FALSE(w->actConstEnable->isEnabled()); // indexes have no state to switch
+    {
+        TvxDialogScript answers;
+        answers.answer(VxMb::IdYes);
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(w->lstConst, &del);
+        EXPECT_EQ(answers.messages(),
+                  (QStringList{"インデックスを削除しますか？", "インデックスが削除されました。"}));
+    }
+    EXPECT_EQ(scott->queryRows("SELECT COUNT(*) FROM USER_INDEXES WHERE INDEX_NAME = 'T1_B'", {}),
+              QList<QStringList>{{"0"}});
+    EXPECT_EQ(w->lstConst->topLevelItem(1)->childCount(), 0);
+
+    // Opening a child asks the window of its kind for it, with the table it belongs to.
+    TvxWindowRequest seen;
+    TvxScopedWindowFactory trigger("TfrmTrigger", [&](const TvxWindowRequest &r) {
+        seen = r;
+        return static_cast<QWidget *>(nullptr);
+    });
+    select(2, "T1_TR");
     TvxDialogScript answers;
-    w->btnCompile->click();
-    ASSERT_EQ(answers.messages().size(), 1);
-    EXPECT_TRUE(answers.messages()[0].contains("再作成")) << answers.messages()[0].toStdString();
-    EXPECT_EQ(scott->queryRows("SELECT B FROM T1", {}), QList<QStringList>{{"x"}});
-    EXPECT_TRUE(w->isModified());
+    emit w->lstConst->itemDoubleClicked(w->lstConst->currentItem(), 0);
+    EXPECT_EQ(seen.typeCode, int(VxType::Trigger));
+    EXPECT_EQ(seen.objectOwner + "." + seen.objectName, "SCOTT.T1_TR");
+    EXPECT_EQ(seen.args.value("tableName").toString(), "T1");
+}
+
+// Deleting the table: CASCADE CONSTRAINTS only when its box is checked; a table that
+// other tables reference is refused by the server without it and stays.
+TEST_F(TableWindowTest, DeleteDropsWithTheCheckedOption)
+{
+    auto w = open("DEPT");
+    EXPECT_TRUE(w->btnDelete->isEnabled());
+    {
+        TvxDialogScript answers;
+        answers.answerChecks(VxMb::IdYes, {false});
+        w->btnDelete->click();
+        ASSERT_EQ(answers.requests().size(), 2);
+        EXPECT_EQ(answers.requests()[0].checkCaptions,
+                  QStringList{"CASCADE CONSTRAINTS オプション"});
+        EXPECT_TRUE(answers.requests()[1].text.contains("ORA-02449"))
+            << answers.requests()[1].text.toStdString();
+    }
+    EXPECT_EQ(scott->queryRows("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'DEPT'", {}),
+              QList<QStringList>{{"1"}});
+    TvxDialogScript answers;
+    answers.answerChecks(VxMb::IdYes, {true});
+    testkit::oci().journalEnable(1);
+    testkit::oci().journalClear();
+    w.release()->btnDelete->click(); // the window closes itself
+    EXPECT_TRUE(testkit::journalTexts().contains("DROP TABLE SCOTT.DEPT CASCADE CONSTRAINTS"))
+        << testkit::journalTexts().join("\n").toStdString();
+    EXPECT_EQ(answers.messages().value(1), "オブジェクトが削除されました。");
+    EXPECT_EQ(scott->queryRows("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'DEPT'", {}),
+              QList<QStringList>{{"0"}});
+}
+
+// Compile is offered once something changed or on the source page; revert also on
+// the data page; delete not on the data page nor for a new table.
+TEST_F(TableWindowTest, ActionStatesFollowPageAndModified)
+{
+    auto w = open("DEPT");
+    EXPECT_FALSE(w->btnCompile->isEnabled());
+    EXPECT_FALSE(w->btnRollback->isEnabled());
+    w->txtComment->setText("x");
+    emit w->txtComment->textEdited("x");
+    EXPECT_TRUE(w->btnCompile->isEnabled());
+    EXPECT_TRUE(w->btnRollback->isEnabled());
+    w->setModified(false);
+    w->pagObject->setCurrentWidget(w->tabSource);
+    EXPECT_TRUE(w->btnCompile->isEnabled());
+    EXPECT_TRUE(w->btnDelete->isEnabled());
+    w->pagObject->setCurrentWidget(w->tabData);
+    EXPECT_FALSE(w->btnDelete->isEnabled());
+    EXPECT_TRUE(w->btnRollback->isEnabled());
+    auto fresh = open("");
+    EXPECT_FALSE(fresh->btnDelete->isEnabled());
+}
+
+// Script output writes a table through an invisible window: the CREATE script with the
+// owner prefix the TEXTOUT setting asks for, and no window left in the document area.
+TEST_F(TableWindowTest, TextOutputWritesTheCreateScript)
+{
+    scott->ExecStatement("CREATE TABLE T1 (A NUMBER(5) NOT NULL, B VARCHAR2(10) DEFAULT 'x')");
+    scott->ExecStatement("COMMENT ON TABLE T1 IS 'one'");
+    const struct
+    {
+        int schema;
+        QString head;
+    } cases[] = {{0, "CREATE TABLE SCOTT.T1"}, {1, "CREATE TABLE T1"}, {3, "CREATE TABLE T1"}};
+    for (const auto &c : cases) {
+        settings().TextOut.Schema = c.schema;
+        QString text;
+        QTextStream stream(&text);
+        TvxWindowRequest request;
+        request.connection = scott.get();
+        request.objectOwner = "SCOTT";
+        request.objectName = "T1";
+        request.textOutput = &stream;
+        std::unique_ptr<QWidget> w(TfrmTable::open(request));
+        stream.flush();
+        ASSERT_NE(w, nullptr);
+        EXPECT_FALSE(w->isVisible());
+        const QStringList lines = text.split('\n');
+        EXPECT_EQ(lines.value(0), c.head) << text.toStdString();
+        EXPECT_TRUE(text.contains(TvxTableDDL::columnField("A") + "NUMBER(5,0) NOT NULL"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("COMMENT ON TABLE")) << text.toStdString();
+    }
 }
 
 // What the data page shows: the first cells of every record.

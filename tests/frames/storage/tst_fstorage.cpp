@@ -103,6 +103,14 @@ TEST_F(StorageFrameTest, GridEditsRenameMoveInsertAndDelete)
                                    "ALTER TABLE SCOTT.SALES MOVE PARTITION Q1 TABLESPACE TOOLS",
                                    "/", "ALTER TABLE SCOTT.SALES SPLIT PARTITION P2 AT (150)",
                                    "    INTO (PARTITION P15,", "          PARTITION P2)", "/"}));
+    // The server takes the script as it stands.
+    scott->ExecScript(script, false);
+    EXPECT_EQ(scott->queryRows("SELECT PARTITION_NAME, HIGH_VALUE, TABLESPACE_NAME FROM "
+                               "USER_TAB_PARTITIONS WHERE TABLE_NAME = 'SALES' ORDER BY "
+                               "PARTITION_POSITION",
+                               {}),
+              (QList<QStringList>{
+                  {"Q1", "100", "TOOLS"}, {"P15", "150", "USERS"}, {"P2", "200", "USERS"}}));
 
     grid->setCurrentCell(2, 0); // the loaded P2
     frame->btnPartDel->click();

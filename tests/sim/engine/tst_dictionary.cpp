@@ -321,6 +321,20 @@ TEST_F(DictionaryTest, LogonProbesAndDbaFlag)
 
 // Roles, profiles, rollback segments and directories as a DBA manages them, and
 // who sees which directory.
+TEST_F(DictionaryTest, SynonymsOverADatabaseLinkKeepTheLink)
+{
+    exec(*scott, "CREATE SYNONYM FAR1 FOR SCOTT.EMP@REMOTE.WORLD");
+    exec(*scott, "CREATE SYNONYM FAR2 FOR DEPT@\"REMOTE\"");
+    EXPECT_EQ(
+        query(*scott, "SELECT SYNONYM_NAME, TABLE_OWNER, TABLE_NAME, DB_LINK FROM "
+                      "USER_SYNONYMS WHERE SYNONYM_NAME LIKE 'FAR%' ORDER BY 1"),
+        (Rows{{"FAR1", "SCOTT", "EMP", "REMOTE.WORLD"}, {"FAR2", "SCOTT", "DEPT", "REMOTE"}}));
+    // A synonym without a link has none.
+    EXPECT_EQ(scalar(*scott, "SELECT NVL(DB_LINK, '-') FROM USER_SYNONYMS WHERE SYNONYM_NAME = "
+                             "'DICT_SYN'"),
+              "-");
+}
+
 TEST_F(DictionaryTest, ServerObjectsOfTheBrowserLists)
 {
     exec(*system, "CREATE ROLE APP_ROLE IDENTIFIED BY secret");
@@ -929,6 +943,75 @@ TEST_F(DictionaryTest, PartitionsReadBack)
     EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_PART_KEY_COLUMNS WHERE NAME = 'SALES'"),
               "0");
     EXPECT_EQ(scalar(*scott, "SELECT COUNT(*) FROM USER_OBJECTS WHERE OBJECT_NAME = 'SALES'"), "0");
+}
+
+// A key's index lives where its USING INDEX clause says, else in the owner's default
+// tablespace, with the attributes the clause gives.
+TEST_F(DictionaryTest, KeyIndexesTakeTheirUsingIndexClauses)
+{
+    exec(*scott, "CREATE TABLE TI (A NUMBER PRIMARY KEY, B NUMBER CONSTRAINT TI_U UNIQUE USING "
+                 "INDEX TABLESPACE TOOLS PCTFREE 5 INITRANS 3)");
+    EXPECT_EQ(query(*scott,
+                    "SELECT C.CONSTRAINT_TYPE, I.TABLESPACE_NAME, I.PCT_FREE, I.INI_TRANS "
+                    "FROM USER_CONSTRAINTS C, USER_INDEXES I WHERE C.TABLE_NAME = 'TI' AND "
+                    "I.INDEX_NAME = C.INDEX_NAME ORDER BY 1",
+                    {}),
+              (Rows{{"P", "USERS", "10", "2"}, {"U", "TOOLS", "5", "3"}}));
+    EXPECT_EQ(error(*scott, "ALTER TABLE TI ADD CONSTRAINT TI_B UNIQUE (A, B) USING INDEX "
+                            "TABLESPACE NOWHERE")
+                  .substr(0, 9),
+              "ORA-00959");
+}
+
+// Partition maintenance of a range-partitioned table: what it changes reads back, a
+// local index follows, and what the server refuses is refused with its error.
+TEST_F(DictionaryTest, PartitionMaintenance)
+{
+    exec(*scott, "CREATE TABLE SALES (ID NUMBER) PARTITION BY RANGE (ID) (PARTITION P1 VALUES "
+                 "LESS THAN (100), PARTITION P2 VALUES LESS THAN (200))");
+    exec(*scott, "CREATE INDEX SALES_IX ON SALES (ID) LOCAL");
+    exec(*scott, "ALTER TABLE SALES ADD PARTITION P3 VALUES LESS THAN (300) TABLESPACE TOOLS "
+                 "PCTFREE 30");
+    exec(*scott, "ALTER TABLE SALES SPLIT PARTITION P2 AT (150)\n    INTO (PARTITION P15\n"
+                 "        TABLESPACE TOOLS,\n          PARTITION P2)");
+    exec(*scott, "ALTER TABLE SALES RENAME PARTITION P1 TO Q1");
+    exec(*scott, "ALTER TABLE SALES MOVE PARTITION Q1 TABLESPACE TOOLS");
+    exec(*scott, "ALTER TABLE SALES MODIFY PARTITION P2\n        PCTFREE 5");
+    EXPECT_EQ(query(*scott,
+                    "SELECT PARTITION_NAME, HIGH_VALUE, TABLESPACE_NAME, PCT_FREE FROM "
+                    "USER_TAB_PARTITIONS WHERE TABLE_NAME = 'SALES' ORDER BY "
+                    "PARTITION_POSITION",
+                    {}),
+              (Rows{{"Q1", "100", "TOOLS", "10"},
+                    {"P15", "150", "TOOLS", "10"},
+                    {"P2", "200", "USERS", "5"},
+                    {"P3", "300", "TOOLS", "30"}}));
+    EXPECT_EQ(query(*scott,
+                    "SELECT PARTITION_NAME, HIGH_VALUE FROM USER_IND_PARTITIONS WHERE "
+                    "INDEX_NAME = 'SALES_IX' ORDER BY PARTITION_POSITION",
+                    {}),
+              (Rows{{"P1", "100"}, {"P15", "150"}, {"P2", "200"}, {"P3", "300"}}));
+    exec(*scott, "CREATE TABLE PLAIN (ID NUMBER)");
+    const struct
+    {
+        const char *sql, *error;
+    } refused[] = {
+        {"ALTER TABLE SALES ADD PARTITION P0 VALUES LESS THAN (50)", "ORA-14074"},
+        {"ALTER TABLE SALES SPLIT PARTITION P3 AT (350) INTO (PARTITION A, PARTITION P3)",
+         "ORA-14080"},
+        {"ALTER TABLE SALES SPLIT PARTITION P3 AT (150) INTO (PARTITION A, PARTITION P3)",
+         "ORA-14080"},
+        {"ALTER TABLE SALES RENAME PARTITION NOPE TO X", "ORA-02149"},
+        {"ALTER TABLE SALES RENAME PARTITION P2 TO P3", "ORA-14013"},
+        {"ALTER TABLE PLAIN ADD PARTITION P1 VALUES LESS THAN (1)", "ORA-14501"},
+        {"ALTER TABLE SALES DROP PARTITION P3", "ORA-03001"},
+    };
+    for (const auto &r : refused)
+        EXPECT_EQ(error(*scott, r.sql).substr(0, 9), r.error) << r.sql;
+    exec(*scott, "ALTER TABLE SALES ADD PARTITION PMAX VALUES LESS THAN (MAXVALUE)");
+    EXPECT_EQ(
+        error(*scott, "ALTER TABLE SALES ADD PARTITION P9 VALUES LESS THAN (900)").substr(0, 9),
+        "ORA-14074");
 }
 
 // LOCAL indexes follow their table's partitions, GLOBAL ones keep their own ranges;

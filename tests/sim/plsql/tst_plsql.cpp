@@ -640,3 +640,136 @@ TEST_F(PlsqlTest, GeneratedCallBlockShape)
     EXPECT_EQ(st->outValue("2", false)->i, 42);
     EXPECT_EQ(st->outValue("4", false)->s, "x21");
 }
+
+// Procedures and functions declared in a block: forward declarations, overloads,
+// recursion, nesting, and the enclosing block's variables seen and changed from
+// inside them (also from a stored procedure's own local subprograms).
+TEST_F(PlsqlTest, LocalSubprograms)
+{
+    const Case cases[] = {
+        {"DECLARE\n  total NUMBER := 0;\n  PROCEDURE p (n NUMBER);\n"
+         "  FUNCTION f (n NUMBER) RETURN NUMBER IS BEGIN IF n <= 1 THEN RETURN 1; END IF; "
+         "RETURN n * f(n - 1); END;\n"
+         "  FUNCTION f (s VARCHAR2) RETURN VARCHAR2 IS BEGIN RETURN 'text ' || s; END;\n"
+         "  PROCEDURE add (n NUMBER) IS\n    PROCEDURE twice IS BEGIN total := total + 2 * n; "
+         "END;\n  BEGIN twice; END;\n"
+         "  PROCEDURE p (n NUMBER) IS BEGIN DBMS_OUTPUT.PUT_LINE(f(n) || ' ' || f('x')); add(n); "
+         "END;\nBEGIN\n  p(5); p(3);\n  DBMS_OUTPUT.PUT_LINE(total);\nEND;",
+         "120 text x|6 text x|16"},
+        // Each activation has its own locals; OUT parameters and named notation.
+        {"DECLARE\n  FUNCTION fib (n PLS_INTEGER) RETURN PLS_INTEGER IS a PLS_INTEGER := n; BEGIN "
+         "IF n < 2 THEN RETURN a; END IF; a := fib(n - 1) + fib(n - 2); RETURN a; END;\n"
+         "  PROCEDURE split (s VARCHAR2, head OUT VARCHAR2, rest OUT VARCHAR2) IS BEGIN "
+         "head := SUBSTR(s, 1, 1); rest := SUBSTR(s, 2); END;\n  h VARCHAR2(5); r VARCHAR2(5);\n"
+         "BEGIN split(rest => r, head => h, s => 'abc'); DBMS_OUTPUT.PUT_LINE(fib(10) || h || r); "
+         "END;",
+         "55abc"},
+        // An error deep in a recursion passes every activation's line.
+        {"DECLARE\n  PROCEDURE boom (n NUMBER) IS\n  BEGIN\n    IF n = 0 THEN "
+         "RAISE_APPLICATION_ERROR(-20001, 'deep'); END IF;\n    boom(n - 1);\n  END;\n"
+         "BEGIN\n  boom(1);\nEND;",
+         "ORA-20001: deep\nORA-06512: at line 4\nORA-06512: at line 5\nORA-06512: at line 8"},
+        {"DECLARE PROCEDURE p; BEGIN p; END;",
+         "ORA-06550: line 1, column 9:\nPLS-00328: A subprogram body must be defined for the "
+         "forward declaration of P."},
+        {"DECLARE FUNCTION f RETURN NUMBER IS BEGIN RETURN 1; END; x NUMBER; BEGIN\n"
+         "SELECT f INTO x FROM dual; END;",
+         "ORA-06550: line 2, column 8:\nPLS-00231: function 'F' may not be used in SQL\n"
+         "ORA-06550: line 2, column 1:\nPL/SQL: SQL Statement ignored"},
+        {"DECLARE PROCEDURE p (n NUMBER) IS BEGIN NULL; END; BEGIN p('a', 2); END;",
+         "ORA-06550: line 1, column 58:\nPLS-00306: wrong number or types of arguments in call "
+         "to 'P'\nORA-06550: line 1, column 58:\nPL/SQL: Statement ignored"},
+    };
+    check(cases, std::size(cases));
+    exec(*m_scott, "CREATE PROCEDURE show_sum (n NUMBER) IS\n  acc NUMBER := 0;\n"
+                   "  PROCEDURE step (k NUMBER) IS BEGIN acc := acc + k; END;\n"
+                   "BEGIN\n  FOR i IN 1 .. n LOOP step(i); END LOOP;\n"
+                   "  DBMS_OUTPUT.PUT_LINE(acc);\nEND;");
+    EXPECT_EQ(run(*m_scott, "BEGIN show_sum(4); show_sum(10); END;"), "10|55");
+}
+
+// A record written as a whole row: INSERT ... VALUES r (also an element of a
+// collection under FORALL) and UPDATE ... SET ROW = r, with the field count and
+// type checked when the block compiles.
+TEST_F(PlsqlTest, RecordInsertAndUpdate)
+{
+    exec(*m_scott, "CREATE TABLE d2 AS SELECT * FROM dept WHERE 1 = 0");
+    EXPECT_EQ(run(*m_scott,
+                  "DECLARE r dept%ROWTYPE; TYPE tab IS TABLE OF dept%ROWTYPE; l tab; BEGIN\n"
+                  "  SELECT * INTO r FROM dept WHERE deptno = 10;\n"
+                  "  INSERT INTO d2 VALUES r;\n"
+                  "  r.dname := 'CHANGED'; r.loc := NULL;\n"
+                  "  UPDATE d2 SET ROW = r WHERE deptno = 10;\n"
+                  "  DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT);\n"
+                  "  SELECT * BULK COLLECT INTO l FROM dept WHERE deptno > 20;\n"
+                  "  FORALL i IN 1 .. l.COUNT INSERT INTO d2 VALUES l(i);\n"
+                  "  DBMS_OUTPUT.PUT_LINE(SQL%ROWCOUNT);\nEND;"),
+              "1|2");
+    EXPECT_EQ(rows(*m_scott, "SELECT deptno, dname, loc FROM d2 ORDER BY 1"),
+              (std::vector<std::vector<std::string>>{{"10", "CHANGED", "<null>"},
+                                                     {"30", "SALES", "CHICAGO"},
+                                                     {"40", "OPERATIONS", "BOSTON"}}));
+    const Case cases[] = {
+        {"DECLARE r emp%ROWTYPE; BEGIN INSERT INTO d2 VALUES r; END;",
+         "ORA-06550: line 1, column 52:\nPL/SQL: ORA-00913: too many values\n"
+         "ORA-06550: line 1, column 30:\nPL/SQL: SQL Statement ignored"},
+        {"DECLARE TYPE pair IS RECORD (a NUMBER, b VARCHAR2(14)); r pair; BEGIN "
+         "UPDATE d2 SET ROW = r; END;",
+         "ORA-06550: line 1, column 91:\nPL/SQL: ORA-00947: not enough values\n"
+         "ORA-06550: line 1, column 71:\nPL/SQL: SQL Statement ignored"},
+        {"DECLARE n NUMBER; BEGIN UPDATE d2 SET ROW = n; END;",
+         "ORA-06550: line 1, column 45:\nPLS-00382: expression is of wrong type\n"
+         "ORA-06550: line 1, column 25:\nPL/SQL: SQL Statement ignored"},
+    };
+    check(cases, std::size(cases));
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM d2"), "3");
+}
+
+// Values that can never go where they are put are refused when the block compiles
+// (assignments, initial values, conditions, RETURN, operators); the conversions
+// PL/SQL does make implicitly still compile and run.
+TEST_F(PlsqlTest, CompileTimeTypeChecks)
+{
+    const Case cases[] = {
+        {"DECLARE n NUMBER; BEGIN n := TRUE; END;",
+         "ORA-06550: line 1, column 30:\nPLS-00382: expression is of wrong type\n"
+         "ORA-06550: line 1, column 25:\nPL/SQL: Statement ignored"},
+        {"DECLARE b BOOLEAN := 1; BEGIN NULL; END;",
+         "ORA-06550: line 1, column 22:\nPLS-00382: expression is of wrong type\n"
+         "ORA-06550: line 1, column 9:\nPL/SQL: Item ignored"},
+        {"DECLARE d DATE; BEGIN d := 5; END;",
+         "ORA-06550: line 1, column 28:\nPLS-00382: expression is of wrong type\n"
+         "ORA-06550: line 1, column 23:\nPL/SQL: Statement ignored"},
+        {"DECLARE n NUMBER; BEGIN IF n THEN NULL; END IF; END;",
+         "ORA-06550: line 1, column 28:\nPLS-00382: expression is of wrong type\n"
+         "ORA-06550: line 1, column 25:\nPL/SQL: Statement ignored"},
+        {"DECLARE r dept%ROWTYPE; n NUMBER; BEGIN n := r; END;",
+         "ORA-06550: line 1, column 46:\nPLS-00382: expression is of wrong type\n"
+         "ORA-06550: line 1, column 41:\nPL/SQL: Statement ignored"},
+        {"DECLARE TYPE t1 IS TABLE OF NUMBER; TYPE t2 IS TABLE OF NUMBER; a t1; b t2; BEGIN "
+         "a := b; END;",
+         "ORA-06550: line 1, column 88:\nPLS-00382: expression is of wrong type\n"
+         "ORA-06550: line 1, column 83:\nPL/SQL: Statement ignored"},
+        {"DECLARE b BOOLEAN; x NUMBER; BEGIN x := b + 1; END;",
+         "ORA-06550: line 1, column 41:\nPLS-00306: wrong number or types of arguments in call "
+         "to '+'\nORA-06550: line 1, column 36:\nPL/SQL: Statement ignored"},
+        {"DECLARE FUNCTION f RETURN NUMBER IS BEGIN RETURN SYSDATE - 1 > 0; END; BEGIN NULL; "
+         "END;",
+         "ORA-06550: line 1, column 50:\nPLS-00382: expression is of wrong type\n"
+         "ORA-06550: line 1, column 43:\nPL/SQL: Statement ignored"},
+        {"DECLARE d DATE := TO_DATE('2020-01-02 06:00', 'YYYY-MM-DD HH24:MI'); n NUMBER; "
+         "s VARCHAR2(20); BEGIN n := d - TRUNC(d); d := d + 1; s := d; d := '05-JAN-20'; "
+         "n := '5' * n; DBMS_OUTPUT.PUT_LINE(n || ' ' || s || ' ' || d); END;",
+         "1.25 03-JAN-20 05-JAN-20"},
+    };
+    check(cases, std::size(cases));
+    // A stored unit with such an error is kept INVALID with the error in its list.
+    EXPECT_EQ(
+        error(*m_scott, "CREATE PROCEDURE bad IS\n  ok BOOLEAN;\nBEGIN\n  ok := 'yes';\nEND;"),
+        "ORA-24344: success with compilation error");
+    EXPECT_EQ(
+        rows(*m_scott, "SELECT line, position, text FROM user_errors WHERE name = 'BAD' "
+                       "ORDER BY sequence"),
+        (std::vector<std::vector<std::string>>{{"4", "9", "PLS-00382: expression is of wrong type"},
+                                               {"4", "3", "PL/SQL: Statement ignored"}}));
+}

@@ -385,6 +385,47 @@ TEST_F(UnitsTest, Triggers)
               "0");
 }
 
+// A trigger's compile errors are placed as the server places them: lines counted from
+// the start of its PL/SQL block (DECLARE or BEGIN, wherever the header ends), columns
+// on the block's first line counted from the block, with or without a WHEN clause.
+TEST_F(UnitsTest, TriggerErrorPlaces)
+{
+    struct Case
+    {
+        const char *header;
+        const char *body;
+        std::vector<std::vector<std::string>> errors; // LINE, POSITION, TEXT
+    };
+    const std::string undeclared = "PLS-00201: identifier 'Z' must be declared";
+    const std::string ignored = "PL/SQL: Statement ignored";
+    const Case cases[] = {
+        {"BEFORE INSERT ON dept\n",
+         "BEGIN\n  NULL;\n  z := 1;\nEND;",
+         {{"3", "3", undeclared}, {"3", "3", ignored}}},
+        {"BEFORE INSERT ON dept\n",
+         "DECLARE\n  n NUMBER;\nBEGIN\n  n := z;\nEND;",
+         {{"4", "8", undeclared}, {"4", "3", ignored}}},
+        {"BEFORE INSERT ON dept FOR EACH ROW ",
+         "BEGIN z := 1;\nEND;",
+         {{"1", "7", undeclared}, {"1", "7", ignored}}},
+        {"BEFORE INSERT ON dept FOR EACH ROW WHEN (new.deptno > 0)\n",
+         "BEGIN z := 1;\nEND;",
+         {{"1", "7", undeclared}, {"1", "7", ignored}}},
+        {"BEFORE INSERT ON dept FOR EACH ROW WHEN (new.deptno > 0)\n",
+         "BEGIN\n  :new.dname := 'X';\n  z := 1;\nEND;",
+         {{"3", "3", undeclared}, {"3", "3", ignored}}},
+    };
+    for (const Case &c : cases) {
+        const std::string sql =
+            std::string("CREATE OR REPLACE TRIGGER dept_err ") + c.header + c.body;
+        EXPECT_EQ(error(*m_scott, sql), "ORA-24344: success with compilation error") << sql;
+        EXPECT_EQ(rows(*m_scott, "SELECT line, position, text FROM user_errors WHERE name = "
+                                 "'DEPT_ERR' AND type = 'TRIGGER' ORDER BY sequence"),
+                  c.errors)
+            << sql;
+    }
+}
+
 // The sample HR schema's code runs unmodified: every unit VALID, the job history
 // trigger records a job change, and employee 176's change fails on the history's
 // key (the sample already holds its hire date as a start date) and leaves it as it was.
@@ -514,6 +555,12 @@ TEST_F(UnitsTest, InsteadOfTriggersOnViews)
               "ORA-25002: cannot create INSTEAD OF triggers on tables");
     EXPECT_EQ(error(*m_scott, "CREATE TRIGGER v_b BEFORE INSERT ON empv BEGIN NULL; END;"),
               "ORA-25001: cannot create this trigger type on views");
+    // Re-creating the view drops its INSTEAD OF triggers with their source and errors.
+    exec(*m_scott, "CREATE OR REPLACE VIEW empv AS SELECT e.empno, e.ename FROM emp e");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM user_objects WHERE object_name = 'EMPV_IO'"),
+              "0");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM user_triggers"), "0");
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM user_source WHERE name = 'EMPV_IO'"), "0");
 }
 
 // A package whose body does not compile keeps its declarations: its variables
@@ -577,5 +624,94 @@ TEST_F(UnitsTest, SchemaTypesInPlsql)
     for (const auto &c : cases) {
         const std::string e = error(*m_scott, c.block);
         EXPECT_EQ(e.substr(0, e.find('\n')), c.result) << c.block;
+    }
+}
+
+// Object types in SQL: constructors and member functions in queries, columns of an
+// object type with their attributes and members, and the same values in blocks
+// (fetched into variables, written from them, members of elements).
+TEST_F(UnitsTest, ObjectTypesInSql)
+{
+    exec(*m_scott, "CREATE TYPE vec AS OBJECT (x NUMBER, y NUMBER, label VARCHAR2(10), "
+                   "MEMBER FUNCTION len2 RETURN NUMBER, MEMBER FUNCTION plus (o vec) RETURN vec, "
+                   "MEMBER FUNCTION scaled (k NUMBER) RETURN NUMBER, "
+                   "MEMBER PROCEDURE grow (k NUMBER))");
+    // The body names the attributes without SELF.
+    exec(*m_scott, "CREATE TYPE BODY vec AS\n"
+                   "  MEMBER FUNCTION len2 RETURN NUMBER IS BEGIN RETURN x * x + y * y; END;\n"
+                   "  MEMBER FUNCTION plus (o vec) RETURN vec IS BEGIN "
+                   "RETURN vec(x + o.x, y + o.y, label || o.label); END;\n"
+                   "  MEMBER FUNCTION scaled (k NUMBER) RETURN NUMBER IS BEGIN "
+                   "RETURN (x + y) * k; END;\n"
+                   "  MEMBER PROCEDURE grow (k NUMBER) IS BEGIN x := x + k; SELF.y := y + k; "
+                   "END;\nEND;");
+    exec(*m_scott, "CREATE TYPE vec_list AS TABLE OF vec");
+    exec(*m_scott, "CREATE TABLE tv (id NUMBER, c vec)");
+    exec(*m_scott, "INSERT INTO tv VALUES (1, vec(1, 2, 'p'))");
+    exec(*m_scott, "INSERT INTO tv VALUES (2, vec(2.5, NULL, 'q'))");
+    exec(*m_scott, "INSERT INTO tv VALUES (3, NULL)");
+    exec(*m_scott, "UPDATE tv t SET c = t.c.plus(vec(10, 10, 'z')) WHERE t.c.len2() = 5");
+    using Rows = std::vector<std::vector<std::string>>;
+    const struct
+    {
+        const char *query;
+        Rows expected;
+    } queries[] = {
+        {"SELECT vec(3, 4, 'a').len2(), vec(3, 4, 'a').x FROM dual", {{"25", "3"}}},
+        {"SELECT vec(3, 4, 'a').plus(vec(1, 1, 'b')).label FROM dual", {{"ab"}}},
+        {"SELECT t.id, t.c.x, t.c.label, t.c.len2(), t.c.scaled(10) FROM tv t ORDER BY t.id",
+         {{"1", "11", "pz", "265", "230"},
+          {"2", "2.5", "q", "<null>", "<null>"},
+          {"3", "<null>", "<null>", "<null>", "<null>"}}},
+        {"SELECT c FROM tv ORDER BY id",
+         {{"VEC(11, 12, 'pz')"}, {"VEC(2.5, NULL, 'q')"}, {"<null>"}}},
+        {"SELECT id FROM tv t WHERE t.c.x > 2 ORDER BY 1", {{"1"}, {"2"}}},
+    };
+    for (const auto &q : queries)
+        EXPECT_EQ(rows(*m_scott, q.query), q.expected) << q.query;
+    const struct
+    {
+        const char *sql;
+        const char *error;
+    } errors[] = {
+        {"SELECT vec(1, 2) FROM dual",
+         "ORA-02315: incorrect number of arguments for default constructor"},
+        {"SELECT t.c.z FROM tv t", "ORA-00904: \"Z\": invalid identifier"},
+        {"SELECT t.c.nothing() FROM tv t", "ORA-00904: \"NOTHING\": invalid identifier"},
+        {"INSERT INTO tv VALUES (4, 5)",
+         "ORA-00932: inconsistent datatypes: expected SCOTT.VEC got NUMBER"},
+        {"CREATE TABLE tw (c no_such_type)", "ORA-00902: invalid datatype"},
+        {"CREATE TABLE tw (c vec_list)", "ORA-00902: invalid datatype"},
+    };
+    for (const auto &e : errors)
+        EXPECT_EQ(error(*m_scott, e.sql), e.error) << e.sql;
+    EXPECT_EQ(scalar(*m_scott, "SELECT COUNT(*) FROM tv"), "3");
+    EXPECT_EQ(rows(*m_scott, "SELECT data_type_owner, data_type FROM user_tab_columns WHERE "
+                             "table_name = 'TV' ORDER BY column_id"),
+              (Rows{{"<null>", "NUMBER"}, {"SCOTT", "VEC"}}));
+
+    const struct
+    {
+        const char *block;
+        const char *result;
+    } blocks[] = {
+        {"DECLARE v vec; BEGIN SELECT c INTO v FROM tv WHERE id = 1; "
+         "RAISE_APPLICATION_ERROR(-20000, v.x || v.label || ' ' || v.len2()); END;",
+         "ORA-20000: 11pz 265"},
+        {"DECLARE v vec := vec(7, 8, 'b'); BEGIN INSERT INTO tv VALUES (9, v); "
+         "INSERT INTO tv VALUES (10, v.plus(v)); SELECT SUM(t.c.x) INTO v.x FROM tv t "
+         "WHERE id >= 9; RAISE_APPLICATION_ERROR(-20000, v.x); END;",
+         "ORA-20000: 21"},
+        {"DECLARE l vec_list := vec_list(vec(1, 2, 'a'), vec(3, 4, 'b')); BEGIN l(2).grow(1); "
+         "RAISE_APPLICATION_ERROR(-20000, l(1).len2() || ' ' || l(2).len2() || ' ' || "
+         "l(1).plus(l(2)).len2() || ' ' || vec(1, 1, 'c').plus(vec(2, 2, 'd')).label); END;",
+         "ORA-20000: 5 41 74 cd"},
+        {"DECLARE l vec_list := vec_list(vec(1, 2, 'a')); BEGIN "
+         "RAISE_APPLICATION_ERROR(-20000, l(1).nothing()); END;",
+         "ORA-06550: line 1, column 92:"},
+    };
+    for (const auto &b : blocks) {
+        const std::string e = error(*m_scott, b.block);
+        EXPECT_EQ(e.substr(0, e.find('\n')), b.result) << b.block;
     }
 }

@@ -1,0 +1,72 @@
+#include "objects/defwindow.h"
+
+#include "app/vxchild.h"
+#include "app/vxconnection.h"
+#include "app/winfactory.h"
+#include "ui/vxedit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QToolButton *definitionToolButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolTip(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+TvxDefinitionChrome buildDefinitionChrome(QWidget *form, QVBoxLayout *root)
+{
+    TvxDefinitionChrome c;
+    c.tolCmd = new QToolBar(form);
+    c.tolCmd->setObjectName(QStringLiteral("tolCmd"));
+    c.btnCompile = definitionToolButton(c.tolCmd, "btnCompile", QStringLiteral("作成(&C)"));
+    c.btnDelete = definitionToolButton(c.tolCmd, "btnDelete", QStringLiteral("削除(&D)"));
+    c.btnRollback = definitionToolButton(c.tolCmd, "btnRollback", QStringLiteral("戻す(&R)"));
+    c.btnExit = definitionToolButton(c.tolCmd, "btnExit", QStringLiteral("終了(&X)"));
+    for (QToolButton *b : {c.btnCompile, c.btnDelete, c.btnRollback, c.btnExit})
+        c.tolCmd->addWidget(b);
+    root->addWidget(c.tolCmd);
+
+    c.pnlName = new QWidget(form);
+    c.pnlName->setObjectName(QStringLiteral("pnlName"));
+    auto *row = new QHBoxLayout(c.pnlName);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->addWidget(new QLabel(QStringLiteral("Owner"), c.pnlName));
+    c.cmbSchema = new TvxComboBox(c.pnlName);
+    c.cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
+    c.cmbSchema->setEditable(true);
+    c.cmbSchema->setForceUpper(true);
+    row->addWidget(c.cmbSchema, 1);
+    row->addWidget(new QLabel(QStringLiteral("Name"), c.pnlName));
+    c.txtName = new TvxStrEdit(c.pnlName);
+    c.txtName->setObjectName(QStringLiteral("txtName"));
+    c.txtName->setForceUpper(true);
+    row->addWidget(c.txtName, 2);
+    root->addWidget(c.pnlName);
+    return c;
+}
+
+VxConnection *requestConnection(const TvxWindowRequest &request)
+{
+    if (auto *connection = dynamic_cast<VxConnection *>(request.owner))
+        return connection;
+    if (auto *child = dynamic_cast<VxChildWindow *>(request.owner))
+        return child->childConnection();
+    return nullptr;
+}
+
+QString definitionCaption(const QString &type, const QString &owner, const QString &name,
+                          const VxConnection *connection)
+{
+    if (name.isEmpty())
+        return type + QStringLiteral(" - 新規");
+    return type + QStringLiteral(" - ") + owner + QLatin1Char('.') + name + QStringLiteral(" @ ") +
+           (connection ? connection->connectString() : QString());
+}

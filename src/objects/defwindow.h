@@ -1,0 +1,36 @@
+#pragma once
+
+// What the view and trigger windows build alike: the command tool bar with the four
+// standard actions and the name panel (owner and name, enabled for a new object).
+
+#include <QString>
+
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+class TvxComboBox;
+class TvxStrEdit;
+class VxConnection;
+struct TvxWindowRequest;
+
+struct TvxDefinitionChrome
+{
+    QToolBar *tolCmd = nullptr;
+    QToolButton *btnCompile = nullptr, *btnDelete = nullptr, *btnRollback = nullptr,
+                *btnExit = nullptr;
+    QWidget *pnlName = nullptr;
+    TvxComboBox *cmbSchema = nullptr;
+    TvxStrEdit *txtName = nullptr;
+};
+
+// A text button of a tool bar; its objectName is `name`.
+QToolButton *definitionToolButton(QWidget *parent, const char *name, const QString &text);
+// Adds the tool bar (further buttons go after the four) and the name panel to `root`.
+TvxDefinitionChrome buildDefinitionChrome(QWidget *form, QVBoxLayout *root);
+// The connection a window request stands for: the browser itself, or the connection of
+// the window that asks.
+VxConnection *requestConnection(const TvxWindowRequest &request);
+// type + " - " + owner + "." + name + " @ " + connect string; type + " - 新規" for a new one.
+QString definitionCaption(const QString &type, const QString &owner, const QString &name,
+                          const VxConnection *connection);

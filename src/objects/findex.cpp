@@ -1,0 +1,615 @@
+#include "objects/findex.h"
+
+#include "app/dbconnection.h"
+#include "app/settings.h"
+#include "app/vxconnection.h"
+#include "app/vxconst.h"
+#include "app/vxerror.h"
+#include "app/vxsub.h"
+#include "app/vxtext.h"
+#include "app/winfactory.h"
+#include "frames/fddlexec.h"
+#include "frames/fddlpreview.h"
+#include "frames/fstorage.h"
+#include "ui/msgbox.h"
+#include "ui/vxedit.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolTip(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+QStringList itemTexts(const QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+} // namespace
+
+TfrmIndex::TfrmIndex(QWidget *owner, VxConnection *connection, const QString &tableName,
+                     const QString &name, const QString &objectOwner, int openMode,
+                     QTextStream *textOutput)
+    : TvxForm(owner), m_name(name), m_owner(objectOwner), m_tableName(tableName)
+{
+    setObjectName(QStringLiteral("frmIndex"));
+    if (connection)
+        setConnection(connection);
+    setTypeCode(VxType::Index);
+    setPlacementKey(QString::fromLatin1(kPlacementKey));
+    setTextOutput(textOutput != nullptr);
+    buildControls();
+    setNewObject(name.isEmpty());
+    finishCreate();
+    m_page = !name.isEmpty() && openMode == 1 ? 1 : 0;
+    {
+        const QSignalBlocker block(pagObject);
+        pagObject->setCurrentIndex(m_page);
+    }
+    loadDefinition();
+    if (textOutput) {
+        QStringList lines = txtSource->toPlainText().split(QLatin1Char('\n'));
+        RemoveEmptyLines(lines);
+        for (const QString &line : lines)
+            *textOutput << line << '\n';
+    }
+}
+
+QString TfrmIndex::captionFor(const QString &owner, const QString &name,
+                              const VxConnection *connection)
+{
+    if (name.isEmpty())
+        return QStringLiteral("INDEX - 新規");
+    return QStringLiteral("INDEX - ") + owner + QLatin1Char('.') + name + QStringLiteral(" @ ") +
+           (connection ? connection->connectString() : QString());
+}
+
+QWidget *TfrmIndex::open(const TvxWindowRequest &request)
+{
+    VxConnection *connection = request.connection;
+    if (!connection)
+        connection = dynamic_cast<VxConnection *>(request.owner);
+    if (!connection)
+        if (auto *child = dynamic_cast<VxChildWindow *>(request.owner))
+            connection = child->childConnection();
+    const QString owner =
+        request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
+    const QString table = request.args.value(QStringLiteral("table")).toString();
+    if (request.textOutput)
+        return new TfrmIndex(request.owner, connection, QString(), request.objectName, owner, 1,
+                             request.textOutput);
+    if (!request.objectName.isEmpty())
+        ensureSingleWindow<TfrmIndex>(captionFor(owner, request.objectName, connection));
+    return new TfrmIndex(request.owner, connection, table, request.objectName, owner,
+                         request.openMode);
+}
+
+void TfrmIndex::updateCaption()
+{
+    setWindowTitle(captionFor(m_owner, m_name, connection()));
+}
+
+void TfrmIndex::buildControls()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    tolCmd = new QToolBar(this);
+    tolCmd->setObjectName(QStringLiteral("tolCmd"));
+    btnCompile = toolButton(tolCmd, "btnCompile", QStringLiteral("作成(&C)"));
+    btnDelete = toolButton(tolCmd, "btnDelete", QStringLiteral("削除(&D)"));
+    btnRollback = toolButton(tolCmd, "btnRollback", QStringLiteral("戻す(&R)"));
+    btnExit = toolButton(tolCmd, "btnExit", QStringLiteral("終了(&X)"));
+    btnStorage = toolButton(tolCmd, "btnStorage", QStringLiteral("領域情報を表示する"));
+    btnStorage->setCheckable(true);
+    btnStorage->setChecked(Settings::instance().ShowStorage);
+    btnPrint = toolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
+    btnPrint->setEnabled(false); // printing comes later
+    for (QToolButton *b : {btnCompile, btnDelete, btnRollback, btnExit, btnStorage, btnPrint})
+        tolCmd->addWidget(b);
+    root->addWidget(tolCmd);
+
+    pnlName = new QWidget(this);
+    pnlName->setObjectName(QStringLiteral("pnlName"));
+    auto *nameRow = new QHBoxLayout(pnlName);
+    nameRow->setContentsMargins(4, 0, 4, 0);
+    nameRow->addWidget(new QLabel(QStringLiteral("Owner"), pnlName));
+    cmbSchema = new TvxComboBox(pnlName);
+    cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
+    cmbSchema->setEditable(true);
+    cmbSchema->setForceUpper(true);
+    nameRow->addWidget(cmbSchema, 1);
+    nameRow->addWidget(new QLabel(QStringLiteral("Name"), pnlName));
+    txtName = new TvxStrEdit(pnlName);
+    txtName->setObjectName(QStringLiteral("txtName"));
+    txtName->setForceUpper(true);
+    nameRow->addWidget(txtName, 2);
+    root->addWidget(pnlName);
+
+    pagObject = new QTabWidget(this);
+    pagObject->setObjectName(QStringLiteral("pagObject"));
+    root->addWidget(pagObject, 1);
+
+    tabDefine = new QWidget;
+    tabDefine->setObjectName(QStringLiteral("tabDefine"));
+    auto *dv = new QVBoxLayout(tabDefine);
+    auto *top = new QHBoxLayout;
+    lblTable = new QLabel(QStringLiteral("テーブル"), tabDefine);
+    lblTable->setObjectName(QStringLiteral("lblTable"));
+    top->addWidget(lblTable);
+    cmbTableOwner = new TvxComboBox(tabDefine);
+    cmbTableOwner->setObjectName(QStringLiteral("cmbTableOwner"));
+    cmbTableOwner->setEditable(true);
+    cmbTableOwner->setForceUpper(true);
+    top->addWidget(cmbTableOwner, 1);
+    cmbTableName = new TvxComboBox(tabDefine);
+    cmbTableName->setObjectName(QStringLiteral("cmbTableName"));
+    cmbTableName->setEditable(true);
+    cmbTableName->setForceUpper(true);
+    top->addWidget(cmbTableName, 2);
+    top->addWidget(new QLabel(QStringLiteral("タイプ"), tabDefine));
+    cmbIndexType = new TvxComboBox(tabDefine);
+    cmbIndexType->setObjectName(QStringLiteral("cmbIndexType"));
+    cmbIndexType->addItems({QStringLiteral("テーブル索引"), QStringLiteral("クラスタ索引"),
+                            QStringLiteral("ファンクション索引")});
+    top->addWidget(cmbIndexType, 1);
+    chkUnique = new TvxCheckBox(QStringLiteral("重複不可"), tabDefine);
+    chkUnique->setObjectName(QStringLiteral("chkUnique"));
+    top->addWidget(chkUnique);
+    chkBitmap = new TvxCheckBox(QStringLiteral("ビットマップ"), tabDefine);
+    chkBitmap->setObjectName(QStringLiteral("chkBitmap"));
+    top->addWidget(chkBitmap);
+    dv->addLayout(top);
+
+    auto *split = new QSplitter(Qt::Vertical, tabDefine);
+    pagKind = new QStackedWidget(split);
+    pagKind->setObjectName(QStringLiteral("pagKind"));
+    tabNormal = new QWidget;
+    tabNormal->setObjectName(QStringLiteral("tabNormal"));
+    auto *cols = new QHBoxLayout(tabNormal);
+    auto *left = new QVBoxLayout;
+    left->addWidget(new QLabel(QStringLiteral("インデックスの列"), tabNormal));
+    lstIdxCol = new QListWidget(tabNormal);
+    lstIdxCol->setObjectName(QStringLiteral("lstIdxCol"));
+    lstIdxCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    left->addWidget(lstIdxCol);
+    cols->addLayout(left, 1);
+    auto *buttons = new QVBoxLayout;
+    buttons->addStretch();
+    btnIns = toolButton(tabNormal, "btnIns", QStringLiteral("追加"));
+    btnDel = toolButton(tabNormal, "btnDel", QStringLiteral("削除"));
+    buttons->addWidget(btnIns);
+    buttons->addWidget(btnDel);
+    buttons->addStretch();
+    cols->addLayout(buttons);
+    auto *right = new QVBoxLayout;
+    right->addWidget(new QLabel(QStringLiteral("テーブルの列"), tabNormal));
+    lstTabCol = new QListWidget(tabNormal);
+    lstTabCol->setObjectName(QStringLiteral("lstTabCol"));
+    lstTabCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    right->addWidget(lstTabCol);
+    cols->addLayout(right, 1);
+    tabCluster = new QWidget;
+    tabCluster->setObjectName(QStringLiteral("tabCluster"));
+    tabFunc = new QWidget;
+    tabFunc->setObjectName(QStringLiteral("tabFunc"));
+    auto *fv = new QVBoxLayout(tabFunc);
+    txtFunc = new QPlainTextEdit(tabFunc);
+    txtFunc->setObjectName(QStringLiteral("txtFunc"));
+    txtFunc->setLineWrapMode(QPlainTextEdit::NoWrap);
+    fv->addWidget(txtFunc);
+    tabDomain = new QWidget;
+    tabDomain->setObjectName(QStringLiteral("tabDomain"));
+    for (QWidget *w : {tabNormal, tabCluster, tabFunc, tabDomain})
+        pagKind->addWidget(w);
+    fraStorage = new TfraStorage(split);
+    fraStorage->setObjectName(QStringLiteral("fraStorage"));
+    split->addWidget(pagKind);
+    split->addWidget(fraStorage);
+    dv->addWidget(split, 1);
+    pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
+
+    tabSource = new QWidget;
+    tabSource->setObjectName(QStringLiteral("tabSource"));
+    auto *sv = new QVBoxLayout(tabSource);
+    txtSource = new QPlainTextEdit(tabSource);
+    txtSource->setObjectName(QStringLiteral("txtSource"));
+    txtSource->setLineWrapMode(QPlainTextEdit::NoWrap);
+    sv->addWidget(txtSource);
+    pagObject->addTab(tabSource, QStringLiteral("ソース"));
+
+    fraStorage->setVisible(btnStorage->isChecked());
+    connect(btnStorage, &QToolButton::toggled, this, [this](bool on) {
+        fraStorage->setVisible(on);
+        if (m_page == 1 && !isModified())
+            RunReported([this] { loadDefinition(); });
+    });
+    connect(btnCompile, &QToolButton::clicked, this,
+            [this] { RunReported([this] { Compile(btnCompile); }); });
+    connect(btnDelete, &QToolButton::clicked, this, [this] { RunReported([this] { Delete(); }); });
+    connect(btnRollback, &QToolButton::clicked, this,
+            [this] { RunReported([this] { Reload(btnRollback); }); });
+    connect(btnExit, &QToolButton::clicked, this, [this] { closeForm(); });
+    connect(cmbIndexType, &QComboBox::currentIndexChanged, this, [this](int kind) {
+        if (!m_filling)
+            kindChanged(kind);
+    });
+    // Unique and bitmap exclude each other.
+    connect(chkUnique, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            chkBitmap->setChecked(false);
+        markModified();
+    });
+    connect(chkBitmap, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            chkUnique->setChecked(false);
+        markModified();
+    });
+    for (TvxComboBox *box : {cmbTableOwner, cmbTableName}) {
+        connect(box->lineEdit(), &QLineEdit::editingFinished, this,
+                [this] { RunReported([this] { tableLeft(); }); });
+        connect(box, &QComboBox::activated, this, [this] { RunReported([this] { tableLeft(); }); });
+        connect(box, &QComboBox::editTextChanged, this, &TfrmIndex::markModified);
+    }
+    connect(cmbTableOwner, &QComboBox::activated, this, [this] {
+        VxConnection *c = connection();
+        if (!c || !c->services())
+            return;
+        QStringList tables;
+        c->services()->GetObjectNameList(tables, cmbTableOwner->text(),
+                                         cmbIndexType->currentIndex() == 1
+                                             ? QStringLiteral("CLUSTER")
+                                             : QStringLiteral("TABLE"));
+        const QString current = cmbTableName->text();
+        const QSignalBlocker block(cmbTableName);
+        cmbTableName->clear();
+        cmbTableName->addItems(tables);
+        cmbTableName->setText(current);
+    });
+    connect(btnIns, &QToolButton::clicked, this, &TfrmIndex::addColumns);
+    connect(btnDel, &QToolButton::clicked, this, &TfrmIndex::deleteColumns);
+    connect(lstTabCol, &QListWidget::itemDoubleClicked, this, &TfrmIndex::addColumns);
+    connect(lstIdxCol, &QListWidget::itemDoubleClicked, this, &TfrmIndex::deleteColumns);
+    lstTabCol->installEventFilter(this);
+    lstIdxCol->installEventFilter(this);
+    connect(txtFunc, &QPlainTextEdit::textChanged, this, &TfrmIndex::markModified);
+    connect(txtSource, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_page == 1)
+            markModified();
+    });
+    connect(txtName, &QLineEdit::textEdited, this, &TfrmIndex::markModified);
+    connect(fraStorage, &TfraStorage::changed, this, &TfrmIndex::markModified);
+    connect(pagObject, &QTabWidget::currentChanged, this, &TfrmIndex::pageChanging);
+}
+
+bool TfrmIndex::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (watched == lstTabCol && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            addColumns();
+            return true;
+        }
+        if (watched == lstIdxCol && key == Qt::Key_Delete) {
+            deleteColumns();
+            return true;
+        }
+    }
+    return TvxForm::eventFilter(watched, event);
+}
+
+QString TfrmIndex::objectOwner() const
+{
+    if (!m_owner.isEmpty())
+        return m_owner;
+    const VxConnection *c = connection();
+    return c ? c->userName() : QString();
+}
+
+void TfrmIndex::ChangedIsNew()
+{
+    if (!pnlName)
+        return;
+    pnlName->setEnabled(isNewObject());
+    pagObject->setTabVisible(1, !isNewObject());
+    btnDelete->setEnabled(!isNewObject());
+    updateCaption();
+    if (isNewObject() && !isTextOutput())
+        txtName->setFocus();
+}
+
+void TfrmIndex::markModified()
+{
+    if (!m_filling)
+        setModified(true);
+}
+
+void TfrmIndex::addColumns()
+{
+    const QStringList present = itemTexts(lstIdxCol);
+    bool added = false;
+    for (int i = 0; i < lstTabCol->count(); ++i) {
+        QListWidgetItem *item = lstTabCol->item(i);
+        if (item->isSelected() && !present.contains(item->text())) {
+            lstIdxCol->addItem(item->text());
+            added = true;
+        }
+    }
+    if (added)
+        markModified();
+}
+
+void TfrmIndex::deleteColumns()
+{
+    const QList<QListWidgetItem *> selected = lstIdxCol->selectedItems();
+    for (QListWidgetItem *item : selected)
+        delete item;
+    if (!selected.isEmpty())
+        markModified();
+}
+
+void TfrmIndex::kindChanged(int kind)
+{
+    if (kind == int(TvxIndexKind::Cluster) || lblTable->text() == QLatin1String("クラスタ"))
+        cmbTableName->setText(QString());
+    lblTable->setText(kind == int(TvxIndexKind::Cluster) ? QStringLiteral("クラスタ")
+                                                         : QStringLiteral("テーブル"));
+    pagKind->setCurrentIndex(qBound(0, kind, 2));
+    markModified();
+}
+
+void TfrmIndex::loadTableColumns()
+{
+    VxConnection *c = connection();
+    lstTabCol->clear();
+    lstIdxCol->clear();
+    const QString owner = cmbTableOwner->text().trimmed(), table = cmbTableName->text().trimmed();
+    m_columnsFor = owner + QLatin1Char('.') + table;
+    if (!c || owner.isEmpty() || table.isEmpty())
+        return;
+    lstTabCol->addItems(TvxIndexModel::tableColumns(*c, owner, table));
+}
+
+void TfrmIndex::tableLeft()
+{
+    const QString owner = cmbTableOwner->text().trimmed(), table = cmbTableName->text().trimmed();
+    if (m_filling || owner.isEmpty() || table.isEmpty() ||
+        owner + QLatin1Char('.') + table == m_columnsFor)
+        return;
+    loadTableColumns();
+    fraStorage->setTableSource(owner, table);
+    fraStorage->LoadTablePartitions();
+    markModified();
+}
+
+TvxIndexDDLOptions TfrmIndex::ddlOptions() const
+{
+    TvxIndexDDLOptions o;
+    o.showStorage = btnStorage->isChecked();
+    o.textOutput = isTextOutput();
+    o.sourceShown = m_page == 1;
+    o.isNew = isNewObject();
+    const TvxIndexDefinition &w = m_model.working();
+    o.prefix = ownerPrefix(w.owner);
+    o.tablePrefix = ownerPrefix(w.tableOwner, w.owner);
+    return o;
+}
+
+void TfrmIndex::loadDefinition()
+{
+    VxConnection *c = connection();
+    if (!c)
+        return;
+    m_model.setServer(c->serverVersion(), c->isDba());
+    m_filling = true;
+    StorageContext ctx;
+    ctx.objectType = VxType::Index;
+    ctx.serverVersion = c->serverVersion();
+    ctx.isNew = isNewObject();
+    ctx.lowerCaseNames = lowerCaseNames();
+    ctx.textOutput = isTextOutput();
+    fraStorage->setContext(ctx);
+    fraStorage->setConnection(c);
+    fraStorage->SetObject(objectOwner(), m_name);
+    if (isNewObject()) {
+        m_model.startNew(objectOwner(), objectOwner(), m_tableName);
+    } else {
+        if (!m_model.load(*c, objectOwner(), m_name, fraStorage->clause())) {
+            m_filling = false;
+            if (!isTextOutput())
+                MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
+            Abort();
+        }
+        fraStorage->push();
+        if (fraStorage->clause().isDisabled())
+            fraStorage->setEnabled(false);
+    }
+    if (cmbSchema->count() == 0 && c->services() && !isTextOutput()) {
+        QStringList users;
+        c->services()->GetUserList(users, false);
+        cmbSchema->addItems(users);
+        cmbTableOwner->addItems(users);
+    }
+    const TvxIndexDefinition &d = m_model.snapshot();
+    cmbSchema->setText(d.owner);
+    txtName->setText(m_name);
+    cmbIndexType->setCurrentIndex(int(d.kind));
+    chkUnique->setChecked(d.unique);
+    chkBitmap->setChecked(d.bitmap);
+    lblTable->setText(d.kind == TvxIndexKind::Cluster ? QStringLiteral("クラスタ")
+                                                      : QStringLiteral("テーブル"));
+    pagKind->setCurrentIndex(int(d.kind));
+    cmbTableOwner->setText(d.tableOwner);
+    cmbTableName->setText(d.tableName);
+    loadTableColumns();
+    fraStorage->setTableSource(d.tableOwner, d.tableName);
+    lstIdxCol->addItems(d.columns);
+    txtFunc->setPlainText(d.expressions.join(QLatin1Char('\n')));
+    recordBaselines(this);
+    fraStorage->SaveBaseline();
+    if (m_page == 1 || isTextOutput())
+        regenerateSource();
+    m_filling = false;
+    setModified(false);
+}
+
+void TfrmIndex::pullDefinition()
+{
+    TvxIndexDefinition &w = m_model.working();
+    w.owner = isNewObject() ? cmbSchema->text().trimmed() : objectOwner();
+    w.name = isNewObject() ? txtName->text().trimmed() : m_name;
+    w.kind = TvxIndexKind(qBound(0, cmbIndexType->currentIndex(), 2));
+    w.unique = chkUnique->isChecked();
+    w.bitmap = chkBitmap->isChecked();
+    w.tableOwner = cmbTableOwner->text().trimmed();
+    w.tableName = cmbTableName->text().trimmed();
+    w.columns = itemTexts(lstIdxCol);
+    w.expressions = txtFunc->toPlainText().split(QLatin1Char('\n'));
+    if (txtFunc->toPlainText().isEmpty())
+        w.expressions.clear();
+}
+
+void TfrmIndex::regenerateSource()
+{
+    pullDefinition();
+    QStringList lines;
+    TvxIndexDDL(m_model, fraStorage->clause(), ddlOptions()).GetCreateScript(lines);
+    const bool filling = m_filling;
+    m_filling = true;
+    txtSource->setPlainText(lines.join(QLatin1Char('\n')));
+    m_filling = filling;
+}
+
+void TfrmIndex::pageChanging(int index)
+{
+    if (index == m_page)
+        return;
+    if (isModified()) {
+        const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"),
+                                  VxMb::YesNoCancel | VxMb::IconQuestion);
+        if (answer == VxMb::IdYes)
+            RunReported([this] { Compile(pagObject); });
+        else if (answer == VxMb::IdNo)
+            setModified(false);
+        if (isModified()) {
+            const QSignalBlocker block(pagObject);
+            pagObject->setCurrentIndex(m_page);
+            return;
+        }
+    }
+    m_page = index;
+    RunReported([this] { loadDefinition(); });
+}
+
+QStringList TfrmIndex::compileScript()
+{
+    pullDefinition();
+    const TvxIndexDDL ddl(m_model, fraStorage->clause(), ddlOptions());
+    QStringList script;
+    const bool recreate = ddl.NeedsRecreate();
+    if (!isNewObject() && recreate)
+        ddl.GetDropStatement(script);
+    if (m_page == 1)
+        script << txtSource->toPlainText().split(QLatin1Char('\n'));
+    else if (recreate)
+        ddl.GetCreateScript(script);
+    else
+        ddl.GetAlterScript(script);
+    return script;
+}
+
+void TfrmIndex::Compile(QObject *)
+{
+    CommitFocusedInput();
+    pullDefinition();
+    const TvxIndexDefinition &w = m_model.working();
+    auto fault = [](const QString &text, QWidget *focus) {
+        MsgBox(text, VxMb::IconWarning);
+        if (focus)
+            focus->setFocus();
+        Abort();
+    };
+    if (w.name.isEmpty())
+        fault(QStringLiteral("名前を入力して下さい。"), txtName);
+    if (w.owner.isEmpty())
+        fault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+    if (m_page == 0) {
+        if (w.tableName.isEmpty())
+            fault(lblTable->text() + QStringLiteral("名を入力して下さい。"), cmbTableName);
+        if (w.kind == TvxIndexKind::Table && w.columns.isEmpty())
+            fault(QStringLiteral("インデックス列を指定して下さい。"), lstIdxCol);
+        if (w.kind == TvxIndexKind::Function &&
+            TvxIndexDDL::expressionText(w.expressions).isEmpty())
+            fault(QStringLiteral("式列を指定して下さい。"), txtFunc);
+        fraStorage->ValidateStorage();
+    }
+    const QStringList script = compileScript();
+    if (script.join(QString()).trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconWarning);
+        setNewObject(false);
+        loadDefinition();
+        return;
+    }
+    QStringList shown = script;
+    if (!TfrmDDLPreview::Preview(shown, w.owner, w.name))
+        return;
+    auto *browser = dynamic_cast<VxBrowserView *>(connection());
+    if (browser && !isNewObject())
+        browser->SaveSourceBefore(w.owner, w.name, VxType::Index);
+    TfrmDDLExec::WaitForExecution();
+    const TvxDDLResult result = TfrmDDLExec::Execute(connection(), shown);
+    if (!result.ok())
+        return;
+    if (browser)
+        browser->SaveSourceAfter(w.owner, w.name, VxType::Index);
+    m_name = w.name;
+    m_owner = w.owner;
+    setNewObject(false);
+    loadDefinition();
+}
+
+void TfrmIndex::Reload(QObject *)
+{
+    if (isModified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"),
+                               VxMb::YesNo | VxMb::IconQuestion) != VxMb::IdYes)
+        return;
+    loadDefinition();
+}
+
+void TfrmIndex::Delete()
+{
+    VxConnection *c = connection();
+    if (!c || isNewObject() || !c->services())
+        return;
+    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"),
+               VxMb::YesNo | VxMb::IconQuestion | VxMb::DefButton2) != VxMb::IdYes)
+        return;
+    c->services()->ExecStatement(QStringLiteral("DROP INDEX ") + QuoteName(objectOwner()) +
+                                 QLatin1Char('.') + QuoteName(m_name));
+    MsgBox(QStringLiteral("オブジェクトが削除されました。"), VxMb::IconInformation);
+    setModified(false);
+    closeForm();
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+// The index definition window: the indexed table or cluster, the kind, uniqueness or
+// bitmap, the key columns or expressions and the storage frame, read from the
+// dictionary; the source page shows the CREATE script. A compile alters the physical
+// attributes in place and drops and re-creates the index for anything else. The logic
+// is in TvxIndexModel and TvxIndexDDL.
+
+#include "app/vxforms.h"
+#include "objects/indexdef.h"
+
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTabWidget;
+class QTextStream;
+class QToolBar;
+class QToolButton;
+class TfraStorage;
+class TvxCheckBox;
+class TvxComboBox;
+class TvxStrEdit;
+struct TvxWindowRequest;
+
+class TfrmIndex : public TvxForm
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kPlacementKey = "INDEX";
+
+    // openMode 0 and 2 show the definition page, 1 the source page. An empty name is a
+    // new index of the owner on `tableName`. With `textOutput` the window stays
+    // invisible and writes its CREATE script there.
+    TfrmIndex(QWidget *owner, VxConnection *connection, const QString &tableName,
+              const QString &name, const QString &objectOwner, int openMode,
+              QTextStream *textOutput = nullptr);
+    // The factory of the kind "TfrmIndex"; args "table" names the table of a new index.
+    static QWidget *open(const TvxWindowRequest &request);
+    static QString captionFor(const QString &owner, const QString &name,
+                              const VxConnection *connection);
+
+    void ChangedIsNew() override;
+    void Compile(QObject *sender) override;
+    void Reload(QObject *sender) override;
+    void updateCaption() override;
+    // Asks, then drops the index and closes the window.
+    void Delete();
+
+    const TvxIndexModel &model() const { return m_model; }
+    // The script a compile would run now (validation aside).
+    QStringList compileScript();
+
+    QToolBar *tolCmd = nullptr;
+    QToolButton *btnCompile = nullptr, *btnDelete = nullptr, *btnRollback = nullptr,
+                *btnExit = nullptr, *btnStorage = nullptr, *btnPrint = nullptr;
+    QWidget *pnlName = nullptr;
+    TvxComboBox *cmbSchema = nullptr;
+    TvxStrEdit *txtName = nullptr;
+    QTabWidget *pagObject = nullptr;
+    QWidget *tabDefine = nullptr, *tabSource = nullptr;
+    QLabel *lblTable = nullptr;
+    TvxComboBox *cmbTableOwner = nullptr, *cmbTableName = nullptr, *cmbIndexType = nullptr;
+    TvxCheckBox *chkUnique = nullptr, *chkBitmap = nullptr;
+    QStackedWidget *pagKind = nullptr;
+    QWidget *tabNormal = nullptr, *tabCluster = nullptr, *tabFunc = nullptr, *tabDomain = nullptr;
+    QListWidget *lstIdxCol = nullptr, *lstTabCol = nullptr;
+    QToolButton *btnIns = nullptr, *btnDel = nullptr;
+    QPlainTextEdit *txtFunc = nullptr;
+    TfraStorage *fraStorage = nullptr;
+    QPlainTextEdit *txtSource = nullptr;
+
+    // The column editor's commands.
+    void addColumns();
+    void deleteColumns();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void loadDefinition();
+    void loadTableColumns();
+    void tableLeft();
+    void kindChanged(int kind);
+    void regenerateSource();
+    void pullDefinition();
+    void markModified();
+    void pageChanging(int index);
+    QString objectOwner() const;
+    TvxIndexDDLOptions ddlOptions() const;
+
+    TvxIndexModel m_model;
+    QString m_name, m_owner, m_tableName;
+    QString m_columnsFor; // owner + "." + table of the loaded table columns
+    int m_page = 0;
+    bool m_filling = false;
+};

@@ -1,0 +1,443 @@
+#include "objects/fseq.h"
+
+#include "app/dbconnection.h"
+#include "app/settings.h"
+#include "app/vxconnection.h"
+#include "app/vxconst.h"
+#include "app/vxerror.h"
+#include "app/vxsub.h"
+#include "app/vxtext.h"
+#include "app/winfactory.h"
+#include "frames/fddlexec.h"
+#include "frames/fddlpreview.h"
+#include "ui/msgbox.h"
+#include "ui/vxedit.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolTip(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+VxConnection *connectionOf(QWidget *owner)
+{
+    if (auto *c = dynamic_cast<VxConnection *>(owner))
+        return c;
+    if (auto *child = dynamic_cast<VxChildWindow *>(owner))
+        return child->childConnection();
+    return nullptr;
+}
+
+} // namespace
+
+TfrmSeq::TfrmSeq(QWidget *owner, VxConnection *connection, const QString &name,
+                 const QString &objectOwner, int openMode, QTextStream *textOutput)
+    : TvxForm(owner), m_name(name), m_owner(objectOwner)
+{
+    setObjectName(QStringLiteral("frmSeq"));
+    if (connection)
+        setConnection(connection);
+    setTypeCode(VxType::Sequence);
+    setPlacementKey(QString::fromLatin1(kPlacementKey));
+    setTextOutput(textOutput != nullptr);
+    buildControls();
+    setNewObject(name.isEmpty());
+    finishCreate();
+    m_page = textOutput || name.isEmpty() || openMode != 1 ? 0 : 1;
+    pagObject->setCurrentIndex(m_page);
+    loadDefinition();
+    if (textOutput) {
+        QStringList lines = txtSource->toPlainText().split(QLatin1Char('\n'));
+        RemoveEmptyLines(lines, Settings::instance().TextOut.NullLine);
+        for (const QString &line : std::as_const(lines))
+            *textOutput << line << '\n';
+    }
+}
+
+QString TfrmSeq::captionFor(const QString &owner, const QString &name,
+                            const VxConnection *connection)
+{
+    if (name.isEmpty())
+        return QStringLiteral("SEQUENCE - 新規");
+    return QStringLiteral("SEQUENCE - ") + owner + QLatin1Char('.') + name + QStringLiteral(" @ ") +
+           (connection ? connection->connectString() : QString());
+}
+
+QWidget *TfrmSeq::open(const TvxWindowRequest &request)
+{
+    VxConnection *connection = connectionOf(request.owner);
+    const QString owner =
+        request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
+    if (!request.objectName.isEmpty() && !request.textOutput)
+        ensureSingleWindow<TfrmSeq>(captionFor(owner, request.objectName, connection));
+    return new TfrmSeq(request.owner, connection, request.objectName, owner, request.openMode,
+                       request.textOutput);
+}
+
+void TfrmSeq::updateCaption()
+{
+    setWindowTitle(captionFor(objectOwner(), m_name, connection()));
+}
+
+void TfrmSeq::buildControls()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    tolCmd = new QToolBar(this);
+    tolCmd->setObjectName(QStringLiteral("tolCmd"));
+    btnCompile = toolButton(tolCmd, "btnCompile", QStringLiteral("作成(&C)"));
+    btnDelete = toolButton(tolCmd, "btnDelete", QStringLiteral("削除(&D)"));
+    btnRollback = toolButton(tolCmd, "btnRollback", QStringLiteral("戻す(&R)"));
+    btnExit = toolButton(tolCmd, "btnExit", QStringLiteral("終了(&X)"));
+    btnGrant = toolButton(tolCmd, "btnGrant", QStringLiteral("権限(&G)"));
+    btnCross = toolButton(tolCmd, "btnCross", QStringLiteral("クロスリファレンス(&F)"));
+    for (QToolButton *b : {btnCompile, btnDelete, btnRollback, btnExit, btnGrant, btnCross})
+        tolCmd->addWidget(b);
+    root->addWidget(tolCmd);
+
+    pnlName = new QWidget(this);
+    pnlName->setObjectName(QStringLiteral("pnlName"));
+    auto *nameRow = new QHBoxLayout(pnlName);
+    nameRow->setContentsMargins(4, 0, 4, 0);
+    nameRow->addWidget(new QLabel(QStringLiteral("Owner"), pnlName));
+    cmbSchema = new TvxComboBox(pnlName);
+    cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
+    cmbSchema->setEditable(true);
+    cmbSchema->setForceUpper(true);
+    nameRow->addWidget(cmbSchema, 1);
+    nameRow->addWidget(new QLabel(QStringLiteral("Name"), pnlName));
+    txtName = new TvxStrEdit(pnlName);
+    txtName->setObjectName(QStringLiteral("txtName"));
+    txtName->setForceUpper(true);
+    nameRow->addWidget(txtName, 2);
+    root->addWidget(pnlName);
+
+    pagObject = new QTabWidget(this);
+    pagObject->setObjectName(QStringLiteral("pagObject"));
+    root->addWidget(pagObject, 1);
+
+    tabDefine = new QWidget;
+    tabDefine->setObjectName(QStringLiteral("tabDefine"));
+    auto *form = new QFormLayout(tabDefine);
+    auto edit = [this](const char *name) {
+        auto *e = new TvxStrEdit(tabDefine);
+        e->setObjectName(QLatin1String(name));
+        connect(e, &QLineEdit::textEdited, this, &TfrmSeq::markModified);
+        return e;
+    };
+    auto check = [this](const char *name, const QString &text) {
+        auto *c = new TvxCheckBox(tabDefine);
+        c->setObjectName(QLatin1String(name));
+        c->setText(text);
+        connect(c, &QCheckBox::clicked, this, &TfrmSeq::markModified);
+        return c;
+    };
+    txtLastNo = edit("txtLastNo");
+    lblLastNo = new QLabel(QStringLiteral("最終番号"), tabDefine);
+    lblLastNo->setObjectName(QStringLiteral("lblLastNo"));
+    form->addRow(lblLastNo, txtLastNo);
+    txtMin = edit("txtMin");
+    chkNoMin = check("chkNoMin", QStringLiteral("NoMinValue"));
+    auto *minRow = new QHBoxLayout;
+    minRow->addWidget(txtMin, 1);
+    minRow->addWidget(chkNoMin);
+    form->addRow(QStringLiteral("範囲(最小)"), minRow);
+    txtMax = edit("txtMax");
+    chkNomax = check("chkNomax", QStringLiteral("NoMaxValue"));
+    auto *maxRow = new QHBoxLayout;
+    maxRow->addWidget(txtMax, 1);
+    maxRow->addWidget(chkNomax);
+    form->addRow(QStringLiteral("　　(最大)"), maxRow);
+    txtInc = edit("txtInc");
+    form->addRow(QStringLiteral("増　　分"), txtInc);
+    chkCycle = check("chkCycle", QStringLiteral("繰り返し"));
+    chkOrder = check("chkOrder", QStringLiteral("順序保証"));
+    auto *flagRow = new QHBoxLayout;
+    flagRow->addWidget(chkCycle);
+    flagRow->addWidget(chkOrder);
+    flagRow->addStretch();
+    form->addRow(QString(), flagRow);
+    txtCache = edit("txtCache");
+    form->addRow(QStringLiteral("キャッシュサイズ"), txtCache);
+    lblCurrent = new QLabel(QStringLiteral("現 在 値"), tabDefine);
+    pnlCurrent = new QLabel(tabDefine);
+    pnlCurrent->setObjectName(QStringLiteral("pnlCurrent"));
+    pnlCurrent->setFrameShape(QFrame::Panel);
+    pnlCurrent->setFrameShadow(QFrame::Sunken);
+    actInc = new QAction(QStringLiteral("加算(&I)"), this);
+    actInc->setObjectName(QStringLiteral("actInc"));
+    actInc->setToolTip(QStringLiteral("加算"));
+    actInc->setStatusTip(QStringLiteral("SEQUENCEの現在値に増分値を加算します。"));
+    btnInc = new QToolButton(tabDefine);
+    btnInc->setObjectName(QStringLiteral("btnInc"));
+    btnInc->setDefaultAction(actInc);
+    auto *currentRow = new QHBoxLayout;
+    currentRow->addWidget(pnlCurrent, 1);
+    currentRow->addWidget(btnInc);
+    form->addRow(lblCurrent, currentRow);
+    pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
+
+    tabSource = new QWidget;
+    tabSource->setObjectName(QStringLiteral("tabSource"));
+    auto *sv = new QVBoxLayout(tabSource);
+    txtSource = new QPlainTextEdit(tabSource);
+    txtSource->setObjectName(QStringLiteral("txtSource"));
+    txtSource->setLineWrapMode(QPlainTextEdit::NoWrap);
+    sv->addWidget(txtSource);
+    pagObject->addTab(tabSource, QStringLiteral("ソース"));
+
+    // The windows behind these come later.
+    btnGrant->setEnabled(TvxWindowFactories::instance().hasFactory(QStringLiteral("TfrmGrant")));
+    btnCross->setEnabled(TvxWindowFactories::instance().hasFactory(QStringLiteral("TfrmCross")));
+
+    for (TvxCheckBox *c : {chkNoMin, chkNomax})
+        connect(c, &QCheckBox::toggled, this, &TfrmSeq::updateRangeEdits);
+    connect(btnCompile, &QToolButton::clicked, this,
+            [this] { RunReported([this] { Compile(btnCompile); }); });
+    connect(btnRollback, &QToolButton::clicked, this,
+            [this] { RunReported([this] { Reload(btnRollback); }); });
+    connect(btnDelete, &QToolButton::clicked, this, [this] { RunReported([this] { Delete(); }); });
+    connect(btnExit, &QToolButton::clicked, this, [this] { closeForm(); });
+    connect(actInc, &QAction::triggered, this, [this] { RunReported([this] { Add(); }); });
+    connect(txtName, &QLineEdit::textEdited, this, &TfrmSeq::markModified);
+    connect(txtSource, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_filling && m_page == 1)
+            markModified();
+    });
+    connect(pagObject, &QTabWidget::currentChanged, this, &TfrmSeq::pageChanging);
+}
+
+QString TfrmSeq::objectOwner() const
+{
+    if (!m_owner.isEmpty())
+        return m_owner;
+    const VxConnection *c = connection();
+    return c ? c->userName() : QString();
+}
+
+void TfrmSeq::ChangedIsNew()
+{
+    if (!pnlName)
+        return;
+    const bool isNew = isNewObject();
+    pnlName->setEnabled(isNew);
+    pagObject->setTabVisible(1, !isNew);
+    lblLastNo->setText(isNew ? QStringLiteral("初 期 値") : QStringLiteral("最終番号"));
+    for (QWidget *w : std::initializer_list<QWidget *>{lblCurrent, pnlCurrent, btnInc})
+        w->setVisible(!isNew);
+    btnDelete->setEnabled(!isNew);
+    updateCaption();
+    if (isNew)
+        txtName->setFocus();
+}
+
+void TfrmSeq::markModified()
+{
+    if (m_filling)
+        return;
+    setModified(true);
+    actInc->setEnabled(false);
+}
+
+void TfrmSeq::updateRangeEdits()
+{
+    txtMin->setEnabled(!chkNoMin->isChecked());
+    txtMax->setEnabled(!chkNomax->isChecked());
+}
+
+void TfrmSeq::pageChanging(int index)
+{
+    if (index == m_page)
+        return;
+    if (isModified()) {
+        const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"),
+                                  VxMb::YesNoCancel | VxMb::IconQuestion);
+        if (answer == VxMb::IdYes)
+            RunReported([this] { Compile(pagObject); });
+        else if (answer == VxMb::IdNo)
+            setModified(false);
+        if (isModified()) {
+            const QSignalBlocker block(pagObject);
+            pagObject->setCurrentIndex(m_page);
+            return;
+        }
+    }
+    m_page = index;
+    RunReported([this] { loadDefinition(); });
+}
+
+void TfrmSeq::fillControls(const ObjectText::SequenceDef &d)
+{
+    txtLastNo->setText(d.lastNumber);
+    txtMin->setText(d.minValue);
+    txtMax->setText(d.maxValue);
+    txtInc->setText(d.increment);
+    txtCache->setText(d.cache);
+    chkNoMin->setChecked(d.noMin);
+    chkNomax->setChecked(d.noMax);
+    chkCycle->setChecked(d.cycle);
+    chkOrder->setChecked(d.order);
+}
+
+void TfrmSeq::pullControls()
+{
+    ObjectText::SequenceDef &d = m_model.working();
+    d.lastNumber = txtLastNo->text().trimmed();
+    d.minValue = txtMin->text().trimmed();
+    d.maxValue = txtMax->text().trimmed();
+    d.increment = txtInc->text().trimmed();
+    d.cache = txtCache->text().trimmed();
+    d.noMin = chkNoMin->isChecked();
+    d.noMax = chkNomax->isChecked();
+    d.cycle = chkCycle->isChecked();
+    d.order = chkOrder->isChecked();
+}
+
+void TfrmSeq::loadDefinition()
+{
+    VxConnection *c = connection();
+    if (!c)
+        return;
+    m_filling = true;
+    if (isNewObject()) {
+        m_model.startNew();
+        cmbSchema->setText(objectOwner());
+    } else {
+        if (!m_model.load(*c, objectOwner(), m_name)) {
+            m_filling = false;
+            if (!isTextOutput())
+                MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
+            Abort();
+        }
+        cmbSchema->setText(objectOwner());
+        txtName->setText(m_name);
+    }
+    fillControls(m_model.snapshot());
+    if (!isNewObject() && !isTextOutput())
+        pnlCurrent->setText(TvxSequenceModel::currentValue(*c, objectOwner(), m_name));
+    updateRangeEdits();
+    recordBaselines(this);
+    if (m_page == 1 || isTextOutput())
+        regenerateSource();
+    m_filling = false;
+    setModified(false);
+    actInc->setEnabled(!isNewObject());
+}
+
+void TfrmSeq::regenerateSource()
+{
+    pullControls();
+    const QString name = isNewObject() ? txtName->text().trimmed() : m_name;
+    const QStringList lines = ObjectText::sequenceScript(
+        m_model.working(), ownerPrefix(objectOwner()), name, lowerCaseNames());
+    const bool filling = m_filling;
+    m_filling = true;
+    txtSource->setPlainText(lines.join(QLatin1Char('\n')));
+    m_filling = filling;
+}
+
+bool TfrmSeq::NeedsRecreate() const
+{
+    return isNewObject() || isTextOutput() || m_page == 1 || txtLastNo->isModified();
+}
+
+void TfrmSeq::Compile(QObject *)
+{
+    VxConnection *c = connection();
+    if (!c)
+        return;
+    CommitFocusedInput();
+    pullControls();
+    const QString name = isNewObject() ? txtName->text().trimmed() : m_name;
+    const QString owner = isNewObject() ? cmbSchema->currentText().trimmed() : objectOwner();
+    auto fault = [](const QString &text, QWidget *focus) {
+        MsgBox(text, VxMb::IconWarning);
+        focus->setFocus();
+        Abort();
+    };
+    if (name.isEmpty())
+        fault(QStringLiteral("名前を入力して下さい。"), txtName);
+    if (owner.isEmpty())
+        fault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+
+    QStringList source;
+    if (m_page == 1)
+        source = txtSource->toPlainText().split(QLatin1Char('\n'));
+    const TvxSequenceModel::CompileScript compile =
+        m_model.compileScript(*c, isNewObject(), NeedsRecreate(), owner, name, ownerPrefix(owner),
+                              m_page == 1 ? &source : nullptr);
+    QStringList script = compile.lines;
+    if (script.join(QString()).trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconWarning);
+        setNewObject(false);
+        loadDefinition();
+        return;
+    }
+    if (!TfrmDDLPreview::Preview(script, owner, name))
+        return;
+    auto *browser = dynamic_cast<VxBrowserView *>(c);
+    if (browser && !isNewObject())
+        browser->SaveSourceBefore(owner, name, VxType::Sequence);
+    TfrmDDLExec::WaitForExecution();
+    const QSet<int> mustSucceed(compile.mustSucceed.begin(), compile.mustSucceed.end());
+    const TvxDDLResult result = TfrmDDLExec::Execute(c, script, mustSucceed);
+    if (!result.ok())
+        return;
+    if (browser)
+        browser->SaveSourceAfter(owner, name, VxType::Sequence);
+    m_name = name;
+    m_owner = owner;
+    setNewObject(false);
+    loadDefinition();
+}
+
+void TfrmSeq::Reload(QObject *)
+{
+    if (isModified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"),
+                               VxMb::YesNo | VxMb::IconQuestion) != VxMb::IdYes)
+        return;
+    loadDefinition();
+}
+
+void TfrmSeq::Add()
+{
+    VxConnection *c = connection();
+    if (!c || isNewObject() || isModified())
+        return;
+    TvxSequenceModel::advance(*c, objectOwner(), m_name);
+    loadDefinition();
+}
+
+void TfrmSeq::Delete()
+{
+    VxConnection *c = connection();
+    if (!c || isNewObject())
+        return;
+    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), VxMb::DestructiveQuestion) !=
+        VxMb::IdYes)
+        return;
+    DbConnection *services = c->services();
+    if (!services)
+        return;
+    services->ExecStatement(ObjectText::sequenceDropScript(objectOwner(), m_name).first());
+    MsgBox(QStringLiteral("オブジェクトが削除されました。"), VxMb::IconInformation);
+    setModified(false);
+    closeForm();
+}

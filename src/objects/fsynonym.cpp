@@ -1,0 +1,497 @@
+#include "objects/fsynonym.h"
+
+#include "app/dbconnection.h"
+#include "app/settings.h"
+#include "app/vxconnection.h"
+#include "app/vxconst.h"
+#include "app/vxerror.h"
+#include "app/vxsub.h"
+#include "app/vxtext.h"
+#include "app/winfactory.h"
+#include "frames/fddlexec.h"
+#include "frames/fddlpreview.h"
+#include "ui/msgbox.h"
+#include "ui/vxedit.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kPublic = QStringLiteral("PUBLIC");
+
+QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolTip(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+VxConnection *connectionOf(QWidget *owner)
+{
+    if (auto *c = dynamic_cast<VxConnection *>(owner))
+        return c;
+    if (auto *child = dynamic_cast<VxChildWindow *>(owner))
+        return child->childConnection();
+    return nullptr;
+}
+
+void setItems(TvxComboBox *box, const QStringList &items)
+{
+    const QString text = box->currentText();
+    const QSignalBlocker block(box);
+    box->clear();
+    box->addItems(items);
+    box->setText(text);
+}
+
+} // namespace
+
+TfrmSynonym::TfrmSynonym(QWidget *owner, VxConnection *connection, const Target &target,
+                         int openMode, const QString &name, const QString &objectOwner,
+                         QTextStream *textOutput)
+    : TvxForm(owner), m_target(target), m_name(name), m_owner(objectOwner)
+{
+    setObjectName(QStringLiteral("frmSynonym"));
+    if (connection)
+        setConnection(connection);
+    setTypeCode(VxType::Synonym);
+    setPlacementKey(QString::fromLatin1(kPlacementKey));
+    setTextOutput(textOutput != nullptr);
+    buildControls();
+    setNewObject(name.isEmpty());
+    finishCreate();
+    if (QMdiSubWindow *frame = subWindow())
+        frame->setWindowFlags(frame->windowFlags() & ~(Qt::WindowMinMaxButtonsHint));
+    m_page = textOutput || name.isEmpty() || openMode != 1 ? 0 : 1;
+    pagObject->setCurrentIndex(m_page);
+    {
+        const QSignalBlocker block(chkPublic);
+        chkPublic->setChecked(objectOwner == kPublic);
+    }
+    loadDefinition();
+    if (isNewObject() && !m_target.name.isEmpty()) {
+        m_filling = true;
+        txtName->setText(m_target.name);
+        cmbTableOwner->setText(m_target.owner);
+        cmbType->setText(m_target.type);
+        fillNameList();
+        cmbTableName->setText(m_target.name);
+        m_filling = false;
+        setModified(true);
+        updateActions();
+    }
+    if (textOutput) {
+        QStringList lines = txtSource->toPlainText().split(QLatin1Char('\n'));
+        RemoveEmptyLines(lines, Settings::instance().TextOut.NullLine);
+        for (const QString &line : std::as_const(lines))
+            *textOutput << line << '\n';
+    }
+}
+
+QString TfrmSynonym::captionFor(const QString &owner, const QString &name,
+                                const VxConnection *connection)
+{
+    if (name.isEmpty())
+        return QStringLiteral("SYNONYM - 新規");
+    return QStringLiteral("SYNONYM - ") + owner + QLatin1Char('.') + name + QStringLiteral(" @ ") +
+           (connection ? connection->connectString() : QString());
+}
+
+QWidget *TfrmSynonym::open(const TvxWindowRequest &request)
+{
+    VxConnection *connection = connectionOf(request.owner);
+    const QString owner =
+        request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
+    if (!request.objectName.isEmpty() && !request.textOutput)
+        ensureSingleWindow<TfrmSynonym>(captionFor(owner, request.objectName, connection));
+    Target target;
+    target.owner = request.args.value(QStringLiteral("targetOwner")).toString();
+    target.name = request.args.value(QStringLiteral("targetName")).toString();
+    target.type = request.args.value(QStringLiteral("targetType")).toString();
+    auto *window = new TfrmSynonym(request.owner, connection, target, request.openMode,
+                                   request.objectName, owner, request.textOutput);
+    if (request.args.value(QStringLiteral("openTarget")).toBool())
+        RunReported([window] { window->OpenTarget(); });
+    return window;
+}
+
+void TfrmSynonym::updateCaption()
+{
+    setWindowTitle(captionFor(objectOwner(), m_name, connection()));
+}
+
+void TfrmSynonym::buildControls()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    tolCmd = new QToolBar(this);
+    tolCmd->setObjectName(QStringLiteral("tolCmd"));
+    btnCompile = toolButton(tolCmd, "btnCompile", QStringLiteral("作成(&C)"));
+    btnDelete = toolButton(tolCmd, "btnDelete", QStringLiteral("削除(&D)"));
+    btnRollback = toolButton(tolCmd, "btnRollback", QStringLiteral("戻す(&R)"));
+    btnExit = toolButton(tolCmd, "btnExit", QStringLiteral("終了(&X)"));
+    actOpen = new QAction(QStringLiteral("参照(&O)"), this);
+    actOpen->setObjectName(QStringLiteral("actOpen"));
+    actOpen->setToolTip(QStringLiteral("参照"));
+    actOpen->setStatusTip(QStringLiteral("シノニムの実態を表示します。"));
+    btnOpen = new QToolButton(tolCmd);
+    btnOpen->setObjectName(QStringLiteral("btnOpen"));
+    btnOpen->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    btnOpen->setDefaultAction(actOpen);
+    for (QToolButton *b : {btnCompile, btnDelete, btnRollback, btnExit, btnOpen})
+        tolCmd->addWidget(b);
+    root->addWidget(tolCmd);
+
+    pnlName = new QWidget(this);
+    pnlName->setObjectName(QStringLiteral("pnlName"));
+    auto *nameRow = new QHBoxLayout(pnlName);
+    nameRow->setContentsMargins(4, 0, 4, 0);
+    nameRow->addWidget(new QLabel(QStringLiteral("Owner"), pnlName));
+    cmbSchema = new TvxComboBox(pnlName);
+    cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
+    cmbSchema->setEditable(true);
+    cmbSchema->setForceUpper(true);
+    nameRow->addWidget(cmbSchema, 1);
+    nameRow->addWidget(new QLabel(QStringLiteral("Name"), pnlName));
+    txtName = new TvxStrEdit(pnlName);
+    txtName->setObjectName(QStringLiteral("txtName"));
+    txtName->setForceUpper(true);
+    nameRow->addWidget(txtName, 2);
+    root->addWidget(pnlName);
+
+    pagObject = new QTabWidget(this);
+    pagObject->setObjectName(QStringLiteral("pagObject"));
+    root->addWidget(pagObject, 1);
+
+    tabDefine = new QWidget;
+    tabDefine->setObjectName(QStringLiteral("tabDefine"));
+    auto *form = new QFormLayout(tabDefine);
+    chkPublic = new TvxCheckBox(QStringLiteral("パブリック"), tabDefine);
+    chkPublic->setObjectName(QStringLiteral("chkPublic"));
+    form->addRow(QString(), chkPublic);
+    auto combo = [this](const char *name) {
+        auto *c = new TvxComboBox(tabDefine);
+        c->setObjectName(QLatin1String(name));
+        c->setEditable(true);
+        c->setForceUpper(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        connect(c, &QComboBox::editTextChanged, this, &TfrmSynonym::markModified);
+        return c;
+    };
+    cmbTableOwner = combo("cmbTableOwner");
+    form->addRow(QStringLiteral("スキーマ"), cmbTableOwner);
+    cmbType = combo("cmbType");
+    form->addRow(QStringLiteral("タイプ"), cmbType);
+    cmbTableName = combo("cmbTableName");
+    form->addRow(QStringLiteral("オブジェクト"), cmbTableName);
+    cmbDBLink = combo("cmbDBLink");
+    form->addRow(QStringLiteral("ＤＢリンク"), cmbDBLink);
+    pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
+
+    tabSource = new QWidget;
+    tabSource->setObjectName(QStringLiteral("tabSource"));
+    auto *sv = new QVBoxLayout(tabSource);
+    txtSource = new QPlainTextEdit(tabSource);
+    txtSource->setObjectName(QStringLiteral("txtSource"));
+    txtSource->setLineWrapMode(QPlainTextEdit::NoWrap);
+    sv->addWidget(txtSource);
+    pagObject->addTab(tabSource, QStringLiteral("ソース"));
+
+    connect(chkPublic, &QCheckBox::clicked, this, &TfrmSynonym::publicToggled);
+    // The name list follows the owner and type chosen.
+    for (TvxComboBox *c : {cmbTableOwner, cmbType})
+        connect(c, &QComboBox::currentTextChanged, this, [this] {
+            if (!m_filling && !isTextOutput())
+                RunReported([this] { fillNameList(); });
+        });
+    connect(btnCompile, &QToolButton::clicked, this,
+            [this] { RunReported([this] { Compile(btnCompile); }); });
+    connect(btnRollback, &QToolButton::clicked, this,
+            [this] { RunReported([this] { Reload(btnRollback); }); });
+    connect(btnDelete, &QToolButton::clicked, this, [this] { RunReported([this] { Delete(); }); });
+    connect(btnExit, &QToolButton::clicked, this, [this] { closeForm(); });
+    connect(actOpen, &QAction::triggered, this, [this] { RunReported([this] { OpenTarget(); }); });
+    connect(txtName, &QLineEdit::textEdited, this, &TfrmSynonym::markModified);
+    connect(cmbSchema, &QComboBox::editTextChanged, this, &TfrmSynonym::markModified);
+    connect(txtSource, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_filling && m_page == 1)
+            markModified();
+    });
+    connect(pagObject, &QTabWidget::currentChanged, this, &TfrmSynonym::pageChanging);
+}
+
+QString TfrmSynonym::objectOwner() const
+{
+    if (!m_owner.isEmpty())
+        return m_owner;
+    const VxConnection *c = connection();
+    return c ? c->userName() : QString();
+}
+
+void TfrmSynonym::ChangedIsNew()
+{
+    if (!pnlName)
+        return;
+    const bool isNew = isNewObject();
+    pnlName->setEnabled(isNew);
+    chkPublic->setEnabled(isNew);
+    pagObject->setTabVisible(1, !isNew);
+    updateCaption();
+    updateActions();
+    if (isNew)
+        txtName->setFocus();
+}
+
+void TfrmSynonym::updateActions()
+{
+    btnDelete->setEnabled(!isNewObject());
+    actOpen->setEnabled(!isNewObject() && !isModified());
+}
+
+void TfrmSynonym::markModified()
+{
+    if (m_filling)
+        return;
+    setModified(true);
+    updateActions();
+}
+
+void TfrmSynonym::publicToggled(bool on)
+{
+    cmbSchema->setEnabled(!on);
+    const VxConnection *c = connection();
+    cmbSchema->setText(on ? kPublic : (c ? c->userName() : QString()));
+    setModified(true);
+    updateActions();
+}
+
+void TfrmSynonym::pageChanging(int index)
+{
+    if (index == m_page)
+        return;
+    if (isModified()) {
+        const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"),
+                                  VxMb::YesNoCancel | VxMb::IconQuestion);
+        if (answer == VxMb::IdYes)
+            RunReported([this] { Compile(pagObject); });
+        else if (answer == VxMb::IdNo)
+            setModified(false);
+        if (isModified()) {
+            const QSignalBlocker block(pagObject);
+            pagObject->setCurrentIndex(m_page);
+            return;
+        }
+    }
+    m_page = index;
+    RunReported([this] { loadDefinition(); });
+}
+
+void TfrmSynonym::fillLists()
+{
+    VxConnection *c = connection();
+    DbConnection *services = c ? c->services() : nullptr;
+    if (!services)
+        return;
+    QStringList users;
+    services->GetUserList(users, false);
+    setItems(cmbSchema, users);
+    setItems(cmbTableOwner, users);
+    QStringList links;
+    services->GetDBLinkList(links);
+    setItems(cmbDBLink, links);
+    setItems(cmbType, TvxSynonymModel::targetTypes(c->serverVersion()));
+}
+
+void TfrmSynonym::fillNameList()
+{
+    VxConnection *c = connection();
+    DbConnection *services = c ? c->services() : nullptr;
+    if (!services || cmbType->currentText().trimmed().isEmpty())
+        return;
+    QStringList names;
+    services->GetObjectNameList(names, cmbTableOwner->currentText().trimmed(),
+                                cmbType->currentText().trimmed());
+    const bool filling = m_filling;
+    m_filling = true;
+    setItems(cmbTableName, names);
+    m_filling = filling;
+}
+
+void TfrmSynonym::loadDefinition()
+{
+    VxConnection *c = connection();
+    if (!c)
+        return;
+    m_filling = true;
+    m_model.clear();
+    if (!isTextOutput())
+        fillLists();
+    for (TvxComboBox *box : {cmbTableOwner, cmbTableName, cmbDBLink, cmbType})
+        box->setText(QString());
+    if (!isNewObject()) {
+        if (!m_model.load(*c, objectOwner(), m_name)) {
+            m_filling = false;
+            if (!isTextOutput())
+                MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
+            Abort();
+        }
+        txtName->setText(m_name);
+        const ObjectText::SynonymDef &d = m_model.definition();
+        cmbTableOwner->setText(d.targetOwner);
+        cmbType->setText(m_model.targetType());
+        if (!isTextOutput())
+            fillNameList();
+        cmbTableName->setText(d.targetName);
+        cmbDBLink->setText(d.dbLink);
+    }
+    cmbSchema->setText(objectOwner());
+    cmbSchema->setEnabled(!chkPublic->isChecked());
+    recordBaselines(this);
+    if (m_page == 1 || isTextOutput())
+        regenerateSource();
+    m_filling = false;
+    setModified(false);
+    updateActions();
+}
+
+ObjectText::SynonymDef TfrmSynonym::pulledDefinition() const
+{
+    ObjectText::SynonymDef d;
+    d.name = isNewObject() ? txtName->text().trimmed() : m_name;
+    d.owner = chkPublic->isChecked() ? kPublic
+              : isNewObject()        ? cmbSchema->currentText().trimmed()
+                                     : objectOwner();
+    d.targetOwner = cmbTableOwner->currentText().trimmed();
+    d.targetName = cmbTableName->currentText().trimmed();
+    d.dbLink = cmbDBLink->currentText().trimmed();
+    return d;
+}
+
+ObjectText::PrefixRule TfrmSynonym::prefixRule() const
+{
+    ObjectText::PrefixRule rule;
+    rule.textOutput = isTextOutput();
+    rule.schema = Settings::instance().TextOut.Schema;
+    const VxConnection *c = connection();
+    rule.userName = c ? c->userName() : QString();
+    rule.lowerCaseNames = lowerCaseNames();
+    return rule;
+}
+
+void TfrmSynonym::regenerateSource()
+{
+    const QStringList lines = ObjectText::synonymScript(pulledDefinition(), prefixRule());
+    const bool filling = m_filling;
+    m_filling = true;
+    txtSource->setPlainText(lines.join(QLatin1Char('\n')));
+    m_filling = filling;
+}
+
+void TfrmSynonym::Compile(QObject *)
+{
+    VxConnection *c = connection();
+    if (!c)
+        return;
+    CommitFocusedInput();
+    const ObjectText::SynonymDef def = pulledDefinition();
+    auto fault = [](const QString &text, QWidget *focus) {
+        MsgBox(text, VxMb::IconWarning);
+        focus->setFocus();
+        Abort();
+    };
+    if (def.name.isEmpty())
+        fault(QStringLiteral("名前を入力して下さい。"), txtName);
+    if (def.owner.isEmpty())
+        fault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+    if (m_page == 0 && def.targetName.isEmpty())
+        fault(QStringLiteral("オブジェクト名を入力して下さい。"), cmbTableName);
+
+    QStringList source;
+    if (m_page == 1)
+        source = txtSource->toPlainText().split(QLatin1Char('\n'));
+    const TvxSynonymModel::CompileScript compile = TvxSynonymModel::compileScript(
+        def, prefixRule(), isNewObject() ? QString() : objectOwner(),
+        isNewObject() ? QString() : m_name, m_page == 1 ? &source : nullptr);
+    QStringList script = compile.lines;
+    if (script.join(QString()).trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconWarning);
+        setNewObject(false);
+        loadDefinition();
+        return;
+    }
+    if (!TfrmDDLPreview::Preview(script, def.owner, def.name))
+        return;
+    auto *browser = dynamic_cast<VxBrowserView *>(c);
+    if (browser && !isNewObject())
+        browser->SaveSourceBefore(objectOwner(), m_name, VxType::Synonym);
+    TfrmDDLExec::WaitForExecution();
+    const QSet<int> mustSucceed(compile.mustSucceed.begin(), compile.mustSucceed.end());
+    const TvxDDLResult result = TfrmDDLExec::Execute(c, script, mustSucceed);
+    if (!result.ok())
+        return;
+    if (browser)
+        browser->SaveSourceAfter(def.owner, def.name, VxType::Synonym);
+    m_name = def.name;
+    m_owner = def.owner;
+    setNewObject(false);
+    loadDefinition();
+}
+
+void TfrmSynonym::Reload(QObject *)
+{
+    if (isModified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"),
+                               VxMb::YesNo | VxMb::IconQuestion) != VxMb::IdYes)
+        return;
+    loadDefinition();
+}
+
+void TfrmSynonym::Delete()
+{
+    VxConnection *c = connection();
+    DbConnection *services = c ? c->services() : nullptr;
+    if (!services || isNewObject())
+        return;
+    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), VxMb::DestructiveQuestion) !=
+        VxMb::IdYes)
+        return;
+    services->ExecStatement(ObjectText::synonymDropScript(objectOwner(), m_name, false).first());
+    MsgBox(QStringLiteral("オブジェクトが削除されました。"), VxMb::IconInformation);
+    setModified(false);
+    closeForm();
+}
+
+void TfrmSynonym::OpenTarget()
+{
+    if (isNewObject() || isModified())
+        return;
+    const ObjectText::SynonymDef &d = m_model.definition();
+    if (!d.dbLink.isEmpty()) {
+        MsgBox(QStringLiteral("データベースリンクを使用したシノニムについては、\r\n"
+                              "参照オブジェクトを開くことは出来ません。"),
+               VxMb::IconWarning);
+        return;
+    }
+    TvxWindowRequest request;
+    // The target's window belongs to the browser, not to this window.
+    request.owner =
+        dynamic_cast<VxConnection *>(ownerWindow()) ? ownerWindow() : static_cast<QWidget *>(this);
+    request.typeCode = TypeCodeOf(m_model.targetType());
+    request.objectOwner = d.targetOwner;
+    request.objectName = d.targetName;
+    request.openMode = Settings::instance().OpenMode;
+    createObjectWindow(request);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+// The trigger definition window: the firing condition and body of a trigger, or its
+// whole CREATE text on the source page. A compile runs the script on the connection and
+// lists the compile errors the server keeps; a double click on one puts the caret there.
+// The logic is in triggerdef (definition, script, errors).
+
+#include "app/vxforms.h"
+#include "objects/triggerdef.h"
+
+class QGroupBox;
+class QListWidget;
+class QListWidgetItem;
+class QSplitter;
+class QTabWidget;
+class QTextStream;
+class QToolBar;
+class QToolButton;
+class TvxCheckBox;
+class TvxComboBox;
+class TvxEditor;
+class TvxRadioButton;
+class TvxStrEdit;
+struct TvxWindowRequest;
+
+class TfrmTrigger : public TvxForm
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kPlacementKey = "TRIGGER";
+
+    // openMode 1 shows the source page, any other the definition page. An empty name is
+    // a new trigger of the owner on tableName. With textOutput the window is built
+    // invisibly, loads the trigger and writes its script to the stream; with fullPrefix
+    // its names carry their owners whatever the TEXTOUT setting says (a script that is
+    // run again, not read).
+    TfrmTrigger(QWidget *owner, VxConnection *connection, const QString &tableName, int openMode,
+                const QString &name, const QString &objectOwner, QTextStream *textOutput = nullptr,
+                bool fullPrefix = false);
+    // The factory of the kind "TfrmTrigger" (args "tableName": the table of a new trigger;
+    // "fullPrefix": see the constructor).
+    static QWidget *open(const TvxWindowRequest &request);
+    static QString captionFor(const QString &owner, const QString &name,
+                              const VxConnection *connection);
+
+    void ChangedIsNew() override;
+    void Compile(QObject *sender) override;
+    void Reload(QObject *sender) override;
+    void updateCaption() override;
+
+    // The definition as the controls show it.
+    TvxTriggerDef definition() const;
+    // Lines of the last generated script before the body.
+    int bodyOffset() const { return m_bodyOffset; }
+    // Columns chosen in the column picker: written quoted and joined by ", " into
+    // txtUpdCol when they differ from what it holds.
+    void pickUpdateColumns(const QStringList &picked);
+    // The caret to the place of an error item (what a double click does).
+    void gotoError(QListWidgetItem *item);
+    // The editor of the page shown: txtBody or txtSource.
+    TvxEditor *currentEditor() const;
+
+    QToolBar *tolCmd = nullptr;
+    QToolButton *btnCompile = nullptr, *btnDelete = nullptr, *btnRollback = nullptr,
+                *btnExit = nullptr;
+    QWidget *pnlName = nullptr;
+    TvxComboBox *cmbSchema = nullptr;
+    TvxStrEdit *txtName = nullptr;
+    QTabWidget *pagObject = nullptr;
+    QWidget *tabDefine = nullptr, *tabSource = nullptr;
+    QGroupBox *grpHead = nullptr;
+    TvxComboBox *cmbTableOwner = nullptr, *cmbTableName = nullptr;
+    TvxRadioButton *rdoBefore = nullptr, *rdoAfter = nullptr, *rdoInstead = nullptr;
+    TvxCheckBox *chkInsert = nullptr, *chkDelete = nullptr, *chkUpdate = nullptr, *chkRow = nullptr;
+    TvxStrEdit *txtUpdCol = nullptr;
+    QToolButton *btnField = nullptr;
+    TvxStrEdit *txtOld = nullptr, *txtNew = nullptr, *txtWhen = nullptr;
+    TvxEditor *txtBody = nullptr;
+    TvxEditor *txtSource = nullptr;
+    QListWidget *lstError = nullptr;
+
+private:
+    void buildControls();
+    void loadTrigger();
+    void fillControls(const TvxTriggerDef &def);
+    void fillTableList();
+    void regenerateSource();
+    bool loadErrors();
+    void placeErrorList();
+    void pageChanging(int index);
+    void markModified();
+    void updateEnabled();
+    void deleteTrigger();
+    QString objectOwner() const;
+    QString objectName() const;
+    QString prefixOf(const QString &owner, const QString &referenceOwner) const;
+
+    QString m_name, m_owner, m_newTable;
+    QTextStream *m_textOutput = nullptr;
+    bool m_fullPrefix = false;
+    int m_page = 0;
+    int m_bodyOffset = 0;
+    bool m_filling = false;
+    // A new trigger whose CREATE reached the server (with or without compile errors):
+    // the next script must replace it.
+    bool m_created = false;
+    QSplitter *m_defineSplit = nullptr, *m_sourceSplit = nullptr;
+};

@@ -1,0 +1,564 @@
+#include "objects/fview.h"
+
+#include "app/dbconnection.h"
+#include "app/settings.h"
+#include "app/vxconnection.h"
+#include "app/vxconst.h"
+#include "app/vxerror.h"
+#include "app/vxsub.h"
+#include "app/vxtext.h"
+#include "app/winfactory.h"
+#include "frames/fddlexec.h"
+#include "frames/fddlpreview.h"
+#include "frames/rdata.h"
+#include "frames/rexplan.h"
+#include "objects/defwindow.h"
+#include "objects/ftrigger.h"
+#include "objects/triggerdef.h"
+#include "objects/wherepanel.h"
+#include "oracle/ociquery.h"
+#include "ui/msgbox.h"
+#include "ui/vxedit.h"
+#include "ui/vxeditor.h"
+#include "ui/vxgrid.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+TfrmView::TfrmView(QWidget *owner, VxConnection *connection, const QString &name,
+                   const QString &objectOwner, int openMode, QTextStream *textOutput)
+    : TvxForm(owner), m_model(connection ? connection->serverVersion() : 90000), m_name(name),
+      m_owner(objectOwner)
+{
+    setObjectName(QStringLiteral("frmView"));
+    if (connection)
+        setConnection(connection);
+    setTypeCode(VxType::View);
+    setPlacementKey(QString::fromLatin1(kPlacementKey));
+    setTextOutput(textOutput != nullptr);
+    buildControls();
+    setNewObject(name.isEmpty());
+    finishCreate();
+    if (textOutput || name.isEmpty())
+        m_page = PageSource;
+    else
+        m_page = openMode >= PageDefine && openMode <= PageData ? openMode : PageDefine;
+    {
+        const QSignalBlocker block(pagObject);
+        pagObject->setCurrentIndex(m_page);
+    }
+    if (!name.isEmpty() && !textOutput)
+        pnlWhere->setObject(this->objectOwner(), name, true);
+    loadView();
+    if (textOutput) {
+        QStringList lines = txtSource->textLines();
+        RemoveEmptyLines(lines, Settings::instance().TextOut.NullLine);
+        for (const QString &line : lines)
+            *textOutput << line << '\n';
+    }
+}
+
+QString TfrmView::captionFor(const QString &owner, const QString &name,
+                             const VxConnection *connection)
+{
+    return definitionCaption(QStringLiteral("VIEW"), owner, name, connection);
+}
+
+QWidget *TfrmView::open(const TvxWindowRequest &request)
+{
+    VxConnection *connection = requestConnection(request);
+    const QString owner =
+        request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
+    if (!request.objectName.isEmpty() && !request.textOutput)
+        ensureSingleWindow<TfrmView>(captionFor(owner, request.objectName, connection));
+    return new TfrmView(request.owner, connection, request.objectName, owner, request.openMode,
+                        request.textOutput);
+}
+
+void TfrmView::updateCaption()
+{
+    setWindowTitle(captionFor(objectOwner(), m_name, connection()));
+}
+
+QString TfrmView::objectOwner() const
+{
+    if (isNewObject() && !cmbSchema->text().trimmed().isEmpty())
+        return cmbSchema->text().trimmed();
+    if (!m_owner.isEmpty())
+        return m_owner;
+    const VxConnection *c = connection();
+    return c ? c->userName() : QString();
+}
+
+QString TfrmView::objectName() const
+{
+    return isNewObject() ? txtName->text().trimmed() : m_name;
+}
+
+void TfrmView::buildControls()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    const TvxDefinitionChrome chrome = buildDefinitionChrome(this, root);
+    tolCmd = chrome.tolCmd;
+    btnCompile = chrome.btnCompile;
+    btnDelete = chrome.btnDelete;
+    btnRollback = chrome.btnRollback;
+    btnExit = chrome.btnExit;
+    pnlName = chrome.pnlName;
+    cmbSchema = chrome.cmbSchema;
+    txtName = chrome.txtName;
+    btnGrant = definitionToolButton(tolCmd, "btnGrant", QStringLiteral("権限(&G)"));
+    btnCross = definitionToolButton(tolCmd, "btnCross", QStringLiteral("クロスリファレンス(&F)"));
+    btnDataGenerate =
+        definitionToolButton(tolCmd, "btnDataGenerate", QStringLiteral("データ生成ツール(&W)"));
+    btnPrint = definitionToolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
+    btnExcel = definitionToolButton(tolCmd, "btnExcel", QStringLiteral("Excel出力(&E)"));
+    btnExcel->setToolTip(QStringLiteral("定義書をExcelに出力"));
+    btnExcel->setStatusTip(QStringLiteral("定義書をExcelファイルに出力します。"));
+    // The windows behind these come later; the definition report with the Excel output.
+    for (QToolButton *b : {btnGrant, btnCross, btnDataGenerate, btnPrint, btnExcel}) {
+        b->setEnabled(false);
+        tolCmd->addWidget(b);
+    }
+
+    pagObject = new QTabWidget(this);
+    pagObject->setObjectName(QStringLiteral("pagObject"));
+    root->addWidget(pagObject, 1);
+
+    tabDefine = new QWidget;
+    tabDefine->setObjectName(QStringLiteral("tabDefine"));
+    auto *dv = new QVBoxLayout(tabDefine);
+    auto *commentRow = new QHBoxLayout;
+    commentRow->addWidget(new QLabel(QStringLiteral("コメント"), tabDefine));
+    txtComment = new TvxStrEdit(tabDefine);
+    txtComment->setObjectName(QStringLiteral("txtComment"));
+    commentRow->addWidget(txtComment, 1);
+    dv->addLayout(commentRow);
+    grdColumn = new TvxStringGrid(tabDefine);
+    grdColumn->setObjectName(QStringLiteral("grdColumn"));
+    grdColumn->setColumnCount(ColCount);
+    grdColumn->setColumnTitles({QStringLiteral("項目名"), QStringLiteral("型"),
+                                QStringLiteral("長さ"), QStringLiteral("必須"),
+                                QStringLiteral("省略時値"), QStringLiteral("コメント")});
+    grdColumn->horizontalHeader()->setStretchLastSection(true);
+    // Only the comments of a view's columns can change here.
+    for (int c = ColName; c < ColComment; ++c)
+        grdColumn->setColumnEditor(c, TvxStringGrid::ReadOnlyCell);
+    dv->addWidget(grdColumn, 1);
+    pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
+
+    tabSource = new QWidget;
+    tabSource->setObjectName(QStringLiteral("tabSource"));
+    auto *sv = new QVBoxLayout(tabSource);
+    txtSource = new TvxEditor(tabSource);
+    txtSource->setObjectName(QStringLiteral("txtSource"));
+    sv->addWidget(txtSource);
+    pagObject->addTab(tabSource, QStringLiteral("ソース"));
+
+    tabData = new QWidget;
+    tabData->setObjectName(QStringLiteral("tabData"));
+    auto *av = new QVBoxLayout(tabData);
+    m_dataSplit = new QSplitter(Qt::Vertical, tabData);
+    pnlWhere = new TvxWherePanel(m_dataSplit);
+    fraData = new TfraData(m_dataSplit);
+    fraData->setObjectName(QStringLiteral("fraData"));
+    m_dataSplit->addWidget(pnlWhere);
+    m_dataSplit->addWidget(fraData);
+    av->addWidget(m_dataSplit, 1);
+    pagObject->addTab(tabData, QStringLiteral("データ"));
+
+    tabExplan = new QWidget;
+    tabExplan->setObjectName(QStringLiteral("tabExplan"));
+    auto *ev = new QVBoxLayout(tabExplan);
+    m_explanSplit = new QSplitter(Qt::Vertical, tabExplan);
+    fraExplan = new TfraExplan(m_explanSplit);
+    fraExplan->setObjectName(QStringLiteral("fraExplan"));
+    m_explanSplit->addWidget(fraExplan);
+    ev->addWidget(m_explanSplit, 1);
+    pagObject->addTab(tabExplan, QStringLiteral("実行計画"));
+    // The plan alone: running a view's query for statistics is asked for, not assumed.
+    fraExplan->statisticsToggle()->setChecked(false);
+    fraExplan->statisticsList()->hide();
+
+    // The column picker of the data page comes with its frame.
+    pnlWhere->btnField->setEnabled(false);
+
+    connect(btnCompile, &QToolButton::clicked, this,
+            [this] { RunReported([this] { Compile(btnCompile); }); });
+    connect(btnRollback, &QToolButton::clicked, this,
+            [this] { RunReported([this] { Reload(btnRollback); }); });
+    connect(btnDelete, &QToolButton::clicked, this,
+            [this] { RunReported([this] { deleteView(); }); });
+    connect(btnExit, &QToolButton::clicked, this, [this] { closeForm(); });
+    connect(txtComment, &QLineEdit::textEdited, this, &TfrmView::markModified);
+    connect(txtSource, &QsciScintilla::textChanged, this, [this] {
+        if (m_page == PageSource)
+            markModified();
+    });
+    connect(grdColumn, &QTableWidget::cellChanged, this, [this] {
+        if (!m_filling)
+            setModified(isModified() || grdColumn->isModified());
+    });
+    connect(pnlWhere, &TvxWherePanel::execRequested, this, [this] {
+        RunReported([this] {
+            if (m_page == PageExplan)
+                ShowPlan();
+            else
+                ShowData();
+        });
+    });
+    connect(pagObject, &QTabWidget::currentChanged, this, &TfrmView::pageChanging);
+    for (QWidget *w : {static_cast<QWidget *>(cmbSchema), static_cast<QWidget *>(txtName),
+                       static_cast<QWidget *>(txtSource)})
+        w->installEventFilter(this);
+}
+
+void TfrmView::ChangedIsNew()
+{
+    if (!pnlName)
+        return;
+    const bool isNew = isNewObject();
+    pnlName->setEnabled(isNew);
+    pagObject->setTabVisible(PageDefine, !isNew);
+    pagObject->setTabVisible(PageData, !isNew);
+    pagObject->setTabVisible(PageExplan, !isNew);
+    btnDelete->setEnabled(!isNew);
+    updateCaption();
+    if (isNew && !isTextOutput())
+        txtName->setFocus();
+}
+
+void TfrmView::markModified()
+{
+    if (!m_filling)
+        setModified(true);
+}
+
+bool TfrmView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isNewObject() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool in = event->type() == QEvent::FocusIn;
+        if (watched == txtSource && in && txtName->text().trimmed().isEmpty()) {
+            txtName->setFocus();
+        } else if (watched == cmbSchema || watched == txtName) {
+            const bool ownerBox = watched == cmbSchema;
+            if (in) {
+                (ownerBox ? m_enteredOwner : m_enteredName) =
+                    ownerBox ? cmbSchema->text() : txtName->text();
+            } else {
+                nameBoxLeft(ownerBox);
+            }
+        }
+    }
+    return TvxForm::eventFilter(watched, event);
+}
+
+void TfrmView::nameBoxLeft(bool ownerBox)
+{
+    const QString owner = cmbSchema->text().trimmed(), name = txtName->text().trimmed();
+    const QString text = txtSource->text();
+    const QString changed = renameNewViewText(text, owner, name, m_enteredOwner.trimmed(),
+                                              m_enteredName.trimmed(), ownerBox);
+    (ownerBox ? m_enteredOwner : m_enteredName) = ownerBox ? owner : name;
+    if (changed != text) {
+        txtSource->setText(changed);
+        markModified();
+    }
+    updateCaption();
+}
+
+void TfrmView::fillColumns()
+{
+    const bool filling = std::exchange(m_filling, true);
+    grdColumn->setRowCount(0);
+    for (const TvxTableColumn &col : m_model.snapshot().columns) {
+        const int row =
+            grdColumn->appendRow({col.name, col.type, col.length,
+                                  col.required ? QStringLiteral("1") : QStringLiteral(" "),
+                                  col.defaultValue, col.comment});
+        grdColumn->item(row, ColName)->setData(Qt::UserRole, col.tag);
+    }
+    m_filling = filling;
+}
+
+void TfrmView::loadView()
+{
+    VxConnection *c = connection();
+    if (!c) {
+        if (isTextOutput())
+            Abort();
+        return;
+    }
+    m_model.setServerVersion(c->serverVersion());
+    m_filling = true;
+    auto failed = [this] {
+        m_filling = false;
+        if (!isTextOutput())
+            MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
+        Abort();
+    };
+    if (isNewObject()) {
+        m_model.startNew(objectOwner());
+        cmbSchema->setText(objectOwner());
+        m_enteredOwner = cmbSchema->text();
+        m_enteredName = txtName->text();
+    } else {
+        if (!m_model.load(*c, objectOwner(), m_name))
+            failed();
+        cmbSchema->setText(objectOwner());
+        txtName->setText(m_name);
+    }
+    txtComment->setText(m_model.snapshot().comment);
+    fillColumns();
+    if (!isNewObject() && !isTextOutput()) {
+        QStringList names;
+        for (const TvxTableColumn &col : m_model.snapshot().columns)
+            names << col.name;
+        pnlWhere->setColumns(names);
+        QStringList kept;
+        for (const QString &n : m_displayed)
+            if (names.contains(n))
+                kept << n;
+        m_displayed = kept.isEmpty() ? names : kept;
+    }
+    recordBaselines(this);
+    if (!isNewObject() && (m_page == PageSource || isTextOutput())) {
+        if (!m_model.loadText(*c))
+            failed();
+        regenerateSource();
+    }
+    m_filling = false;
+    setModified(false);
+    if (m_page == PageData)
+        ShowData();
+    else if (m_page == PageExplan)
+        ShowPlan();
+}
+
+TvxViewScriptOptions TfrmView::scriptOptions() const
+{
+    const Settings &s = Settings::instance();
+    TvxViewScriptOptions o;
+    o.createForm = isTextOutput() || m_page == PageSource;
+    o.columnList = isTextOutput() ? s.TextOut.ViewCol : s.DisplayViewCol;
+    // Interactively never: the compile must not create a view it cannot check.
+    o.force = isTextOutput() && s.TextOut.ViewForce;
+    o.prefix = ownerPrefix(objectOwner());
+    return o;
+}
+
+void TfrmView::pullComments()
+{
+    TvxViewDefinition &w = m_model.working();
+    w.owner = objectOwner();
+    w.name = objectName();
+    w.comment = txtComment->text();
+    for (int r = 0; r < grdColumn->rowCount() && r < w.columns.size(); ++r)
+        w.columns[r].comment = grdColumn->cell(r, ColComment);
+}
+
+QStringList TfrmView::viewScript()
+{
+    pullComments();
+    QStringList lines;
+    m_model.GetViewScript(lines, scriptOptions());
+    return lines;
+}
+
+void TfrmView::regenerateSource()
+{
+    const QStringList lines = viewScript();
+    const bool filling = std::exchange(m_filling, true);
+    txtSource->setTextLines(lines);
+    txtSource->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+    txtSource->setCaret(0, 0);
+    m_filling = filling;
+}
+
+QString TfrmView::dataStatement()
+{
+    QList<TvxDataColumn> displayed;
+    for (const QString &n : m_displayed)
+        for (const TvxTableColumn &col : m_model.snapshot().columns)
+            if (col.name == n)
+                displayed << TvxDataColumn{col.name, col.type};
+    return pnlWhere->buildSelect(displayed);
+}
+
+void TfrmView::ShowData()
+{
+    VxConnection *c = connection();
+    if (!c || isNewObject())
+        return;
+    CommitFocusedInput();
+    pnlWhere->placeInto(m_dataSplit);
+    const QString sql = dataStatement();
+    setModified(false);
+    fraData->OutputName = objectOwner() + u'.' + m_name;
+    if (fraData->qryData()->DatabaseName() != c->mainAlias())
+        fraData->qryData()->SetDatabaseName(c->mainAlias());
+    fraData->SetBaseSQL(sql);
+    fraData->Requery();
+}
+
+void TfrmView::ShowPlan()
+{
+    VxConnection *c = connection();
+    if (!c || isNewObject())
+        return;
+    CommitFocusedInput();
+    pnlWhere->placeInto(m_explanSplit);
+    const QString sql = dataStatement();
+    setModified(false);
+    if (fraExplan->connection() != c)
+        fraExplan->setConnection(c);
+    fraExplan->SetStatement(sql);
+    fraExplan->Explain();
+}
+
+void TfrmView::pageChanging(int index)
+{
+    if (index == m_page)
+        return;
+    if (isModified()) {
+        const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"),
+                                  VxMb::YesNoCancel | VxMb::IconQuestion);
+        if (answer == VxMb::IdYes)
+            RunReported([this] { Compile(pagObject); });
+        else if (answer == VxMb::IdNo)
+            setModified(false);
+        if (isModified()) {
+            const QSignalBlocker block(pagObject);
+            pagObject->setCurrentIndex(m_page);
+            return;
+        }
+    }
+    m_page = index;
+    RunReported([this] { loadView(); });
+}
+
+QStringList TfrmView::triggerAfterScript()
+{
+    VxConnection *c = connection();
+    if (!c || isNewObject())
+        return {};
+    QStringList lines;
+    const QList<QStringList> rows =
+        c->queryRows(QString::fromLatin1(TriggerSql::kTableTriggers),
+                     {{QStringLiteral("OWNER"), objectOwner()}, {QStringLiteral("NAME"), m_name}});
+    for (const QStringList &row : rows) {
+        QString text;
+        QTextStream stream(&text);
+        try {
+            // The script runs again on this connection: every name carries its owner.
+            TfrmTrigger trigger(this, c, QString(), 0, row.value(1), row.value(0), &stream, true);
+        } catch (const std::exception &) {
+            continue; // a trigger that cannot be read is left out, the rest still go
+        }
+        stream.flush();
+        QStringList script = text.split(QLatin1Char('\n'));
+        if (!script.isEmpty() && script.last().isEmpty())
+            script.removeLast();
+        lines << script;
+        // CREATE OR REPLACE enables the trigger again; a disabled one stays disabled.
+        if (row.value(2) == QLatin1String("DISABLED"))
+            lines << QStringLiteral("ALTER TRIGGER ") + QuoteName(row.value(0)) + QLatin1Char('.') +
+                         QuoteName(row.value(1)) + QStringLiteral(" DISABLE")
+                  << QStringLiteral("/");
+    }
+    return lines;
+}
+
+void TfrmView::Compile(QObject *)
+{
+    CommitFocusedInput();
+    auto fault = [](const QString &text, QWidget *focus) {
+        MsgBox(text, VxMb::IconWarning);
+        if (focus)
+            focus->setFocus();
+        Abort();
+    };
+    if (objectName().isEmpty())
+        fault(QStringLiteral("名前を入力して下さい。"), txtName);
+    if (objectOwner().isEmpty())
+        fault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+    const QStringList after = triggerAfterScript();
+    QStringList script = m_page == PageSource ? txtSource->textLines() : viewScript();
+    auto reloadAfter = [this] {
+        m_displayed.clear();
+        loadView();
+    };
+    if (script.join(QString()).trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconWarning);
+        // A new view stays new: nothing was created that could be read back.
+        if (!isNewObject())
+            reloadAfter();
+        return;
+    }
+    // The typed source may end without its separator; the triggers must not join it.
+    if (!script.isEmpty() && script.last().trimmed() != QLatin1String("/") && !after.isEmpty())
+        script << QStringLiteral("/");
+    script << after;
+    const QString owner = objectOwner(), name = objectName();
+    if (!TfrmDDLPreview::Preview(script, owner, name))
+        return;
+    auto *browser = dynamic_cast<VxBrowserView *>(connection());
+    if (browser && !isNewObject())
+        browser->SaveSourceBefore(owner, name, VxType::View);
+    TfrmDDLExec::WaitForExecution();
+    const TvxDDLResult result = TfrmDDLExec::Execute(connection(), script);
+    if (!result.ok())
+        return;
+    if (browser)
+        browser->SaveSourceAfter(owner, name, VxType::View);
+    const bool wasNew = isNewObject();
+    m_owner = owner;
+    m_name = name;
+    setNewObject(false);
+    if (wasNew) {
+        pnlWhere->setObject(owner, name, true);
+        const QSignalBlocker block(pagObject);
+        pagObject->setCurrentIndex(m_page);
+    }
+    reloadAfter();
+}
+
+void TfrmView::Reload(QObject *)
+{
+    if ((m_page == PageDefine || m_page == PageSource) && isModified() &&
+        MsgBox(QStringLiteral("全ての変更を取り消しますか？"), VxMb::YesNo | VxMb::IconQuestion) !=
+            VxMb::IdYes)
+        return;
+    if (!isNewObject())
+        loadView();
+}
+
+void TfrmView::deleteView()
+{
+    if (isNewObject())
+        return;
+    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), VxMb::DestructiveQuestion) !=
+        VxMb::IdYes)
+        return;
+    VxConnection *c = connection();
+    if (!c || !c->services())
+        return;
+    c->services()->ExecStatement(QStringLiteral("DROP VIEW ") + QuoteName(objectOwner()) +
+                                 QLatin1Char('.') + QuoteName(m_name));
+    MsgBox(QStringLiteral("オブジェクトが削除されました。"), VxMb::IconInformation);
+    setModified(false);
+    closeForm();
+}

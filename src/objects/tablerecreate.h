@@ -1,0 +1,91 @@
+#pragma once
+
+// Re-creating a table whose change ALTER cannot make. Oracle commits every DDL statement,
+// so the order of the script is what keeps the rows: capture the dependants and grants,
+// back the rows up, drop, create, restore them with the column mapping, re-create the
+// dependants, and only after the run (and a row count that matches) drop the backup.
+// The statements before the restore must succeed: a failure there stops the run.
+// Plain class: the table window drives it, tests run it against the server.
+
+#include "frames/ddlrun.h"
+#include "objects/tabledef.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QTextStream;
+class VxConnection;
+
+// What was captured of a table's dependants before it is dropped.
+struct TvxRecreateCapture
+{
+    QStringList afterScript; // dependants, grants, then the states they were read in
+    bool cascade = false;    // DROP ... CASCADE CONSTRAINTS
+    QStringList missing;     // dependants whose script could not be written
+};
+
+struct TvxRecreatePlan
+{
+    QStringList script;
+    QSet<int> mustSucceed;
+    QString table;       // quoted owner.name
+    QString backupTable; // quoted owner.name of the backup; empty without one
+    // Statement numbers of the steps; -1 when the script has no such step.
+    int backupAt = -1, dropAt = -1, createAt = -1, restoreAt = -1, commitAt = -1;
+    int afterAt = -1; // the first statement of the after-script
+
+    // The user may edit the script in the preview: the steps are found again by their
+    // text, and a step that is gone counts as absent.
+    void remap(const QStringList &edited);
+};
+
+class TvxTableRecreate
+{
+public:
+    // Writes one dependent object's script (type code, owner, name); false when it
+    // could not.
+    using DdlWriter = std::function<bool(int typeCode, const QString &owner, const QString &name,
+                                         QTextStream &stream)>;
+
+    TvxTableRecreate(VxConnection &connection, const TvxTableModel &model);
+
+    // Dictionary texts.
+    static QString referencingKeySql();
+    static QString grantSql(bool dba);
+
+    // At most the first 19 bytes of the name (UTF-8), cut back to a character boundary,
+    // then "_" and the time as mmddhhnnss.
+    static QString backupName(const QString &table, const QDateTime &at);
+
+    // The dependants as the dictionary holds them now (the model's tree must be fresh):
+    // indexes and triggers of the tree, foreign keys of other tables that reference
+    // this one, the grants on it, and the disabled states of constraints and triggers.
+    TvxRecreateCapture capture(const DdlWriter &writer) const;
+
+    // The whole script: backup (when backupName is not empty), DROP, the create lines
+    // as given (with their comments), the restore (when restore is set), the
+    // after-script.
+    TvxRecreatePlan plan(const QStringList &createScript, const TvxRecreateCapture &capture,
+                         const QString &backupName, bool restore) const;
+
+    // The restore's columns: every loaded column still in the table, by the name it was
+    // read with (source) and its name now (target), both quoted.
+    static void restoreColumns(const TvxTableDefinition &snapshot,
+                               const TvxTableDefinition &working, QStringList &source,
+                               QStringList &target);
+
+    // After the run: why the re-creation is not complete, naming the failed step, its
+    // statement, the server's text and where the rows are; empty when every statement ran.
+    static QString failureMessage(const TvxRecreatePlan &plan, const TvxDDLResult &result);
+    // After a complete run with a restore: empty when the new table holds as many rows
+    // as the backup, else the message that keeps the backup.
+    QString checkRestoredRows(const TvxRecreatePlan &plan) const;
+
+private:
+    VxConnection &m_connection;
+    const TvxTableModel &m_model;
+};

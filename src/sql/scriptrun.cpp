@@ -1,0 +1,175 @@
+#include "sql/scriptrun.h"
+
+#include "app/sqllog.h"
+#include "app/sqlsplit.h"
+#include "oracle/ociabort.h"
+#include "oracle/ociintf.h"
+#include "oracle/ociquery.h"
+#include "ui/escfilter.h"
+#include "ui/textfile.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <stdexcept>
+
+namespace {
+
+// Milliseconds between two looks at pending input: handling input (and the repaints
+// it brings) costs more than a small statement.
+constexpr qint64 kInputInterval = 20;
+
+// The query component's refusal of a statement that returns rows.
+const QString kRowsRefusal = QStringLiteral("内部エラー($173)");
+
+} // namespace
+
+const QString TvxScriptRun::kSuccessMark = QStringLiteral("《正常終了》");
+const QString TvxScriptRun::kErrorMark = QStringLiteral("《エラー》");
+const QString TvxScriptRun::kOmitted = QStringLiteral("  -- (中略) --");
+const QString TvxScriptRun::kSelectRefused = QStringLiteral("SELECT 文は処理対象外です。");
+
+QString TvxScriptRun::headingLine(const QString &path)
+{
+    return QStringLiteral("スクリプト実行 [ ") + path + QStringLiteral(" ]");
+}
+
+QStringList TvxScriptRun::errorLines(const QStringList &statement, const QString &error)
+{
+    QStringList lines;
+    if (statement.size() > 4)
+        lines << statement.mid(0, 3) << kOmitted << statement.last();
+    else
+        lines << statement;
+    if (error.contains(kRowsRefusal)) {
+        lines << kSelectRefused;
+        return lines;
+    }
+    // The server's text comes framed by line breaks; the log shows its lines only.
+    QString text = error;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    while (text.startsWith(QLatin1Char('\n')))
+        text.remove(0, 1);
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    lines << text.split(QLatin1Char('\n'));
+    return lines;
+}
+
+QString TvxScriptRun::endMessage(int errors)
+{
+    QString text = QStringLiteral("スクリプトの実行を終了しました。");
+    if (errors > 0)
+        text += QStringLiteral("\r\n( ") + QString::number(errors) +
+                QStringLiteral("個のエラーが発生しました )");
+    return text;
+}
+
+TvxScriptRun::TvxScriptRun(TvxOraQuery *query, Hooks hooks)
+    : m_query(query), m_hooks(std::move(hooks))
+{
+}
+
+QStringList TvxScriptRun::readScript(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            (path + QStringLiteral(" を開けません。\r\n") + file.errorString()).toStdString());
+    return SqlLog::splitLines(decodeTextBytes(file.readAll()));
+}
+
+void TvxScriptRun::log(const QStringList &lines, int errorLine)
+{
+    if (m_hooks.log)
+        m_hooks.log(lines, errorLine);
+}
+
+TvxScriptRun::Outcome TvxScriptRun::run(QList<Entry> &entries, bool stopOnError)
+{
+    m_errors = 0;
+    m_statements = 0;
+    m_fileError.clear();
+    // Marks of an earlier run say nothing about this one.
+    for (Entry &e : entries) {
+        e.mark = false;
+        e.reachedEnd = false;
+    }
+    EscReset();
+    QElapsedTimer sinceInput;
+    sinceInput.start();
+    const int count = int(entries.size());
+    for (int i = 0; i < count; ++i) {
+        Entry &entry = entries[i];
+        QStringList lines;
+        try {
+            lines = readScript(entry.path);
+        } catch (const std::exception &e) {
+            m_fileError = QString::fromUtf8(e.what());
+            return FileError;
+        }
+        entry.mark = true;
+        log({QString(), headingLine(entry.path)});
+        if (m_hooks.progress)
+            m_hooks.progress(i, count);
+        for (const VxSql::Statement &s : VxSql::splitStatements(lines)) {
+            // Escape ends the run before the next statement; the one in progress has run.
+            if (sinceInput.elapsed() >= kInputInterval) {
+                sinceInput.restart();
+                if (TvxEscFilter::instance()->poll()) {
+                    EscReset();
+                    return Cancelled;
+                }
+            }
+            if (runStatement(s.lines, entry, stopOnError) == StopRun)
+                return StoppedAtError;
+        }
+        entry.reachedEnd = true;
+    }
+    return Finished;
+}
+
+TvxScriptRun::StatementResult TvxScriptRun::runStatement(const QStringList &lines, Entry &entry,
+                                                         bool stopOnError)
+{
+    QStringList statement = lines;
+    VxSql::StripRemarkLines(statement);
+    bool empty = true;
+    for (const QString &line : statement)
+        for (const QChar c : line)
+            if (c.unicode() > 32) {
+                empty = false;
+                break;
+            }
+    if (empty)
+        return Next;
+    ++m_statements;
+    QString error;
+    try {
+        m_query->Close();
+        m_query->SetSQL(statement);
+        m_query->ExecSQL();
+        log({kSuccessMark});
+        return Next;
+    } catch (const EOCIAbort &) {
+        throw;
+    } catch (const EOCIErrorBase &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    QStringList out{kErrorMark};
+    out << errorLines(statement, error);
+    log(out, 0);
+    entry.mark = false;
+    ++m_errors;
+    return stopOnError ? StopRun : Next;
+}
+
+void TvxScriptRun::removeCompleted(QList<Entry> &entries)
+{
+    for (qsizetype i = entries.size() - 1; i >= 0; --i)
+        if (entries[i].completed())
+            entries.removeAt(i);
+}

@@ -1,0 +1,214 @@
+// Re-creating a table through the window's compile: the rows survive a renamed and a
+// widened column, dependants and grants come back in the state they were read in, and
+// a failure at any step leaves the rows where the message says.
+#include "objects/tablerecreate.h"
+#include "tablefixture.h"
+#include "ui/msgbox.h"
+#include "ui/vxgrid.h"
+
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecreateTest : public TableWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        TableWindowTest::SetUp();
+        scott->ExecStatement("CREATE TABLE T1 (ID NUMBER(4) CONSTRAINT T1_PK PRIMARY KEY, "
+                             "NAME VARCHAR2(10), AMT NUMBER(5) CONSTRAINT T1_CK CHECK (AMT >= 0), "
+                             "BOSS NUMBER(4) CONSTRAINT T1_BOSS REFERENCES T1)");
+        for (const char *row : {"1, 'one', 10, NULL", "2, 'two', NULL, 1", "3, NULL, 30, 1"})
+            scott->ExecStatement(QStringLiteral("INSERT INTO T1 VALUES (%1)").arg(row));
+        scott->ExecStatement("COMMIT");
+        scott->ExecStatement("ALTER TABLE T1 DISABLE CONSTRAINT T1_CK");
+        scott->ExecStatement("GRANT SELECT, UPDATE ON T1 TO HR");
+        scott->ExecStatement("CREATE TABLE TA1 (X NUMBER)");
+        scott->ExecStatement("GRANT DELETE ON TA1 TO HR");
+    }
+    // Renames NAME to FULL_NAME and widens AMT: both need the table made again.
+    void change(TfrmTable &w)
+    {
+        w.grdColumn->setCell(1, TfrmTable::ColName, "FULL_NAME");
+        w.grdColumn->setCell(2, TfrmTable::ColLength, "9");
+    }
+    QList<QStringList> data(const QString &name = "FULL_NAME")
+    {
+        return rows("SELECT ID, " + name + ", AMT, BOSS FROM T1 ORDER BY ID");
+    }
+    const QList<QStringList> original{
+        {"1", "one", "10", ""}, {"2", "two", "", "1"}, {"3", "", "30", "1"}};
+    QStringList backups()
+    {
+        QStringList names;
+        for (const QStringList &r : rows("SELECT TABLE_NAME FROM USER_TABLES WHERE TABLE_NAME "
+                                         "LIKE 'T1\\_%' ESCAPE '\\' ORDER BY 1"))
+            names << r.value(0);
+        return names;
+    }
+};
+
+TEST(BackupName, NineteenBytesOnACharacterBoundary)
+{
+    const QDateTime at(QDate(2026, 5, 3), QTime(14, 5, 9));
+    const struct
+    {
+        QString table, backup;
+    } cases[] = {
+        {"ABCDEFGHIJKLMNOPQRSTUVWXY", "ABCDEFGHIJKLMNOPQRS_0503140509"},
+        {"EMP", "EMP_0503140509"},
+        // Three bytes a character: six fit into 19 bytes, the seventh would not.
+        {"社員マスタ一覧表", "社員マスタ一_0503140509"},
+        {"AB社員マスタ一覧表", "AB社員マスタ_0503140509"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TvxTableRecreate::backupName(c.table, at), c.backup) << c.table.toStdString();
+}
+
+TEST_F(RecreateTest, RowsGrantsAndStatesSurviveARenameAndAWidenedColumn)
+{
+    auto w = open("T1");
+    change(*w);
+    TvxDialogScript answers;
+    testkit::oci().journalEnable(1);
+    testkit::oci().journalClear();
+    w->btnCompile->click();
+    for (const QString &m : answers.messages())
+        ADD_FAILURE() << m.toStdString();
+    EXPECT_EQ(data(), original);
+    EXPECT_EQ(rows("SELECT DATA_PRECISION FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'T1' AND "
+                   "COLUMN_NAME = 'AMT'"),
+              QList<QStringList>{{"9"}});
+    EXPECT_EQ(rows("SELECT GRANTEE, PRIVILEGE FROM USER_TAB_PRIVS WHERE TABLE_NAME = 'T1' "
+                   "ORDER BY 2"),
+              (QList<QStringList>{{"HR", "SELECT"}, {"HR", "UPDATE"}}));
+    EXPECT_EQ(
+        rows("SELECT CONSTRAINT_NAME, STATUS FROM USER_CONSTRAINTS WHERE TABLE_NAME = "
+             "'T1' AND CONSTRAINT_TYPE <> 'C' OR CONSTRAINT_NAME = 'T1_CK' ORDER BY 1"),
+        (QList<QStringList>{{"T1_BOSS", "ENABLED"}, {"T1_CK", "DISABLED"}, {"T1_PK", "ENABLED"}}));
+    EXPECT_EQ(backups(), QStringList{});
+    const QStringList journal = testkit::journalTexts();
+    const QString restore = "INSERT INTO SCOTT.T1\n  (ID, FULL_NAME, AMT, BOSS)\n  SELECT ID, "
+                            "NAME, AMT, BOSS FROM SCOTT.T1_";
+    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const QString &s) {
+        return s.startsWith(restore);
+    })) << journal.join("\n").toStdString();
+    // Nothing else references it, it has no index or trigger: dropped without cascade.
+    EXPECT_TRUE(journal.contains("DROP TABLE SCOTT.T1")) << journal.join("\n").toStdString();
+    // Only the table's own grants: the other table's were read with "=".
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM USER_TAB_PRIVS WHERE PRIVILEGE = 'DELETE'"),
+              QList<QStringList>{{"1"}});
+    EXPECT_FALSE(w->isModified());
+    EXPECT_EQ(w->grdColumn->cell(1, TfrmTable::ColName), "FULL_NAME");
+}
+
+// A fault at each step in turn: nothing destructive runs after it, the rows are where
+// the message says, and the window keeps the user's change.
+TEST_F(RecreateTest, AFailedStepStopsEverythingDestructiveAfterIt)
+{
+    const struct
+    {
+        const char *fault;
+        const char *step;
+        bool inOriginal;   // rows still in T1 under their old names
+        bool backupKept;   // a backup table remains
+        const char *never; // a statement that must not have run after the failure
+    } cases[] = {
+        {"AS SELECT * FROM SCOTT.T1=1031", "データの退避", true, false, "DROP TABLE SCOTT.T1"},
+        {"DROP TABLE SCOTT.T1=54", "テーブルの削除", true, true, "CREATE TABLE SCOTT.T1\n("},
+        {"CREATE TABLE SCOTT.T1\n(=1031", "テーブルの作成", false, true, "INSERT INTO SCOTT.T1"},
+        {"INSERT INTO SCOTT.T1=1031", "データの復元", false, true, "GRANT SELECT"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.step);
+        for (const QString &b : backups())
+            scott->ExecStatement("DROP TABLE " + b);
+        if (rows("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'T1'").value(0).value(0) ==
+            "0")
+            GTEST_FAIL() << "T1 is gone";
+        auto w = open("T1");
+        change(*w);
+        testkit::oci().setFaults(c.fault);
+        testkit::oci().journalEnable(1);
+        testkit::oci().journalClear();
+        TvxDialogScript answers;
+        w->btnCompile->click();
+        testkit::oci().setFaults("");
+        if (TfrmDDLExec *exec = TfrmDDLExec::current())
+            delete exec;
+        ASSERT_EQ(answers.messages().size(), 1);
+        const QString message = answers.messages()[0];
+        EXPECT_TRUE(message.contains(QString("「") + c.step + "」")) << message.toStdString();
+        for (const QString &s : testkit::journalTexts())
+            EXPECT_FALSE(s.startsWith(c.never)) << s.toStdString();
+        const QStringList kept = backups();
+        EXPECT_EQ(!kept.isEmpty(), c.backupKept) << kept.join(',').toStdString();
+        if (c.inOriginal) {
+            EXPECT_EQ(data("NAME"), original);
+            EXPECT_TRUE(message.contains("元のテーブル SCOTT.T1")) << message.toStdString();
+        }
+        if (c.backupKept) {
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_TRUE(message.contains((c.inOriginal ? "バックアップテーブル SCOTT."
+                                                       : "データはバックアップテーブル SCOTT.") +
+                                         kept[0]))
+                << message.toStdString();
+            EXPECT_EQ(rows("SELECT ID, NAME, AMT, BOSS FROM " + kept[0] + " ORDER BY ID"),
+                      original);
+        }
+        EXPECT_TRUE(w->isModified());
+        if (!c.inOriginal) {
+            // Put the table back for the next step from its backup.
+            if (rows("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'T1'") ==
+                QList<QStringList>{{"1"}})
+                scott->ExecStatement("DROP TABLE T1 CASCADE CONSTRAINTS");
+            scott->ExecStatement("CREATE TABLE T1 (ID NUMBER(4) CONSTRAINT T1_PK PRIMARY KEY, "
+                                 "NAME VARCHAR2(10), AMT NUMBER(5), BOSS NUMBER(4) CONSTRAINT "
+                                 "T1_BOSS REFERENCES T1)");
+            scott->ExecStatement("INSERT INTO T1 SELECT * FROM " + kept.value(0));
+            scott->ExecStatement("COMMIT");
+        }
+    }
+}
+
+TEST_F(RecreateTest, WithoutBackupTheDataLossQuestionComesFirst)
+{
+    settings().BackupData = false;
+    auto w = open("T1");
+    change(*w);
+    testkit::oci().journalEnable(1);
+    testkit::oci().journalClear();
+    TvxDialogScript answers;
+    answers.answer(VxMb::IdNo);
+    w->btnCompile->click();
+    ASSERT_EQ(answers.requests().size(), 1);
+    EXPECT_EQ(answers.requests()[0].text, "テーブルを再作成する為、既存のデータは全て失われます。"
+                                          "\r\n処理を続行しますか？");
+    for (const QString &s : testkit::journalTexts())
+        EXPECT_FALSE(s.startsWith("DROP") || s.startsWith("CREATE")) << s.toStdString();
+    EXPECT_EQ(data("NAME"), original);
+    EXPECT_TRUE(w->isModified());
+}
+
+TEST_F(RecreateTest, IndexOrganizedTablesAreNeverRecreated)
+{
+    scott->ExecStatement("CREATE TABLE IOT1 (K NUMBER PRIMARY KEY, V VARCHAR2(5)) ORGANIZATION "
+                         "INDEX");
+    scott->ExecStatement("INSERT INTO IOT1 VALUES (1, 'a')");
+    auto w = open("IOT1");
+    w->grdColumn->setCell(1, TfrmTable::ColName, "V2");
+    TvxDialogScript answers;
+    testkit::oci().journalEnable(1);
+    testkit::oci().journalClear();
+    w->btnCompile->click();
+    ASSERT_EQ(answers.messages().size(), 1);
+    EXPECT_TRUE(answers.messages()[0].contains("索引構成表"))
+        << answers.messages()[0].toStdString();
+    EXPECT_EQ(testkit::journalTexts().filter("DROP").size(), 0);
+    EXPECT_EQ(rows("SELECT V FROM IOT1"), QList<QStringList>{{"a"}});
+}
+
+} // namespace
