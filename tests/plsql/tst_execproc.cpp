@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/vxconst.h"
 #include "connection.h"
+#include "corpus.h"
 #include "oracle/ociquery.h"
 #include "plsql/execproc.h"
 #include "plsql/fexecprc.h"
@@ -14,12 +15,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -277,56 +274,11 @@ TEST_F(ExecProcTest, RecordsAndTablesFormTheTree)
 // window with typed arguments adds a job history row.
 TEST_F(ExecProcTest, SampleHrProcedureAddsJobHistory)
 {
-    const QString root =
-        qEnvironmentVariable("VX_CORPUS_DIR",
-                             QCoreApplication::applicationDirPath() + "/../../../shared/corpus") +
-        "/oracle-sample-hr";
-    if (!QFile::exists(root + "/hr_code.sql"))
+    if (testkit::corpusHrDir().isEmpty())
         GTEST_SKIP() << "corpus not present";
     TvxDialogScript answers;
-    {
-        auto system = testkit::openConnection("SYSTEM", "MANAGER");
-        system->ExecStatement("CREATE USER hrx IDENTIFIED BY hrx");
-        system->ExecStatement("GRANT CONNECT, RESOURCE TO hrx");
-    }
-    auto hr = testkit::openConnection("HRX", "HRX");
-    for (const char *file : {"hr_create.sql", "hr_populate.sql", "hr_code.sql"}) {
-        QFile f(root + "/" + file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        // SQL*Plus commands are skipped; blocks end at "/", statements at ";".
-        QStringList statement;
-        bool block = false;
-        for (const QString &line : QString::fromUtf8(f.readAll()).split('\n')) {
-            const QString word = line.trimmed().section(' ', 0, 0).toUpper();
-            if (statement.isEmpty()) {
-                if (line.trimmed().isEmpty() || line.trimmed().startsWith("--") ||
-                    QStringList{"REM", "REMARK", "SET", "PROMPT", "SPOOL"}.contains(word))
-                    continue;
-                const QString head = line.simplified().toUpper();
-                block = head.startsWith("BEGIN") || head.startsWith("DECLARE") ||
-                        QRegularExpression("^CREATE (OR REPLACE )?(PROCEDURE|FUNCTION|TRIGGER|"
-                                           "PACKAGE|TYPE)")
-                            .match(head)
-                            .hasMatch();
-            }
-            if (block && line.trimmed() == "/") {
-                hr->ExecStatement(statement.join('\n'));
-                statement.clear();
-                continue;
-            }
-            statement << line;
-            if (!block && line.trimmed().endsWith(';')) {
-                QString text = statement.join('\n').trimmed();
-                text.chop(1);
-                try {
-                    hr->ExecStatement(text);
-                } catch (const std::exception &e) {
-                    ADD_FAILURE() << file << ": " << e.what() << "\n" << text.toStdString();
-                }
-                statement.clear();
-            }
-        }
-    }
+    ASSERT_EQ(testkit::loadCorpusHr(db.alias()), "");
+    auto hr = testkit::openConnection("HRX", "HRX", 0, db.alias());
     const QString count = "SELECT COUNT(*) FROM job_history WHERE employee_id = 101";
     const QString before = hr->queryRows(count, {}).value(0).value(0);
 
