@@ -6,6 +6,7 @@
 #include "app/vxconst.h"
 #include "app/winfactory.h"
 #include "connection.h"
+#include "frames/objtext.h"
 #include "objects/fsource.h"
 #include "objects/sourcedef.h"
 #include "settingssandbox.h"
@@ -437,6 +438,25 @@ TEST_F(SourceWindowTest, EveryKindReadsBackAsCompiled)
         EXPECT_EQ(again->txtSource->textLines(), edited) << c.name;
         EXPECT_TRUE(again->txtSource->text().contains(c.by)) << c.name;
     }
+}
+
+TEST_F(SourceWindowTest, ScriptOutputWritesJavaSourceAsAStatement)
+{
+    scott->ExecStatement("CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"Hi\" AS\n"
+                         "public class Hi {\n}");
+    settings().TextOut.Schema = 0;
+    QString out;
+    QTextStream stream(&out);
+    EXPECT_EQ(
+        ObjectText::writeObjectDDL(*scott, nullptr, VxType::JavaSource, "SCOTT", "Hi", stream),
+        ObjectText::WriteResult::Written);
+    stream.flush();
+    EXPECT_EQ(out, "CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"SCOTT\".\"Hi\" AS\n"
+                   "public class Hi {\n}\n/\n");
+    // What was written runs again as it stands.
+    scott->ExecScript(out.split('\n'), false);
+    EXPECT_EQ(scott->queryRows("SELECT status FROM user_objects WHERE object_name = 'Hi'", {}),
+              QList<QStringList>{{"VALID"}});
 }
 
 TEST_F(SourceWindowTest, DeleteDropsTheUnit)
