@@ -298,6 +298,11 @@ TEST_F(ExecProcTest, SampleHrProcedureAddsJobHistory)
                             "WHERE employee_id = 101 AND start_date = DATE '2001-01-01'",
                             {}),
               (QList<QStringList>{{"2002-03-31", "AC_MGR"}}));
+
+    // A date that cannot be read stops the run before anything is sent.
+    w.setValue(1, "first of May");
+    EXPECT_THROW(w.Execute(), std::runtime_error);
+    EXPECT_EQ(hr->queryRows(count, {}).value(0).value(0).toInt(), before.toInt() + 1);
 }
 
 } // namespace
