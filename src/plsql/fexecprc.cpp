@@ -385,6 +385,9 @@ void TfrmExecProc::Execute()
                                  QStringLiteral("); END;"));
     const QString member = hasMembers() ? cmbObj->currentText() : QString();
     qryExec->Close();
+    // Each run binds afresh: a parameter of the same name may now be another argument.
+    qryExec->SetSQL(QStringList());
+    qryExec->Params().Clear();
     // Positional binds of text cannot tell overloads apart: the chosen one is called by
     // its argument names.
     qryExec->SetSQL(m_tree.block(ExecProc::programName(m_schema, m_name, member, c->userName()),
