@@ -973,7 +973,8 @@ void SessionImpl::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
         std::vector<BindInfo> none;
         ctx.binds = &none;
         const std::string cond = translateTableExpr(ctx, table, *c.check);
-        if (physical) {
+        // A constraint added disabled checks nothing, not even the rows already there.
+        if (physical && !c.disabled) {
             Stmt bad(m_conn, "SELECT 1 FROM " + storageTable(table.id) + " WHERE NOT (" + cond +
                                  ") LIMIT 1");
             if (bad.step())

@@ -192,5 +192,7 @@ void TfrmDDLExec::closeEvent(QCloseEvent *event)
     saveDialogPlacement(this, QLatin1String(kPlacementKey));
     if (g_current == this)
         g_current = nullptr;
-    QDialog::closeEvent(event);
+    // Not QDialog's handler: it calls reject(), which closes again, and a close inside a
+    // close is refused, so the dialog would stay open.
+    event->accept();
 }

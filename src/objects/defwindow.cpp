@@ -55,6 +55,8 @@ TvxDefinitionChrome buildDefinitionChrome(QWidget *form, QVBoxLayout *root)
 
 VxConnection *requestConnection(const TvxWindowRequest &request)
 {
+    if (request.connection)
+        return request.connection;
     if (auto *connection = dynamic_cast<VxConnection *>(request.owner))
         return connection;
     if (auto *child = dynamic_cast<VxChildWindow *>(request.owner))

@@ -28,8 +28,8 @@ struct TvxDefinitionChrome
 QToolButton *definitionToolButton(QWidget *parent, const char *name, const QString &text);
 // Adds the tool bar (further buttons go after the four) and the name panel to `root`.
 TvxDefinitionChrome buildDefinitionChrome(QWidget *form, QVBoxLayout *root);
-// The connection a window request stands for: the browser itself, or the connection of
-// the window that asks.
+// The connection a window request stands for: the one it names, else the browser itself
+// or the connection of the window that asks.
 VxConnection *requestConnection(const TvxWindowRequest &request);
 // type + " - " + owner + "." + name + " @ " + connect string; type + " - 新規" for a new one.
 QString definitionCaption(const QString &type, const QString &owner, const QString &name,

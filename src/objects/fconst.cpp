@@ -112,7 +112,7 @@ QWidget *TfrmConst::open(const TvxWindowRequest &request)
     if (request.textOutput)
         return new TfrmConst(request.owner, connection, QString(), request.objectName, owner,
                              request.textOutput);
-    QString table = request.args.value(QStringLiteral("table")).toString();
+    QString table = request.args.value(QStringLiteral("tableName")).toString();
     if (!request.objectName.isEmpty() && connection) {
         // The caption names the table, which an open request may not know.
         const QList<QStringList> rows = connection->queryRows(

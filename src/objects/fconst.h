@@ -33,7 +33,7 @@ public:
     // the window stays invisible and writes its ADD CONSTRAINT script there.
     TfrmConst(QWidget *owner, VxConnection *connection, const QString &tableName,
               const QString &name, const QString &objectOwner, QTextStream *textOutput = nullptr);
-    // The factory of the kind "TfrmConst"; args "table" names the table of a new one.
+    // The factory of the kind "TfrmConst"; args "tableName" names the table of a new one.
     static QWidget *open(const TvxWindowRequest &request);
     static QString captionFor(const QString &owner, const QString &table, const QString &name,
                               const VxConnection *connection);

@@ -98,7 +98,7 @@ QWidget *TfrmIndex::open(const TvxWindowRequest &request)
             connection = child->childConnection();
     const QString owner =
         request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
-    const QString table = request.args.value(QStringLiteral("table")).toString();
+    const QString table = request.args.value(QStringLiteral("tableName")).toString();
     if (request.textOutput)
         return new TfrmIndex(request.owner, connection, QString(), request.objectName, owner, 1,
                              request.textOutput);

@@ -35,7 +35,7 @@ public:
     TfrmIndex(QWidget *owner, VxConnection *connection, const QString &tableName,
               const QString &name, const QString &objectOwner, int openMode,
               QTextStream *textOutput = nullptr);
-    // The factory of the kind "TfrmIndex"; args "table" names the table of a new index.
+    // The factory of the kind "TfrmIndex"; args "tableName" names the table of a new index.
     static QWidget *open(const TvxWindowRequest &request);
     static QString captionFor(const QString &owner, const QString &name,
                               const VxConnection *connection);

@@ -15,12 +15,17 @@
 #include "frames/objtext.h"
 #include "frames/rdata.h"
 #include "objects/constscript.h"
+#include "objects/defwindow.h"
+#include "objects/insertexport.h"
 #include "objects/tablerecreate.h"
 #include "oracle/ociquery.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
 #include "ui/vxgrid.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -35,20 +40,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
-
-} // namespace
 
 TfrmTable::TfrmTable(QWidget *owner, VxConnection *connection, const QString &name,
                      const QString &objectOwner, int openMode, QTextStream *textOutput)
@@ -72,12 +63,47 @@ TfrmTable::TfrmTable(QWidget *owner, VxConnection *connection, const QString &na
         pagObject->setCurrentIndex(m_page);
     }
     loadDefinition();
-    if (textOutput) {
-        QStringList lines = txtSource->toPlainText().split(QLatin1Char('\n'));
-        RemoveEmptyLines(lines);
-        for (const QString &line : lines)
-            *textOutput << line << '\n';
+    if (textOutput)
+        writeTextOutput(*textOutput);
+}
+
+void TfrmTable::writeTextOutput(QTextStream &out)
+{
+    QStringList lines = txtSource->toPlainText().split(QLatin1Char('\n'));
+    RemoveEmptyLines(lines);
+    for (const QString &line : lines)
+        out << line << '\n';
+    VxConnection *c = connection();
+    if (!c || isNewObject())
+        return;
+    const Settings &s = Settings::instance();
+    if (s.TextOut.Insert) {
+        const TvxInsertExport exporter(s.DateFormat, s.TimeFormat);
+        QString rows;
+        QTextStream buffer(&rows);
+        const int count =
+            exporter.writeRows(*c->services(), objectOwner(), m_name,
+                               ownerPrefix(objectOwner()) + QuoteName(m_name), buffer);
+        buffer.flush();
+        const QString second =
+            TvxInsertExport::secondFile(s.TextOut, s.UserFirst, objectOwner(), m_name);
+        if (count > 0 && !second.isEmpty()) {
+            QDir().mkpath(QFileInfo(second).absolutePath());
+            QFile file(second);
+            const QIODevice::OpenMode mode = TvxInsertExport::appendsToSecondFile(s.TextOut)
+                                                 ? QIODevice::WriteOnly | QIODevice::Append
+                                                 : QIODevice::WriteOnly | QIODevice::Truncate;
+            if (!file.open(mode))
+                throw std::runtime_error(
+                    QStringLiteral("%1 に書き込めません。").arg(second).toStdString());
+            file.write(rows.toUtf8());
+        } else {
+            out << rows;
+        }
     }
+    if (s.TextOut.Index)
+        for (const TvxTableIndex &i : m_model.snapshot().indexes)
+            ObjectText::writeObjectDDL(*c, this, VxType::Index, i.owner, i.name, out);
 }
 
 QString TfrmTable::captionFor(const QString &owner, const QString &name,
@@ -92,12 +118,7 @@ QString TfrmTable::captionFor(const QString &owner, const QString &name,
 QWidget *TfrmTable::open(const TvxWindowRequest &request)
 {
     // A browser is the connection itself; another window passes its own on.
-    VxConnection *connection = request.connection;
-    if (!connection)
-        connection = dynamic_cast<VxConnection *>(request.owner);
-    if (!connection)
-        if (auto *child = dynamic_cast<VxChildWindow *>(request.owner))
-            connection = child->childConnection();
+    VxConnection *connection = requestConnection(request);
     const QString owner =
         request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
     if (request.textOutput)
@@ -119,18 +140,19 @@ void TfrmTable::buildControls()
     root->setContentsMargins(0, 0, 0, 0);
     tolCmd = new QToolBar(this);
     tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    btnCompile = toolButton(tolCmd, "btnCompile", QStringLiteral("作成(&C)"));
-    btnDelete = toolButton(tolCmd, "btnDelete", QStringLiteral("削除(&D)"));
-    btnRollback = toolButton(tolCmd, "btnRollback", QStringLiteral("戻す(&R)"));
-    btnExit = toolButton(tolCmd, "btnExit", QStringLiteral("終了(&X)"));
-    btnStorage = toolButton(tolCmd, "btnStorage", QStringLiteral("領域情報を表示する"));
+    btnCompile = definitionToolButton(tolCmd, "btnCompile", QStringLiteral("作成(&C)"));
+    btnDelete = definitionToolButton(tolCmd, "btnDelete", QStringLiteral("削除(&D)"));
+    btnRollback = definitionToolButton(tolCmd, "btnRollback", QStringLiteral("戻す(&R)"));
+    btnExit = definitionToolButton(tolCmd, "btnExit", QStringLiteral("終了(&X)"));
+    btnStorage = definitionToolButton(tolCmd, "btnStorage", QStringLiteral("領域情報を表示する"));
     btnStorage->setCheckable(true);
     btnStorage->setChecked(Settings::instance().ShowStorage);
-    btnGrant = toolButton(tolCmd, "btnGrant", QStringLiteral("権限(&G)"));
-    btnCross = toolButton(tolCmd, "btnCross", QStringLiteral("クロスリファレンス(&F)"));
-    btnDataGenerate = toolButton(tolCmd, "btnDataGenerate", QStringLiteral("データ生成ツール(&W)"));
-    btnPrint = toolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
-    btnExcel = toolButton(tolCmd, "btnExcel", QStringLiteral("Excel出力(&E)"));
+    btnGrant = definitionToolButton(tolCmd, "btnGrant", QStringLiteral("権限(&G)"));
+    btnCross = definitionToolButton(tolCmd, "btnCross", QStringLiteral("クロスリファレンス(&F)"));
+    btnDataGenerate =
+        definitionToolButton(tolCmd, "btnDataGenerate", QStringLiteral("データ生成ツール(&W)"));
+    btnPrint = definitionToolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
+    btnExcel = definitionToolButton(tolCmd, "btnExcel", QStringLiteral("Excel出力(&E)"));
     // The windows behind these come later.
     for (QToolButton *b : {btnGrant, btnCross, btnDataGenerate, btnPrint, btnExcel})
         b->setEnabled(false);
@@ -168,8 +190,8 @@ void TfrmTable::buildControls()
     txtComment = new TvxStrEdit(tabDefine);
     txtComment->setObjectName(QStringLiteral("txtComment"));
     commentRow->addWidget(txtComment, 1);
-    btnColInsert = toolButton(tabDefine, "btnColInsert", QStringLiteral("列の追加"));
-    btnColDelete = toolButton(tabDefine, "btnColDelete", QStringLiteral("列の削除"));
+    btnColInsert = definitionToolButton(tabDefine, "btnColInsert", QStringLiteral("列の追加"));
+    btnColDelete = definitionToolButton(tabDefine, "btnColDelete", QStringLiteral("列の削除"));
     commentRow->addWidget(btnColInsert);
     commentRow->addWidget(btnColDelete);
     dv->addLayout(commentRow);
@@ -392,101 +414,40 @@ void TfrmTable::buildDataPage()
     auto *v = new QVBoxLayout(tabData);
     auto *split = new QSplitter(Qt::Vertical, tabData);
     split->setObjectName(QStringLiteral("splWhere"));
-    pnlWhere = new QWidget(split);
-    pnlWhere->setObjectName(QStringLiteral("pnlWhere"));
-    auto *pv = new QVBoxLayout(pnlWhere);
-    pv->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QHBoxLayout;
-    btnExec = toolButton(pnlWhere, "btnExec", QStringLiteral("データを表示"));
-    btnWhere = toolButton(pnlWhere, "btnWhere", QStringLiteral("抽出条件・ソート順設定"));
-    btnWhere->setCheckable(true);
-    btnWhere->setChecked(Settings::instance().DefaultWhere);
-    btnDispField = toolButton(pnlWhere, "btnDispField", QStringLiteral("表示項目の指定"));
-    bar->addWidget(btnExec);
-    bar->addWidget(btnWhere);
-    bar->addWidget(btnDispField);
-    bar->addWidget(new QLabel(QStringLiteral(" 条件"), pnlWhere));
-    cmbWhere = new TvxComboBox(pnlWhere);
-    cmbWhere->setObjectName(QStringLiteral("cmbWhere"));
-    cmbWhere->setEditable(true);
-    cmbWhere->setInsertPolicy(QComboBox::NoInsert);
-    bar->addWidget(cmbWhere, 1);
-    pv->addLayout(bar);
-    grdWhere = new TvxStringGrid(pnlWhere);
-    grdWhere->setObjectName(QStringLiteral("grdWhere"));
-    grdWhere->setColumnCount(WhereCount);
-    grdWhere->setColumnTitles({QStringLiteral("項目名"), QStringLiteral("下限値"),
-                               QStringLiteral("上限値"), QStringLiteral("ソート順序")});
-    grdWhere->setColumnEditor(WhereName, TvxStringGrid::ReadOnlyCell);
-    grdWhere->horizontalHeader()->setStretchLastSection(true);
-    pv->addWidget(grdWhere, 1);
+    pnlWhere = new TvxWherePanel(split);
+    btnExec = pnlWhere->btnExec;
+    btnWhere = pnlWhere->btnWhere;
+    btnDispField = pnlWhere->btnField;
+    cmbWhere = pnlWhere->cmbWhere;
+    grdWhere = pnlWhere->grdWhere;
     fraData = new TfraData(split);
     fraData->setObjectName(QStringLiteral("fraData"));
     // The row identifier written after the columns only serves the write-back.
     fraData->SetHideLastField(true);
-    split->addWidget(pnlWhere);
     split->addWidget(fraData);
+    pnlWhere->placeInto(split);
     v->addWidget(split, 1);
     pagObject->addTab(tabData, QStringLiteral("データ"));
 
-    if (!m_name.isEmpty()) {
-        m_history = TvxTableDataQuery(objectOwner(), m_name).loadHistory();
-        cmbWhere->addItems(m_history);
-        cmbWhere->setCurrentIndex(-1);
-        cmbWhere->setEditText(QString());
-    }
-    connect(btnExec, &QToolButton::clicked, this, [this] { RunReported([this] { ShowData(); }); });
-    connect(btnWhere, &QToolButton::toggled, this, [this] { layoutWhere(); });
+    if (!m_name.isEmpty())
+        pnlWhere->setObject(objectOwner(), m_name, false);
+    connect(pnlWhere, &TvxWherePanel::execRequested, this,
+            [this] { RunReported([this] { ShowData(); }); });
     connect(btnDispField, &QToolButton::clicked, this,
             [this] { RunReported([this] { ChooseDisplayedColumns(); }); });
-    connect(cmbWhere->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { RunReported([this] { ShowData(); }); });
-    connect(grdWhere, &QTableWidget::cellChanged, this, &TfrmTable::whereEdited);
-    layoutWhere();
-}
-
-void TfrmTable::layoutWhere()
-{
-    const bool on = btnWhere->isChecked();
-    grdWhere->setVisible(on);
-    auto *split = static_cast<QSplitter *>(pnlWhere->parentWidget());
-    const int height = qMax(tabData->height(), 300);
-    const int top = on ? height / 3 : 24;
-    split->setSizes({top, height - top});
 }
 
 void TfrmTable::fillWhere()
 {
-    QList<TvxWhereRow> previous;
-    for (int r = 0; r < grdWhere->rowCount(); ++r)
-        previous << TvxWhereRow{grdWhere->cell(r, WhereName), grdWhere->cell(r, WhereLower),
-                                grdWhere->cell(r, WhereUpper), grdWhere->cell(r, WhereSort)};
     QStringList names;
     for (const TvxTableColumn &c : m_model.snapshot().columns)
         names << c.name;
-    const QList<TvxWhereRow> rows = TvxTableDataQuery::mergeRows(names, previous);
-    const QSignalBlocker block(grdWhere);
-    grdWhere->setRowCount(0);
-    for (const TvxWhereRow &r : rows)
-        grdWhere->appendRow({r.name, r.lower, r.upper, r.sort});
+    pnlWhere->setColumns(names);
     QStringList kept;
     for (const QString &n : m_displayed)
         if (names.contains(n))
             kept << n;
     m_displayed = kept.isEmpty() ? names : kept;
-}
-
-void TfrmTable::whereEdited(int row, int column)
-{
-    if (m_filling || (column != WhereLower && column != WhereUpper) ||
-        !Settings::instance().AutoQuote)
-        return;
-    const QString typed = grdWhere->cell(row, column);
-    const QString quoted = AutoQuote(typed);
-    if (quoted != typed) {
-        const QSignalBlocker block(grdWhere);
-        grdWhere->setCell(row, column, quoted);
-    }
 }
 
 void TfrmTable::ShowData()
@@ -500,25 +461,7 @@ void TfrmTable::ShowData()
         for (const TvxTableColumn &col : m_model.snapshot().columns)
             if (col.name == n)
                 displayed << TvxDataColumn{col.name, col.type};
-    QList<TvxWhereRow> rows;
-    for (int r = 0; r < grdWhere->rowCount(); ++r)
-        rows << TvxWhereRow{grdWhere->cell(r, WhereName), grdWhere->cell(r, WhereLower),
-                            grdWhere->cell(r, WhereUpper), grdWhere->cell(r, WhereSort)};
-    const TvxTableDataQuery query(objectOwner(), m_name);
-    const QString condition = cmbWhere->currentText().trimmed();
-    const QString sql = query.buildSelect(displayed, rows, condition);
-    {
-        const QSignalBlocker block(grdWhere);
-        for (int r = 0; r < rows.size(); ++r)
-            grdWhere->setCell(r, WhereSort, rows[r].sort);
-    }
-    if (!condition.isEmpty()) {
-        query.rememberCondition(m_history, condition);
-        const QSignalBlocker block(cmbWhere);
-        cmbWhere->clear();
-        cmbWhere->addItems(m_history);
-        cmbWhere->setCurrentIndex(0);
-    }
+    const QString sql = pnlWhere->buildSelect(displayed);
     setModified(false);
     updateActions();
     fraData->OutputName = objectOwner() + u'.' + m_name;
@@ -590,6 +533,8 @@ void TfrmTable::fillTree()
     for (const TvxTableTrigger &t : d.triggers)
         child(triggers, {t.name, QStringLiteral("TRIGGER"), QString(), t.status}, t.owner);
     lstConst->expandAll();
+    for (int c = 0; c < lstConst->columnCount() - 1; ++c)
+        lstConst->resizeColumnToContents(c);
     updateConstMenu();
 }
 

@@ -8,6 +8,7 @@
 #include "app/vxforms.h"
 #include "objects/tabledata.h"
 #include "objects/tableddl.h"
+#include "objects/wherepanel.h"
 
 class QAction;
 class QMenu;
@@ -68,14 +69,21 @@ public:
             *actConstEnable = nullptr, *actConstDisable = nullptr;
     TfraStorage *fraStorage = nullptr;
     QPlainTextEdit *txtSource = nullptr;
-    enum WhereColumn { WhereName, WhereLower, WhereUpper, WhereSort, WhereCount };
-    QWidget *tabData = nullptr, *pnlWhere = nullptr;
+    enum WhereColumn {
+        WhereName = TvxWherePanel::WhereName,
+        WhereLower = TvxWherePanel::WhereLower,
+        WhereUpper = TvxWherePanel::WhereUpper,
+        WhereSort = TvxWherePanel::WhereSort,
+    };
+    QWidget *tabData = nullptr;
+    TvxWherePanel *pnlWhere = nullptr;
+    // The panel's controls, named as the page's own.
     QToolButton *btnExec = nullptr, *btnWhere = nullptr, *btnDispField = nullptr;
     TvxComboBox *cmbWhere = nullptr;
     TvxStringGrid *grdWhere = nullptr;
     TfraData *fraData = nullptr;
     // The free condition history as last saved.
-    const QStringList &conditionHistory() const { return m_history; }
+    const QStringList &conditionHistory() const { return pnlWhere->conditionHistory(); }
 
     // Builds the data page's statement from the conditions and opens it in fraData.
     void ShowData();
@@ -97,14 +105,13 @@ protected:
 private:
     void buildDataPage();
     void compileRecreating(const TvxTableDDL &ddl);
+    void writeTextOutput(QTextStream &out);
     void saveSource(bool after);
     void buildConstMenu();
     void updateConstMenu();
     void updateActions();
     void reloadTree();
     void fillWhere();
-    void whereEdited(int row, int column);
-    void layoutWhere();
     void buildControls();
     void loadDefinition();
     void fillColumns();
@@ -121,7 +128,6 @@ private:
     TvxTableModel m_model;
     QString m_name, m_owner;
     QStringList m_displayed; // the data page's columns, in order
-    QStringList m_history;
     int m_page = 0;
     bool m_filling = false;
 };

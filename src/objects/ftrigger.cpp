@@ -9,6 +9,7 @@
 #include "app/vxtext.h"
 #include "app/winfactory.h"
 #include "frames/fddlpreview.h"
+#include "frames/ffldlist.h"
 #include "objects/defwindow.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
@@ -69,10 +70,14 @@ QWidget *TfrmTrigger::open(const TvxWindowRequest &request)
         request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
     if (!request.objectName.isEmpty() && !request.textOutput)
         ensureSingleWindow<TfrmTrigger>(captionFor(owner, request.objectName, connection));
-    return new TfrmTrigger(request.owner, connection,
-                           request.args.value(QStringLiteral("tableName")).toString(),
-                           request.openMode, request.objectName, owner, request.textOutput,
-                           request.args.value(QStringLiteral("fullPrefix")).toBool());
+    auto *w = new TfrmTrigger(request.owner, connection,
+                              request.args.value(QStringLiteral("tableName")).toString(),
+                              request.openMode, request.objectName, owner, request.textOutput,
+                              request.args.value(QStringLiteral("fullPrefix")).toBool());
+    const QString tableOwner = request.args.value(QStringLiteral("tableOwner")).toString();
+    if (request.objectName.isEmpty() && !tableOwner.isEmpty() && tableOwner != owner)
+        w->setNewTableOwner(tableOwner);
+    return w;
 }
 
 void TfrmTrigger::updateCaption()
@@ -254,6 +259,8 @@ void TfrmTrigger::buildControls()
             markModified();
     });
     connect(lstError, &QListWidget::itemDoubleClicked, this, &TfrmTrigger::gotoError);
+    connect(btnField, &QToolButton::clicked, this,
+            [this] { RunReported([this] { chooseUpdateColumns(); }); });
     connect(pagObject, &QTabWidget::currentChanged, this, &TfrmTrigger::pageChanging);
     updateEnabled();
 }
@@ -264,8 +271,8 @@ void TfrmTrigger::ChangedIsNew()
         return;
     pnlName->setEnabled(isNewObject());
     pagObject->setTabVisible(1, !isNewObject());
-    btnDelete->setEnabled(!isNewObject());
     updateCaption();
+    updateActions();
     if (isNewObject() && !isTextOutput())
         txtName->setFocus();
 }
@@ -274,6 +281,16 @@ void TfrmTrigger::markModified()
 {
     if (!m_filling)
         setModified(true);
+    updateActions();
+}
+
+void TfrmTrigger::updateActions()
+{
+    if (!btnCompile)
+        return;
+    btnCompile->setEnabled(isModified() || m_page == 1);
+    btnRollback->setEnabled(isModified());
+    btnDelete->setEnabled(!isNewObject());
 }
 
 void TfrmTrigger::updateEnabled()
@@ -340,7 +357,7 @@ void TfrmTrigger::loadTrigger()
     if (isNewObject()) {
         TvxTriggerDef d;
         d.owner = objectOwner();
-        d.tableOwner = objectOwner();
+        d.tableOwner = m_newTableOwner.isEmpty() ? objectOwner() : m_newTableOwner;
         d.tableName = m_newTable;
         d.body = QStringLiteral("BEGIN\r\n  NULL;\r\nEND;");
         fillControls(d);
@@ -378,6 +395,7 @@ void TfrmTrigger::loadTrigger()
     else
         placeErrorList();
     setModified(false);
+    updateActions();
 }
 
 TvxTriggerDef TfrmTrigger::definition() const
@@ -414,6 +432,26 @@ void TfrmTrigger::regenerateSource()
     txtSource->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
     txtSource->setCaret(0, 0);
     m_filling = filling;
+}
+
+void TfrmTrigger::setNewTableOwner(const QString &owner)
+{
+    m_newTableOwner = owner;
+    if (!isNewObject())
+        return;
+    const bool filling = std::exchange(m_filling, true);
+    cmbTableOwner->setText(owner);
+    cmbTableOwner->recordBaseline();
+    m_filling = filling;
+    RunReported([this] { fillTableList(); });
+}
+
+void TfrmTrigger::chooseUpdateColumns()
+{
+    QStringList columns = TvxTrigger::splitColumns(txtUpdCol->text());
+    if (TfrmFieldList::Execute(this, connection(), cmbTableOwner->text().trimmed(),
+                               cmbTableName->text().trimmed(), columns))
+        pickUpdateColumns(columns);
 }
 
 void TfrmTrigger::pickUpdateColumns(const QStringList &picked)
@@ -482,6 +520,7 @@ void TfrmTrigger::pageChanging(int index)
             RunReported([this] { Compile(pagObject); });
         else if (answer == VxMb::IdNo)
             setModified(false);
+        updateActions();
         if (isModified()) {
             const QSignalBlocker block(pagObject);
             pagObject->setCurrentIndex(m_page);
@@ -489,6 +528,7 @@ void TfrmTrigger::pageChanging(int index)
         }
     }
     m_page = index;
+    updateActions();
     placeErrorList();
     RunReported([this] { loadTrigger(); });
 }

@@ -37,8 +37,8 @@ public:
     TfrmTrigger(QWidget *owner, VxConnection *connection, const QString &tableName, int openMode,
                 const QString &name, const QString &objectOwner, QTextStream *textOutput = nullptr,
                 bool fullPrefix = false);
-    // The factory of the kind "TfrmTrigger" (args "tableName": the table of a new trigger;
-    // "fullPrefix": see the constructor).
+    // The factory of the kind "TfrmTrigger" (args "tableOwner" and "tableName": the table
+    // of a new trigger; "fullPrefix": see the constructor).
     static QWidget *open(const TvxWindowRequest &request);
     static QString captionFor(const QString &owner, const QString &name,
                               const VxConnection *connection);
@@ -55,6 +55,10 @@ public:
     // Columns chosen in the column picker: written quoted and joined by ", " into
     // txtUpdCol when they differ from what it holds.
     void pickUpdateColumns(const QStringList &picked);
+    // btnField: the column picker for the table with the names of txtUpdCol.
+    void chooseUpdateColumns();
+    // The owner of a new trigger's table when it is not the trigger's owner.
+    void setNewTableOwner(const QString &owner);
     // The caret to the place of an error item (what a double click does).
     void gotoError(QListWidgetItem *item);
     // The editor of the page shown: txtBody or txtSource.
@@ -90,12 +94,13 @@ private:
     void pageChanging(int index);
     void markModified();
     void updateEnabled();
+    void updateActions();
     void deleteTrigger();
     QString objectOwner() const;
     QString objectName() const;
     QString prefixOf(const QString &owner, const QString &referenceOwner) const;
 
-    QString m_name, m_owner, m_newTable;
+    QString m_name, m_owner, m_newTable, m_newTableOwner;
     QTextStream *m_textOutput = nullptr;
     bool m_fullPrefix = false;
     int m_page = 0;

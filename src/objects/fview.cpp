@@ -10,6 +10,7 @@
 #include "app/winfactory.h"
 #include "frames/fddlexec.h"
 #include "frames/fddlpreview.h"
+#include "frames/ffldlist.h"
 #include "frames/rdata.h"
 #include "frames/rexplan.h"
 #include "objects/defwindow.h"
@@ -193,9 +194,6 @@ void TfrmView::buildControls()
     fraExplan->statisticsToggle()->setChecked(false);
     fraExplan->statisticsList()->hide();
 
-    // The column picker of the data page comes with its frame.
-    pnlWhere->btnField->setEnabled(false);
-
     connect(btnCompile, &QToolButton::clicked, this,
             [this] { RunReported([this] { Compile(btnCompile); }); });
     connect(btnRollback, &QToolButton::clicked, this,
@@ -211,6 +209,7 @@ void TfrmView::buildControls()
     connect(grdColumn, &QTableWidget::cellChanged, this, [this] {
         if (!m_filling)
             setModified(isModified() || grdColumn->isModified());
+        updateActions();
     });
     connect(pnlWhere, &TvxWherePanel::execRequested, this, [this] {
         RunReported([this] {
@@ -220,6 +219,8 @@ void TfrmView::buildControls()
                 ShowData();
         });
     });
+    connect(pnlWhere->btnField, &QToolButton::clicked, this,
+            [this] { RunReported([this] { chooseColumns(); }); });
     connect(pagObject, &QTabWidget::currentChanged, this, &TfrmView::pageChanging);
     for (QWidget *w : {static_cast<QWidget *>(cmbSchema), static_cast<QWidget *>(txtName),
                        static_cast<QWidget *>(txtSource)})
@@ -235,8 +236,8 @@ void TfrmView::ChangedIsNew()
     pagObject->setTabVisible(PageDefine, !isNew);
     pagObject->setTabVisible(PageData, !isNew);
     pagObject->setTabVisible(PageExplan, !isNew);
-    btnDelete->setEnabled(!isNew);
     updateCaption();
+    updateActions();
     if (isNew && !isTextOutput())
         txtName->setFocus();
 }
@@ -245,6 +246,16 @@ void TfrmView::markModified()
 {
     if (!m_filling)
         setModified(true);
+    updateActions();
+}
+
+void TfrmView::updateActions()
+{
+    if (!btnCompile)
+        return;
+    btnCompile->setEnabled(isModified() || m_page == PageSource);
+    btnRollback->setEnabled(isModified() || m_page == PageData || m_page == PageExplan);
+    btnDelete->setEnabled(!isNewObject());
 }
 
 bool TfrmView::eventFilter(QObject *watched, QEvent *event)
@@ -335,13 +346,11 @@ void TfrmView::loadView()
         m_displayed = kept.isEmpty() ? names : kept;
     }
     recordBaselines(this);
-    if (!isNewObject() && (m_page == PageSource || isTextOutput())) {
-        if (!m_model.loadText(*c))
-            failed();
+    if (!isNewObject() && (m_page == PageSource || isTextOutput()))
         regenerateSource();
-    }
     m_filling = false;
     setModified(false);
+    updateActions();
     if (m_page == PageData)
         ShowData();
     else if (m_page == PageExplan)
@@ -407,11 +416,26 @@ void TfrmView::ShowData()
     pnlWhere->placeInto(m_dataSplit);
     const QString sql = dataStatement();
     setModified(false);
+    updateActions();
     fraData->OutputName = objectOwner() + u'.' + m_name;
     if (fraData->qryData()->DatabaseName() != c->mainAlias())
         fraData->qryData()->SetDatabaseName(c->mainAlias());
     fraData->SetBaseSQL(sql);
     fraData->Requery();
+}
+
+void TfrmView::chooseColumns()
+{
+    if (isNewObject())
+        return;
+    QStringList columns = m_displayed;
+    if (!TfrmFieldList::Execute(this, connection(), objectOwner(), m_name, columns))
+        return;
+    m_displayed = columns;
+    if (m_page == PageExplan)
+        ShowPlan();
+    else
+        ShowData();
 }
 
 void TfrmView::ShowPlan()
@@ -423,6 +447,7 @@ void TfrmView::ShowPlan()
     pnlWhere->placeInto(m_explanSplit);
     const QString sql = dataStatement();
     setModified(false);
+    updateActions();
     if (fraExplan->connection() != c)
         fraExplan->setConnection(c);
     fraExplan->SetStatement(sql);
@@ -440,6 +465,7 @@ void TfrmView::pageChanging(int index)
             RunReported([this] { Compile(pagObject); });
         else if (answer == VxMb::IdNo)
             setModified(false);
+        updateActions();
         if (isModified()) {
             const QSignalBlocker block(pagObject);
             pagObject->setCurrentIndex(m_page);
@@ -447,6 +473,7 @@ void TfrmView::pageChanging(int index)
         }
     }
     m_page = index;
+    updateActions();
     RunReported([this] { loadView(); });
 }
 

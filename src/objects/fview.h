@@ -55,6 +55,10 @@ public:
     void ShowData();
     // The same statement explained on the plan page.
     void ShowPlan();
+    // "表示項目の指定": the column picker chooses the displayed columns, then the page
+    // shows them.
+    void chooseColumns();
+    const QStringList &displayedColumns() const { return m_displayed; }
     // Leaving the owner or name box of a new view (what focus-out does).
     void nameBoxLeft(bool ownerBox);
 
@@ -86,6 +90,7 @@ private:
     QString dataStatement();
     void pageChanging(int index);
     void markModified();
+    void updateActions();
     void deleteView();
     QString objectOwner() const;
     QString objectName() const;

@@ -25,9 +25,15 @@ bool TvxViewModel::load(VxConnection &connection, const QString &owner, const QS
     TvxViewDefinition d;
     d.owner = owner;
     d.name = name;
-    d.columns = m_columns.readColumns(connection, owner, name);
-    if (d.columns.isEmpty())
+    // The view is there when ALL_VIEWS has it: a view that does not compile (created
+    // with FORCE) has no columns but still its text.
+    const QList<QStringList> text =
+        connection.queryRows(QString::fromLatin1(ViewSql::kView),
+                             {{QStringLiteral("OWNER"), owner}, {QStringLiteral("NAME"), name}});
+    if (text.isEmpty())
         return false;
+    d.text = text.first().value(0);
+    d.columns = m_columns.readColumns(connection, owner, name);
     d.comment = connection
                     .queryRows(QString::fromLatin1(ViewSql::kComment),
                                {{QStringLiteral("OWNER"), owner}, {QStringLiteral("NAME"), name}})
@@ -35,18 +41,6 @@ bool TvxViewModel::load(VxConnection &connection, const QString &owner, const QS
                     .value(0);
     m_snapshot = d;
     m_working = d;
-    return true;
-}
-
-bool TvxViewModel::loadText(VxConnection &connection)
-{
-    const QList<QStringList> rows = connection.queryRows(
-        QString::fromLatin1(ViewSql::kView),
-        {{QStringLiteral("OWNER"), m_snapshot.owner}, {QStringLiteral("NAME"), m_snapshot.name}});
-    if (rows.isEmpty())
-        return false;
-    m_snapshot.text = rows.first().value(0);
-    m_working.text = m_snapshot.text;
     return true;
 }
 

@@ -42,11 +42,8 @@ public:
     explicit TvxViewModel(int serverVersion = 90000) : m_columns(serverVersion) {}
     void setServerVersion(int version) { m_columns.setServerVersion(version); }
 
-    // Reads the view's columns and comment; false when it has no columns. The query text
-    // is read by loadText, which only the CREATE form needs.
+    // Reads the view's text, columns and comment; false when ALL_VIEWS has no such view.
     bool load(VxConnection &connection, const QString &owner, const QString &name);
-    // ALL_VIEWS.TEXT; false when the view is not there.
-    bool loadText(VxConnection &connection);
     void startNew(const QString &owner);
 
     const TvxViewDefinition &snapshot() const { return m_snapshot; }

@@ -7,6 +7,7 @@
 #include "connection.h"
 #include "frames/fddlexec.h"
 #include "objects/ftable.h"
+#include "objects/objectwindows.h"
 #include "settingssandbox.h"
 #include "standin.h"
 
@@ -24,6 +25,8 @@ protected:
     {
         SettingsSandbox::SetUp();
         settings().ShowDDL = false;
+        // Dependants are written through the windows of their kinds.
+        registerObjectWindows();
         scott = testkit::openConnection();
     }
     void TearDown() override

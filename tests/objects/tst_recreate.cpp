@@ -1,6 +1,7 @@
 // Re-creating a table through the window's compile: the rows survive a renamed and a
 // widened column, dependants and grants come back in the state they were read in, and
 // a failure at any step leaves the rows where the message says.
+#include "corpus.h"
 #include "objects/tablerecreate.h"
 #include "tablefixture.h"
 #include "ui/msgbox.h"
@@ -103,6 +104,97 @@ TEST_F(RecreateTest, RowsGrantsAndStatesSurviveARenameAndAWidenedColumn)
               QList<QStringList>{{"1"}});
     EXPECT_FALSE(w->isModified());
     EXPECT_EQ(w->grdColumn->cell(1, TfrmTable::ColName), "FULL_NAME");
+}
+
+// Dependants come back valid and in the state they were read in: an index, an enabled
+// and a disabled trigger, and another table's foreign key pointing here; the drop
+// cascades because of them.
+TEST_F(RecreateTest, DependantsComeBackInTheirState)
+{
+    scott->ExecStatement("CREATE INDEX T1_AMT ON T1 (AMT DESC, ABS(BOSS))");
+    scott->ExecStatement("CREATE TRIGGER T1_ON BEFORE UPDATE ON T1 FOR EACH ROW BEGIN "
+                         ":NEW.AMT := NVL(:NEW.AMT, 0); END;");
+    scott->ExecStatement("CREATE TRIGGER T1_OFF BEFORE INSERT ON T1 BEGIN "
+                         "RAISE_APPLICATION_ERROR(-20001, 'no'); END;");
+    scott->ExecStatement("ALTER TRIGGER T1_OFF DISABLE");
+    scott->ExecStatement("CREATE TABLE T2 (ID NUMBER, T1_ID NUMBER(4) CONSTRAINT T2_T1 "
+                         "REFERENCES T1)");
+    scott->ExecStatement("INSERT INTO T2 VALUES (1, 3)");
+    scott->ExecStatement("COMMIT");
+    const QString keySql = "SELECT C.COLUMN_NAME, C.DESCEND, E.COLUMN_EXPRESSION FROM "
+                           "USER_IND_COLUMNS C, USER_IND_EXPRESSIONS E WHERE C.INDEX_NAME = "
+                           "'T1_AMT' AND E.INDEX_NAME (+) = C.INDEX_NAME AND E.COLUMN_POSITION "
+                           "(+) = C.COLUMN_POSITION ORDER BY C.COLUMN_POSITION";
+    const QList<QStringList> key = rows(keySql);
+    ASSERT_EQ(key.size(), 2);
+    auto w = open("T1");
+    change(*w);
+    TvxDialogScript answers;
+    testkit::oci().journalEnable(1);
+    testkit::oci().journalClear();
+    w->btnCompile->click();
+    for (const QString &m : answers.messages())
+        ADD_FAILURE() << m.toStdString();
+    EXPECT_EQ(rows(keySql), key);
+    EXPECT_TRUE(testkit::journalTexts().contains("DROP TABLE SCOTT.T1 CASCADE CONSTRAINTS"))
+        << testkit::journalTexts().join("\n").toStdString();
+    EXPECT_EQ(data(), original);
+    EXPECT_EQ(rows("SELECT INDEX_NAME, STATUS FROM USER_INDEXES WHERE INDEX_NAME = 'T1_AMT'"),
+              (QList<QStringList>{{"T1_AMT", "VALID"}}));
+    EXPECT_EQ(rows("SELECT TRIGGER_NAME, STATUS FROM USER_TRIGGERS WHERE TABLE_NAME = 'T1' "
+                   "ORDER BY 1"),
+              (QList<QStringList>{{"T1_OFF", "DISABLED"}, {"T1_ON", "ENABLED"}}));
+    EXPECT_EQ(rows("SELECT STATUS FROM USER_OBJECTS WHERE OBJECT_NAME IN ('T1_ON', 'T1_OFF')"),
+              (QList<QStringList>{{"VALID"}, {"VALID"}}));
+    EXPECT_EQ(rows("SELECT STATUS FROM USER_CONSTRAINTS WHERE CONSTRAINT_NAME = 'T2_T1'"),
+              QList<QStringList>{{"ENABLED"}});
+    // The enabled trigger fires again, the key checks again.
+    scott->ExecStatement("UPDATE T1 SET AMT = NULL WHERE ID = 2");
+    EXPECT_EQ(rows("SELECT AMT FROM T1 WHERE ID = 2"), QList<QStringList>{{"0"}});
+    EXPECT_THROW(scott->ExecStatement("INSERT INTO T2 VALUES (2, 9)"), std::exception);
+    EXPECT_EQ(backups(), QStringList{});
+}
+
+// The sample HR schema's EMPLOYEES: referenced by two tables and by itself, an enabled
+// and a disabled trigger, plus an extra index and a disabled check of our own.
+TEST_F(RecreateTest, SampleEmployeesKeepRowsAndStates)
+{
+    if (testkit::corpusHrDir().isEmpty())
+        GTEST_SKIP() << "corpus not present";
+    ASSERT_EQ(testkit::loadCorpusHr(db.alias()), "");
+    auto hr = testkit::openConnection("HRX", "HRX");
+    hr->ExecStatement("CREATE INDEX EMP_HIRE_IX ON EMPLOYEES (HIRE_DATE)");
+    hr->ExecStatement("ALTER TABLE EMPLOYEES ADD CONSTRAINT EMP_SAL_MAX CHECK (SALARY < 20000) "
+                      "DISABLE");
+    const QString all = "SELECT EMPLOYEE_ID, FIRST_NAME, LAST_NAME, EMAIL, %1, "
+                        "TO_CHAR(HIRE_DATE, 'YYYY-MM-DD HH24:MI:SS'), JOB_ID, SALARY, "
+                        "COMMISSION_PCT, MANAGER_ID, DEPARTMENT_ID FROM EMPLOYEES ORDER BY 1";
+    const QList<QStringList> before = hr->queryRows(all.arg("PHONE_NUMBER"), {});
+    ASSERT_EQ(before.size(), 107);
+    const QString stateSql =
+        "SELECT NAME, STATUS FROM (SELECT CONSTRAINT_NAME NAME, STATUS FROM USER_CONSTRAINTS "
+        "WHERE (TABLE_NAME = 'EMPLOYEES' AND CONSTRAINT_NAME NOT LIKE 'SYS%') OR "
+        "R_CONSTRAINT_NAME = 'EMP_EMP_ID_PK' UNION ALL SELECT TRIGGER_NAME, STATUS FROM "
+        "USER_TRIGGERS UNION ALL SELECT INDEX_NAME, STATUS FROM USER_INDEXES WHERE TABLE_NAME "
+        "= 'EMPLOYEES') ORDER BY 1";
+    const QList<QStringList> states = hr->queryRows(stateSql, {});
+
+    TfrmTable w(nullptr, hr.get(), "EMPLOYEES", "HRX", 0);
+    w.grdColumn->setCell(4, TfrmTable::ColName, "PHONE"); // PHONE_NUMBER
+    w.grdColumn->setCell(3, TfrmTable::ColLength, "40");  // EMAIL
+    TvxDialogScript answers;
+    w.btnCompile->click();
+    for (const QString &m : answers.messages())
+        ADD_FAILURE() << m.toStdString();
+    EXPECT_EQ(hr->queryRows(all.arg("PHONE"), {}), before);
+    EXPECT_EQ(hr->queryRows(stateSql, {}), states);
+    EXPECT_EQ(
+        hr->queryRows("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME LIKE 'EMPLOYEES%'", {}),
+        QList<QStringList>{{"1"}});
+    EXPECT_EQ(hr->queryRows("SELECT COUNT(*) FROM USER_OBJECTS WHERE STATUS <> 'VALID' AND "
+                            "OBJECT_TYPE IN ('TRIGGER', 'INDEX')",
+                            {}),
+              QList<QStringList>{{"0"}});
 }
 
 // A fault at each step in turn: nothing destructive runs after it, the rows are where

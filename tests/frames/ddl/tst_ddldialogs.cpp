@@ -203,6 +203,7 @@ TEST_F(DdlDialogTest, StopOnErrorWaitsThenContinueRunsTheRest)
     btnCancel->click();
     EXPECT_TRUE(answers.requests().isEmpty());
     EXPECT_EQ(TfrmDDLExec::current(), nullptr);
+    EXPECT_FALSE(dialog->isVisible()); // closed, not only forgotten
 }
 
 TEST_F(DdlDialogTest, GoingOnAfterErrorsRunsAllAndCountsEveryFailure)

@@ -229,6 +229,26 @@ TEST_F(ConstraintWindowTest, ReferencedKeyChangesItsIndexInPlace)
     EXPECT_EQ(status("RK_PK"), "ENABLED");
 }
 
+// A key no foreign key refers to is dropped and added again, its index with it.
+TEST_F(ConstraintWindowTest, UnreferencedKeyIsAddedAgainWithItsNewStorage)
+{
+    auto w = open("CT_PK");
+    EXPECT_EQ(w->fraStorage->txtPctFree->text(), "30");
+    w->fraStorage->txtPctFree->setText("40");
+    const QStringList script = w->compileScript();
+    ASSERT_GE(script.size(), 7);
+    EXPECT_EQ(script.mid(0, 6), (QStringList{"ALTER TABLE SCOTT.CT DROP CONSTRAINT CT_PK", "/",
+                                             "ALTER TABLE SCOTT.CT ADD CONSTRAINT CT_PK",
+                                             "PRIMARY KEY (A)", "USING INDEX", "PCTFREE 40"}));
+    w->btnCompile->click();
+    EXPECT_EQ(scott->queryRows("SELECT PCT_FREE, INI_TRANS FROM USER_INDEXES WHERE INDEX_NAME "
+                               "= 'CT_PK'",
+                               {}),
+              (QList<QStringList>{{"40", "3"}}));
+    EXPECT_EQ(status("CT_PK"), "ENABLED");
+    EXPECT_EQ(w->fraStorage->txtPctFree->text(), "40");
+}
+
 // When the drop succeeded and the add failed, the message says the constraint is gone,
 // the log keeps the failed statement and the window adds it on the next compile.
 TEST_F(ConstraintWindowTest, FailedAddAfterDropIsReported)

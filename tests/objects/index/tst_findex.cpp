@@ -148,6 +148,26 @@ TEST_F(IndexWindowTest, AddingAColumnDropsAndCreatesTheIndex)
     EXPECT_EQ(indexRow("EMP_JOB").value(0), "10"); // physical clauses kept
 }
 
+// Compiled from the source page, the index is dropped and the edited text runs.
+TEST_F(IndexWindowTest, SourcePageCompileRunsTheEditedText)
+{
+    auto w = open("EMP_JOB", 1);
+    ASSERT_EQ(w->pagObject->currentWidget(), w->tabSource);
+    QString text = w->txtSource->toPlainText();
+    ASSERT_TRUE(text.contains("(JOB)"));
+    text.replace("(JOB)", "(JOB, ENAME)");
+    w->txtSource->setPlainText(text);
+    EXPECT_TRUE(w->isModified());
+    EXPECT_EQ(w->compileScript().mid(0, 3),
+              (QStringList{"DROP INDEX SCOTT.EMP_JOB", "/", "CREATE INDEX SCOTT.EMP_JOB"}));
+    w->btnCompile->click();
+    EXPECT_EQ(scott->queryRows("SELECT COLUMN_NAME FROM USER_IND_COLUMNS WHERE INDEX_NAME = "
+                               "'EMP_JOB' ORDER BY COLUMN_POSITION",
+                               {}),
+              (QList<QStringList>{{"JOB"}, {"ENAME"}}));
+    EXPECT_FALSE(w->isModified());
+}
+
 TEST_F(IndexWindowTest, UniqueAndBitmapExcludeEachOther)
 {
     auto w = open("EMP_JOB");

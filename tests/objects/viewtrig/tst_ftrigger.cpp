@@ -6,6 +6,8 @@
 #include "app/vxforms.h"
 #include "app/winfactory.h"
 #include "connection.h"
+#include "corpus.h"
+#include "frames/ffldlist.h"
 #include "frames/objtext.h"
 #include "objects/ftrigger.h"
 #include "objects/objectwindows.h"
@@ -16,13 +18,17 @@
 #include "ui/vxeditor.h"
 #include "viewtrigkit.h"
 
+#include <QApplication>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -47,10 +53,10 @@ protected:
     // The corpus HR in a database of its own, logged on as HR.
     bool openHr()
     {
-        if (!hrcorpus::present())
+        if (testkit::corpusHrDir().isEmpty())
             return false;
         db = std::make_unique<testkit::FreshDatabase>(QStringLiteral("HRDB"), false);
-        const QString errors = hrcorpus::load(db->alias());
+        const QString errors = testkit::loadCorpusHr(db->alias(), "HR");
         EXPECT_EQ(errors, QString());
         conn = testkit::openConnection("HR", "HR", 0, "HRDB");
         return true;
@@ -66,6 +72,18 @@ protected:
         return std::make_unique<TfrmTrigger>(nullptr, conn.get(), table, mode, name, owner);
     }
     QString scalar(const QString &sql) { return conn->queryRows(sql, {}).value(0).value(0); }
+    // Runs `act` on the column picker once it is shown modally.
+    static void whenPicker(std::function<void(TfrmFieldList *)> act)
+    {
+        QTimer::singleShot(0, [act] {
+            auto *picker = qobject_cast<TfrmFieldList *>(QApplication::activeModalWidget());
+            if (!picker) {
+                ADD_FAILURE() << "no column picker shown";
+                return;
+            }
+            act(picker);
+        });
+    }
 };
 
 TEST_F(TriggerWindowTest, ShowsTheCorpusTrigger)
@@ -96,13 +114,30 @@ TEST_F(TriggerWindowTest, ShowsTheCorpusTrigger)
     EXPECT_EQ(w->bodyOffset(), 5);
     EXPECT_FALSE(w->isModified());
 
-    // Columns picked in the column picker are written with ", ".
+    // Columns picked in the column picker are written with ", "; the same columns
+    // leave the box as it was.
     auto d = open("UPDATE_JOB_HISTORY", "HR", 0);
-    d->pickUpdateColumns({"JOB_ID", "DEPARTMENT_ID"});
-    EXPECT_FALSE(d->isModified()); // the same columns: nothing written
-    d->pickUpdateColumns({"JOB_ID", "SALARY"});
-    EXPECT_EQ(d->txtUpdCol->text(), "JOB_ID, SALARY");
+    whenPicker([](TfrmFieldList *f) {
+        EXPECT_EQ(f->lstShown->count(), 2);
+        f->btnSelect->click();
+    });
+    d->btnField->click();
+    EXPECT_EQ(d->txtUpdCol->text(), "JOB_ID,DEPARTMENT_ID");
+    EXPECT_FALSE(d->isModified());
+    whenPicker([](TfrmFieldList *f) {
+        const QList<QListWidgetItem *> salary =
+            f->lstSelectable->findItems("SALARY", Qt::MatchExactly);
+        ASSERT_EQ(salary.size(), 1);
+        salary[0]->setSelected(true);
+        f->btnAdd->click();
+        f->btnSelect->click();
+    });
+    d->btnField->click();
+    EXPECT_EQ(d->txtUpdCol->text(), "JOB_ID, DEPARTMENT_ID, SALARY");
     EXPECT_TRUE(d->isModified());
+    QStringList script;
+    TvxTrigger::GetTriggerScript(d->definition(), false, "HR.", "HR.", script);
+    EXPECT_EQ(script.value(1), "AFTER UPDATE OF JOB_ID, DEPARTMENT_ID, SALARY");
 }
 
 // A broken body compiles with an error that the list shows and a double click reaches;
@@ -168,6 +203,21 @@ TEST_F(TriggerWindowTest, ErrorsListedNavigatedAndMended)
 TEST_F(TriggerWindowTest, NewTriggerFromTheDefinitionPage)
 {
     openDemo();
+    {
+        // Asked for by another owner's table window: the table keeps its owner.
+        TvxWindowRequest request;
+        request.connection = conn.get();
+        request.objectOwner = "SCOTT";
+        request.args.insert("tableOwner", "HR");
+        request.args.insert("tableName", "EMPLOYEES");
+        std::unique_ptr<QWidget> window(TfrmTrigger::open(request));
+        auto *t = qobject_cast<TfrmTrigger *>(window.get());
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->cmbTableOwner->text(), "HR");
+        EXPECT_EQ(t->cmbTableName->text(), "EMPLOYEES");
+        EXPECT_EQ(t->cmbSchema->text(), "SCOTT");
+        EXPECT_FALSE(t->isModified());
+    }
     conn->ExecStatement("CREATE TABLE DEPT_LOG (DEPTNO NUMBER, WHAT VARCHAR2(10))");
     auto w = open(QString(), "SCOTT", 0, "DEPT");
     EXPECT_EQ(w->windowTitle(), "TRIGGER - 新規");
@@ -178,8 +228,12 @@ TEST_F(TriggerWindowTest, NewTriggerFromTheDefinitionPage)
     EXPECT_FALSE(w->txtWhen->isEnabled());
     EXPECT_FALSE(w->txtUpdCol->isEnabled());
 
+    EXPECT_FALSE(w->btnCompile->isEnabled());
+    EXPECT_FALSE(w->btnDelete->isEnabled());
     TvxDialogScript dialogs;
     w->txtName->setText("DEPT_AUDIT");
+    emit w->txtName->textEdited("DEPT_AUDIT");
+    EXPECT_TRUE(w->btnCompile->isEnabled());
     w->btnCompile->click();
     EXPECT_EQ(dialogs.messages(), QStringList{"トリガーの起動タイミングを指定して下さい。"});
 

@@ -8,9 +8,11 @@
 #include "app/winfactory.h"
 #include "connection.h"
 #include "frames/fddlexec.h"
+#include "frames/ffldlist.h"
 #include "frames/objtext.h"
 #include "frames/rdata.h"
 #include "frames/rexplan.h"
+#include "objects/ftrigger.h"
 #include "objects/fview.h"
 #include "objects/objectwindows.h"
 #include "objects/viewdef.h"
@@ -26,8 +28,11 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextStream>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -108,9 +113,8 @@ TEST_F(ViewWindowTest, SourceWrapsTheColumnListAndForcesOnlyInTextOutput)
     ASSERT_GE(source.size(), 6);
     EXPECT_EQ(source.mid(0, 5), kWideHeader);
     EXPECT_TRUE(source[5].startsWith("SELECT 1 EMPLOYEE_ID")) << source[5].toStdString();
-    EXPECT_EQ(source.mid(6),
-              (QStringList{"/", "COMMENT ON TABLE SCOTT.V15 IS 'wide'", "/",
-                           "COMMENT ON COLUMN SCOTT.V15.CITY IS 'town'", "/"}));
+    EXPECT_EQ(source.mid(6), (QStringList{"/", "COMMENT ON TABLE SCOTT.V15 IS 'wide'", "/",
+                                          "COMMENT ON COLUMN SCOTT.V15.CITY IS 'town'", "/"}));
 
     // Text output: FORCE by ViewForce, the column list by ViewCol, the prefix by Schema.
     struct Case
@@ -134,6 +138,54 @@ TEST_F(ViewWindowTest, SourceWrapsTheColumnListAndForcesOnlyInTextOutput)
     }
 }
 
+// A view that does not compile has its text but no columns: it is written without a
+// column list. A view that is not there is a load failure, in text output too.
+TEST_F(ViewWindowTest, ViewWithoutColumnsAndMissingView)
+{
+    scott->ExecStatement("CREATE FORCE VIEW VBAD AS SELECT X, Y FROM NOSUCH");
+    settings().TextOut.ViewForce = true;
+    settings().TextOut.ViewCol = true;
+    settings().TextOut.Schema = 0;
+    EXPECT_EQ(textOutput("VBAD"), "CREATE OR REPLACE FORCE VIEW SCOTT.VBAD AS\n"
+                                  "SELECT X, Y FROM NOSUCH\n/\n");
+
+    TvxDialogScript dialogs;
+    EXPECT_THROW(open("NO_SUCH_VIEW"), EAbort);
+    EXPECT_EQ(dialogs.messages(), QStringList{"定義情報を読み込めませんでした。"});
+    TvxForm host(nullptr);
+    QString text;
+    QTextStream stream(&text);
+    EXPECT_EQ(
+        ObjectText::writeObjectDDL(*scott, &host, VxType::View, "SCOTT", "NO_SUCH_VIEW", stream),
+        ObjectText::WriteResult::Failed);
+    EXPECT_EQ(dialogs.messages().size(), 1); // nothing shown in text output
+}
+
+// Delete asks first (No keeps the object), then drops it and says so; the trigger
+// window does the same for its trigger.
+TEST_F(ViewWindowTest, DeleteAsksThenDrops)
+{
+    scott->ExecStatement("CREATE VIEW \"Emp View\" AS SELECT EMPNO FROM EMP");
+    scott->ExecStatement("CREATE TRIGGER EMP_NOP BEFORE INSERT ON EMP BEGIN NULL; END;");
+    const QString views = "SELECT COUNT(*) FROM USER_VIEWS WHERE VIEW_NAME = 'Emp View'";
+    const QString triggers = "SELECT COUNT(*) FROM USER_TRIGGERS WHERE TRIGGER_NAME = 'EMP_NOP'";
+    auto v = open("Emp View");
+    auto t = std::make_unique<TfrmTrigger>(nullptr, scott.get(), QString(), 0, "EMP_NOP", "SCOTT");
+    for (QToolButton *del : {v->btnDelete, t->btnDelete}) {
+        TvxDialogScript dialogs;
+        dialogs.answer(VxMb::IdNo);
+        del->click();
+        dialogs.answer(VxMb::IdYes);
+        del->click();
+        EXPECT_EQ(dialogs.messages(),
+                  (QStringList{"オブジェクトを削除しますか？", "オブジェクトを削除しますか？",
+                               "オブジェクトが削除されました。"}));
+        EXPECT_EQ(dialogs.requests().value(0).flags, int(VxMb::DestructiveQuestion));
+    }
+    EXPECT_EQ(rows(views), QList<QStringList>{{"0"}});
+    EXPECT_EQ(rows(triggers), QList<QStringList>{{"0"}});
+}
+
 TEST_F(ViewWindowTest, HeaderWithAndWithoutColumnList)
 {
     EXPECT_EQ(TvxViewModel::header("V", {"A"}, true, false),
@@ -143,9 +195,9 @@ TEST_F(ViewWindowTest, HeaderWithAndWithoutColumnList)
     // A list of exactly 70 characters is not wrapped; one more character is.
     const QString longName(60, 'X');
     EXPECT_EQ(TvxViewModel::header("V", {longName, "ABC"}, true, false).size(), 3);
-    EXPECT_EQ(TvxViewModel::header("V", {longName, "ABCD", "E"}, true, false),
-              (QStringList{"CREATE OR REPLACE VIEW V", "    (" + longName + ",ABCD,", "    E)",
-                           "AS"}));
+    EXPECT_EQ(
+        TvxViewModel::header("V", {longName, "ABCD", "E"}, true, false),
+        (QStringList{"CREATE OR REPLACE VIEW V", "    (" + longName + ",ABCD,", "    E)", "AS"}));
 }
 
 // A comment changed on the definition page compiles as one COMMENT ON COLUMN followed by
@@ -164,10 +216,13 @@ TEST_F(ViewWindowTest, CommentChangeRecreatesTheViewsTriggers)
     auto w = open("EMPV");
     ASSERT_EQ(w->grdColumn->rowCount(), 3);
     EXPECT_EQ(w->grdColumn->rowTexts(2).mid(0, 4), (QStringList{"SAL", "NUMBER", "7,2", " "}));
+    EXPECT_FALSE(w->btnCompile->isEnabled());
+    EXPECT_FALSE(w->btnRollback->isEnabled());
     w->grdColumn->setCell(1, TfrmView::ColComment, "name");
     EXPECT_TRUE(w->isModified());
-    EXPECT_EQ(w->viewScript(),
-              (QStringList{"COMMENT ON COLUMN SCOTT.EMPV.ENAME IS 'name'", "/"}));
+    EXPECT_TRUE(w->btnCompile->isEnabled());
+    EXPECT_TRUE(w->btnRollback->isEnabled());
+    EXPECT_EQ(w->viewScript(), (QStringList{"COMMENT ON COLUMN SCOTT.EMPV.ENAME IS 'name'", "/"}));
     const QStringList after = w->triggerAfterScript();
     EXPECT_TRUE(after.contains("CREATE OR REPLACE TRIGGER SCOTT.EMPV_UPD"));
     EXPECT_TRUE(after.contains("ON SCOTT.EMPV"));
@@ -273,15 +328,16 @@ TEST_F(ViewWindowTest, RenameTextRules)
         {"SELECT 1 FROM DUAL", "HR", "V2", "HR", "V1", false, "SELECT 1 FROM DUAL"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(renameNewViewText(c.text, c.owner, c.name, c.previousOwner, c.previousName,
-                                    c.ownerBox),
-                  c.expected)
+        EXPECT_EQ(
+            renameNewViewText(c.text, c.owner, c.name, c.previousOwner, c.previousName, c.ownerBox),
+            c.expected)
             << c.text;
 }
 
 TEST_F(ViewWindowTest, DataAndPlanPages)
 {
-    scott->ExecStatement("CREATE VIEW EMP20 AS SELECT EMPNO, ENAME, SAL FROM EMP WHERE DEPTNO = 20");
+    scott->ExecStatement(
+        "CREATE VIEW EMP20 AS SELECT EMPNO, ENAME, SAL FROM EMP WHERE DEPTNO = 20");
     scott->ExecStatement(
         "CREATE TABLE PLAN_TABLE (STATEMENT_ID VARCHAR2(30), TIMESTAMP DATE, REMARKS "
         "VARCHAR2(80), OPERATION VARCHAR2(30), OPTIONS VARCHAR2(30), OBJECT_NODE VARCHAR2(128), "
@@ -298,8 +354,29 @@ TEST_F(ViewWindowTest, DataAndPlanPages)
         ADD_FAILURE() << r.text.toStdString();
     EXPECT_EQ(w->fraData->visibleGrid()->recordCount(), 5);
     EXPECT_EQ(w->fraData->OutputName, "SCOTT.EMP20");
+    // The data page reloads; there is nothing to compile.
+    EXPECT_FALSE(w->btnCompile->isEnabled());
+    EXPECT_TRUE(w->btnRollback->isEnabled());
+    EXPECT_TRUE(w->btnDelete->isEnabled());
     EXPECT_TRUE(testkit::journalTexts().contains(
         "SELECT \"EMPNO\", \"ENAME\", \"SAL\" FROM \"SCOTT\".\"EMP20\""))
+        << testkit::journalTexts().join("\n").toStdString();
+
+    // Displayed columns chosen in the column picker.
+    QTimer::singleShot(0, [] {
+        auto *picker = qobject_cast<TfrmFieldList *>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        picker->btnDelAll->click();
+        picker->lstSelectable->item(2)->setSelected(true); // SAL
+        picker->lstSelectable->item(1)->setSelected(true); // ENAME
+        picker->btnAdd->click();
+        picker->btnSelect->click();
+    });
+    testkit::oci().journalClear();
+    w->pnlWhere->btnField->click();
+    EXPECT_EQ(w->displayedColumns(), (QStringList{"ENAME", "SAL"}));
+    EXPECT_TRUE(
+        testkit::journalTexts().contains("SELECT \"ENAME\", \"SAL\" FROM \"SCOTT\".\"EMP20\""))
         << testkit::journalTexts().join("\n").toStdString();
 
     w->pnlWhere->grdWhere->setCell(2, TvxWherePanel::WhereLower, "3000");
@@ -315,7 +392,7 @@ TEST_F(ViewWindowTest, DataAndPlanPages)
     QTreeWidget *plan = w->fraExplan->planTree();
     ASSERT_GE(plan->topLevelItemCount(), 1);
     EXPECT_TRUE(plan->topLevelItem(0)->text(0).startsWith("SELECT STATEMENT"));
-    EXPECT_EQ(w->fraExplan->statementText(), "SELECT \"EMPNO\", \"ENAME\", \"SAL\" FROM "
+    EXPECT_EQ(w->fraExplan->statementText(), "SELECT \"ENAME\", \"SAL\" FROM "
                                              "\"SCOTT\".\"EMP20\" WHERE SAL >= 3000 ORDER "
                                              "BY ENAME");
     ASSERT_GE(plan->topLevelItem(0)->childCount(), 1);

@@ -1,0 +1,98 @@
+#include "objects/insertexport.h"
+
+#include "app/dbconnection.h"
+#include "app/settings.h"
+#include "app/vxtext.h"
+
+#include <QDir>
+#include <QTextStream>
+
+TvxInsertExport::TvxInsertExport(QString dateFormat, QString timeFormat)
+    : m_dateFormat(std::move(dateFormat)), m_timeFormat(oracleTimeFormat(timeFormat))
+{
+}
+
+QString TvxInsertExport::literal(const TvxExportValue &v) const
+{
+    if (v.null)
+        return QStringLiteral("null");
+    const auto toDate = [&v](const QString &mask) {
+        return QStringLiteral("to_date('") + v.text + QStringLiteral("', '") + mask +
+               QStringLiteral("')");
+    };
+    switch (v.type) {
+    case ftString:
+    case ftFixedChar:
+    case ftMemo:
+    case ftOraClob:
+        return v.text.isEmpty() ? QStringLiteral("' '") : QuoteStr(v.text);
+    case ftDate:
+        return toDate(m_dateFormat);
+    case ftTime:
+        return toDate(m_timeFormat);
+    case ftDateTime:
+        return v.text.size() > m_dateFormat.size() ? toDate(m_dateFormat + u' ' + m_timeFormat)
+                                                   : toDate(m_dateFormat);
+    default:
+        return v.text;
+    }
+}
+
+QStringList TvxInsertExport::statement(const QString &table, const QList<TvxExportValue> &row) const
+{
+    QStringList lines{QStringLiteral("INSERT INTO ") + table + QStringLiteral(" values(")};
+    for (int i = 0; i < row.size(); ++i) {
+        lines.last() += literal(row[i]);
+        if (i + 1 < row.size())
+            lines.last() += u',';
+        // A new line between values once the line has grown past 70 characters.
+        if (i + 1 < row.size() && lines.last().size() > 70)
+            lines << QString();
+    }
+    lines.last() += u')';
+    lines << QStringLiteral("/");
+    return lines;
+}
+
+int TvxInsertExport::writeRows(DbConnection &connection, const QString &owner, const QString &name,
+                               const QString &table, QTextStream &out) const
+{
+    auto query = connection.OpenQuery(QStringLiteral("SELECT * FROM ") + QuoteName(owner) + u'.' +
+                                      QuoteName(name));
+    int rows = 0;
+    for (; !query->Eof(); query->Next()) {
+        QList<TvxExportValue> row;
+        for (int f = 0; f < query->FieldCount(); ++f) {
+            const TOCIField *field = query->Fields(f);
+            row << TvxExportValue{field->DataType(), field->IsNull(),
+                                  field->IsNull() ? QString() : field->AsString()};
+        }
+        for (const QString &line : statement(table, row))
+            out << line << '\n';
+        ++rows;
+    }
+    return rows;
+}
+
+QString TvxInsertExport::secondFile(const TextOutSettings &t, bool usersFirst, const QString &owner,
+                                    const QString &table)
+{
+    if (t.OneScript || (t.InsertMode != 1 && t.InsertMode != 2))
+        return QString();
+    QString path = t.Path;
+    if (!path.isEmpty() && !path.endsWith(u'/') && !path.endsWith(u'\\'))
+        path += u'/';
+    if (t.InsertMode == 1)
+        return usersFirst
+                   ? path + owner + QStringLiteral("/DATA/") + table + QStringLiteral(".SQL")
+                   : path + QStringLiteral("DATA/") + owner + u'/' + table + QStringLiteral(".SQL");
+    if (!t.SubDir)
+        return path + QStringLiteral("_DATA.SQL");
+    return usersFirst ? path + owner + QStringLiteral("/_DATA.SQL")
+                      : path + QStringLiteral("TABLE/_DATA.SQL");
+}
+
+bool TvxInsertExport::appendsToSecondFile(const TextOutSettings &t)
+{
+    return t.InsertMode == 2;
+}
