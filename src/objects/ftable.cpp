@@ -135,15 +135,7 @@ void TfrmTable::buildControls()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    const TvxDefinitionChrome chrome = buildDefinitionChrome(this, root);
-    tolCmd = chrome.tolCmd;
-    btnCompile = chrome.btnCompile;
-    btnDelete = chrome.btnDelete;
-    btnRollback = chrome.btnRollback;
-    btnExit = chrome.btnExit;
-    pnlName = chrome.pnlName;
-    cmbSchema = chrome.cmbSchema;
-    txtName = chrome.txtName;
+    static_cast<TvxDefinitionChrome &>(*this) = buildDefinitionChrome(this, root);
     btnStorage = definitionToolButton(tolCmd, "btnStorage", QStringLiteral("領域情報を表示する"));
     btnStorage->setCheckable(true);
     btnStorage->setChecked(Settings::instance().ShowStorage);

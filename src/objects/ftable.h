@@ -6,6 +6,7 @@
 // as read and as edited), TfraStorage and TvxTableDDL (the scripts).
 
 #include "app/vxforms.h"
+#include "objects/defwindow.h"
 #include "objects/tabledata.h"
 #include "objects/tableddl.h"
 #include "objects/wherepanel.h"
@@ -26,7 +27,7 @@ class TvxStrEdit;
 class TvxStringGrid;
 struct TvxWindowRequest;
 
-class TfrmTable : public TvxForm
+class TfrmTable : public TvxForm, public TvxDefinitionChrome
 {
     Q_OBJECT
 public:
@@ -51,13 +52,8 @@ public:
 
     const TvxTableModel &model() const { return m_model; }
 
-    QToolBar *tolCmd = nullptr;
-    QToolButton *btnCompile = nullptr, *btnDelete = nullptr, *btnRollback = nullptr,
-                *btnExit = nullptr, *btnStorage = nullptr, *btnGrant = nullptr, *btnCross = nullptr,
+    QToolButton *btnStorage = nullptr, *btnGrant = nullptr, *btnCross = nullptr,
                 *btnDataGenerate = nullptr, *btnPrint = nullptr, *btnExcel = nullptr;
-    QWidget *pnlName = nullptr;
-    TvxComboBox *cmbSchema = nullptr;
-    TvxStrEdit *txtName = nullptr;
     QTabWidget *pagObject = nullptr;
     QWidget *tabDefine = nullptr, *tabSource = nullptr;
     TvxStrEdit *txtComment = nullptr;
