@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,8 @@ using namespace benchkit;
 
 namespace {
 
-constexpr int kInserts = 20000;
-constexpr int kSlice = 1000;
+int kInserts = 20000;
+int kSlice = 1000;
 constexpr int kHeadingLines = 2; // the empty line and "スクリプト実行 [ ... ]"
 
 QStringList insertStatements()
@@ -51,6 +52,11 @@ int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A smaller run for a quick look: bench_script N.
+    if (argc > 1 && std::atoi(argv[1]) >= 20) {
+        kInserts = std::atoi(argv[1]);
+        kSlice = kInserts / 20;
+    }
     Workspace ws("script");
     vxsim::createDatabase(ws.dataDir().string(), "BENCH", false);
     {
@@ -115,28 +121,40 @@ int main(int argc, char **argv)
     const auto countRows = [&] {
         return browser->queryRows(QStringLiteral("SELECT COUNT(*) FROM BT"), {}).value(0).value(0);
     };
-    // Times taken from the log: when statement 1,000 and statement 19,000 are logged.
-    std::chrono::steady_clock::time_point runStart, firstSliceEnd, lastSliceStart;
+    // Times taken from the log as it grows (the window writes it in pieces): when the
+    // 1,000th statement and the 19,000th were logged, interpolated between two writes.
+    std::vector<std::pair<double, int>> samples; // seconds since the start, statements
+    std::chrono::steady_clock::time_point runStart;
     QObject::connect(w->log(), &QsciScintilla::linesChanged, w->log(), [&] {
-        const int logged = w->log()->lines() - kHeadingLines;
-        if (logged == kSlice)
-            firstSliceEnd = std::chrono::steady_clock::now();
-        else if (logged == kInserts - kSlice)
-            lastSliceStart = std::chrono::steady_clock::now();
+        samples.emplace_back(seconds(runStart), w->log()->lines() - kHeadingLines);
     });
+    const auto timeOf = [&](int statements) {
+        std::pair<double, int> before{0.0, 0};
+        for (const auto &s : samples) {
+            if (s.second >= statements) {
+                const double share =
+                    s.second == before.second
+                        ? 1.0
+                        : double(statements - before.second) / double(s.second - before.second);
+                return before.first + share * (s.first - before.first);
+            }
+            before = s;
+        }
+        die("the log never reached " + std::to_string(statements) + " statements");
+    };
     std::vector<double> firstSlices, lastSlices;
     const auto windowRun = [&] {
         QApplication::processEvents();
+        samples.clear();
         runStart = std::chrono::steady_clock::now();
         w->action("actExec")->trigger();
         const double s = seconds(runStart);
-        const auto end = std::chrono::steady_clock::now();
         if (countRows() != QString::number(kInserts))
             die("the window inserted " + countRows().toStdString() + " rows");
         if (w->log()->lines() != kHeadingLines + kInserts)
             die("the log holds " + std::to_string(w->log()->lines()) + " lines");
-        firstSlices.push_back(std::chrono::duration<double>(firstSliceEnd - runStart).count());
-        lastSlices.push_back(std::chrono::duration<double>(end - lastSliceStart).count());
+        firstSlices.push_back(timeOf(kSlice));
+        lastSlices.push_back(timeOf(kInserts) - timeOf(kInserts - kSlice));
         browser->rollback();
         return s;
     };

@@ -27,7 +27,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -43,6 +42,8 @@ const QString kHeaderHeight = QStringLiteral("HeaderHeight");
 const QString kListWidth = QStringLiteral("ListWidth");
 constexpr int kListMinimum = 30;
 constexpr int kErrorMarker = 1;
+// Milliseconds between two writes of the log into its editor during a run.
+constexpr qint64 kLogInterval = 50;
 constexpr int kMarkRole = Qt::UserRole;
 constexpr int kEndRole = Qt::UserRole + 1;
 
@@ -435,11 +436,29 @@ void TfrmExecScript::appendLog(const QStringList &lines, int errorLine)
 {
     for (int i = 0; i < lines.size(); ++i) {
         // The log starts as one empty line: the first line written goes there.
-        m_txtLog->append(m_logLines == 0 ? lines[i] : QLatin1Char('\n') + lines[i]);
-        ++m_logLines;
+        if (m_logLines > 0)
+            m_pendingLog += QLatin1Char('\n');
+        m_pendingLog += lines[i];
         if (i == errorLine)
-            m_txtLog->markerAdd(m_txtLog->lines() - 1, kErrorMarker);
+            m_pendingMarks << m_logLines;
+        ++m_logLines;
     }
+    // The editor takes the log in pieces: a call per statement costs more the longer
+    // the log grows.
+    if (m_sinceFlush.elapsed() >= kLogInterval)
+        flushLog();
+}
+
+void TfrmExecScript::flushLog()
+{
+    m_sinceFlush.restart();
+    if (m_pendingLog.isEmpty() && m_pendingMarks.isEmpty())
+        return;
+    m_txtLog->append(m_pendingLog);
+    m_pendingLog.clear();
+    for (int line : std::as_const(m_pendingMarks))
+        m_txtLog->markerAdd(line, kErrorMarker);
+    m_pendingMarks.clear();
     const int last = m_txtLog->lines() - 1;
     m_txtLog->setCursorPosition(last, 0);
     m_txtLog->ensureLineVisible(last);
@@ -469,9 +488,9 @@ void TfrmExecScript::Execute()
     if (answer != VxMb::IdYes)
         return;
 
-    const QScopedValueRollback<bool> running(m_running, true);
-    updateActions();
     QList<TvxScriptRun::Entry> list = entries();
+    m_running = true;
+    updateActions();
     VxMainHost *host = VxMainHost::instance();
     TvxScriptRun::Hooks hooks;
     hooks.log = [this](const QStringList &lines, int errorLine) { appendLog(lines, errorLine); };
@@ -485,16 +504,21 @@ void TfrmExecScript::Execute()
         WaitCursor wait;
         m_txtLog->clear();
         m_logLines = 0;
+        m_pendingLog.clear();
+        m_pendingMarks.clear();
+        m_sinceFlush.start();
         m_txtLog->setFocus();
         try {
             outcome = run.run(list, settings.ScriptErrStop);
         } catch (const EOCIAbort &) {
             outcome = TvxScriptRun::Cancelled;
         }
+        flushLog();
         m_qryExec->Close();
         if (host)
             host->showObjectCount();
     }
+    m_running = false;
     if (settings.ScriptCompDel)
         TvxScriptRun::removeCompleted(list);
     setEntries(list);

@@ -8,6 +8,7 @@
 #include "app/vxforms.h"
 #include "sql/scriptrun.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 
 class QAction;
@@ -70,6 +71,7 @@ private:
     void buildControls();
     void updateActions();
     void appendLog(const QStringList &lines, int errorLine);
+    void flushLog();
     void moveSelected(int step);
     QList<TvxScriptRun::Entry> entries() const;
     void setEntries(const QList<TvxScriptRun::Entry> &entries);
@@ -83,5 +85,8 @@ private:
     QListWidget *m_lstScript = nullptr;
     TvxEditor *m_txtLog = nullptr;
     int m_logLines = 0;
+    QString m_pendingLog;
+    QList<int> m_pendingMarks;
+    QElapsedTimer m_sinceFlush;
     bool m_running = false;
 };

@@ -6,6 +6,7 @@
 #include "app/vxconst.h"
 #include "app/winfactory.h"
 #include "connection.h"
+#include "frames/objtext.h"
 #include "objects/fsource.h"
 #include "objects/sourcedef.h"
 #include "settingssandbox.h"
@@ -94,6 +95,12 @@ TEST(SourceScript, OwnerPrefixGoesIntoTheHeaderByItsTokens)
          "Mixed",
          "SCOTT.",
          {"CREATE OR REPLACE PROCEDURE SCOTT.\"Mixed\" IS", "BEGIN NULL; END;", "/"}},
+        {"a quoted upper-case name",
+         {"PROCEDURE \"PROC\"", "IS BEGIN NULL; END;"},
+         VxType::Procedure,
+         "PROC",
+         "SCOTT.",
+         {"CREATE OR REPLACE PROCEDURE SCOTT.\"PROC\"", "IS BEGIN NULL; END;", "/"}},
         {"no prefix",
          {"PACKAGE  PKG_A IS", "END;"},
          VxType::Package,
@@ -431,6 +438,25 @@ TEST_F(SourceWindowTest, EveryKindReadsBackAsCompiled)
         EXPECT_EQ(again->txtSource->textLines(), edited) << c.name;
         EXPECT_TRUE(again->txtSource->text().contains(c.by)) << c.name;
     }
+}
+
+TEST_F(SourceWindowTest, ScriptOutputWritesJavaSourceAsAStatement)
+{
+    scott->ExecStatement("CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"Hi\" AS\n"
+                         "public class Hi {\n}");
+    settings().TextOut.Schema = 0;
+    QString out;
+    QTextStream stream(&out);
+    EXPECT_EQ(
+        ObjectText::writeObjectDDL(*scott, nullptr, VxType::JavaSource, "SCOTT", "Hi", stream),
+        ObjectText::WriteResult::Written);
+    stream.flush();
+    EXPECT_EQ(out, "CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"SCOTT\".\"Hi\" AS\n"
+                   "public class Hi {\n}\n/\n");
+    // What was written runs again as it stands.
+    scott->ExecScript(out.split('\n'), false);
+    EXPECT_EQ(scott->queryRows("SELECT status FROM user_objects WHERE object_name = 'Hi'", {}),
+              QList<QStringList>{{"VALID"}});
 }
 
 TEST_F(SourceWindowTest, DeleteDropsTheUnit)

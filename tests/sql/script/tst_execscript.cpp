@@ -110,7 +110,7 @@ protected:
 
 TEST_F(ScriptWindowTest, FilesChosenInTheFilePanelRunWithTheirLog)
 {
-    const QString good = writeFile("b_good.sql", "UPDATE DEPT SET LOC = LOC\n/\n");
+    const QString good = writeFile("b_good.sql", "INSERT INTO DEPT (DEPTNO) VALUES (77)\n/\n");
     const QString bad = writeFile("A_bad.sql", "UPDATE DEPT SET LOC = LOC\n/\n"
                                                "UPDATE NOSUCH SET X = 1\n/\n");
     writeFile("c_other.txt", "x");
@@ -153,6 +153,12 @@ TEST_F(ScriptWindowTest, FilesChosenInTheFilePanelRunWithTheirLog)
     EXPECT_EQ(w->markedLines(), QList<int>{3});
     // ScriptCompDel off: the list stays as it was.
     EXPECT_EQ(w->scripts(), (QStringList{bad, good}));
+    // and can run again.
+    EXPECT_TRUE(w->action("actExec")->isEnabled());
+    // The run's work stays in the connection's transaction.
+    EXPECT_EQ(
+        main->currentConnection()->queryRows("SELECT COUNT(*) FROM DEPT WHERE DEPTNO = 77", {}),
+        QList<QStringList>{{"1"}});
 }
 
 TEST_F(ScriptWindowTest, TheQuestionsBoxesAreKeptAndDecideTheRun)
@@ -229,6 +235,9 @@ TEST_F(ScriptWindowTest, TheProgramsOwnScriptOutputRunsBackOnAnEmptySchema)
     auto *scott = dynamic_cast<TfrmObject *>(main->currentConnection());
     ASSERT_NE(scott, nullptr);
     for (const char *sql : {
+             "CREATE TABLE RT_T (ID NUMBER(6) NOT NULL, NAME VARCHAR2(20) DEFAULT 'x', "
+             "CONSTRAINT RT_T_PK PRIMARY KEY (ID), CONSTRAINT RT_T_CK CHECK (ID > 0))",
+             "COMMENT ON TABLE RT_T IS 'round trip'",
              "CREATE SEQUENCE RT_SEQ START WITH 5 INCREMENT BY 3 MAXVALUE 1000 CYCLE NOCACHE",
              "CREATE SEQUENCE RT_DOWN INCREMENT BY -1",
              "CREATE OR REPLACE PROCEDURE RT_PROC (P IN NUMBER) AS\nBEGIN\n  NULL;\nEND;",
@@ -237,6 +246,7 @@ TEST_F(ScriptWindowTest, TheProgramsOwnScriptOutputRunsBackOnAnEmptySchema)
              "CREATE OR REPLACE PACKAGE BODY RT_PKG AS\n  PROCEDURE P IS\n  BEGIN\n    "
              "RT_PROC(RT_F);\n  END;\nEND RT_PKG;",
              "CREATE SYNONYM RT_SYN FOR RT_PKG",
+             "CREATE SYNONYM RT_TS FOR RT_T",
          })
         scott->ExecStatement(sql);
     scott = nullptr;
@@ -251,17 +261,21 @@ TEST_F(ScriptWindowTest, TheProgramsOwnScriptOutputRunsBackOnAnEmptySchema)
     const auto writeSchema = [this](const QString &owner, const QString &file) {
         auto *b = dynamic_cast<TfrmObject *>(main->currentConnection());
         QList<ObjectOps::Item> items;
-        for (const QStringList &row : b->queryRows(
-                 "SELECT OBJECT_TYPE, OBJECT_NAME FROM ALL_OBJECTS WHERE OWNER = :O AND "
-                 "OBJECT_NAME LIKE 'RT\\_%' ESCAPE '\\' ORDER BY DECODE(OBJECT_TYPE, "
-                 "'SEQUENCE', 1, 'PROCEDURE', 2, 'FUNCTION', 3, 'PACKAGE', 4, 'PACKAGE BODY', 5, "
-                 "6), OBJECT_NAME",
-                 {{"O", owner}}))
+        for (const QStringList &row :
+             b->queryRows("SELECT OBJECT_TYPE, OBJECT_NAME FROM ALL_OBJECTS WHERE OWNER = :O AND "
+                          "OBJECT_NAME LIKE 'RT\\_%' ESCAPE '\\' ORDER BY DECODE(OBJECT_TYPE, "
+                          "'TABLE', 0, 'SEQUENCE', 1, 'PROCEDURE', 2, 'FUNCTION', 3, 'PACKAGE', 4, "
+                          "'PACKAGE BODY', 5, "
+                          "6), OBJECT_NAME",
+                          {{"O", owner}}))
             items.append({TypeCodeOf(row[0]), owner, row[1], QString()});
         ScriptOutput::Options options;
         options.path = file;
         options.text.OneScript = true;
         options.text.Schema = 3;
+        // Where the objects are stored is the schema's own business.
+        options.text.Tablespace = options.text.Storage = false;
+        settings().TextOut = options.text;
         const ScriptOutput::Summary summary = ScriptOutput::run(*b, b, items, options);
         EXPECT_TRUE(summary.skipped.isEmpty() && summary.failed.isEmpty())
             << ScriptOutput::summaryText(summary).toStdString();
@@ -270,7 +284,8 @@ TEST_F(ScriptWindowTest, TheProgramsOwnScriptOutputRunsBackOnAnEmptySchema)
         return QString::fromUtf8(f.readAll());
     };
     const QString written = writeSchema("SCOTT", files.filePath("scott.sql"));
-    EXPECT_EQ(written.count("\n/\n"), 7) << written.toStdString();
+    EXPECT_TRUE(written.startsWith("CREATE TABLE RT_T")) << written.toStdString();
+    EXPECT_EQ(written.count("CREATE "), 9) << written.toStdString();
 
     main->startLogon(TCommandLine::parse({"/U=rt/rt@demo"}));
     ASSERT_EQ(main->currentConnection()->userName(), "RT");
