@@ -86,7 +86,9 @@ QString TfrmExecProc::captionFor(const QString &schema, const QString &name,
 
 QWidget *TfrmExecProc::open(const TvxWindowRequest &request)
 {
-    VxConnection *connection = dynamic_cast<VxConnection *>(request.owner);
+    VxConnection *connection = request.connection;
+    if (!connection)
+        connection = dynamic_cast<VxConnection *>(request.owner);
     if (!connection)
         if (auto *child = dynamic_cast<VxChildWindow *>(request.owner))
             connection = child->childConnection();

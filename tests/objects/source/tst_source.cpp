@@ -470,6 +470,23 @@ TEST_F(SourceWindowTest, DeleteDropsTheUnit)
     EXPECT_EQ(answers.messages().last(), "オブジェクトが削除されました。");
     EXPECT_EQ(scott->queryRows("SELECT COUNT(*) FROM user_objects WHERE object_name = 'PAIR'", {}),
               QList<QStringList>{{"0"}});
+
+    // A Java source keeps its case through the quoted names.
+    scott->ExecStatement("CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"Tiny\" AS\n"
+                         "public class Tiny {}");
+    auto java = open(VxType::JavaSource, "Tiny");
+    answers.answer(VxMb::IdYes);
+    java->Delete();
+    EXPECT_EQ(scott->queryRows("SELECT COUNT(*) FROM user_objects WHERE object_name = 'Tiny'", {}),
+              QList<QStringList>{{"0"}});
+    // Refused: nothing is dropped.
+    scott->ExecStatement("CREATE PROCEDURE keep_me IS BEGIN NULL; END;");
+    auto kept = open(VxType::Procedure, "KEEP_ME");
+    answers.answer(VxMb::IdNo);
+    kept->Delete();
+    EXPECT_EQ(
+        scott->queryRows("SELECT COUNT(*) FROM user_objects WHERE object_name = 'KEEP_ME'", {}),
+        QList<QStringList>{{"1"}});
 }
 
 } // namespace
