@@ -2357,10 +2357,6 @@ Subprogram *PlParser::subprogram(bool inPackage, bool local)
     }
     if (!acceptKw("IS"))
         expectKeyword("AS");
-    if (out->block)
-        throw compileError(m_unit, nameOffset,
-                           "PLS-00305: previous use of '" + out->name + "' conflicts with this use",
-                           -1, {});
     Subprogram *savedSub = std::exchange(m_sub, out);
     const int savedLoops = std::exchange(m_loopDepth, 0);
     out->block = blockBody(true);

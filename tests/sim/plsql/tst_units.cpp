@@ -740,6 +740,10 @@ TEST_F(UnitsTest, ObjectTypesInSql)
                              "(SELECT g2.s.a vx FROM segs g2 WHERE g2.id = 2) ORDER BY 1"),
               (Rows{{"1", "1", "<null>"}, {"2", "1", "<null>"}}));
     EXPECT_EQ(rows(*m_scott, "SELECT id FROM segs g WHERE g.s.b = pt(5, 6)"), (Rows{{"2"}}));
+    exec(*m_scott, "ALTER TABLE segs ADD (p pt)");
+    exec(*m_scott, "UPDATE segs SET p = pt(id, id * 10)");
+    EXPECT_EQ(rows(*m_scott, "SELECT g.p.y, p FROM segs g ORDER BY id"),
+              (Rows{{"10", "PT(1, 10)"}, {"20", "PT(2, 20)"}}));
     const std::string e = error(*m_scott, "DECLARE v seg; BEGIN SELECT s INTO v FROM segs WHERE "
                                           "id = 1; RAISE_APPLICATION_ERROR(-20000, v.a.x || v.b.y "
                                           "|| v.name || v.a.one()); END;");
