@@ -5,6 +5,10 @@
 // (every field read as text) in the same run: both pages' loads, as the window reads
 // the dictionary again on a page change.
 // Target: the window within 2 times the bare queries.
+// Then a table of 1,000,000 rows and 10 columns (VX_BENCH_RECREATE_ROWS to change) is
+// re-created by the window's compile (a renamed column: backup, drop, create, restore,
+// drop of the backup) against the same statements run bare; 3 rounds, the median ratio.
+// Target: the compile within 2 times the bare statements.
 // A warm-up pair first, then 9 pairs in alternating order; the ratio is the median of
 // the pairs' ratios.
 #include "app/dbconnection.h"
@@ -18,6 +22,7 @@
 #include "oracle/ociquery.h"
 #include "session.h"
 #include "ui/msgbox.h"
+#include "ui/vxgrid.h"
 
 #include <QApplication>
 #include <QTabWidget>
@@ -157,6 +162,58 @@ double window(DbConnection &c, int &columns)
     return s;
 }
 
+// Re-creation of a table of many rows: the window's compile (a renamed column) against
+// the bare statements its script consists of.
+int recreateRows()
+{
+    const QByteArray env = qgetenv("VX_BENCH_RECREATE_ROWS");
+    return env.isEmpty() ? 1000000 : env.toInt();
+}
+
+void createRows(DbConnection &c, int rows)
+{
+    c.ExecStatement("CREATE TABLE R (ID NUMBER(10) PRIMARY KEY, A NUMBER(10), B VARCHAR2(30), "
+                    "C DATE, D NUMBER(12,2), E VARCHAR2(30), F NUMBER(10), G VARCHAR2(30), "
+                    "H NUMBER(10), I VARCHAR2(30))");
+    c.ExecStatement("CREATE TABLE R_SEED (N NUMBER)");
+    for (int n = 0; n < 1000; ++n)
+        c.ExecStatement(QStringLiteral("INSERT INTO R_SEED VALUES (%1)").arg(n));
+    c.ExecStatement(
+        QStringLiteral("INSERT INTO R SELECT X.N * 1000 + Y.N, Y.N, 'text ' || X.N, SYSDATE, "
+                       "X.N / 7, 'more text', X.N, 'and more', Y.N, 'last' FROM R_SEED X, "
+                       "R_SEED Y WHERE X.N * 1000 + Y.N < %1")
+            .arg(rows));
+    c.ExecStatement("COMMIT");
+}
+
+double recreateBare(DbConnection &c, const QString &from, const QString &to)
+{
+    const auto start = std::chrono::steady_clock::now();
+    c.ExecStatement("CREATE TABLE APP.R_BAK AS SELECT * FROM APP.R");
+    c.ExecStatement("DROP TABLE APP.R");
+    c.ExecStatement("CREATE TABLE APP.R (ID NUMBER(10) NOT NULL, A NUMBER(10), " + to +
+                    " VARCHAR2(30), C DATE, D NUMBER(12,2), E VARCHAR2(30), F NUMBER(10), G "
+                    "VARCHAR2(30), H NUMBER(10), I VARCHAR2(30), CONSTRAINT R_PK PRIMARY KEY "
+                    "(ID))");
+    c.ExecStatement("INSERT INTO APP.R (ID, A, " + to + ", C, D, E, F, G, H, I) SELECT ID, A, " +
+                    from + ", C, D, E, F, G, H, I FROM APP.R_BAK");
+    c.ExecStatement("COMMIT");
+    c.ExecStatement("DROP TABLE APP.R_BAK");
+    return seconds(start);
+}
+
+double recreateWindow(DbConnection &c, const QString &to)
+{
+    const auto start = std::chrono::steady_clock::now();
+    TfrmTable w(nullptr, &c, "R", "APP", 0);
+    w.grdColumn->setCell(2, TfrmTable::ColName, to);
+    w.Compile(nullptr);
+    const double s = seconds(start);
+    if (w.isModified() || w.model().snapshot().columns.value(2).name != to)
+        die("the window did not re-create the table");
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -202,8 +259,36 @@ int main(int argc, char **argv)
     std::printf("window_both_pages: %.3f s\n", median(windows));
     std::printf("bare_dictionary_queries: %.3f s\n", median(bares));
     std::printf("ratio: %.2f\n", ratio);
+    const int rows = recreateRows();
+    c.ExecStatement("ALTER TABLE BIG DROP PRIMARY KEY");
+    createRows(c, rows);
+    // The primary key's constraint gets its name from the first re-creation.
+    c.ExecStatement("ALTER TABLE R DROP PRIMARY KEY");
+    c.ExecStatement("ALTER TABLE R ADD CONSTRAINT R_PK PRIMARY KEY (ID)");
+    std::vector<double> recreateRatios, recreateWindows, recreateBares;
+    QString name = "B";
+    for (int i = 0; i < 3; ++i) {
+        const QString next = name == "B" ? "B2" : "B";
+        const double b = recreateBare(c, name, next);
+        const QString back = next == "B" ? "B2" : "B";
+        const double w = recreateWindow(c, back);
+        name = back;
+        recreateBares.push_back(b);
+        recreateWindows.push_back(w);
+        recreateRatios.push_back(w / b);
+    }
+    const QString count = c.queryRows("SELECT COUNT(*) FROM R", {}).value(0).value(0);
+    if (count.toInt() != rows)
+        die("the re-created table holds " + count.toStdString() + " rows");
+    const double recreateRatio = median(recreateRatios);
+    std::printf("recreate_rows: %d\n", rows);
+    std::printf("recreate_window: %.3f s\n", median(recreateWindows));
+    std::printf("recreate_bare_statements: %.3f s\n", median(recreateBares));
+    std::printf("recreate_ratio: %.2f\n", recreateRatio);
     std::printf("target window_vs_bare: measured %.2f <= 2.00 %s\n", ratio,
                 ratio <= 2.0 ? "ok" : "MISSED");
+    std::printf("target recreate_vs_bare: measured %.2f <= 2.00 %s\n", recreateRatio,
+                recreateRatio <= 2.0 ? "ok" : "MISSED");
     c.close();
     return 0;
 }

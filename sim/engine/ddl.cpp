@@ -111,6 +111,23 @@ ColType mapType(const TypeSpec &t)
     return c;
 }
 
+// A column's type as written; a type of the schema must be an object type, and its
+// column keeps OWNER.NAME as its type.
+ColType columnType(SessionImpl &session, const TypeSpec &t, const std::string &owner)
+{
+    if (!t.userType)
+        return mapType(t);
+    const size_t dot = t.name.find('.');
+    const std::string towner = dot == std::string::npos ? owner : t.name.substr(0, dot);
+    const std::string tname = dot == std::string::npos ? t.name : t.name.substr(dot + 1);
+    plsql::TypePtr ot = plsql::schemaType(session, towner, tname);
+    if (!ot || ot->base != plsql::Type::Record)
+        throw errAt(902, t.offset);
+    ColType c;
+    c.type = towner + "." + tname;
+    return c;
+}
+
 ColType typeFromInfo(const ColumnInfo &i)
 {
     ColType c;
@@ -616,7 +633,7 @@ void SessionImpl::ddl(const sql::Statement &s)
             for (const ColumnDef &c : s.columns) {
                 if (table.column(c.name))
                     throw errAt(1430, c.offset);
-                ColType t = mapType(c.type);
+                ColType t = columnType(*this, c.type, table.owner);
                 insertColumn(m_conn, table.id, next, c.name, t, true, c.defaultText);
                 execSql(m_conn, "ALTER TABLE " + storageTable(table.id) + " ADD COLUMN C" +
                                     std::to_string(next));
@@ -843,22 +860,7 @@ void SessionImpl::createTable(const sql::Statement &s)
                 throw errAt(902, c.offset + int(c.name.size()) + 1);
             if (!c.defaultText.empty())
                 parseStatement("SELECT " + c.defaultText + " FROM DUAL");
-            if (c.type.userType) {
-                // A column of an object type: its values are the type's objects.
-                const size_t dot = c.type.name.find('.');
-                const std::string towner =
-                    dot == std::string::npos ? owner : c.type.name.substr(0, dot);
-                const std::string tname =
-                    dot == std::string::npos ? c.type.name : c.type.name.substr(dot + 1);
-                plsql::TypePtr ot = plsql::schemaType(*this, towner, tname);
-                if (!ot || ot->base != plsql::Type::Record)
-                    throw errAt(902, c.type.offset);
-                ColType ct;
-                ct.type = towner + "." + tname;
-                cols.push_back({c.name, ct, c.defaultText, c.offset});
-                continue;
-            }
-            cols.push_back({c.name, mapType(c.type), c.defaultText, c.offset});
+            cols.push_back({c.name, columnType(*this, c.type, owner), c.defaultText, c.offset});
         }
     }
     std::set<std::string> seen;

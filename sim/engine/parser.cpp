@@ -408,7 +408,7 @@ ExprPtr Parser::primary()
             e->quoted = firstQuoted;
             break;
         }
-        if (peek().is("(") && n.parts.size() <= 3) {
+        if (peek().is("(")) {
             // function call
             next();
             e->kind = ExprKind::Func;

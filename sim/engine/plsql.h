@@ -149,6 +149,7 @@ struct CursorState
 
 struct Scope;
 struct Unit;
+struct Frame;
 struct Stmt;
 struct Subprogram;
 struct CallTarget;
@@ -215,8 +216,9 @@ struct SqlSite
     std::vector<const sql::Expr *> refKeys;
     std::vector<PExprPtr> refs;
     std::vector<OType> refTypes;
-    std::vector<ColumnInfo> columns; // select list of a query
-    std::set<int64_t> tables;        // tables the statement reads or writes
+    std::vector<ColumnInfo> columns;        // select list of a query
+    std::vector<std::string> columnObjects; // its object types (OWNER.NAME), "" for others
+    std::set<int64_t> tables;               // tables the statement reads or writes
     // Host binds of the statement: index in the block's binds
     std::vector<int> hostIndex;
     bool procedural = false; // an expression of a procedural statement
@@ -447,9 +449,24 @@ std::shared_ptr<Unit> compileStored(SessionImpl &session, const std::string &kin
 std::shared_ptr<Unit> storedUnit(SessionImpl &session, const std::string &owner,
                                  const std::string &name, bool *invalid = nullptr);
 
+// What a debugger gets of a session's PL/SQL: it names the lines to stop at (or
+// steps through every statement) and is called, on the session's own thread,
+// before such a statement runs, with the call stack; returning continues.
+struct DebugHooks
+{
+    // Unit ("" for an anonymous block, else OWNER.NAME) and line.
+    std::set<std::pair<std::string, int>> breakpoints;
+    bool stepping = false;
+    std::function<void(const std::vector<Frame *> &stack)> onStop;
+};
+
 // What a session keeps of stored units: compiled units and package state.
 struct SessionUnits
 {
+    // The activations running now, outermost first: blocks, called subprograms,
+    // triggers, package initialisations.
+    std::vector<Frame *> frames;
+    DebugHooks debug;
     struct Cached
     {
         std::shared_ptr<Unit> unit;
@@ -550,8 +567,15 @@ objectMemberHook(SessionImpl &session);
 struct Frame
 {
     const Unit *unit = nullptr;
+    const Subprogram *sub = nullptr; // null: the unit's main block
     int line = 0;
     std::vector<Val> slots;
+    const std::vector<Val> *globals = nullptr; // a package's state, for its variables
+    // As a call stack shows it: "anonymous block", OWNER.NAME or OWNER.PKG.SUB.
+    std::string where() const;
+    // The variables and parameters the activation sees by name: its own, and in
+    // a package the package's variables.
+    std::vector<std::pair<std::string, Val>> variables() const;
 };
 
 class Interpreter
@@ -562,13 +586,12 @@ public:
     // carries the ORA-06512 lines.
     void run(std::shared_ptr<Unit> unit);
 
-    // The active frames, innermost last (for a debugger).
-    const std::vector<Frame *> &frames() const { return m_frames; }
+    // The active frames of the session, innermost last (for a debugger).
+    const std::vector<Frame *> &frames() const;
 
 private:
     SessionImpl &m_session;
     StatementImpl &m_call;
-    std::vector<Frame *> m_frames;
 };
 
 // Text of a number as Oracle converts it implicitly.

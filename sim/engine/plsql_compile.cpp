@@ -184,6 +184,7 @@ private:
     int m_stmtOffset = 0;
     int m_loopDepth = 0;
     int m_nesting = 0;
+    int m_funcRefDepth = 0;
     // Text the offsets of the expressions being compiled point into: the unit's, or a
     // computed expression's own query.
     const std::string *m_exprSource = nullptr;
@@ -254,6 +255,15 @@ private:
     void declarationList(Block &b);
     TypePtr typeRef();
     TypePtr rowTypeOf(const sql::Name &n, int offset);
+    // A table column's type; a column of an object type (OWNER.NAME) has that type.
+    TypePtr columnType(const ColumnMeta &c)
+    {
+        const size_t dot = c.type.find('.');
+        if (dot != std::string::npos)
+            if (TypePtr t = schemaType(m_session, c.type.substr(0, dot), c.type.substr(dot + 1)))
+                return t;
+        return typeOfColumnMeta(c);
+    }
     std::unique_ptr<SqlSite> querySite(bool allowInto);
     // Translates a site once at compile time: its errors are compile errors, and the
     // block's names it uses are recorded for the executions.
@@ -308,9 +318,11 @@ public:
         };
         const int a = kind(*from), b = kind(*to);
         bool bad = a != b;
-        // Collections and declared records of different named types do not mix.
-        if (!bad && (a == 2 || a == 3) && from != to && !from->name.empty() && !to->name.empty() &&
-            from->name != to->name)
+        // Collections of different named types do not mix, nor objects of different
+        // object types (records convert when their fields match).
+        if (!bad && (a == 3 || (a == 2 && !from->owner.empty() && !to->owner.empty())) &&
+            from != to && !from->name.empty() && !to->name.empty() &&
+            (from->name != to->name || from->owner != to->owner))
             bad = true;
         // NUMBER and DATE do not convert into each other.
         auto number = [](const Type &t) {
@@ -373,6 +385,21 @@ std::optional<PExprPtr> PlParser::tryRef(const Expr &e, Scope *scope)
         return std::nullopt;
     if (sym->kind == Symbol::TypeName && e.kind != ExprKind::Func)
         return std::nullopt;
+    if (e.kind == ExprKind::Func && e.name.parts.size() > 1) {
+        // v.name(...) that the block cannot compute itself would come back here
+        // through the SQL engine: the second time it is no name of the block.
+        if (m_funcRefDepth > 0)
+            return std::nullopt;
+        ++m_funcRefDepth;
+        try {
+            PExprPtr p = cx(e, scope);
+            --m_funcRefDepth;
+            return p;
+        } catch (...) {
+            --m_funcRefDepth;
+            throw;
+        }
+    }
     return cx(e, scope);
 }
 
@@ -692,6 +719,40 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
                 p->callee = std::move(ct);
                 return p;
             }
+        if (sym && parts.size() > 2 &&
+            (sym->kind == Symbol::Variable || sym->kind == Symbol::Constant)) {
+            // v.attr.method(...): the method of an attribute of an object.
+            PExprPtr base = std::make_unique<PExpr>();
+            base->op = PExpr::Var;
+            base->slot = sym->slot;
+            base->type = sym->type;
+            base->offset = e.offset;
+            for (size_t k = 1; k + 1 < parts.size(); ++k) {
+                const TypePtr t = base->type;
+                const int f = t && t->base == Type::Record ? t->field(parts[k]) : -1;
+                if (f < 0)
+                    throw compileError(m_unit, e.name.offsets[k],
+                                       "PLS-00302: component '" + parts[k] + "' must be declared",
+                                       m_stmtOffset, "PL/SQL: Statement ignored");
+                auto fe = std::make_unique<PExpr>();
+                fe->op = PExpr::Field;
+                fe->index = f;
+                fe->type = t->fieldTypes[size_t(f)];
+                fe->offset = e.offset;
+                fe->a.push_back(std::move(base));
+                base = std::move(fe);
+            }
+            if (auto ct = memberCallOn(std::move(base), parts.back(), e.name.offsets.back(), e,
+                                       true, 0)) {
+                p->op = PExpr::Invoke;
+                p->type = ct->sp->ret;
+                p->callee = std::move(ct);
+                return p;
+            }
+            throw compileError(m_unit, e.name.offsets.back(),
+                               "PLS-00302: component '" + parts.back() + "' must be declared",
+                               m_stmtOffset, "PL/SQL: Statement ignored");
+        }
         if (!sym || sym->kind != Symbol::TypeName) {
             if (auto ct = resolveCall(e, true)) {
                 p->op = PExpr::Invoke;
@@ -969,8 +1030,10 @@ void PlParser::prepareSite(SqlSite &site)
     ctx.segments = savedSegments;
     ctx.referenced = savedReferenced;
     m_exprSource = savedSource;
-    for (const OutColumn &c : tr.columns)
+    for (const OutColumn &c : tr.columns) {
         site.columns.push_back(c.info);
+        site.columnObjects.push_back(c.object);
+    }
     m_unit.depends.insert(site.tables.begin(), site.tables.end());
     m_unit.siteTables.insert(site.tables.begin(), site.tables.end());
 }
@@ -979,9 +1042,14 @@ TypePtr PlParser::rowTypeOfSite(const SqlSite &site)
 {
     auto rt = std::make_shared<Type>();
     rt->base = Type::Record;
-    for (const ColumnInfo &c : site.columns) {
+    for (size_t i = 0; i < site.columns.size(); ++i) {
+        const ColumnInfo &c = site.columns[i];
         rt->fields.push_back(c.name);
-        rt->fieldTypes.push_back(typeOfColumnInfo(c));
+        TypePtr ft;
+        const std::string &obj = i < site.columnObjects.size() ? site.columnObjects[i] : "";
+        if (const size_t dot = obj.find('.'); dot != std::string::npos)
+            ft = schemaType(m_session, obj.substr(0, dot), obj.substr(dot + 1));
+        rt->fieldTypes.push_back(ft ? ft : typeOfColumnInfo(c));
     }
     return rt;
 }
@@ -1010,7 +1078,7 @@ TypePtr PlParser::rowTypeOf(const sql::Name &n, int offset)
     t->name = o.name;
     for (const ColumnMeta &c : o.columns) {
         t->fields.push_back(c.name);
-        t->fieldTypes.push_back(typeOfColumnMeta(c));
+        t->fieldTypes.push_back(columnType(c));
     }
     return t;
 }
@@ -1062,7 +1130,7 @@ TypePtr PlParser::typeRef()
         const ColumnMeta *c = o.column(n.parts.back());
         if (!c)
             undeclared(n.parts.back(), n.offsets.back());
-        return typeOfColumnMeta(*c);
+        return columnType(*c);
     }
     const std::string name = n.parts.size() == 2 ? n.parts[0] + "." + n.parts[1] : n.parts[0];
     if (name == "DBMS_OUTPUT.CHARARR") {
@@ -2289,10 +2357,6 @@ Subprogram *PlParser::subprogram(bool inPackage, bool local)
     }
     if (!acceptKw("IS"))
         expectKeyword("AS");
-    if (out->block)
-        throw compileError(m_unit, nameOffset,
-                           "PLS-00305: previous use of '" + out->name + "' conflicts with this use",
-                           -1, {});
     Subprogram *savedSub = std::exchange(m_sub, out);
     const int savedLoops = std::exchange(m_loopDepth, 0);
     out->block = blockBody(true);

@@ -192,12 +192,18 @@ struct Exec
     const Subprogram *sub = nullptr;
     Exec *staticLink = nullptr;
 
+    SessionUnits &units;
+
     Exec(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit> unit)
-        : s(session), call(c), u(*unit), unitRef(std::move(unit))
+        : s(session), call(c), u(*unit), unitRef(std::move(unit)), units(sessionUnits(session))
     {
         frame.unit = &u;
         frame.slots.resize(size_t(u.slotCount));
+        units.frames.push_back(&frame);
     }
+    ~Exec() { units.frames.pop_back(); }
+    Exec(const Exec &) = delete;
+    Exec &operator=(const Exec &) = delete;
 
     // ---- conversions ---------------------------------------------------------------
 
@@ -1728,6 +1734,8 @@ struct Exec
     Flow exec(const Stmt &st)
     {
         frame.line = st.line;
+        if (units.debug.onStop)
+            debugStop();
         try {
             return execInner(st);
         } catch (PlError &e) {
@@ -1741,6 +1749,14 @@ struct Exec
             e.line = st.line;
             throw e;
         }
+    }
+
+    void debugStop()
+    {
+        DebugHooks &d = units.debug;
+        if (d.stepping ||
+            d.breakpoints.count({u.name.empty() ? std::string() : u.display(), frame.line}))
+            d.onStop(units.frames);
     }
 
     Flow execInner(const Stmt &st)
@@ -1857,7 +1873,8 @@ struct Exec
                     }
                     std::swap(rec.rec->fields, row);
                     for (size_t i = 0; i < rec.rec->fields.size() && i < rt->fieldTypes.size(); ++i)
-                        if (rt->fieldTypes[i]->base == Type::Char &&
+                        if ((rt->fieldTypes[i]->base == Type::Char ||
+                             rt->fieldTypes[i]->base == Type::Record) &&
                             rec.rec->fields[i].k == Val::Text)
                             rec.rec->fields[i] = coerce(rec.rec->fields[i], rt->fieldTypes[i]);
                     bool stop;
@@ -2089,6 +2106,7 @@ std::vector<Val> *packageState(SessionImpl &s, StatementImpl &c, const std::shar
         throw plError(4068);
     Exec init(s, c, u);
     init.globals = &st.globals;
+    init.frame.globals = init.globals;
     void *outerActive = u->active;
     u->active = &init;
     try {
@@ -2119,8 +2137,10 @@ Val Exec::callUnit(SessionImpl &session, StatementImpl &c, std::shared_ptr<Unit>
     Exec ex(session, c, std::move(hold));
     if (cu.kind == "PACKAGE")
         ex.globals = packageState(session, c, ex.unitRef);
+    ex.frame.globals = ex.globals;
     ex.retType = sp.ret;
     ex.sub = &sp;
+    ex.frame.sub = &sp;
     if (sp.local) {
         // The declaring activation is on the caller's chain of declaring activations.
         for (Exec *x = caller; x && !ex.staticLink; x = x->staticLink)
@@ -2242,6 +2262,57 @@ void fireTrigger(SessionImpl &session, const std::shared_ptr<Unit> &unit, Val *n
         *newRow = ex.slot(0);
 }
 
+const std::vector<Frame *> &Interpreter::frames() const
+{
+    return sessionUnits(m_session).frames;
+}
+
+std::string Frame::where() const
+{
+    if (!unit || unit->name.empty())
+        return "anonymous block";
+    std::string w = unit->display();
+    if (sub && sub->name != unit->name)
+        w += "." + sub->name;
+    return w;
+}
+
+std::vector<std::pair<std::string, Val>> Frame::variables() const
+{
+    std::vector<std::pair<std::string, Val>> out;
+    if (!unit)
+        return out;
+    // The activation's own slots: a subprogram's range, less what its local
+    // subprograms own; the main block's are all the others.
+    auto own = [&](int i) {
+        if (sub && (i < sub->slotFrom || i >= sub->slotTo))
+            return false;
+        if (!sub)
+            for (const auto &sp : unit->subprograms)
+                if (sp->slotTo > sp->slotFrom && i >= sp->slotFrom && i < sp->slotTo)
+                    return false;
+        for (const auto &l : unit->locals)
+            if (l.get() != sub && l->parent == sub && i >= l->slotFrom && i < l->slotTo)
+                return false;
+        return size_t(i) < slots.size();
+    };
+    auto global = [&](int i) {
+        return size_t(i) < unit->globals.size() && unit->globals[size_t(i)];
+    };
+    for (const auto &scope : unit->scopes)
+        for (const auto &[name, sym] : scope->names) {
+            if ((sym.kind != Symbol::Variable && sym.kind != Symbol::Constant) || sym.slot < 0)
+                continue;
+            if (global(sym.slot)) {
+                if (globals && size_t(sym.slot) < globals->size())
+                    out.emplace_back(name, (*globals)[size_t(sym.slot)]);
+            } else if (own(sym.slot)) {
+                out.emplace_back(name, slots[size_t(sym.slot)]);
+            }
+        }
+    return out;
+}
+
 Interpreter::Interpreter(SessionImpl &session, StatementImpl &call)
     : m_session(session), m_call(call)
 {
@@ -2252,14 +2323,12 @@ void Interpreter::run(std::shared_ptr<Unit> unit)
     Exec ex(m_session, m_call, unit);
     void *outerActive = unit->active;
     unit->active = &ex;
-    m_frames.push_back(&ex.frame);
     SessionImpl &s = m_session;
     // A block run by EXECUTE IMMEDIATE inside another has a savepoint of its own.
     const bool outerSavepoint = std::exchange(s.m_blockSavepoint, false);
     const bool outerStartedTxn = s.m_blockStartedTxn;
     auto finish = [&]() {
         unit->active = outerActive;
-        m_frames.pop_back();
         s.m_blockSavepoint = outerSavepoint;
         s.m_blockStartedTxn = outerStartedTxn;
     };

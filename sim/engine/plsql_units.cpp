@@ -1195,6 +1195,12 @@ void plcall(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     const plsql::SessionUnits::SqlCall call = su.sqlCalls[size_t(key)];
+    // A member function of a NULL object is NULL in SQL.
+    if (argc > 1 && !call.sp->params.empty() && call.sp->params[0].name == "SELF" &&
+        sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
     std::vector<plsql::Val> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(argVal(argv[i], call.sp->params[size_t(i - 1)].type));

@@ -430,21 +430,18 @@ void insertPartition(sqlite3 *db, int64_t objectId, bool isIndex, int64_t positi
     ins.run();
 }
 
-// The physical attributes given, on one partition row.
-void storePartitionPhysical(sqlite3 *db, int64_t objectId, int64_t position,
-                            const std::string &tablespace, const PhysicalAttributes &a)
+// "col = value, ..." of the attributes given, the ones every segment has; an empty text
+// when none was given.
+std::string segmentSets(const PhysicalAttributes &a, bool withPctUsed)
 {
     std::string sets;
     auto num = [&](const char *col, const std::optional<int64_t> &v) {
         if (v)
             sets += std::string(sets.empty() ? "" : ", ") + col + " = " + std::to_string(*v);
     };
-    auto text = [&](const char *col, const std::optional<std::string> &v) {
-        if (v)
-            sets += std::string(sets.empty() ? "" : ", ") + col + " = " + sqlQuote(*v);
-    };
     num("pct_free", a.pctFree);
-    num("pct_used", a.pctUsed);
+    if (withPctUsed)
+        num("pct_used", a.pctUsed);
     num("ini_trans", a.iniTrans);
     num("max_trans", a.maxTrans);
     num("initial_extent", a.initial);
@@ -454,10 +451,19 @@ void storePartitionPhysical(sqlite3 *db, int64_t objectId, int64_t position,
     num("pct_increase", a.pctIncrease);
     num("freelists", a.freelists);
     num("freelist_groups", a.freelistGroups);
-    text("buffer_pool", a.bufferPool);
-    text("logging", a.logging);
+    for (const auto &[col, v] : {std::pair{"buffer_pool", &a.bufferPool}, {"logging", &a.logging}})
+        if (*v)
+            sets += std::string(sets.empty() ? "" : ", ") + col + " = " + sqlQuote(**v);
+    return sets;
+}
+
+// The physical attributes given, on one partition row.
+void storePartitionPhysical(sqlite3 *db, int64_t objectId, int64_t position,
+                            const std::string &tablespace, const PhysicalAttributes &a)
+{
+    std::string sets = segmentSets(a, true);
     if (!tablespace.empty())
-        text("tablespace", std::optional<std::string>(tablespace));
+        sets += std::string(sets.empty() ? "" : ", ") + "tablespace = " + sqlQuote(tablespace);
     if (sets.empty())
         return;
     Stmt st(db, "UPDATE vx_partition SET " + sets + " WHERE object_id = ?1 AND position = ?2");
@@ -624,29 +630,12 @@ PhysicalAttributes parsePhysical(const std::string &text)
 
 void storePhysical(sqlite3 *db, int64_t objectId, bool isIndex, const PhysicalAttributes &a)
 {
-    std::string sets;
-    auto num = [&](const char *col, const std::optional<int64_t> &v) {
-        if (v)
-            sets += std::string(sets.empty() ? "" : ", ") + col + " = " + std::to_string(*v);
-    };
-    auto text = [&](const char *col, const std::optional<std::string> &v) {
-        if (v)
-            sets += std::string(sets.empty() ? "" : ", ") + col + " = " + sqlQuote(*v);
-    };
-    num("pct_free", a.pctFree);
-    num("ini_trans", a.iniTrans);
-    num("max_trans", a.maxTrans);
-    num("initial_extent", a.initial);
-    num("next_extent", a.next);
-    num("min_extents", a.minExtents);
-    num("max_extents", a.maxExtents);
-    num("pct_increase", a.pctIncrease);
-    num("freelists", a.freelists);
-    num("freelist_groups", a.freelistGroups);
-    text("buffer_pool", a.bufferPool);
-    text("logging", a.logging);
+    std::string sets = segmentSets(a, !isIndex);
     if (!isIndex) {
-        num("pct_used", a.pctUsed);
+        auto text = [&](const char *col, const std::optional<std::string> &v) {
+            if (v)
+                sets += std::string(sets.empty() ? "" : ", ") + col + " = " + sqlQuote(*v);
+        };
         if (a.cache)
             text("cache", std::optional<std::string>(*a.cache ? "    Y" : "    N"));
         text("duration", a.duration);

@@ -168,6 +168,61 @@ private:
     void checkGrouping(const SelectCore &c, Scope &scope);
 };
 
+// Functions that take their arguments as given kinds and call one SQL function.
+struct FuncSpec
+{
+    const char *name;
+    int minArgs;
+    int maxArgs;
+    const char *sql;
+    // Each argument as T text, N number or D date (the last letter for the rest).
+    const char *args;
+    char result; // N number, D date, T text
+    // Width of a text result: F the first argument's, P the pad length, S the two
+    // arguments' together, 1, or X the longest VARCHAR2.
+    char width;
+};
+
+const FuncSpec kFuncSpecs[] = {
+    {"UPPER", 1, 1, "ora_upper", "T", 'T', 'F'},
+    {"LOWER", 1, 1, "ora_lower", "T", 'T', 'F'},
+    {"INITCAP", 1, 1, "ora_initcap", "T", 'T', 'F'},
+    {"TRIM", 1, 1, "ora_trim", "T", 'T', 'F'},
+    {"LTRIM", 1, 2, "ora_ltrim", "T", 'T', 'F'},
+    {"RTRIM", 1, 2, "ora_rtrim", "T", 'T', 'F'},
+    {"REPLACE", 2, 3, "ora_replace", "T", 'T', 'X'},
+    {"TRANSLATE", 3, 3, "ora_translate", "T", 'T', 'X'},
+    {"SUBSTR", 2, 3, "ora_substr", "TN", 'T', 'F'},
+    {"LPAD", 2, 3, "ora_lpad", "TNT", 'T', 'P'},
+    {"RPAD", 2, 3, "ora_rpad", "TNT", 'T', 'P'},
+    {"CONCAT", 2, 2, "ora_concat", "T", 'T', 'S'},
+    {"CHR", 1, 1, "char", "N", 'T', '1'},
+    {"LENGTH", 1, 1, "ora_length", "T", 'N', 0},
+    {"LENGTHB", 1, 1, "ora_lengthb", "T", 'N', 0},
+    {"INSTR", 2, 4, "ora_instr", "TTN", 'N', 0},
+    {"ASCII", 1, 1, "unicode", "T", 'N', 0},
+    {"ADD_MONTHS", 2, 2, "ora_add_months", "DN", 'D', 0},
+    {"LAST_DAY", 1, 1, "ora_last_day", "D", 'D', 0},
+    {"NEXT_DAY", 2, 2, "ora_next_day", "DT", 'D', 0},
+    {"MONTHS_BETWEEN", 2, 2, "ora_months_between", "D", 'N', 0},
+    // Ours keep exact decimals (SQLite's would turn them into doubles).
+    {"MOD", 2, 2, "ora_mod", "N", 'N', 0},
+    {"POWER", 2, 2, "ora_power", "N", 'N', 0},
+    {"SIGN", 1, 1, "ora_sign", "N", 'N', 0},
+    {"ABS", 1, 1, "ora_abs", "N", 'N', 0},
+    {"CEIL", 1, 1, "ora_ceil", "N", 'N', 0},
+    {"FLOOR", 1, 1, "ora_floor", "N", 'N', 0},
+    {"SQRT", 1, 1, "ora_sqrt", "N", 'N', 0},
+};
+
+const FuncSpec *funcSpec(const std::string &name)
+{
+    for (const FuncSpec &f : kFuncSpecs)
+        if (name == f.name)
+            return &f;
+    return nullptr;
+}
+
 bool isAggregate(const Expr &e)
 {
     if (e.kind != ExprKind::Func || e.name.parts.size() != 1 || e.over)
@@ -443,6 +498,7 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
         t.scale = q.cols[i].info.scale;
         t.nullable = q.cols[i].info.nullable;
         t.decimal = q.cols[i].decimal;
+        t.object = q.cols[i].object;
         src.cols.push_back({name, src.sqlAlias + "." + storageColumn(i + 1), t, int(i + 1)});
     }
     return src;
@@ -464,6 +520,7 @@ Source Translator::sourceFor(const TableRef &t, Scope &scope)
             ty.scale = q.cols[i].info.scale;
             ty.nullable = q.cols[i].info.nullable;
             ty.decimal = q.cols[i].decimal;
+            ty.object = q.cols[i].object;
             src.cols.push_back(
                 {q.cols[i].info.name, src.sqlAlias + "." + storageColumn(i + 1), ty, int(i + 1)});
         }
@@ -499,6 +556,8 @@ Source Translator::sourceFor(const TableRef &t, Scope &scope)
                 ty.scale = q.cols[i].info.scale;
                 ty.nullable = q.cols[i].info.nullable;
                 ty.decimal = q.cols[i].decimal;
+                ty.object = q.cols[i].object;
+                ty.object = q.cols[i].object;
                 src.cols.push_back({w.columns.empty() ? q.cols[i].info.name : w.columns[i],
                                     src.sqlAlias + "." + storageColumn(i + 1), ty, int(i + 1)});
             }
@@ -1161,6 +1220,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
         oc.info.scale = t.scale;
         oc.info.nullable = t.nullable;
         oc.decimal = t.decimal && t.code == kNumber;
+        oc.object = t.object;
         switch (oc.info.type) {
         case kNumber:
             oc.info.dispSize = 22;
@@ -1914,50 +1974,45 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
         *type = numType();
         return "ora_extract(" + sqlQuote(e.op) + ", " + a[0] + ")";
     }
-    if (name == "CONCAT") {
-        argc(2, 2);
-        *type = strType(std::min(4000, textWidth(t[0]) + textWidth(t[1])));
-        return "ora_concat(" + textArg(0) + ", " + textArg(1) + ")";
-    }
-    static const std::set<std::string> textFns = {"UPPER",  "LOWER", "INITCAP", "LTRIM",
-                                                  "RTRIM",  "TRIM",  "REPLACE", "TRANSLATE",
-                                                  "SUBSTR", "LPAD",  "RPAD"};
-    if (textFns.count(name)) {
-        if (name == "UPPER" || name == "LOWER" || name == "INITCAP" || name == "TRIM")
-            argc(1, 1);
-        else if (name == "LTRIM" || name == "RTRIM")
-            argc(1, 2);
-        else if (name == "TRANSLATE")
-            argc(3, 3);
-        else
-            argc(2, 3);
-        std::string out = "ora_";
-        for (char ch : name)
-            out += char(std::tolower(static_cast<unsigned char>(ch)));
-        out += "(";
+    if (const FuncSpec *f = funcSpec(name)) {
+        argc(size_t(f->minArgs), size_t(f->maxArgs));
+        std::string out = std::string(f->sql) + "(";
         for (size_t i = 0; i < a.size(); ++i) {
-            const bool numeric =
-                (name == "SUBSTR" && i > 0) || ((name == "LPAD" || name == "RPAD") && i == 1);
-            out += (i ? ", " : "") + (numeric ? numArg(i) : textArg(i));
+            const size_t k = std::min(i, std::strlen(f->args) - 1);
+            const char as = f->args[k];
+            out += (i ? ", " : "") + (as == 'N'   ? numArg(i)
+                                      : as == 'D' ? convert(a[i], t[i], dateType())
+                                                  : textArg(i));
         }
-        out += ")";
-        int width = textWidth(t[0]);
-        if (name == "LPAD" || name == "RPAD") {
-            width = e.args[1]->kind == ExprKind::Number ? std::atoi(e.args[1]->text.c_str()) : 4000;
-        } else if (name == "REPLACE" || name == "TRANSLATE") {
-            width = 4000;
+        switch (f->result) {
+        case 'N':
+            *type = numType();
+            break;
+        case 'D':
+            *type = dateType();
+            break;
+        default: {
+            int width = 0;
+            switch (f->width) {
+            case 'F':
+                width = textWidth(t[0]);
+                break;
+            case 'P': // the length a pad function is given, when written as a number
+                width =
+                    e.args[1]->kind == ExprKind::Number ? std::atoi(e.args[1]->text.c_str()) : 4000;
+                break;
+            case 'S':
+                *type = strType(std::min(4000, textWidth(t[0]) + textWidth(t[1])));
+                return out + ")";
+            case '1':
+                width = 1;
+                break;
+            default:
+                width = 4000;
+            }
+            *type = strType(std::max(width, 1));
         }
-        *type = strType(std::max(width, 1));
-        return out;
-    }
-    if (name == "LENGTH" || name == "LENGTHB" || name == "INSTR") {
-        argc(name == "INSTR" ? 2 : 1, name == "INSTR" ? 4 : 1);
-        std::string out = name == "LENGTH"    ? "ora_length("
-                          : name == "LENGTHB" ? "ora_lengthb("
-                                              : "ora_instr(";
-        for (size_t i = 0; i < a.size(); ++i)
-            out += (i ? ", " : "") + (i < 2 ? textArg(i) : numArg(i));
-        *type = numType();
+        }
         return out + ")";
     }
     if (name == "TO_CHAR") {
@@ -1995,36 +2050,6 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
         *type = numType();
         return "ora_" + lower + "_num(" + numArg(0) + (a.size() > 1 ? ", " + numArg(1) : "") + ")";
     }
-    if (name == "ADD_MONTHS" || name == "LAST_DAY" || name == "NEXT_DAY") {
-        argc(name == "LAST_DAY" ? 1 : 2, name == "LAST_DAY" ? 1 : 2);
-        *type = dateType();
-        std::string out = name == "ADD_MONTHS" ? "ora_add_months("
-                          : name == "LAST_DAY" ? "ora_last_day("
-                                               : "ora_next_day(";
-        out += convert(a[0], t[0], dateType());
-        if (a.size() > 1)
-            out += ", " + (name == "ADD_MONTHS" ? numArg(1) : textArg(1));
-        return out + ")";
-    }
-    if (name == "MONTHS_BETWEEN") {
-        argc(2, 2);
-        *type = numType();
-        return "ora_months_between(" + convert(a[0], t[0], dateType()) + ", " +
-               convert(a[1], t[1], dateType()) + ")";
-    }
-    if (name == "MOD" || name == "POWER" || name == "SIGN" || name == "ABS" || name == "CEIL" ||
-        name == "FLOOR" || name == "SQRT") {
-        argc(name == "MOD" || name == "POWER" ? 2 : 1, name == "MOD" || name == "POWER" ? 2 : 1);
-        *type = numType();
-        std::string lower;
-        for (char ch : name)
-            lower += char(std::tolower(static_cast<unsigned char>(ch)));
-        // Ours keep exact decimals (SQLite's would turn them into doubles).
-        std::string out = "ora_" + lower + "(" + numArg(0);
-        if (a.size() > 1)
-            out += ", " + numArg(1);
-        return out + ")";
-    }
     if (name == "USERENV" || name == "SYS_CONTEXT") {
         argc(name == "USERENV" ? 1 : 2, name == "USERENV" ? 1 : 2);
         // USERENV gives numbers for the session's numbers, text otherwise.
@@ -2034,11 +2059,6 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
         *type = number ? numType() : strType(256);
         return name == "USERENV" ? "ora_userenv(" + textArg(0) + ")"
                                  : "ora_sys_context(" + textArg(0) + ", " + textArg(1) + ")";
-    }
-    if (name == "CHR") {
-        argc(1, 1);
-        *type = strType(1);
-        return "char(" + numArg(0) + ")";
     }
     if (name == "CAST" && e.castType) {
         evalArgs();
@@ -2126,11 +2146,6 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
         }
         *type = strType(std::min(4000, t[0].code == kRaw ? t[0].size * 2 : textWidth(t[0])));
         return "ora_rawtohex(" + a[0] + ")";
-    }
-    if (name == "ASCII") {
-        argc(1, 1);
-        *type = numType();
-        return "unicode(" + textArg(0) + ")";
     }
     if (name == "SYSDATE") {
         *type = dateType();

@@ -44,6 +44,7 @@ struct OutColumn
     int lobColumn = 0;
     int ridIndex = -1;    // hidden result column with the row key
     bool decimal = false; // may hold exact decimal text: sorted through ora_num_key
+    std::string object;   // an object type's values (OWNER.NAME), for PL/SQL
 };
 
 struct Translation

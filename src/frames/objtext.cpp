@@ -291,7 +291,12 @@ QStringList sourceScript(const QStringList &stored, int typeCode, const QString 
     const QString bareName =
         h.found ? lines[h.nameLine].mid(h.bareColumn, h.nameEnd - h.bareColumn) : QString();
     // A header naming another unit is left as it is.
-    if (h.found && !prefix.isEmpty() && bareName.toUpper() == QuoteName(name).toUpper()) {
+    bool sameName = bareName.compare(name, Qt::CaseInsensitive) == 0;
+    if (bareName.size() >= 2 && bareName.startsWith(QLatin1Char('"')) &&
+        bareName.endsWith(QLatin1Char('"')))
+        sameName = bareName.mid(1, bareName.size() - 2)
+                       .replace(QLatin1String("\"\""), QLatin1String("\"")) == name;
+    if (h.found && !prefix.isEmpty() && sameName) {
         QString &l = lines[h.nameLine];
         int from = h.nameColumn;
         QString insert = prefix;

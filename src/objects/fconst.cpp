@@ -11,6 +11,7 @@
 #include "frames/fddlexec.h"
 #include "frames/fddlpreview.h"
 #include "frames/fstorage.h"
+#include "objects/defwindow.h"
 #include "objects/indexdef.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
@@ -34,16 +35,6 @@
 namespace {
 
 const char *const kTypeCodes[] = {"C", "U", "P", "R"};
-
-QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
 
 QStringList itemTexts(const QListWidget *list)
 {
@@ -101,12 +92,7 @@ QString TfrmConst::captionFor(const QString &owner, const QString &table, const 
 
 QWidget *TfrmConst::open(const TvxWindowRequest &request)
 {
-    VxConnection *connection = request.connection;
-    if (!connection)
-        connection = dynamic_cast<VxConnection *>(request.owner);
-    if (!connection)
-        if (auto *child = dynamic_cast<VxChildWindow *>(request.owner))
-            connection = child->childConnection();
+    VxConnection *connection = requestConnection(request);
     const QString owner =
         request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
     if (request.textOutput)
@@ -148,10 +134,10 @@ QWidget *TfrmConst::buildColumnEditor()
     cols->addLayout(left, 1);
     auto *buttons = new QVBoxLayout;
     buttons->addStretch();
-    btnInsAll = toolButton(pnlColumns, "btnInsAll", QStringLiteral("全て追加"));
-    btnIns = toolButton(pnlColumns, "btnIns", QStringLiteral("追加"));
-    btnDel = toolButton(pnlColumns, "btnDel", QStringLiteral("削除"));
-    btnDelAll = toolButton(pnlColumns, "btnDelAll", QStringLiteral("全て削除"));
+    btnInsAll = definitionToolButton(pnlColumns, "btnInsAll", QStringLiteral("全て追加"));
+    btnIns = definitionToolButton(pnlColumns, "btnIns", QStringLiteral("追加"));
+    btnDel = definitionToolButton(pnlColumns, "btnDel", QStringLiteral("削除"));
+    btnDelAll = definitionToolButton(pnlColumns, "btnDelAll", QStringLiteral("全て削除"));
     for (QToolButton *b : {btnInsAll, btnIns, btnDel, btnDelAll})
         buttons->addWidget(b);
     buttons->addStretch();
@@ -174,35 +160,11 @@ void TfrmConst::buildControls()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    tolCmd = new QToolBar(this);
-    tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    btnCompile = toolButton(tolCmd, "btnCompile", QStringLiteral("作成(&C)"));
-    btnDelete = toolButton(tolCmd, "btnDelete", QStringLiteral("削除(&D)"));
-    btnRollback = toolButton(tolCmd, "btnRollback", QStringLiteral("戻す(&R)"));
-    btnExit = toolButton(tolCmd, "btnExit", QStringLiteral("終了(&X)"));
-    btnStorage = toolButton(tolCmd, "btnStorage", QStringLiteral("領域情報を表示する"));
+    static_cast<TvxDefinitionChrome &>(*this) = buildDefinitionChrome(this, root);
+    btnStorage = definitionToolButton(tolCmd, "btnStorage", QStringLiteral("領域情報を表示する"));
     btnStorage->setCheckable(true);
     btnStorage->setChecked(Settings::instance().ShowStorage);
-    for (QToolButton *b : {btnCompile, btnDelete, btnRollback, btnExit, btnStorage})
-        tolCmd->addWidget(b);
-    root->addWidget(tolCmd);
-
-    pnlName = new QWidget(this);
-    pnlName->setObjectName(QStringLiteral("pnlName"));
-    auto *nameRow = new QHBoxLayout(pnlName);
-    nameRow->setContentsMargins(4, 0, 4, 0);
-    nameRow->addWidget(new QLabel(QStringLiteral("Owner"), pnlName));
-    cmbSchema = new TvxComboBox(pnlName);
-    cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
-    cmbSchema->setEditable(true);
-    cmbSchema->setForceUpper(true);
-    nameRow->addWidget(cmbSchema, 1);
-    nameRow->addWidget(new QLabel(QStringLiteral("Name"), pnlName));
-    txtName = new TvxStrEdit(pnlName);
-    txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setForceUpper(true);
-    nameRow->addWidget(txtName, 2);
-    root->addWidget(pnlName);
+    tolCmd->addWidget(btnStorage);
 
     pnlDefine = new QWidget(this);
     pnlDefine->setObjectName(QStringLiteral("pnlDefine"));

@@ -8,6 +8,7 @@
 
 #include "app/vxforms.h"
 #include "objects/constscript.h"
+#include "objects/defwindow.h"
 
 class QListWidget;
 class QPlainTextEdit;
@@ -22,7 +23,7 @@ class TvxStrEdit;
 class TvxStringGrid;
 struct TvxWindowRequest;
 
-class TfrmConst : public TvxForm
+class TfrmConst : public TvxForm, public TvxDefinitionChrome
 {
     Q_OBJECT
 public:
@@ -49,12 +50,8 @@ public:
     QStringList compileScript(QString *refused = nullptr);
     const TvxConstraintDefinition &loaded() const { return m_snapshot; }
 
-    QToolBar *tolCmd = nullptr;
-    QToolButton *btnCompile = nullptr, *btnDelete = nullptr, *btnRollback = nullptr,
-                *btnExit = nullptr, *btnStorage = nullptr;
-    QWidget *pnlName = nullptr, *pnlDefine = nullptr, *pnlObj = nullptr;
-    TvxComboBox *cmbSchema = nullptr;
-    TvxStrEdit *txtName = nullptr;
+    QToolButton *btnStorage = nullptr;
+    QWidget *pnlDefine = nullptr, *pnlObj = nullptr;
     TvxCheckBox *chkEnabled = nullptr;
     TvxComboBox *cmbTableName = nullptr, *cmbConstType = nullptr;
     QStackedWidget *pagType = nullptr;

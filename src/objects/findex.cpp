@@ -11,6 +11,7 @@
 #include "frames/fddlexec.h"
 #include "frames/fddlpreview.h"
 #include "frames/fstorage.h"
+#include "objects/defwindow.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
 
@@ -30,16 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
 
 QStringList itemTexts(const QListWidget *list)
 {
@@ -82,20 +73,12 @@ TfrmIndex::TfrmIndex(QWidget *owner, VxConnection *connection, const QString &ta
 QString TfrmIndex::captionFor(const QString &owner, const QString &name,
                               const VxConnection *connection)
 {
-    if (name.isEmpty())
-        return QStringLiteral("INDEX - 新規");
-    return QStringLiteral("INDEX - ") + owner + QLatin1Char('.') + name + QStringLiteral(" @ ") +
-           (connection ? connection->connectString() : QString());
+    return definitionCaption(QStringLiteral("INDEX"), owner, name, connection);
 }
 
 QWidget *TfrmIndex::open(const TvxWindowRequest &request)
 {
-    VxConnection *connection = request.connection;
-    if (!connection)
-        connection = dynamic_cast<VxConnection *>(request.owner);
-    if (!connection)
-        if (auto *child = dynamic_cast<VxChildWindow *>(request.owner))
-            connection = child->childConnection();
+    VxConnection *connection = requestConnection(request);
     const QString owner =
         request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
     const QString table = request.args.value(QStringLiteral("tableName")).toString();
@@ -117,37 +100,14 @@ void TfrmIndex::buildControls()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    tolCmd = new QToolBar(this);
-    tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    btnCompile = toolButton(tolCmd, "btnCompile", QStringLiteral("作成(&C)"));
-    btnDelete = toolButton(tolCmd, "btnDelete", QStringLiteral("削除(&D)"));
-    btnRollback = toolButton(tolCmd, "btnRollback", QStringLiteral("戻す(&R)"));
-    btnExit = toolButton(tolCmd, "btnExit", QStringLiteral("終了(&X)"));
-    btnStorage = toolButton(tolCmd, "btnStorage", QStringLiteral("領域情報を表示する"));
+    static_cast<TvxDefinitionChrome &>(*this) = buildDefinitionChrome(this, root);
+    btnStorage = definitionToolButton(tolCmd, "btnStorage", QStringLiteral("領域情報を表示する"));
     btnStorage->setCheckable(true);
     btnStorage->setChecked(Settings::instance().ShowStorage);
-    btnPrint = toolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
+    btnPrint = definitionToolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
     btnPrint->setEnabled(false); // printing comes later
-    for (QToolButton *b : {btnCompile, btnDelete, btnRollback, btnExit, btnStorage, btnPrint})
+    for (QToolButton *b : {btnStorage, btnPrint})
         tolCmd->addWidget(b);
-    root->addWidget(tolCmd);
-
-    pnlName = new QWidget(this);
-    pnlName->setObjectName(QStringLiteral("pnlName"));
-    auto *nameRow = new QHBoxLayout(pnlName);
-    nameRow->setContentsMargins(4, 0, 4, 0);
-    nameRow->addWidget(new QLabel(QStringLiteral("Owner"), pnlName));
-    cmbSchema = new TvxComboBox(pnlName);
-    cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
-    cmbSchema->setEditable(true);
-    cmbSchema->setForceUpper(true);
-    nameRow->addWidget(cmbSchema, 1);
-    nameRow->addWidget(new QLabel(QStringLiteral("Name"), pnlName));
-    txtName = new TvxStrEdit(pnlName);
-    txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setForceUpper(true);
-    nameRow->addWidget(txtName, 2);
-    root->addWidget(pnlName);
 
     pagObject = new QTabWidget(this);
     pagObject->setObjectName(QStringLiteral("pagObject"));
@@ -199,8 +159,8 @@ void TfrmIndex::buildControls()
     cols->addLayout(left, 1);
     auto *buttons = new QVBoxLayout;
     buttons->addStretch();
-    btnIns = toolButton(tabNormal, "btnIns", QStringLiteral("追加"));
-    btnDel = toolButton(tabNormal, "btnDel", QStringLiteral("削除"));
+    btnIns = definitionToolButton(tabNormal, "btnIns", QStringLiteral("追加"));
+    btnDel = definitionToolButton(tabNormal, "btnDel", QStringLiteral("削除"));
     buttons->addWidget(btnIns);
     buttons->addWidget(btnDel);
     buttons->addStretch();

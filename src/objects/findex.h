@@ -7,6 +7,7 @@
 // is in TvxIndexModel and TvxIndexDDL.
 
 #include "app/vxforms.h"
+#include "objects/defwindow.h"
 #include "objects/indexdef.h"
 
 class QLabel;
@@ -23,7 +24,7 @@ class TvxComboBox;
 class TvxStrEdit;
 struct TvxWindowRequest;
 
-class TfrmIndex : public TvxForm
+class TfrmIndex : public TvxForm, public TvxDefinitionChrome
 {
     Q_OBJECT
 public:
@@ -51,12 +52,7 @@ public:
     // The script a compile would run now (validation aside).
     QStringList compileScript();
 
-    QToolBar *tolCmd = nullptr;
-    QToolButton *btnCompile = nullptr, *btnDelete = nullptr, *btnRollback = nullptr,
-                *btnExit = nullptr, *btnStorage = nullptr, *btnPrint = nullptr;
-    QWidget *pnlName = nullptr;
-    TvxComboBox *cmbSchema = nullptr;
-    TvxStrEdit *txtName = nullptr;
+    QToolButton *btnStorage = nullptr, *btnPrint = nullptr;
     QTabWidget *pagObject = nullptr;
     QWidget *tabDefine = nullptr, *tabSource = nullptr;
     QLabel *lblTable = nullptr;

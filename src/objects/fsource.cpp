@@ -7,6 +7,7 @@
 #include "app/vxerror.h"
 #include "app/vxtext.h"
 #include "app/winfactory.h"
+#include "objects/defwindow.h"
 #include "objects/sourcedef.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
@@ -22,20 +23,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
-
-} // namespace
 
 TfrmSource::TfrmSource(QWidget *owner, VxConnection *connection, int typeCode, const QString &name,
                        const QString &objectOwner, QTextStream *textOutput)
@@ -68,19 +55,12 @@ TfrmSource::TfrmSource(QWidget *owner, VxConnection *connection, int typeCode, c
 QString TfrmSource::captionFor(int typeCode, const QString &owner, const QString &name,
                                const VxConnection *connection)
 {
-    const QString type = TypeNameOf(typeCode);
-    if (name.isEmpty())
-        return type + QStringLiteral(" - 新規");
-    return type + QStringLiteral(" - ") + owner + QLatin1Char('.') + name + QStringLiteral(" @ ") +
-           (connection ? connection->connectString() : QString());
+    return definitionCaption(TypeNameOf(typeCode), owner, name, connection);
 }
 
 QWidget *TfrmSource::open(const TvxWindowRequest &request)
 {
-    VxConnection *connection = dynamic_cast<VxConnection *>(request.owner);
-    if (!connection)
-        if (auto *child = dynamic_cast<VxChildWindow *>(request.owner))
-            connection = child->childConnection();
+    VxConnection *connection = requestConnection(request);
     const QString owner =
         request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
     if (!request.objectName.isEmpty() && !request.textOutput)
@@ -110,16 +90,16 @@ void TfrmSource::buildControls()
     root->setSpacing(0);
     tolCmd = new QToolBar(this);
     tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    btnCompile = toolButton(tolCmd, "btnCompile", QStringLiteral("作成(&C)"));
-    btnExec = toolButton(tolCmd, "btnExec", QStringLiteral("実行(&E)"));
+    btnCompile = definitionToolButton(tolCmd, "btnCompile", QStringLiteral("作成(&C)"));
+    btnExec = definitionToolButton(tolCmd, "btnExec", QStringLiteral("実行(&E)"));
     btnExec->setToolTip(QStringLiteral("実行"));
     btnExec->setStatusTip(QStringLiteral("ストアドプログラムを実行します。"));
-    btnRollback = toolButton(tolCmd, "btnRollback", QStringLiteral("戻す(&R)"));
-    btnDelete = toolButton(tolCmd, "btnDelete", QStringLiteral("削除(&D)"));
-    btnExit = toolButton(tolCmd, "btnExit", QStringLiteral("終了(&X)"));
-    btnGrant = toolButton(tolCmd, "btnGrant", QStringLiteral("権限(&G)"));
-    btnCross = toolButton(tolCmd, "btnCross", QStringLiteral("クロスリファレンス(&F)"));
-    btnPrint = toolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
+    btnRollback = definitionToolButton(tolCmd, "btnRollback", QStringLiteral("戻す(&R)"));
+    btnDelete = definitionToolButton(tolCmd, "btnDelete", QStringLiteral("削除(&D)"));
+    btnExit = definitionToolButton(tolCmd, "btnExit", QStringLiteral("終了(&X)"));
+    btnGrant = definitionToolButton(tolCmd, "btnGrant", QStringLiteral("権限(&G)"));
+    btnCross = definitionToolButton(tolCmd, "btnCross", QStringLiteral("クロスリファレンス(&F)"));
+    btnPrint = definitionToolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
     for (QToolButton *b :
          {btnCompile, btnExec, btnRollback, btnDelete, btnExit, btnGrant, btnCross, btnPrint})
         tolCmd->addWidget(b);
@@ -338,6 +318,7 @@ void TfrmSource::Exec()
         return;
     TvxWindowRequest r;
     r.owner = ownerWindow() ? ownerWindow() : this;
+    r.connection = connection();
     r.typeCode = typeCode();
     r.objectOwner = objectOwner();
     r.objectName = m_name;

@@ -15,6 +15,7 @@
 #include "frames/objtext.h"
 #include "frames/rdata.h"
 #include "objects/constscript.h"
+#include "objects/defwindow.h"
 #include "objects/insertexport.h"
 #include "objects/tablerecreate.h"
 #include "oracle/ociquery.h"
@@ -39,20 +40,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
-
-} // namespace
 
 TfrmTable::TfrmTable(QWidget *owner, VxConnection *connection, const QString &name,
                      const QString &objectOwner, int openMode, QTextStream *textOutput)
@@ -122,21 +109,13 @@ void TfrmTable::writeTextOutput(QTextStream &out)
 QString TfrmTable::captionFor(const QString &owner, const QString &name,
                               const VxConnection *connection)
 {
-    if (name.isEmpty())
-        return QStringLiteral("TABLE - 新規");
-    return QStringLiteral("TABLE - ") + owner + QLatin1Char('.') + name + QStringLiteral(" @ ") +
-           (connection ? connection->connectString() : QString());
+    return definitionCaption(QStringLiteral("TABLE"), owner, name, connection);
 }
 
 QWidget *TfrmTable::open(const TvxWindowRequest &request)
 {
     // A browser is the connection itself; another window passes its own on.
-    VxConnection *connection = request.connection;
-    if (!connection)
-        connection = dynamic_cast<VxConnection *>(request.owner);
-    if (!connection)
-        if (auto *child = dynamic_cast<VxChildWindow *>(request.owner))
-            connection = child->childConnection();
+    VxConnection *connection = requestConnection(request);
     const QString owner =
         request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
     if (request.textOutput)
@@ -156,44 +135,21 @@ void TfrmTable::buildControls()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    tolCmd = new QToolBar(this);
-    tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    btnCompile = toolButton(tolCmd, "btnCompile", QStringLiteral("作成(&C)"));
-    btnDelete = toolButton(tolCmd, "btnDelete", QStringLiteral("削除(&D)"));
-    btnRollback = toolButton(tolCmd, "btnRollback", QStringLiteral("戻す(&R)"));
-    btnExit = toolButton(tolCmd, "btnExit", QStringLiteral("終了(&X)"));
-    btnStorage = toolButton(tolCmd, "btnStorage", QStringLiteral("領域情報を表示する"));
+    static_cast<TvxDefinitionChrome &>(*this) = buildDefinitionChrome(this, root);
+    btnStorage = definitionToolButton(tolCmd, "btnStorage", QStringLiteral("領域情報を表示する"));
     btnStorage->setCheckable(true);
     btnStorage->setChecked(Settings::instance().ShowStorage);
-    btnGrant = toolButton(tolCmd, "btnGrant", QStringLiteral("権限(&G)"));
-    btnCross = toolButton(tolCmd, "btnCross", QStringLiteral("クロスリファレンス(&F)"));
-    btnDataGenerate = toolButton(tolCmd, "btnDataGenerate", QStringLiteral("データ生成ツール(&W)"));
-    btnPrint = toolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
-    btnExcel = toolButton(tolCmd, "btnExcel", QStringLiteral("Excel出力(&E)"));
+    btnGrant = definitionToolButton(tolCmd, "btnGrant", QStringLiteral("権限(&G)"));
+    btnCross = definitionToolButton(tolCmd, "btnCross", QStringLiteral("クロスリファレンス(&F)"));
+    btnDataGenerate =
+        definitionToolButton(tolCmd, "btnDataGenerate", QStringLiteral("データ生成ツール(&W)"));
+    btnPrint = definitionToolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
+    btnExcel = definitionToolButton(tolCmd, "btnExcel", QStringLiteral("Excel出力(&E)"));
     // The windows behind these come later.
     for (QToolButton *b : {btnGrant, btnCross, btnDataGenerate, btnPrint, btnExcel})
         b->setEnabled(false);
-    for (QToolButton *b : {btnCompile, btnDelete, btnRollback, btnExit, btnStorage, btnGrant,
-                           btnCross, btnDataGenerate, btnPrint, btnExcel})
+    for (QToolButton *b : {btnStorage, btnGrant, btnCross, btnDataGenerate, btnPrint, btnExcel})
         tolCmd->addWidget(b);
-    root->addWidget(tolCmd);
-
-    pnlName = new QWidget(this);
-    pnlName->setObjectName(QStringLiteral("pnlName"));
-    auto *nameRow = new QHBoxLayout(pnlName);
-    nameRow->setContentsMargins(4, 0, 4, 0);
-    nameRow->addWidget(new QLabel(QStringLiteral("Owner"), pnlName));
-    cmbSchema = new TvxComboBox(pnlName);
-    cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
-    cmbSchema->setEditable(true);
-    cmbSchema->setForceUpper(true);
-    nameRow->addWidget(cmbSchema, 1);
-    nameRow->addWidget(new QLabel(QStringLiteral("Name"), pnlName));
-    txtName = new TvxStrEdit(pnlName);
-    txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setForceUpper(true);
-    nameRow->addWidget(txtName, 2);
-    root->addWidget(pnlName);
 
     pagObject = new QTabWidget(this);
     pagObject->setObjectName(QStringLiteral("pagObject"));
@@ -207,8 +163,8 @@ void TfrmTable::buildControls()
     txtComment = new TvxStrEdit(tabDefine);
     txtComment->setObjectName(QStringLiteral("txtComment"));
     commentRow->addWidget(txtComment, 1);
-    btnColInsert = toolButton(tabDefine, "btnColInsert", QStringLiteral("列の追加"));
-    btnColDelete = toolButton(tabDefine, "btnColDelete", QStringLiteral("列の削除"));
+    btnColInsert = definitionToolButton(tabDefine, "btnColInsert", QStringLiteral("列の追加"));
+    btnColDelete = definitionToolButton(tabDefine, "btnColDelete", QStringLiteral("列の削除"));
     commentRow->addWidget(btnColInsert);
     commentRow->addWidget(btnColDelete);
     dv->addLayout(commentRow);
@@ -431,101 +387,40 @@ void TfrmTable::buildDataPage()
     auto *v = new QVBoxLayout(tabData);
     auto *split = new QSplitter(Qt::Vertical, tabData);
     split->setObjectName(QStringLiteral("splWhere"));
-    pnlWhere = new QWidget(split);
-    pnlWhere->setObjectName(QStringLiteral("pnlWhere"));
-    auto *pv = new QVBoxLayout(pnlWhere);
-    pv->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QHBoxLayout;
-    btnExec = toolButton(pnlWhere, "btnExec", QStringLiteral("データを表示"));
-    btnWhere = toolButton(pnlWhere, "btnWhere", QStringLiteral("抽出条件・ソート順設定"));
-    btnWhere->setCheckable(true);
-    btnWhere->setChecked(Settings::instance().DefaultWhere);
-    btnDispField = toolButton(pnlWhere, "btnDispField", QStringLiteral("表示項目の指定"));
-    bar->addWidget(btnExec);
-    bar->addWidget(btnWhere);
-    bar->addWidget(btnDispField);
-    bar->addWidget(new QLabel(QStringLiteral(" 条件"), pnlWhere));
-    cmbWhere = new TvxComboBox(pnlWhere);
-    cmbWhere->setObjectName(QStringLiteral("cmbWhere"));
-    cmbWhere->setEditable(true);
-    cmbWhere->setInsertPolicy(QComboBox::NoInsert);
-    bar->addWidget(cmbWhere, 1);
-    pv->addLayout(bar);
-    grdWhere = new TvxStringGrid(pnlWhere);
-    grdWhere->setObjectName(QStringLiteral("grdWhere"));
-    grdWhere->setColumnCount(WhereCount);
-    grdWhere->setColumnTitles({QStringLiteral("項目名"), QStringLiteral("下限値"),
-                               QStringLiteral("上限値"), QStringLiteral("ソート順序")});
-    grdWhere->setColumnEditor(WhereName, TvxStringGrid::ReadOnlyCell);
-    grdWhere->horizontalHeader()->setStretchLastSection(true);
-    pv->addWidget(grdWhere, 1);
+    pnlWhere = new TvxWherePanel(split);
+    btnExec = pnlWhere->btnExec;
+    btnWhere = pnlWhere->btnWhere;
+    btnDispField = pnlWhere->btnField;
+    cmbWhere = pnlWhere->cmbWhere;
+    grdWhere = pnlWhere->grdWhere;
     fraData = new TfraData(split);
     fraData->setObjectName(QStringLiteral("fraData"));
     // The row identifier written after the columns only serves the write-back.
     fraData->SetHideLastField(true);
-    split->addWidget(pnlWhere);
     split->addWidget(fraData);
+    pnlWhere->placeInto(split);
     v->addWidget(split, 1);
     pagObject->addTab(tabData, QStringLiteral("データ"));
 
-    if (!m_name.isEmpty()) {
-        m_history = TvxTableDataQuery(objectOwner(), m_name).loadHistory();
-        cmbWhere->addItems(m_history);
-        cmbWhere->setCurrentIndex(-1);
-        cmbWhere->setEditText(QString());
-    }
-    connect(btnExec, &QToolButton::clicked, this, [this] { RunReported([this] { ShowData(); }); });
-    connect(btnWhere, &QToolButton::toggled, this, [this] { layoutWhere(); });
+    if (!m_name.isEmpty())
+        pnlWhere->setObject(objectOwner(), m_name, false);
+    connect(pnlWhere, &TvxWherePanel::execRequested, this,
+            [this] { RunReported([this] { ShowData(); }); });
     connect(btnDispField, &QToolButton::clicked, this,
             [this] { RunReported([this] { ChooseDisplayedColumns(); }); });
-    connect(cmbWhere->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { RunReported([this] { ShowData(); }); });
-    connect(grdWhere, &QTableWidget::cellChanged, this, &TfrmTable::whereEdited);
-    layoutWhere();
-}
-
-void TfrmTable::layoutWhere()
-{
-    const bool on = btnWhere->isChecked();
-    grdWhere->setVisible(on);
-    auto *split = static_cast<QSplitter *>(pnlWhere->parentWidget());
-    const int height = qMax(tabData->height(), 300);
-    const int top = on ? height / 3 : 24;
-    split->setSizes({top, height - top});
 }
 
 void TfrmTable::fillWhere()
 {
-    QList<TvxWhereRow> previous;
-    for (int r = 0; r < grdWhere->rowCount(); ++r)
-        previous << TvxWhereRow{grdWhere->cell(r, WhereName), grdWhere->cell(r, WhereLower),
-                                grdWhere->cell(r, WhereUpper), grdWhere->cell(r, WhereSort)};
     QStringList names;
     for (const TvxTableColumn &c : m_model.snapshot().columns)
         names << c.name;
-    const QList<TvxWhereRow> rows = TvxTableDataQuery::mergeRows(names, previous);
-    const QSignalBlocker block(grdWhere);
-    grdWhere->setRowCount(0);
-    for (const TvxWhereRow &r : rows)
-        grdWhere->appendRow({r.name, r.lower, r.upper, r.sort});
+    pnlWhere->setColumns(names);
     QStringList kept;
     for (const QString &n : m_displayed)
         if (names.contains(n))
             kept << n;
     m_displayed = kept.isEmpty() ? names : kept;
-}
-
-void TfrmTable::whereEdited(int row, int column)
-{
-    if (m_filling || (column != WhereLower && column != WhereUpper) ||
-        !Settings::instance().AutoQuote)
-        return;
-    const QString typed = grdWhere->cell(row, column);
-    const QString quoted = AutoQuote(typed);
-    if (quoted != typed) {
-        const QSignalBlocker block(grdWhere);
-        grdWhere->setCell(row, column, quoted);
-    }
 }
 
 void TfrmTable::ShowData()
@@ -539,25 +434,7 @@ void TfrmTable::ShowData()
         for (const TvxTableColumn &col : m_model.snapshot().columns)
             if (col.name == n)
                 displayed << TvxDataColumn{col.name, col.type};
-    QList<TvxWhereRow> rows;
-    for (int r = 0; r < grdWhere->rowCount(); ++r)
-        rows << TvxWhereRow{grdWhere->cell(r, WhereName), grdWhere->cell(r, WhereLower),
-                            grdWhere->cell(r, WhereUpper), grdWhere->cell(r, WhereSort)};
-    const TvxTableDataQuery query(objectOwner(), m_name);
-    const QString condition = cmbWhere->currentText().trimmed();
-    const QString sql = query.buildSelect(displayed, rows, condition);
-    {
-        const QSignalBlocker block(grdWhere);
-        for (int r = 0; r < rows.size(); ++r)
-            grdWhere->setCell(r, WhereSort, rows[r].sort);
-    }
-    if (!condition.isEmpty()) {
-        query.rememberCondition(m_history, condition);
-        const QSignalBlocker block(cmbWhere);
-        cmbWhere->clear();
-        cmbWhere->addItems(m_history);
-        cmbWhere->setCurrentIndex(0);
-    }
+    const QString sql = pnlWhere->buildSelect(displayed);
     setModified(false);
     updateActions();
     fraData->OutputName = objectOwner() + u'.' + m_name;

@@ -6,8 +6,10 @@
 // as read and as edited), TfraStorage and TvxTableDDL (the scripts).
 
 #include "app/vxforms.h"
+#include "objects/defwindow.h"
 #include "objects/tabledata.h"
 #include "objects/tableddl.h"
+#include "objects/wherepanel.h"
 
 class QAction;
 class QMenu;
@@ -25,7 +27,7 @@ class TvxStrEdit;
 class TvxStringGrid;
 struct TvxWindowRequest;
 
-class TfrmTable : public TvxForm
+class TfrmTable : public TvxForm, public TvxDefinitionChrome
 {
     Q_OBJECT
 public:
@@ -50,13 +52,8 @@ public:
 
     const TvxTableModel &model() const { return m_model; }
 
-    QToolBar *tolCmd = nullptr;
-    QToolButton *btnCompile = nullptr, *btnDelete = nullptr, *btnRollback = nullptr,
-                *btnExit = nullptr, *btnStorage = nullptr, *btnGrant = nullptr, *btnCross = nullptr,
+    QToolButton *btnStorage = nullptr, *btnGrant = nullptr, *btnCross = nullptr,
                 *btnDataGenerate = nullptr, *btnPrint = nullptr, *btnExcel = nullptr;
-    QWidget *pnlName = nullptr;
-    TvxComboBox *cmbSchema = nullptr;
-    TvxStrEdit *txtName = nullptr;
     QTabWidget *pagObject = nullptr;
     QWidget *tabDefine = nullptr, *tabSource = nullptr;
     TvxStrEdit *txtComment = nullptr;
@@ -68,14 +65,21 @@ public:
             *actConstEnable = nullptr, *actConstDisable = nullptr;
     TfraStorage *fraStorage = nullptr;
     QPlainTextEdit *txtSource = nullptr;
-    enum WhereColumn { WhereName, WhereLower, WhereUpper, WhereSort, WhereCount };
-    QWidget *tabData = nullptr, *pnlWhere = nullptr;
+    enum WhereColumn {
+        WhereName = TvxWherePanel::WhereName,
+        WhereLower = TvxWherePanel::WhereLower,
+        WhereUpper = TvxWherePanel::WhereUpper,
+        WhereSort = TvxWherePanel::WhereSort,
+    };
+    QWidget *tabData = nullptr;
+    TvxWherePanel *pnlWhere = nullptr;
+    // The panel's controls, named as the page's own.
     QToolButton *btnExec = nullptr, *btnWhere = nullptr, *btnDispField = nullptr;
     TvxComboBox *cmbWhere = nullptr;
     TvxStringGrid *grdWhere = nullptr;
     TfraData *fraData = nullptr;
     // The free condition history as last saved.
-    const QStringList &conditionHistory() const { return m_history; }
+    const QStringList &conditionHistory() const { return pnlWhere->conditionHistory(); }
 
     // Builds the data page's statement from the conditions and opens it in fraData.
     void ShowData();
@@ -104,8 +108,6 @@ private:
     void updateActions();
     void reloadTree();
     void fillWhere();
-    void whereEdited(int row, int column);
-    void layoutWhere();
     void buildControls();
     void loadDefinition();
     void fillColumns();
@@ -122,7 +124,6 @@ private:
     TvxTableModel m_model;
     QString m_name, m_owner;
     QStringList m_displayed; // the data page's columns, in order
-    QStringList m_history;
     int m_page = 0;
     bool m_filling = false;
 };

@@ -111,15 +111,7 @@ void TfrmTrigger::buildControls()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    const TvxDefinitionChrome chrome = buildDefinitionChrome(this, root);
-    tolCmd = chrome.tolCmd;
-    btnCompile = chrome.btnCompile;
-    btnDelete = chrome.btnDelete;
-    btnRollback = chrome.btnRollback;
-    btnExit = chrome.btnExit;
-    pnlName = chrome.pnlName;
-    cmbSchema = chrome.cmbSchema;
-    txtName = chrome.txtName;
+    static_cast<TvxDefinitionChrome &>(*this) = buildDefinitionChrome(this, root);
 
     pagObject = new QTabWidget(this);
     pagObject->setObjectName(QStringLiteral("pagObject"));

@@ -6,6 +6,7 @@
 // The logic is in triggerdef (definition, script, errors).
 
 #include "app/vxforms.h"
+#include "objects/defwindow.h"
 #include "objects/triggerdef.h"
 
 class QGroupBox;
@@ -23,7 +24,7 @@ class TvxRadioButton;
 class TvxStrEdit;
 struct TvxWindowRequest;
 
-class TfrmTrigger : public TvxForm
+class TfrmTrigger : public TvxForm, public TvxDefinitionChrome
 {
     Q_OBJECT
 public:
@@ -64,12 +65,6 @@ public:
     // The editor of the page shown: txtBody or txtSource.
     TvxEditor *currentEditor() const;
 
-    QToolBar *tolCmd = nullptr;
-    QToolButton *btnCompile = nullptr, *btnDelete = nullptr, *btnRollback = nullptr,
-                *btnExit = nullptr;
-    QWidget *pnlName = nullptr;
-    TvxComboBox *cmbSchema = nullptr;
-    TvxStrEdit *txtName = nullptr;
     QTabWidget *pagObject = nullptr;
     QWidget *tabDefine = nullptr, *tabSource = nullptr;
     QGroupBox *grpHead = nullptr;

@@ -112,15 +112,7 @@ void TfrmView::buildControls()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    const TvxDefinitionChrome chrome = buildDefinitionChrome(this, root);
-    tolCmd = chrome.tolCmd;
-    btnCompile = chrome.btnCompile;
-    btnDelete = chrome.btnDelete;
-    btnRollback = chrome.btnRollback;
-    btnExit = chrome.btnExit;
-    pnlName = chrome.pnlName;
-    cmbSchema = chrome.cmbSchema;
-    txtName = chrome.txtName;
+    static_cast<TvxDefinitionChrome &>(*this) = buildDefinitionChrome(this, root);
     btnGrant = definitionToolButton(tolCmd, "btnGrant", QStringLiteral("権限(&G)"));
     btnCross = definitionToolButton(tolCmd, "btnCross", QStringLiteral("クロスリファレンス(&F)"));
     btnDataGenerate =

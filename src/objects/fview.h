@@ -7,6 +7,7 @@
 // in TvxViewModel (viewdef) and the condition panel TvxWherePanel.
 
 #include "app/vxforms.h"
+#include "objects/defwindow.h"
 #include "objects/viewdef.h"
 
 class QSplitter;
@@ -23,7 +24,7 @@ class TvxStringGrid;
 class TvxWherePanel;
 struct TvxWindowRequest;
 
-class TfrmView : public TvxForm
+class TfrmView : public TvxForm, public TvxDefinitionChrome
 {
     Q_OBJECT
 public:
@@ -62,13 +63,8 @@ public:
     // Leaving the owner or name box of a new view (what focus-out does).
     void nameBoxLeft(bool ownerBox);
 
-    QToolBar *tolCmd = nullptr;
-    QToolButton *btnCompile = nullptr, *btnDelete = nullptr, *btnRollback = nullptr,
-                *btnExit = nullptr, *btnGrant = nullptr, *btnCross = nullptr,
-                *btnDataGenerate = nullptr, *btnPrint = nullptr, *btnExcel = nullptr;
-    QWidget *pnlName = nullptr;
-    TvxComboBox *cmbSchema = nullptr;
-    TvxStrEdit *txtName = nullptr;
+    QToolButton *btnGrant = nullptr, *btnCross = nullptr, *btnDataGenerate = nullptr,
+                *btnPrint = nullptr, *btnExcel = nullptr;
     QTabWidget *pagObject = nullptr;
     QWidget *tabDefine = nullptr, *tabSource = nullptr, *tabData = nullptr, *tabExplan = nullptr;
     TvxStrEdit *txtComment = nullptr;

@@ -1,10 +1,10 @@
 #include "plsql/execproc.h"
 
+#include "app/settings.h"
 #include "app/vxtext.h"
 #include "oracle/ociquery.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include <algorithm>
 #include <stdexcept>
@@ -285,6 +285,9 @@ QList<int> ArgumentTree::bind(TOCIQuery &query) const
         const QString &v = n.value;
         const QString type = n.dataType;
         if (n.isBoolean()) {
+            // The block copies every Boolean back into its bind, an IN argument too:
+            // read it back, or an IN argument given as TRUE would be listed as FALSE.
+            p->OParamType = odInOut;
             p->ODataType = otInteger;
             p->SetAsInteger(0);
         } else if (type == QLatin1String("BINARY_INTEGER") ||
@@ -299,11 +302,14 @@ QList<int> ArgumentTree::bind(TOCIQuery &query) const
         } else if (type == QLatin1String("DATE")) {
             p->ODataType = otDateTime;
             if (!v.isEmpty()) {
-                QDateTime when = QLocale::system().toDateTime(v, QLocale::ShortFormat);
-                for (const char *format : {"yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd HH:mm", "yyyy/MM/dd",
-                                           "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd"})
+                // The program's date and time format, with or without the time.
+                const ProcessFormats &f = processFormats();
+                QDateTime when;
+                for (const QString &format :
+                     {f.ShortDateFormat + QLatin1Char(' ') + f.LongTimeFormat, f.ShortDateFormat,
+                      QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-dd")})
                     if (!when.isValid())
-                        when = QDateTime::fromString(v.trimmed(), QLatin1String(format));
+                        when = QDateTime::fromString(v.trimmed(), format);
                 if (!when.isValid())
                     throw std::runtime_error(
                         (QLatin1Char('\'') + v + QStringLiteral("' は日付ではありません。"))

@@ -1,6 +1,7 @@
 #include "plsql/fexecprc.h"
 
 #include "app/dbconnection.h"
+#include "app/mainicons.h"
 #include "app/registry.h"
 #include "app/settings.h"
 #include "app/vxconnection.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -40,6 +42,21 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
 }
 
 constexpr int kNodeRole = Qt::UserRole + 1;
+
+// The node image: the argument's direction.
+QIcon directionIcon(int image)
+{
+    switch (image) {
+    case ExecProc::ImageResult:
+        return glyphIcon(QStringLiteral("R"), QColor(0x80, 0x40, 0xc0));
+    case ExecProc::ImageOut:
+        return glyphIcon(QStringLiteral("O"), QColor(0xc0, 0x60, 0x20));
+    case ExecProc::ImageInOut:
+        return glyphIcon(QStringLiteral("IO"), QColor(0x20, 0x90, 0x60));
+    default:
+        return glyphIcon(QStringLiteral("I"), QColor(0x20, 0x60, 0xc0));
+    }
+}
 
 } // namespace
 
@@ -69,7 +86,9 @@ QString TfrmExecProc::captionFor(const QString &schema, const QString &name,
 
 QWidget *TfrmExecProc::open(const TvxWindowRequest &request)
 {
-    VxConnection *connection = dynamic_cast<VxConnection *>(request.owner);
+    VxConnection *connection = request.connection;
+    if (!connection)
+        connection = dynamic_cast<VxConnection *>(request.owner);
     if (!connection)
         if (auto *child = dynamic_cast<VxChildWindow *>(request.owner))
             connection = child->childConnection();
@@ -214,6 +233,8 @@ void TfrmExecProc::loadArguments()
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
     const bool member = hasMembers();
+    // A package without members has nothing to run.
+    btnExec->setEnabled(!member || cmbObj->currentIndex() >= 0);
     if (member && cmbObj->currentIndex() < 0) {
         m_tree.clear();
         fillTree();
@@ -250,6 +271,7 @@ void TfrmExecProc::fillTree()
         item->setText(ColDeclared, n.declaredType);
         item->setData(ColName, kNodeRole, i);
         item->setData(ColType, kNodeRole, n.image);
+        item->setIcon(ColName, directionIcon(n.image));
         items << item;
     }
     lstParam->expandAll();
@@ -291,6 +313,13 @@ void TfrmExecProc::editNode(QTreeWidgetItem *item)
     txtParam->setText(m_tree.node(node).value);
     placeEditor();
     txtParam->show();
+    txtParam->selectAll();
+    txtParam->setFocus();
+    // A mouse click gives the focus to the tree after this: take it back then.
+    QTimer::singleShot(0, txtParam, [this] {
+        if (txtParam->isVisible())
+            txtParam->setFocus();
+    });
 }
 
 void TfrmExecProc::placeEditor()
@@ -345,7 +374,7 @@ QStringList TfrmExecProc::readOutput()
 void TfrmExecProc::Execute()
 {
     VxConnection *c = connection();
-    if (!c || !c->services())
+    if (!c || !c->services() || !btnExec->isEnabled())
         return;
     storeEdit();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -358,6 +387,9 @@ void TfrmExecProc::Execute()
                                  QStringLiteral("); END;"));
     const QString member = hasMembers() ? cmbObj->currentText() : QString();
     qryExec->Close();
+    // Each run binds afresh: a parameter of the same name may now be another argument.
+    qryExec->SetSQL(QStringList());
+    qryExec->Params().Clear();
     // Positional binds of text cannot tell overloads apart: the chosen one is called by
     // its argument names.
     qryExec->SetSQL(m_tree.block(ExecProc::programName(m_schema, m_name, member, c->userName()),

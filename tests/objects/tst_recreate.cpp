@@ -197,6 +197,22 @@ TEST_F(RecreateTest, SampleEmployeesKeepRowsAndStates)
               QList<QStringList>{{"0"}});
 }
 
+TEST_F(RecreateTest, OneIndexAloneMakesTheDropCascade)
+{
+    scott->ExecStatement("CREATE INDEX T1_AMT ON T1 (AMT)");
+    auto w = open("T1");
+    change(*w);
+    TvxDialogScript answers;
+    testkit::oci().journalEnable(1);
+    testkit::oci().journalClear();
+    w->btnCompile->click();
+    EXPECT_TRUE(answers.messages().isEmpty()) << answers.messages().join("\n").toStdString();
+    EXPECT_TRUE(testkit::journalTexts().contains("DROP TABLE SCOTT.T1 CASCADE CONSTRAINTS"));
+    EXPECT_EQ(rows("SELECT STATUS FROM USER_INDEXES WHERE INDEX_NAME = 'T1_AMT'"),
+              QList<QStringList>{{"VALID"}});
+    EXPECT_EQ(data(), original);
+}
+
 // A fault at each step in turn: nothing destructive runs after it, the rows are where
 // the message says, and the window keeps the user's change.
 TEST_F(RecreateTest, AFailedStepStopsEverythingDestructiveAfterIt)

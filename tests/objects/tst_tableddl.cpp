@@ -52,6 +52,39 @@ inline void PrintTo(const StorageValues &v, std::ostream *os)
 
 namespace {
 
+// An object table lists only what its type does not say: with nothing but a primary
+// key, the "(" line opens the element list for the key.
+TEST(ObjectTableScript, OnlyAPrimaryKeyStillOpensTheList)
+{
+    TvxTableModel model;
+    model.startNew("SCOTT");
+    TvxTableDefinition &d = model.working();
+    d.name = "PT_TAB";
+    d.typeOwner = "SCOTT";
+    d.typeName = "PT";
+    d.columns = {{0, "ID", "NUMBER", "", false, "", ""},
+                 {0, "NAME", "VARCHAR2", "10", false, "", ""}};
+    TvxTableConstraint key;
+    key.name = "PT_PK";
+    key.kind = "P";
+    key.typeText = "PRIMARY KEY";
+    key.parameter = "(ID)";
+    key.status = "ENABLED";
+    d.constraints = {key};
+    TvxStorageClause storage;
+    TvxTableDDLOptions o;
+    o.isNew = true;
+    o.prefix = "SCOTT.";
+    QStringList lines;
+    TvxTableDDL(model, storage, o).GetCreateScript(lines);
+    EXPECT_EQ(lines, (QStringList{"CREATE TABLE SCOTT.PT_TAB OF PT", "(",
+                                  "    CONSTRAINT PT_PK PRIMARY KEY (ID)", ")", "/"}));
+    d.constraints.clear();
+    lines.clear();
+    TvxTableDDL(model, storage, o).GetCreateScript(lines);
+    EXPECT_EQ(lines, (QStringList{"CREATE TABLE SCOTT.PT_TAB OF PT", "/"}));
+}
+
 TEST(AutoQuote, ExpressionsStayLiteralsAreQuoted)
 {
     const QList<std::pair<QString, QString>> cases = {

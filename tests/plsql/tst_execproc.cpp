@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "app/vxconst.h"
 #include "connection.h"
+#include "corpus.h"
 #include "oracle/ociquery.h"
 #include "plsql/execproc.h"
 #include "plsql/fexecprc.h"
@@ -12,12 +13,12 @@
 #include "standin.h"
 #include "ui/msgbox.h"
 
+#include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -82,7 +83,14 @@ TEST_F(ExecProcTest, FunctionCallIsSixLinesWithTextBinds)
     EXPECT_EQ(w->arguments().node(0).image, ExecProc::ImageResult);
     EXPECT_EQ(w->arguments().node(1).image, ExecProc::ImageIn);
 
-    w->setValue(1, "21");
+    // The value is typed into the editor over the value column.
+    w->show();
+    w->lstParam->setCurrentItem(w->lstParam->topLevelItem(1));
+    ASSERT_TRUE(w->txtParam->isVisible());
+    EXPECT_TRUE(w->txtParam->hasFocus() || !QApplication::focusWidget());
+    QTest::keyClicks(w->txtParam, "21");
+    QTest::keyClick(w->txtParam, Qt::Key_Return);
+    EXPECT_EQ(w->lstParam->topLevelItem(1)->text(2), "21");
     const QStringList blocks = blocksSent([&] { w->Execute(); });
     const QString expected = "BEGIN\n :0 := F\n (\n :1\n );\nEND;";
     // A bound as the text typed, the result without a value.
@@ -125,11 +133,12 @@ TEST_F(ExecProcTest, BooleansAreDeclaredAndCopiedBack)
     {
         const char *value;
         const char *declaration;
+        const char *flag;
         const char *result;
     };
-    for (const Case &c : {Case{"1", " P0 BOOLEAN := TRUE;", "RESULT : FALSE"},
-                          Case{"false", " P0 BOOLEAN := FALSE;", "RESULT : TRUE"},
-                          Case{"", " P0 BOOLEAN;", "RESULT : (null)"}}) {
+    for (const Case &c : {Case{"1", " P0 BOOLEAN := TRUE;", "FLAG : TRUE", "RESULT : FALSE"},
+                          Case{"false", " P0 BOOLEAN := FALSE;", "FLAG : FALSE", "RESULT : TRUE"},
+                          Case{"", " P0 BOOLEAN;", "FLAG : (null)", "RESULT : (null)"}}) {
         w->setValue(0, c.value);
         w->Execute();
         const QStringList block = w->qryExec->SQL();
@@ -137,6 +146,7 @@ TEST_F(ExecProcTest, BooleansAreDeclaredAndCopiedBack)
         EXPECT_TRUE(block.contains(" FLIP")) << block.join("\n").toStdString();
         EXPECT_TRUE(block.contains(" IF P1 IS NULL THEN :1 := NULL;"));
         EXPECT_EQ(w->qryExec->ParamByName("0")->ODataType, otInteger);
+        EXPECT_EQ(output(*w).value(1), c.flag) << c.value;
         EXPECT_EQ(output(*w).value(2), c.result) << c.value;
     }
     EXPECT_EQ(w->runState(), TfrmExecProc::Succeeded);
@@ -189,6 +199,12 @@ TEST_F(ExecProcTest, TheChosenOverloadRuns)
             EXPECT_EQ(w->chosenOverload(), QString::number(i + 1));
     }
     EXPECT_EQ(heard, (QStringList{"number 7", "text xy", "date 2024", "q"}));
+
+    // A package without subprograms offers nothing to run.
+    scott->ExecStatement("CREATE PACKAGE consts IS\n  pi CONSTANT NUMBER := 3.14;\nEND;");
+    auto none = open(VxType::Package, "CONSTS");
+    EXPECT_EQ(none->cmbObj->count(), 0);
+    EXPECT_FALSE(none->btnExec->isEnabled());
 }
 
 TEST_F(ExecProcTest, AFailedRunShowsTheErrorStack)
@@ -258,56 +274,11 @@ TEST_F(ExecProcTest, RecordsAndTablesFormTheTree)
 // window with typed arguments adds a job history row.
 TEST_F(ExecProcTest, SampleHrProcedureAddsJobHistory)
 {
-    const QString root =
-        qEnvironmentVariable("VX_CORPUS_DIR",
-                             QCoreApplication::applicationDirPath() + "/../../../shared/corpus") +
-        "/oracle-sample-hr";
-    if (!QFile::exists(root + "/hr_code.sql"))
+    if (testkit::corpusHrDir().isEmpty())
         GTEST_SKIP() << "corpus not present";
     TvxDialogScript answers;
-    {
-        auto system = testkit::openConnection("SYSTEM", "MANAGER");
-        system->ExecStatement("CREATE USER hrx IDENTIFIED BY hrx");
-        system->ExecStatement("GRANT CONNECT, RESOURCE TO hrx");
-    }
-    auto hr = testkit::openConnection("HRX", "HRX");
-    for (const char *file : {"hr_create.sql", "hr_populate.sql", "hr_code.sql"}) {
-        QFile f(root + "/" + file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        // SQL*Plus commands are skipped; blocks end at "/", statements at ";".
-        QStringList statement;
-        bool block = false;
-        for (const QString &line : QString::fromUtf8(f.readAll()).split('\n')) {
-            const QString word = line.trimmed().section(' ', 0, 0).toUpper();
-            if (statement.isEmpty()) {
-                if (line.trimmed().isEmpty() || line.trimmed().startsWith("--") ||
-                    QStringList{"REM", "REMARK", "SET", "PROMPT", "SPOOL"}.contains(word))
-                    continue;
-                const QString head = line.simplified().toUpper();
-                block = head.startsWith("BEGIN") || head.startsWith("DECLARE") ||
-                        QRegularExpression("^CREATE (OR REPLACE )?(PROCEDURE|FUNCTION|TRIGGER|"
-                                           "PACKAGE|TYPE)")
-                            .match(head)
-                            .hasMatch();
-            }
-            if (block && line.trimmed() == "/") {
-                hr->ExecStatement(statement.join('\n'));
-                statement.clear();
-                continue;
-            }
-            statement << line;
-            if (!block && line.trimmed().endsWith(';')) {
-                QString text = statement.join('\n').trimmed();
-                text.chop(1);
-                try {
-                    hr->ExecStatement(text);
-                } catch (const std::exception &e) {
-                    ADD_FAILURE() << file << ": " << e.what() << "\n" << text.toStdString();
-                }
-                statement.clear();
-            }
-        }
-    }
+    ASSERT_EQ(testkit::loadCorpusHr(db.alias()), "");
+    auto hr = testkit::openConnection("HRX", "HRX", 0, db.alias());
     const QString count = "SELECT COUNT(*) FROM job_history WHERE employee_id = 101";
     const QString before = hr->queryRows(count, {}).value(0).value(0);
 
@@ -327,6 +298,11 @@ TEST_F(ExecProcTest, SampleHrProcedureAddsJobHistory)
                             "WHERE employee_id = 101 AND start_date = DATE '2001-01-01'",
                             {}),
               (QList<QStringList>{{"2002-03-31", "AC_MGR"}}));
+
+    // A date that cannot be read stops the run before anything is sent.
+    w.setValue(1, "first of May");
+    EXPECT_THROW(w.Execute(), std::runtime_error);
+    EXPECT_EQ(hr->queryRows(count, {}).value(0).value(0).toInt(), before.toInt() + 1);
 }
 
 } // namespace

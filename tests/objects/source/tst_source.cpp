@@ -6,6 +6,7 @@
 #include "app/vxconst.h"
 #include "app/winfactory.h"
 #include "connection.h"
+#include "frames/objtext.h"
 #include "objects/fsource.h"
 #include "objects/sourcedef.h"
 #include "settingssandbox.h"
@@ -94,6 +95,12 @@ TEST(SourceScript, OwnerPrefixGoesIntoTheHeaderByItsTokens)
          "Mixed",
          "SCOTT.",
          {"CREATE OR REPLACE PROCEDURE SCOTT.\"Mixed\" IS", "BEGIN NULL; END;", "/"}},
+        {"a quoted upper-case name",
+         {"PROCEDURE \"PROC\"", "IS BEGIN NULL; END;"},
+         VxType::Procedure,
+         "PROC",
+         "SCOTT.",
+         {"CREATE OR REPLACE PROCEDURE SCOTT.\"PROC\"", "IS BEGIN NULL; END;", "/"}},
         {"no prefix",
          {"PACKAGE  PKG_A IS", "END;"},
          VxType::Package,
@@ -433,6 +440,25 @@ TEST_F(SourceWindowTest, EveryKindReadsBackAsCompiled)
     }
 }
 
+TEST_F(SourceWindowTest, ScriptOutputWritesJavaSourceAsAStatement)
+{
+    scott->ExecStatement("CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"Hi\" AS\n"
+                         "public class Hi {\n}");
+    settings().TextOut.Schema = 0;
+    QString out;
+    QTextStream stream(&out);
+    EXPECT_EQ(
+        ObjectText::writeObjectDDL(*scott, nullptr, VxType::JavaSource, "SCOTT", "Hi", stream),
+        ObjectText::WriteResult::Written);
+    stream.flush();
+    EXPECT_EQ(out, "CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"SCOTT\".\"Hi\" AS\n"
+                   "public class Hi {\n}\n/\n");
+    // What was written runs again as it stands.
+    scott->ExecScript(out.split('\n'), false);
+    EXPECT_EQ(scott->queryRows("SELECT status FROM user_objects WHERE object_name = 'Hi'", {}),
+              QList<QStringList>{{"VALID"}});
+}
+
 TEST_F(SourceWindowTest, DeleteDropsTheUnit)
 {
     TvxDialogScript answers;
@@ -444,6 +470,23 @@ TEST_F(SourceWindowTest, DeleteDropsTheUnit)
     EXPECT_EQ(answers.messages().last(), "オブジェクトが削除されました。");
     EXPECT_EQ(scott->queryRows("SELECT COUNT(*) FROM user_objects WHERE object_name = 'PAIR'", {}),
               QList<QStringList>{{"0"}});
+
+    // A Java source keeps its case through the quoted names.
+    scott->ExecStatement("CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"Tiny\" AS\n"
+                         "public class Tiny {}");
+    auto java = open(VxType::JavaSource, "Tiny");
+    answers.answer(VxMb::IdYes);
+    java->Delete();
+    EXPECT_EQ(scott->queryRows("SELECT COUNT(*) FROM user_objects WHERE object_name = 'Tiny'", {}),
+              QList<QStringList>{{"0"}});
+    // Refused: nothing is dropped.
+    scott->ExecStatement("CREATE PROCEDURE keep_me IS BEGIN NULL; END;");
+    auto kept = open(VxType::Procedure, "KEEP_ME");
+    answers.answer(VxMb::IdNo);
+    kept->Delete();
+    EXPECT_EQ(
+        scott->queryRows("SELECT COUNT(*) FROM user_objects WHERE object_name = 'KEEP_ME'", {}),
+        QList<QStringList>{{"1"}});
 }
 
 } // namespace

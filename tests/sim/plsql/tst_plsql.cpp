@@ -1,6 +1,8 @@
 // PL/SQL blocks run by the stand-in: each case is a block and what it prints through
 // DBMS_OUTPUT, or the error record it ends with, as Oracle gives them.
 #include "enginefixture.h"
+#include "plsql.h"
+#include "session.h"
 
 #include <chrono>
 #include <filesystem>
@@ -772,4 +774,62 @@ TEST_F(PlsqlTest, CompileTimeTypeChecks)
                        "ORDER BY sequence"),
         (std::vector<std::vector<std::string>>{{"4", "9", "PLS-00382: expression is of wrong type"},
                                                {"4", "3", "PL/SQL: Statement ignored"}}));
+}
+
+// What a debugger sees: the call stack through blocks, stored and local
+// subprograms with each activation's line and variables, stopping at the lines it
+// names (or at every statement) and going on when the hook returns.
+TEST_F(PlsqlTest, CallStackAndStopAtLine)
+{
+    exec(*m_scott, "CREATE FUNCTION twice (n NUMBER) RETURN NUMBER IS\n  r NUMBER;\nBEGIN\n"
+                   "  r := n * 2;\n  RETURN r;\nEND;");
+    auto *impl = dynamic_cast<vxsim::SessionImpl *>(m_scott.get());
+    ASSERT_NE(impl, nullptr);
+    vxsim::plsql::DebugHooks &debug = vxsim::plsql::sessionUnits(*impl).debug;
+    std::vector<std::string> stops;
+    debug.onStop = [&](const std::vector<vxsim::plsql::Frame *> &stack) {
+        std::string s;
+        for (const vxsim::plsql::Frame *f : stack)
+            s += (s.empty() ? "" : " > ") + f->where() + ":" + std::to_string(f->line);
+        s += " {";
+        for (const auto &[name, v] : stack.back()->variables())
+            s += " " + name + "=" +
+                 (v.isNull()     ? "null"
+                  : v.isNumber() ? vxsim::plsql::numberText(v)
+                                 : v.s);
+        stops.push_back(s + " }");
+    };
+    const char *block = "DECLARE\n  total NUMBER := 1;\n"
+                        "  PROCEDURE bump (k NUMBER) IS\n  BEGIN\n    total := total + twice(k);\n"
+                        "  END;\nBEGIN\n  bump(3);\n  bump(4);\n"
+                        "  DBMS_OUTPUT.PUT_LINE(total);\nEND;";
+    debug.breakpoints = {{"SCOTT.TWICE", 5}, {"", 9}};
+    EXPECT_EQ(run(*m_scott, block), "15");
+    EXPECT_EQ(stops, (std::vector<std::string>{
+                         "anonymous block:8 > anonymous block:5 > SCOTT.TWICE:5 { N=3 R=6 }",
+                         "anonymous block:9 { TOTAL=7 }",
+                         "anonymous block:9 > anonymous block:5 > SCOTT.TWICE:5 { N=4 R=8 }"}));
+    // Stepping stops at every statement; without a hook nothing stops and the
+    // stack is empty again after the block.
+    stops.clear();
+    debug.breakpoints.clear();
+    debug.stepping = true;
+    exec(*m_scott, "DECLARE i NUMBER := 0; BEGIN\nFOR k IN 1 .. 2 LOOP\ni := i + k;\n"
+                   "END LOOP;\nEND;");
+    EXPECT_EQ(stops, (std::vector<std::string>{"anonymous block:2 { I=0 K=null }",
+                                               "anonymous block:3 { I=0 K=1 }",
+                                               "anonymous block:3 { I=1 K=2 }"}));
+    // A package's variables show with the activation of its subprogram.
+    stops.clear();
+    debug.stepping = false;
+    exec(*m_scott, "CREATE PACKAGE cnt IS n NUMBER := 5; PROCEDURE inc (k NUMBER); END;");
+    exec(*m_scott, "CREATE PACKAGE BODY cnt IS\n  PROCEDURE inc (k NUMBER) IS\n  BEGIN\n"
+                   "    n := n + k;\n  END;\nEND;");
+    debug.breakpoints = {{"SCOTT.CNT", 4}};
+    exec(*m_scott, "BEGIN cnt.inc(2); cnt.inc(3); END;");
+    EXPECT_EQ(stops, (std::vector<std::string>{"anonymous block:1 > SCOTT.CNT.INC:4 { N=5 K=2 }",
+                                               "anonymous block:1 > SCOTT.CNT.INC:4 { N=7 K=3 }"}));
+    debug = {};
+    EXPECT_EQ(run(*m_scott, block), "15");
+    EXPECT_TRUE(vxsim::plsql::sessionUnits(*impl).frames.empty());
 }

@@ -706,6 +706,15 @@ TEST_F(UnitsTest, ObjectTypesInSql)
          "RAISE_APPLICATION_ERROR(-20000, l(1).len2() || ' ' || l(2).len2() || ' ' || "
          "l(1).plus(l(2)).len2() || ' ' || vec(1, 1, 'c').plus(vec(2, 2, 'd')).label); END;",
          "ORA-20000: 5 41 74 cd"},
+        // Records of the table's rows hold the objects too.
+        {"DECLARE r tv%ROWTYPE; c tv.c%TYPE; s VARCHAR2(100); BEGIN "
+         "SELECT * INTO r FROM tv WHERE id = 1; SELECT c INTO c FROM tv WHERE id = 2; "
+         "FOR q IN (SELECT id, c FROM tv WHERE id < 3 ORDER BY id) LOOP "
+         "s := s || q.id || ':' || q.c.label || ' '; END LOOP; r.id := 11; r.c.label := 'new'; "
+         "INSERT INTO tv VALUES r; SELECT s || t.c.label || t.c.len2() INTO s FROM tv t "
+         "WHERE id = 11; RAISE_APPLICATION_ERROR(-20000, r.c.x || ' ' || c.label || ' ' || s); "
+         "END;",
+         "ORA-20000: 11 q 1:pz 2:q new265"},
         {"DECLARE l vec_list := vec_list(vec(1, 2, 'a')); BEGIN "
          "RAISE_APPLICATION_ERROR(-20000, l(1).nothing()); END;",
          "ORA-06550: line 1, column 92:"},
@@ -714,4 +723,29 @@ TEST_F(UnitsTest, ObjectTypesInSql)
         const std::string e = error(*m_scott, b.block);
         EXPECT_EQ(e.substr(0, e.find('\n')), b.result) << b.block;
     }
+
+    // Objects inside objects; a member function of a NULL object is NULL in SQL.
+    exec(*m_scott, "CREATE TYPE pt AS OBJECT (x NUMBER, y NUMBER, "
+                   "MEMBER FUNCTION one RETURN NUMBER)");
+    exec(*m_scott, "CREATE TYPE BODY pt AS MEMBER FUNCTION one RETURN NUMBER IS BEGIN "
+                   "RETURN 1; END; END;");
+    exec(*m_scott, "CREATE TYPE seg AS OBJECT (a pt, b pt, name VARCHAR2(10))");
+    exec(*m_scott, "CREATE TABLE segs (id NUMBER, s seg)");
+    exec(*m_scott, "INSERT INTO segs VALUES (1, seg(pt(1, 2), pt(3, 4), 'first'))");
+    exec(*m_scott, "INSERT INTO segs VALUES (2, seg(NULL, pt(5, 6), 'second'))");
+    EXPECT_EQ(rows(*m_scott, "SELECT g.id, g.s.a.x, g.s.b.y, g.s.b, s FROM segs g ORDER BY 1"),
+              (Rows{{"1", "1", "4", "PT(3, 4)", "SEG(PT(1, 2), PT(3, 4), 'first')"},
+                    {"2", "<null>", "6", "PT(5, 6)", "SEG(NULL, PT(5, 6), 'second')"}}));
+    EXPECT_EQ(rows(*m_scott, "SELECT g.id, g.s.b.one(), vx.one() FROM segs g, "
+                             "(SELECT g2.s.a vx FROM segs g2 WHERE g2.id = 2) ORDER BY 1"),
+              (Rows{{"1", "1", "<null>"}, {"2", "1", "<null>"}}));
+    EXPECT_EQ(rows(*m_scott, "SELECT id FROM segs g WHERE g.s.b = pt(5, 6)"), (Rows{{"2"}}));
+    exec(*m_scott, "ALTER TABLE segs ADD (p pt)");
+    exec(*m_scott, "UPDATE segs SET p = pt(id, id * 10)");
+    EXPECT_EQ(rows(*m_scott, "SELECT g.p.y, p FROM segs g ORDER BY id"),
+              (Rows{{"10", "PT(1, 10)"}, {"20", "PT(2, 20)"}}));
+    const std::string e = error(*m_scott, "DECLARE v seg; BEGIN SELECT s INTO v FROM segs WHERE "
+                                          "id = 1; RAISE_APPLICATION_ERROR(-20000, v.a.x || v.b.y "
+                                          "|| v.name || v.a.one()); END;");
+    EXPECT_EQ(e.substr(0, e.find('\n')), "ORA-20000: 14first1");
 }
