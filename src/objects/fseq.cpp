@@ -24,29 +24,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
-
-VxConnection *connectionOf(QWidget *owner)
-{
-    if (auto *c = dynamic_cast<VxConnection *>(owner))
-        return c;
-    if (auto *child = dynamic_cast<VxChildWindow *>(owner))
-        return child->childConnection();
-    return nullptr;
-}
-
-} // namespace
-
 TfrmSeq::TfrmSeq(QWidget *owner, VxConnection *connection, const QString &name,
                  const QString &objectOwner, int openMode, QTextStream *textOutput)
     : TvxForm(owner), m_name(name), m_owner(objectOwner)
@@ -74,15 +51,12 @@ TfrmSeq::TfrmSeq(QWidget *owner, VxConnection *connection, const QString &name,
 QString TfrmSeq::captionFor(const QString &owner, const QString &name,
                             const VxConnection *connection)
 {
-    if (name.isEmpty())
-        return QStringLiteral("SEQUENCE - 新規");
-    return QStringLiteral("SEQUENCE - ") + owner + QLatin1Char('.') + name + QStringLiteral(" @ ") +
-           (connection ? connection->connectString() : QString());
+    return definitionCaption(QStringLiteral("SEQUENCE"), owner, name, connection);
 }
 
 QWidget *TfrmSeq::open(const TvxWindowRequest &request)
 {
-    VxConnection *connection = connectionOf(request.owner);
+    VxConnection *connection = requestConnection(request);
     const QString owner =
         request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
     if (!request.objectName.isEmpty() && !request.textOutput)
@@ -100,34 +74,11 @@ void TfrmSeq::buildControls()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    tolCmd = new QToolBar(this);
-    tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    btnCompile = toolButton(tolCmd, "btnCompile", QStringLiteral("作成(&C)"));
-    btnDelete = toolButton(tolCmd, "btnDelete", QStringLiteral("削除(&D)"));
-    btnRollback = toolButton(tolCmd, "btnRollback", QStringLiteral("戻す(&R)"));
-    btnExit = toolButton(tolCmd, "btnExit", QStringLiteral("終了(&X)"));
-    btnGrant = toolButton(tolCmd, "btnGrant", QStringLiteral("権限(&G)"));
-    btnCross = toolButton(tolCmd, "btnCross", QStringLiteral("クロスリファレンス(&F)"));
-    for (QToolButton *b : {btnCompile, btnDelete, btnRollback, btnExit, btnGrant, btnCross})
-        tolCmd->addWidget(b);
-    root->addWidget(tolCmd);
-
-    pnlName = new QWidget(this);
-    pnlName->setObjectName(QStringLiteral("pnlName"));
-    auto *nameRow = new QHBoxLayout(pnlName);
-    nameRow->setContentsMargins(4, 0, 4, 0);
-    nameRow->addWidget(new QLabel(QStringLiteral("Owner"), pnlName));
-    cmbSchema = new TvxComboBox(pnlName);
-    cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
-    cmbSchema->setEditable(true);
-    cmbSchema->setForceUpper(true);
-    nameRow->addWidget(cmbSchema, 1);
-    nameRow->addWidget(new QLabel(QStringLiteral("Name"), pnlName));
-    txtName = new TvxStrEdit(pnlName);
-    txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setForceUpper(true);
-    nameRow->addWidget(txtName, 2);
-    root->addWidget(pnlName);
+    static_cast<TvxDefinitionChrome &>(*this) = buildDefinitionChrome(this, root);
+    btnGrant = definitionToolButton(tolCmd, "btnGrant", QStringLiteral("権限(&G)"));
+    btnCross = definitionToolButton(tolCmd, "btnCross", QStringLiteral("クロスリファレンス(&F)"));
+    tolCmd->addWidget(btnGrant);
+    tolCmd->addWidget(btnCross);
 
     pagObject = new QTabWidget(this);
     pagObject->setObjectName(QStringLiteral("pagObject"));

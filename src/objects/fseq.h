@@ -7,6 +7,7 @@
 // and re-creates it with its grants. The logic is TvxSequenceModel's.
 
 #include "app/vxforms.h"
+#include "objects/defwindow.h"
 #include "objects/seqdef.h"
 
 class QAction;
@@ -21,7 +22,7 @@ class TvxComboBox;
 class TvxStrEdit;
 struct TvxWindowRequest;
 
-class TfrmSeq : public TvxForm
+class TfrmSeq : public TvxForm, public TvxDefinitionChrome
 {
     Q_OBJECT
 public:
@@ -48,13 +49,8 @@ public:
 
     const TvxSequenceModel &model() const { return m_model; }
 
-    QToolBar *tolCmd = nullptr;
-    QToolButton *btnCompile = nullptr, *btnDelete = nullptr, *btnRollback = nullptr,
-                *btnExit = nullptr, *btnGrant = nullptr, *btnCross = nullptr, *btnInc = nullptr;
+    QToolButton *btnGrant = nullptr, *btnCross = nullptr, *btnInc = nullptr;
     QAction *actInc = nullptr;
-    QWidget *pnlName = nullptr;
-    TvxComboBox *cmbSchema = nullptr;
-    TvxStrEdit *txtName = nullptr;
     QTabWidget *pagObject = nullptr;
     QWidget *tabDefine = nullptr, *tabSource = nullptr;
     QLabel *lblLastNo = nullptr, *lblCurrent = nullptr, *pnlCurrent = nullptr;

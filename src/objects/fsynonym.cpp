@@ -30,25 +30,6 @@ namespace {
 
 const QString kPublic = QStringLiteral("PUBLIC");
 
-QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
-
-VxConnection *connectionOf(QWidget *owner)
-{
-    if (auto *c = dynamic_cast<VxConnection *>(owner))
-        return c;
-    if (auto *child = dynamic_cast<VxChildWindow *>(owner))
-        return child->childConnection();
-    return nullptr;
-}
-
 void setItems(TvxComboBox *box, const QStringList &items)
 {
     const QString text = box->currentText();
@@ -105,15 +86,12 @@ TfrmSynonym::TfrmSynonym(QWidget *owner, VxConnection *connection, const Target 
 QString TfrmSynonym::captionFor(const QString &owner, const QString &name,
                                 const VxConnection *connection)
 {
-    if (name.isEmpty())
-        return QStringLiteral("SYNONYM - 新規");
-    return QStringLiteral("SYNONYM - ") + owner + QLatin1Char('.') + name + QStringLiteral(" @ ") +
-           (connection ? connection->connectString() : QString());
+    return definitionCaption(QStringLiteral("SYNONYM"), owner, name, connection);
 }
 
 QWidget *TfrmSynonym::open(const TvxWindowRequest &request)
 {
-    VxConnection *connection = connectionOf(request.owner);
+    VxConnection *connection = requestConnection(request);
     const QString owner =
         request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
     if (!request.objectName.isEmpty() && !request.textOutput)
@@ -138,12 +116,7 @@ void TfrmSynonym::buildControls()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    tolCmd = new QToolBar(this);
-    tolCmd->setObjectName(QStringLiteral("tolCmd"));
-    btnCompile = toolButton(tolCmd, "btnCompile", QStringLiteral("作成(&C)"));
-    btnDelete = toolButton(tolCmd, "btnDelete", QStringLiteral("削除(&D)"));
-    btnRollback = toolButton(tolCmd, "btnRollback", QStringLiteral("戻す(&R)"));
-    btnExit = toolButton(tolCmd, "btnExit", QStringLiteral("終了(&X)"));
+    static_cast<TvxDefinitionChrome &>(*this) = buildDefinitionChrome(this, root);
     actOpen = new QAction(QStringLiteral("参照(&O)"), this);
     actOpen->setObjectName(QStringLiteral("actOpen"));
     actOpen->setToolTip(QStringLiteral("参照"));
@@ -152,26 +125,7 @@ void TfrmSynonym::buildControls()
     btnOpen->setObjectName(QStringLiteral("btnOpen"));
     btnOpen->setToolButtonStyle(Qt::ToolButtonTextOnly);
     btnOpen->setDefaultAction(actOpen);
-    for (QToolButton *b : {btnCompile, btnDelete, btnRollback, btnExit, btnOpen})
-        tolCmd->addWidget(b);
-    root->addWidget(tolCmd);
-
-    pnlName = new QWidget(this);
-    pnlName->setObjectName(QStringLiteral("pnlName"));
-    auto *nameRow = new QHBoxLayout(pnlName);
-    nameRow->setContentsMargins(4, 0, 4, 0);
-    nameRow->addWidget(new QLabel(QStringLiteral("Owner"), pnlName));
-    cmbSchema = new TvxComboBox(pnlName);
-    cmbSchema->setObjectName(QStringLiteral("cmbSchema"));
-    cmbSchema->setEditable(true);
-    cmbSchema->setForceUpper(true);
-    nameRow->addWidget(cmbSchema, 1);
-    nameRow->addWidget(new QLabel(QStringLiteral("Name"), pnlName));
-    txtName = new TvxStrEdit(pnlName);
-    txtName->setObjectName(QStringLiteral("txtName"));
-    txtName->setForceUpper(true);
-    nameRow->addWidget(txtName, 2);
-    root->addWidget(pnlName);
+    tolCmd->addWidget(btnOpen);
 
     pagObject = new QTabWidget(this);
     pagObject->setObjectName(QStringLiteral("pagObject"));

@@ -6,6 +6,7 @@
 // target's own window. The logic is TvxSynonymModel's.
 
 #include "app/vxforms.h"
+#include "objects/defwindow.h"
 #include "objects/syndef.h"
 
 class QAction;
@@ -19,7 +20,7 @@ class TvxComboBox;
 class TvxStrEdit;
 struct TvxWindowRequest;
 
-class TfrmSynonym : public TvxForm
+class TfrmSynonym : public TvxForm, public TvxDefinitionChrome
 {
     Q_OBJECT
 public:
@@ -50,13 +51,8 @@ public:
 
     const TvxSynonymModel &model() const { return m_model; }
 
-    QToolBar *tolCmd = nullptr;
-    QToolButton *btnCompile = nullptr, *btnDelete = nullptr, *btnRollback = nullptr,
-                *btnExit = nullptr, *btnOpen = nullptr;
+    QToolButton *btnOpen = nullptr;
     QAction *actOpen = nullptr;
-    QWidget *pnlName = nullptr;
-    TvxComboBox *cmbSchema = nullptr;
-    TvxStrEdit *txtName = nullptr;
     QTabWidget *pagObject = nullptr;
     QWidget *tabDefine = nullptr, *tabSource = nullptr;
     TvxCheckBox *chkPublic = nullptr;
