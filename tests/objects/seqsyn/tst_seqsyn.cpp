@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -403,6 +404,50 @@ TEST_F(SynonymWindowTest, ANewPublicSynonym)
     EXPECT_EQ(w.windowTitle().left(24), "SYNONYM - PUBLIC.EMP @ D");
     w.chkPublic->isEnabled();
     EXPECT_FALSE(w.chkPublic->isEnabled());
+}
+
+TEST_F(SynonymWindowTest, DeleteAsksThenDropsAndCloses)
+{
+    scott->ExecStatement("CREATE SEQUENCE DEL_S");
+    scott->ExecStatement("CREATE SYNONYM DEL_Y FOR EMP");
+    auto system = testkit::openConnection("SYSTEM", "MANAGER");
+    system->ExecStatement("CREATE PUBLIC SYNONYM DEL_P FOR SCOTT.EMP");
+    auto seq = std::make_unique<TfrmSeq>(nullptr, scott.get(), "DEL_S", "SCOTT", 0);
+    auto syn = open("DEL_Y");
+    auto pub = std::make_unique<TfrmSynonym>(nullptr, system.get(), TfrmSynonym::Target{}, 0,
+                                             "DEL_P", "PUBLIC");
+    EXPECT_TRUE(pub->chkPublic->isChecked());
+    const struct
+    {
+        const char *name;
+        QWidget *window;
+        std::function<void()> remove;
+        QString statement;
+    } cases[] = {
+        {"sequence", seq.get(), [&] { seq->Delete(); }, "DROP SEQUENCE SCOTT.DEL_S"},
+        {"synonym", syn.get(), [&] { syn->Delete(); }, "DROP SYNONYM SCOTT.DEL_Y"},
+        {"public synonym", pub.get(), [&] { pub->Delete(); }, "DROP PUBLIC SYNONYM DEL_P"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.window->show();
+        // No: nothing happens.
+        dialogs.clear();
+        dialogs.answer(VxMb::IdNo);
+        testkit::oci().journalClear();
+        c.remove();
+        EXPECT_TRUE(ddlSent().isEmpty());
+        ASSERT_EQ(dialogs.requests().size(), 1);
+        EXPECT_EQ(dialogs.requests()[0].text, "オブジェクトを削除しますか？");
+        EXPECT_EQ(dialogs.requests()[0].flags, int(VxMb::DestructiveQuestion));
+        // Yes: dropped, told, closed.
+        dialogs.clear();
+        dialogs.answer(VxMb::IdYes);
+        c.remove();
+        EXPECT_EQ(ddlSent(), QStringList{c.statement});
+        EXPECT_EQ(dialogs.messages().value(1), "オブジェクトが削除されました。");
+        EXPECT_FALSE(c.window->isVisible());
+    }
 }
 
 // The browser's "create synonym" on a selected table.

@@ -210,6 +210,26 @@ TEST_F(ScriptWindowTest, TheQuestionsBoxesAreKeptAndDecideTheRun)
     EXPECT_FALSE(w->action("actExec")->isEnabled());
 }
 
+TEST_F(ScriptWindowTest, AnUnreadableScriptEndsTheRunAndIsReportedAfterTheEndMessage)
+{
+    const QString good = writeFile("a.sql", "UPDATE DEPT SET LOC = LOC\n");
+    const QString missing = files.filePath("b_missing.sql");
+    const QString later = writeFile("c.sql", "UPDATE EMP SET SAL = SAL\n");
+    TfrmExecScript *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    w->addFiles({good, missing, later});
+    answerRun(true, false);
+    script.answer(VxMb::IdOk);
+    w->action("actExec")->trigger();
+    ASSERT_EQ(script.requests().size(), 3) << script.messages().join("|").toStdString();
+    EXPECT_EQ(script.requests()[1].text, "スクリプトの実行を終了しました。");
+    EXPECT_TRUE(script.requests()[2].text.contains("b_missing.sql"));
+    EXPECT_EQ(script.requests()[2].flags & VxMb::IconMask, VxMb::IconError);
+    EXPECT_FALSE(testkit::journalTexts().contains("UPDATE EMP SET SAL = SAL"));
+    // Only the script that ran to its end left the list.
+    EXPECT_EQ(w->scripts(), (QStringList{missing, later}));
+}
+
 TEST_F(ScriptWindowTest, TheExecutionListIsOrderedByHandAndTakesDroppedFiles)
 {
     TfrmExecScript *w = openWindow();
