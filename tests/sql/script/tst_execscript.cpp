@@ -230,6 +230,20 @@ TEST_F(ScriptWindowTest, AnUnreadableScriptEndsTheRunAndIsReportedAfterTheEndMes
     EXPECT_EQ(w->scripts(), (QStringList{missing, later}));
 }
 
+TEST_F(ScriptWindowTest, ClosingTheConnectionClosesItsScriptWindows)
+{
+    QPointer<TfrmExecScript> w = openWindow();
+    ASSERT_FALSE(w.isNull());
+    w->addFiles({writeFile("a.sql", "UPDATE DEPT SET LOC = LOC\n")});
+    answerRun(false, false);
+    w->action("actExec")->trigger();
+    ASSERT_TRUE(main->currentConnection()->logoff());
+    QTest::qWait(20);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(main->findChildren<TfrmExecScript *>().isEmpty());
+}
+
 TEST_F(ScriptWindowTest, TheExecutionListIsOrderedByHandAndTakesDroppedFiles)
 {
     TfrmExecScript *w = openWindow();
