@@ -117,7 +117,7 @@ TvxScriptRun::Outcome TvxScriptRun::run(QList<Entry> &entries, bool stopOnError)
             // Escape ends the run before the next statement; the one in progress has run.
             if (sinceInput.elapsed() >= kInputInterval) {
                 sinceInput.restart();
-                if (TvxEscFilter::instance()->poll()) {
+                if (EscPressed()) {
                     EscReset();
                     return Cancelled;
                 }
