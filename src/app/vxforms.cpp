@@ -303,12 +303,31 @@ void TvxForm::ensureSingleWindow(const char *className, const QString &caption)
 // ---------------------------------------------------------------------------------
 // Closing
 
+namespace {
+int askCompile()
+{
+    return MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"),
+                  VxMb::YesNoCancel | VxMb::IconQuestion);
+}
+} // namespace
+
+bool TvxForm::mayLeavePage(QObject *sender)
+{
+    if (!m_modified)
+        return true;
+    const int answer = askCompile();
+    if (answer == VxMb::IdYes)
+        RunReported([this, sender] { Compile(sender); });
+    else if (answer == VxMb::IdNo)
+        m_modified = false;
+    return !m_modified;
+}
+
 bool TvxForm::CloseQuery()
 {
     bool canClose = true;
     if (m_modified) {
-        const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"),
-                                  VxMb::YesNoCancel | VxMb::IconQuestion);
+        const int answer = askCompile();
         if (answer == VxMb::IdYes) {
             runCompileForClose();
             // A compile that failed or was abandoned leaves the window modified.

@@ -102,6 +102,10 @@ public:
     // window still modified afterwards, refuses. A window that may close has saved its
     // placement.
     bool CloseQuery() override;
+    // Leaving a page of a modified window asks the same question: Yes compiles (with
+    // `sender`), No discards the changes. True when the page may change: the window is
+    // no longer modified.
+    bool mayLeavePage(QObject *sender);
     // Closes the window and its frame in the document area (the frame's close button
     // does the same): asked first, freed when allowed. False when it refused.
     bool closeForm();

@@ -467,18 +467,10 @@ void TfrmIndex::pageChanging(int index)
 {
     if (index == m_page)
         return;
-    if (isModified()) {
-        const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"),
-                                  VxMb::YesNoCancel | VxMb::IconQuestion);
-        if (answer == VxMb::IdYes)
-            RunReported([this] { Compile(pagObject); });
-        else if (answer == VxMb::IdNo)
-            setModified(false);
-        if (isModified()) {
-            const QSignalBlocker block(pagObject);
-            pagObject->setCurrentIndex(m_page);
-            return;
-        }
+    if (!mayLeavePage(pagObject)) {
+        const QSignalBlocker block(pagObject);
+        pagObject->setCurrentIndex(m_page);
+        return;
     }
     m_page = index;
     RunReported([this] { loadDefinition(); });

@@ -505,19 +505,12 @@ void TfrmTrigger::pageChanging(int index)
 {
     if (index == m_page)
         return;
-    if (isModified()) {
-        const int answer = MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"),
-                                  VxMb::YesNoCancel | VxMb::IconQuestion);
-        if (answer == VxMb::IdYes)
-            RunReported([this] { Compile(pagObject); });
-        else if (answer == VxMb::IdNo)
-            setModified(false);
-        updateActions();
-        if (isModified()) {
-            const QSignalBlocker block(pagObject);
-            pagObject->setCurrentIndex(m_page);
-            return;
-        }
+    const bool leave = mayLeavePage(pagObject);
+    updateActions();
+    if (!leave) {
+        const QSignalBlocker block(pagObject);
+        pagObject->setCurrentIndex(m_page);
+        return;
     }
     m_page = index;
     updateActions();
