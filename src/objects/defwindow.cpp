@@ -2,11 +2,13 @@
 
 #include "app/vxchild.h"
 #include "app/vxconnection.h"
+#include "app/vxtext.h"
 #include "app/winfactory.h"
 #include "ui/vxedit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextStream>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,6 +53,19 @@ TvxDefinitionChrome buildDefinitionChrome(QWidget *form, QVBoxLayout *root)
     row->addWidget(c.txtName, 2);
     root->addWidget(c.pnlName);
     return c;
+}
+
+void writeDefinitionText(QTextStream &out, QStringList lines)
+{
+    RemoveEmptyLines(lines);
+    for (const QString &line : std::as_const(lines))
+        out << line << '\n';
+}
+
+QString requestOwner(const TvxWindowRequest &request, const VxConnection *connection)
+{
+    return request.objectOwner.isEmpty() && connection ? connection->userName()
+                                                       : request.objectOwner;
 }
 
 VxConnection *requestConnection(const TvxWindowRequest &request)

@@ -4,7 +4,9 @@
 // standard actions and the name panel (owner and name, enabled for a new object).
 
 #include <QString>
+#include <QStringList>
 
+class QTextStream;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
@@ -28,6 +30,11 @@ struct TvxDefinitionChrome
 QToolButton *definitionToolButton(QWidget *parent, const char *name, const QString &text);
 // Adds the tool bar (further buttons go after the four) and the name panel to `root`.
 TvxDefinitionChrome buildDefinitionChrome(QWidget *form, QVBoxLayout *root);
+// Text output of a definition window: the lines, without empty ones when the TEXTOUT
+// setting NullLine says so, each ended by a line feed.
+void writeDefinitionText(QTextStream &out, QStringList lines);
+// The owner a window request names, else the connected user.
+QString requestOwner(const TvxWindowRequest &request, const VxConnection *connection);
 // The connection a window request stands for: the one it names, else the browser itself
 // or the connection of the window that asks.
 VxConnection *requestConnection(const TvxWindowRequest &request);

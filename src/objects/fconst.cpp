@@ -74,10 +74,7 @@ TfrmConst::TfrmConst(QWidget *owner, VxConnection *connection, const QString &ta
     finishCreate();
     loadDefinition();
     if (textOutput) {
-        QStringList lines = compileScript();
-        RemoveEmptyLines(lines);
-        for (const QString &line : lines)
-            *textOutput << line << '\n';
+        writeDefinitionText(*textOutput, compileScript());
     }
 }
 
@@ -93,8 +90,7 @@ QString TfrmConst::captionFor(const QString &owner, const QString &table, const 
 QWidget *TfrmConst::open(const TvxWindowRequest &request)
 {
     VxConnection *connection = requestConnection(request);
-    const QString owner =
-        request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
+    const QString owner = requestOwner(request, connection);
     if (request.textOutput)
         return new TfrmConst(request.owner, connection, QString(), request.objectName, owner,
                              request.textOutput);

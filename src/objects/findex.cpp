@@ -63,10 +63,7 @@ TfrmIndex::TfrmIndex(QWidget *owner, VxConnection *connection, const QString &ta
     }
     loadDefinition();
     if (textOutput) {
-        QStringList lines = txtSource->toPlainText().split(QLatin1Char('\n'));
-        RemoveEmptyLines(lines);
-        for (const QString &line : lines)
-            *textOutput << line << '\n';
+        writeDefinitionText(*textOutput, txtSource->toPlainText().split(QLatin1Char('\n')));
     }
 }
 
@@ -79,8 +76,7 @@ QString TfrmIndex::captionFor(const QString &owner, const QString &name,
 QWidget *TfrmIndex::open(const TvxWindowRequest &request)
 {
     VxConnection *connection = requestConnection(request);
-    const QString owner =
-        request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
+    const QString owner = requestOwner(request, connection);
     const QString table = request.args.value(QStringLiteral("tableName")).toString();
     if (request.textOutput)
         return new TfrmIndex(request.owner, connection, QString(), request.objectName, owner, 1,

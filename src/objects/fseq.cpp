@@ -41,10 +41,7 @@ TfrmSeq::TfrmSeq(QWidget *owner, VxConnection *connection, const QString &name,
     pagObject->setCurrentIndex(m_page);
     loadDefinition();
     if (textOutput) {
-        QStringList lines = txtSource->toPlainText().split(QLatin1Char('\n'));
-        RemoveEmptyLines(lines, Settings::instance().TextOut.NullLine);
-        for (const QString &line : std::as_const(lines))
-            *textOutput << line << '\n';
+        writeDefinitionText(*textOutput, txtSource->toPlainText().split(QLatin1Char('\n')));
     }
 }
 
@@ -57,8 +54,7 @@ QString TfrmSeq::captionFor(const QString &owner, const QString &name,
 QWidget *TfrmSeq::open(const TvxWindowRequest &request)
 {
     VxConnection *connection = requestConnection(request);
-    const QString owner =
-        request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
+    const QString owner = requestOwner(request, connection);
     if (!request.objectName.isEmpty() && !request.textOutput)
         ensureSingleWindow<TfrmSeq>(captionFor(owner, request.objectName, connection));
     return new TfrmSeq(request.owner, connection, request.objectName, owner, request.openMode,

@@ -43,10 +43,7 @@ TfrmSource::TfrmSource(QWidget *owner, VxConnection *connection, int typeCode, c
             loadErrors();
     }
     if (textOutput) {
-        QStringList lines = txtSource->textLines();
-        RemoveEmptyLines(lines, Settings::instance().TextOut.NullLine);
-        for (const QString &line : lines)
-            *textOutput << line << '\n';
+        writeDefinitionText(*textOutput, txtSource->textLines());
         setModified(false);
     }
     updateActions();
@@ -61,8 +58,7 @@ QString TfrmSource::captionFor(int typeCode, const QString &owner, const QString
 QWidget *TfrmSource::open(const TvxWindowRequest &request)
 {
     VxConnection *connection = requestConnection(request);
-    const QString owner =
-        request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
+    const QString owner = requestOwner(request, connection);
     if (!request.objectName.isEmpty() && !request.textOutput)
         ensureSingleWindow<TfrmSource>(
             captionFor(request.typeCode, owner, request.objectName, connection));

@@ -76,10 +76,7 @@ TfrmSynonym::TfrmSynonym(QWidget *owner, VxConnection *connection, const Target 
         updateActions();
     }
     if (textOutput) {
-        QStringList lines = txtSource->toPlainText().split(QLatin1Char('\n'));
-        RemoveEmptyLines(lines, Settings::instance().TextOut.NullLine);
-        for (const QString &line : std::as_const(lines))
-            *textOutput << line << '\n';
+        writeDefinitionText(*textOutput, txtSource->toPlainText().split(QLatin1Char('\n')));
     }
 }
 
@@ -92,8 +89,7 @@ QString TfrmSynonym::captionFor(const QString &owner, const QString &name,
 QWidget *TfrmSynonym::open(const TvxWindowRequest &request)
 {
     VxConnection *connection = requestConnection(request);
-    const QString owner =
-        request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
+    const QString owner = requestOwner(request, connection);
     if (!request.objectName.isEmpty() && !request.textOutput)
         ensureSingleWindow<TfrmSynonym>(captionFor(owner, request.objectName, connection));
     Target target;

@@ -69,10 +69,7 @@ TfrmTable::TfrmTable(QWidget *owner, VxConnection *connection, const QString &na
 
 void TfrmTable::writeTextOutput(QTextStream &out)
 {
-    QStringList lines = txtSource->toPlainText().split(QLatin1Char('\n'));
-    RemoveEmptyLines(lines);
-    for (const QString &line : lines)
-        out << line << '\n';
+    writeDefinitionText(out, txtSource->toPlainText().split(QLatin1Char('\n')));
     VxConnection *c = connection();
     if (!c || isNewObject())
         return;
@@ -116,8 +113,7 @@ QWidget *TfrmTable::open(const TvxWindowRequest &request)
 {
     // A browser is the connection itself; another window passes its own on.
     VxConnection *connection = requestConnection(request);
-    const QString owner =
-        request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
+    const QString owner = requestOwner(request, connection);
     if (request.textOutput)
         return new TfrmTable(request.owner, connection, request.objectName, owner, 1,
                              request.textOutput);

@@ -50,10 +50,7 @@ TfrmTrigger::TfrmTrigger(QWidget *owner, VxConnection *connection, const QString
     placeErrorList();
     loadTrigger();
     if (textOutput) {
-        QStringList lines = txtSource->textLines();
-        RemoveEmptyLines(lines, Settings::instance().TextOut.NullLine);
-        for (const QString &line : lines)
-            *textOutput << line << '\n';
+        writeDefinitionText(*textOutput, txtSource->textLines());
     }
 }
 
@@ -66,8 +63,7 @@ QString TfrmTrigger::captionFor(const QString &owner, const QString &name,
 QWidget *TfrmTrigger::open(const TvxWindowRequest &request)
 {
     VxConnection *connection = requestConnection(request);
-    const QString owner =
-        request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
+    const QString owner = requestOwner(request, connection);
     if (!request.objectName.isEmpty() && !request.textOutput)
         ensureSingleWindow<TfrmTrigger>(captionFor(owner, request.objectName, connection));
     auto *w = new TfrmTrigger(request.owner, connection,

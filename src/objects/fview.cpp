@@ -64,10 +64,7 @@ TfrmView::TfrmView(QWidget *owner, VxConnection *connection, const QString &name
         pnlWhere->setObject(this->objectOwner(), name, true);
     loadView();
     if (textOutput) {
-        QStringList lines = txtSource->textLines();
-        RemoveEmptyLines(lines, Settings::instance().TextOut.NullLine);
-        for (const QString &line : lines)
-            *textOutput << line << '\n';
+        writeDefinitionText(*textOutput, txtSource->textLines());
     }
 }
 
@@ -80,8 +77,7 @@ QString TfrmView::captionFor(const QString &owner, const QString &name,
 QWidget *TfrmView::open(const TvxWindowRequest &request)
 {
     VxConnection *connection = requestConnection(request);
-    const QString owner =
-        request.objectOwner.isEmpty() && connection ? connection->userName() : request.objectOwner;
+    const QString owner = requestOwner(request, connection);
     if (!request.objectName.isEmpty() && !request.textOutput)
         ensureSingleWindow<TfrmView>(captionFor(owner, request.objectName, connection));
     return new TfrmView(request.owner, connection, request.objectName, owner, request.openMode,
