@@ -1,7 +1,8 @@
 #pragma once
 
-// What the view and trigger windows build alike: the command tool bar with the four
-// standard actions and the name panel (owner and name, enabled for a new object).
+// What every definition window builds alike: the command tool bar with the four
+// standard actions and the name panel (owner and name, enabled for a new object), its
+// caption, the connection and owner a window request stands for, and its text output.
 
 #include <QString>
 #include <QStringList>
