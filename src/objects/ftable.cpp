@@ -173,6 +173,9 @@ void TfrmTable::buildControls()
                                 QStringLiteral("省略時値"), QStringLiteral("コメント")});
     grdColumn->horizontalHeader()->setStretchLastSection(true);
     grdColumn->setColumnEditor(ColName, TvxStringGrid::UpperEditor);
+    // The required cell is a check box: toggled, never typed.
+    grdColumn->setColumnEditor(ColRequired, TvxStringGrid::ReadOnlyCell);
+    grdColumn->installEventFilter(this);
     lstConst = new QTreeWidget(split);
     lstConst->setObjectName(QStringLiteral("lstConst"));
     lstConst->setHeaderLabels({QStringLiteral("名前"), QStringLiteral("タイプ"),
@@ -218,12 +221,17 @@ void TfrmTable::buildControls()
             markModified();
     });
     connect(grdColumn, &QTableWidget::cellChanged, this, &TfrmTable::gridEdited);
+    connect(grdColumn, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        if (column == ColRequired)
+            toggleRequired(row);
+    });
     connect(btnColInsert, &QToolButton::clicked, this, [this] {
         const int row = qMax(0, grdColumn->currentRow());
         m_filling = true;
         grdColumn->insertRow(row);
         grdColumn->setItem(row, ColName, new QTableWidgetItem);
         grdColumn->item(row, ColName)->setData(Qt::UserRole, 0);
+        updateCellRules(row);
         m_filling = false;
         markModified();
     });
@@ -265,6 +273,12 @@ void TfrmTable::markModified()
 
 bool TfrmTable::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == grdColumn && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space &&
+        grdColumn->currentColumn() == ColRequired) {
+        toggleRequired(grdColumn->currentRow());
+        return true;
+    }
     if (watched == lstConst && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -292,8 +306,11 @@ void TfrmTable::gridEdited(int row, int column)
         const int added = grdColumn->appendRow();
         grdColumn->setItem(added, ColName, new QTableWidgetItem);
         grdColumn->item(added, ColName)->setData(Qt::UserRole, 0);
+        updateCellRules(added);
         m_filling = false;
     }
+    if (column == ColName || column == ColType)
+        updateCellRules(row);
     if (column == ColDefault && Settings::instance().AutoQuote) {
         const QString typed = grdColumn->cell(row, column);
         const QString quoted = AutoQuote(typed);
@@ -327,6 +344,11 @@ void TfrmTable::loadDefinition()
     if (!c)
         return;
     m_model.setServerVersion(c->serverVersion());
+    if (m_dataTypes.isEmpty()) {
+        // The type pick list is read once per window.
+        c->services()->GetDataTypeList(m_dataTypes, VxType::Table);
+        grdColumn->setColumnEditor(ColType, TvxStringGrid::ComboEditor, m_dataTypes, true);
+    }
     m_filling = true;
     StorageContext ctx;
     ctx.objectType = VxType::Table;
@@ -446,6 +468,41 @@ void TfrmTable::fillColumns()
     const int entry = grdColumn->appendRow();
     grdColumn->setItem(entry, ColName, new QTableWidgetItem);
     grdColumn->item(entry, ColName)->setData(Qt::UserRole, 0);
+    for (int r = 0; r < grdColumn->rowCount(); ++r)
+        updateCellRules(r);
+}
+
+bool TfrmTable::lengthApplies(const QString &type)
+{
+    static const QStringList sized{"CHAR",      "FLOAT", "NCHAR",   "NUMBER",
+                                   "NVARCHAR2", "RAW",   "VARCHAR2"};
+    return sized.contains(type.trimmed().toUpper());
+}
+
+void TfrmTable::updateCellRules(int row)
+{
+    // A type only for a named row, a length only for the types that take one. Flags
+    // are no edit: the grid must not report them as one.
+    const QSignalBlocker block(grdColumn);
+    auto editable = [this, row](int column, bool on) {
+        QTableWidgetItem *item = grdColumn->item(row, column);
+        if (!item) {
+            item = new QTableWidgetItem;
+            grdColumn->setItem(row, column, item);
+        }
+        item->setFlags(on ? item->flags() | Qt::ItemIsEditable
+                          : item->flags() & ~Qt::ItemIsEditable);
+    };
+    editable(ColType, !grdColumn->cell(row, ColName).trimmed().isEmpty());
+    editable(ColLength, lengthApplies(grdColumn->cell(row, ColType)));
+}
+
+void TfrmTable::toggleRequired(int row)
+{
+    if (row < 0 || row >= grdColumn->rowCount())
+        return;
+    const bool on = grdColumn->cell(row, ColRequired).trimmed() == QLatin1String("1");
+    grdColumn->setCell(row, ColRequired, on ? QStringLiteral(" ") : QStringLiteral("1"));
 }
 
 namespace {

@@ -101,6 +101,9 @@ protected:
 private:
     void buildDataPage();
     void compileRecreating(const TvxTableDDL &ddl);
+    void updateCellRules(int row);
+    void toggleRequired(int row);
+    static bool lengthApplies(const QString &type);
     void writeTextOutput(QTextStream &out);
     void saveSource(bool after);
     void buildConstMenu();
@@ -124,6 +127,7 @@ private:
     TvxTableModel m_model;
     QString m_name, m_owner;
     QStringList m_displayed; // the data page's columns, in order
+    QStringList m_dataTypes; // the type column's pick list
     int m_page = 0;
     bool m_filling = false;
 };

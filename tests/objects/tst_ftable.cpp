@@ -85,6 +85,39 @@ TEST_F(TableWindowTest, CompilesACommentAndAnAddedColumn)
     EXPECT_EQ(w->grdColumn->cell(2, TfrmTable::ColDefault), "SYSDATE");
 }
 
+// The column grid's rules: the type offered from the server's list and only for a named
+// row, a length only for the types that take one, the required mark toggled, not typed.
+TEST_F(TableWindowTest, ColumnGridEditingRules)
+{
+    auto w = open("EMP");
+    const QStringList types = w->grdColumn->columnItems(TfrmTable::ColType);
+    for (const char *t : {"VARCHAR2", "NUMBER", "DATE", "CLOB", "TIMESTAMP(6)"})
+        EXPECT_TRUE(types.contains(t)) << t;
+    auto editable = [&](int row, int column) {
+        const QTableWidgetItem *item = w->grdColumn->item(row, column);
+        return item && (item->flags() & Qt::ItemIsEditable);
+    };
+    EXPECT_TRUE(editable(1, TfrmTable::ColLength));  // ENAME VARCHAR2
+    EXPECT_FALSE(editable(4, TfrmTable::ColLength)); // HIREDATE DATE
+    EXPECT_FALSE(editable(8, TfrmTable::ColType));   // the entry row has no name yet
+    EXPECT_EQ(w->grdColumn->columnEditor(TfrmTable::ColRequired), TvxStringGrid::ReadOnlyCell);
+    w->grdColumn->setCell(8, TfrmTable::ColName, "NOTE");
+    EXPECT_TRUE(editable(8, TfrmTable::ColType));
+    w->grdColumn->setCell(8, TfrmTable::ColType, "DATE");
+    EXPECT_FALSE(editable(8, TfrmTable::ColLength));
+    w->grdColumn->setCell(8, TfrmTable::ColType, "RAW");
+    EXPECT_TRUE(editable(8, TfrmTable::ColLength));
+    EXPECT_FALSE(editable(9, TfrmTable::ColType)); // the new entry row
+    w->setModified(false);
+    emit w->grdColumn->cellDoubleClicked(1, TfrmTable::ColRequired);
+    EXPECT_EQ(w->grdColumn->cell(1, TfrmTable::ColRequired), "1");
+    EXPECT_TRUE(w->isModified());
+    w->grdColumn->setCurrentCell(1, TfrmTable::ColRequired);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(w->grdColumn, &space);
+    EXPECT_EQ(w->grdColumn->cell(1, TfrmTable::ColRequired), " ");
+}
+
 // The sample HR schema's EMPLOYEES as its author installs it: the manager key to itself,
 // the keys of the other tables, and both triggers with their state in the tree.
 TEST_F(TableWindowTest, ShowsTheSampleEmployeesTable)
