@@ -344,7 +344,13 @@ void TfrmTable::loadDefinition()
     if (!c)
         return;
     m_model.setServerVersion(c->serverVersion());
-    if (m_dataTypes.isEmpty()) {
+    if (cmbSchema->count() == 0 && !isTextOutput()) {
+        QStringList users;
+        c->services()->GetUserList(users, false);
+        const QSignalBlocker block(cmbSchema);
+        cmbSchema->addItems(users);
+    }
+    if (m_dataTypes.isEmpty() && !isTextOutput()) {
         // The type pick list is read once per window.
         c->services()->GetDataTypeList(m_dataTypes, VxType::Table);
         grdColumn->setColumnEditor(ColType, TvxStringGrid::ComboEditor, m_dataTypes, true);

@@ -262,6 +262,8 @@ TEST_F(TableWindowTest, ActionStatesFollowPageAndModified)
     EXPECT_TRUE(w->btnRollback->isEnabled());
     auto fresh = open("");
     EXPECT_FALSE(fresh->btnDelete->isEnabled());
+    EXPECT_TRUE(fresh->pnlName->isEnabled());
+    EXPECT_GE(fresh->cmbSchema->findText("HR"), 0); // the owners to choose from
 }
 
 // Script output writes a table through an invisible window: the CREATE script with the
