@@ -240,6 +240,16 @@ void TfrmTable::buildControls()
         if (row < 0 || row >= grdColumn->rowCount() - 1)
             return;
         grdColumn->removeRow(row);
+        // The entry row stays blank when the caret lands on it.
+        const int last = grdColumn->rowCount() - 1;
+        if (grdColumn->currentRow() == last) {
+            const QSignalBlocker block(grdColumn);
+            for (int c = 0; c < ColCount; ++c)
+                grdColumn->setCell(last, c, QString());
+            if (QTableWidgetItem *name = grdColumn->item(last, ColName))
+                name->setData(Qt::UserRole, 0);
+            updateCellRules(last);
+        }
         markModified();
     });
     connect(pagObject, &QTabWidget::currentChanged, this, &TfrmTable::pageChanging);

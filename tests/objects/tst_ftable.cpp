@@ -116,6 +116,14 @@ TEST_F(TableWindowTest, ColumnGridEditingRules)
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
     QApplication::sendEvent(w->grdColumn, &space);
     EXPECT_EQ(w->grdColumn->cell(1, TfrmTable::ColRequired), " ");
+    // Deleting the last column row leaves the entry row current and blank.
+    w->grdColumn->setCurrentCell(8, TfrmTable::ColName); // NOTE
+    w->btnColDelete->click();
+    EXPECT_EQ(w->grdColumn->rowCount(), 9);
+    EXPECT_EQ(w->grdColumn->rowTexts(8).join("").trimmed(), "");
+    w->grdColumn->setCurrentCell(9 - 1, TfrmTable::ColName);
+    w->btnColDelete->click(); // the entry row itself is never deleted
+    EXPECT_EQ(w->grdColumn->rowCount(), 9);
 }
 
 // The sample HR schema's EMPLOYEES as its author installs it: the manager key to itself,
