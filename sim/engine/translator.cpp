@@ -152,7 +152,16 @@ public:
     // Inside a hierarchical query: LEVEL's column, and the parent row's scope that
     // PRIOR refers to while CONNECT BY is translated.
     std::string m_levelSql;
+    const Source *m_levelSource = nullptr; // the walked rows LEVEL belongs to
     Scope *m_priorScope = nullptr;
+    // When set, collects every source whose columns (or ROWID, or LEVEL) the
+    // expressions being translated read.
+    std::vector<const Source *> *m_reads = nullptr;
+    void read(const Source *src)
+    {
+        if (m_reads && src)
+            m_reads->push_back(src);
+    }
     // SYS_CONNECT_BY_PATH calls of hierarchical queries: the walked path's column.
     std::map<const Expr *, std::string> m_pathCols;
     // Nested group functions: the inner ones, computed per group in a subquery,
@@ -326,11 +335,24 @@ void Translator::checkGrouping(const SelectCore &c, Scope &scope)
         if (isAggregate(e) || e.kind == ExprKind::Subquery || e.kind == ExprKind::Exists)
             return;
         if (e.kind == ExprKind::Column) {
-            const std::string sql = expr(e, scope);
+            std::vector<const Source *> reads;
+            std::string sql;
+            {
+                struct Recording
+                {
+                    std::vector<const Source *> *&to;
+                    std::vector<const Source *> *saved;
+                    ~Recording() { to = saved; }
+                } recording{m_reads, m_reads};
+                m_reads = &reads;
+                sql = expr(e, scope);
+            }
             if (isGrouped(sql))
                 return;
+            // A column of this query's own rows must be grouped; one of an
+            // enclosing query is a constant here.
             for (const Source &src : scope.sources)
-                if (sql.find(src.sqlAlias + ".") != std::string::npos)
+                if (std::find(reads.begin(), reads.end(), &src) != reads.end())
                     throw errAt(code, e.offset);
             return;
         }
@@ -378,8 +400,10 @@ const SrcCol *Translator::objectColumn(const std::vector<std::string> &parts, si
             if (n == 2 && src.alias != parts[0])
                 continue;
             for (const SrcCol &c : src.cols)
-                if (c.name == parts[n - 1] && !c.type.object.empty())
+                if (c.name == parts[n - 1] && !c.type.object.empty()) {
+                    read(&src);
                     return &c;
+                }
         }
     return nullptr;
 }
@@ -1055,6 +1079,7 @@ std::string Translator::connectByStage(const SelectCore &c, Scope &scope, FromSt
             col.sql = walked + col.sql.substr(col.sql.find('.'));
         src.sqlAlias = walked;
         m_levelSql = walked + ".LVL";
+        m_levelSource = &src;
     } else if (siblings) {
         throw errAt(30929, orderOwner->offset);
     } else if (c.startWith) {
@@ -1150,8 +1175,15 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
     {
         std::string &level;
         std::string saved;
-        ~RestoreLevel() { level = saved; }
-    } restoreLevel{m_levelSql, savedLevel};
+        const Source *&source;
+        const Source *savedSource;
+        ~RestoreLevel()
+        {
+            level = saved;
+            source = savedSource;
+        }
+    } restoreLevel{m_levelSql, savedLevel, m_levelSource, m_levelSource};
+    m_levelSource = nullptr;
     withPrefix = connectByStage(c, scope, from, orderOwner);
 
     // ROWNUM <= n and its relatives number the rows that pass the rest of WHERE:
@@ -1589,6 +1621,7 @@ std::string Translator::column(const Expr &e, Scope &s, TExpr &out)
     const auto &parts = e.name.parts;
     for (Scope *sc = &s; sc; sc = sc->parent) {
         const SrcCol *found = nullptr;
+        const Source *foundIn = nullptr;
         if (parts.size() == 1) {
             for (const Source &src : sc->sources)
                 for (const SrcCol &c : src.cols)
@@ -1596,6 +1629,7 @@ std::string Translator::column(const Expr &e, Scope &s, TExpr &out)
                         if (found)
                             throw errAt(918, e.offset);
                         found = &c;
+                        foundIn = &src;
                     }
         } else {
             const std::string &qual = parts[parts.size() - 2];
@@ -1610,18 +1644,22 @@ std::string Translator::column(const Expr &e, Scope &s, TExpr &out)
                     t.size = 10;
                     t.nullable = false;
                     *type = t;
+                    read(&src);
                     out.rowid = TExpr::RowidParts{src.objectId, src.sqlAlias + ".RID"};
                     return "vx_rowid(" + std::to_string(src.objectId) + ", " + out.rowid->rid + ")";
                 }
                 for (const SrcCol &c : src.cols)
-                    if (c.name == parts.back())
+                    if (c.name == parts.back()) {
                         found = &c;
+                        foundIn = &src;
+                    }
                 if (!found && parts.size() == 2 &&
                     !(parts.back() == "NEXTVAL" || parts.back() == "CURRVAL"))
                     throw errAt(904, e.offset, {quotedName(e.name)});
             }
         }
         if (found) {
+            read(foundIn);
             *type = found->type;
             return found->sql;
         }
@@ -1642,6 +1680,7 @@ std::string Translator::column(const Expr &e, Scope &s, TExpr &out)
                 t.size = 10;
                 t.nullable = false;
                 *type = t;
+                read(table);
                 out.rowid = TExpr::RowidParts{table->objectId, table->sqlAlias + ".RID"};
                 return "vx_rowid(" + std::to_string(table->objectId) + ", " + out.rowid->rid + ")";
             }
@@ -1667,6 +1706,7 @@ std::string Translator::column(const Expr &e, Scope &s, TExpr &out)
                     throw errAt(1788, e.offset);
                 *type = numType();
                 type->nullable = false;
+                read(m_levelSource);
                 return m_levelSql;
             }
             if (w == "ROWNUM") {

@@ -611,6 +611,32 @@ TEST_F(DialectTest, JoinsSetsAndSubqueries)
     check(*s, cases);
 }
 
+TEST_F(DialectTest, GroupingTellsOwnColumnsFromOuterOnes)
+{
+    auto s = logon("scott", "tiger");
+    const Case cases[] = {
+        // An enclosing query's column is one value per group of the inner one.
+        {"SELECT (SELECT d.loc || COUNT(*) FROM emp e WHERE e.deptno = d.deptno) FROM dept d "
+         "WHERE d.deptno = 10",
+         "NEW YORK3"},
+        {"SELECT deptno + 1 FROM emp GROUP BY deptno + 1 HAVING deptno + 1 = 11", "11"},
+        {"SELECT dname FROM dept GROUP BY deptno HAVING loc = 'X'",
+         "ORA-00979: not a GROUP BY expression"},
+        // ROWID and LEVEL belong to the query's own rows.
+        {"SELECT ROWID, COUNT(*) FROM dept GROUP BY deptno",
+         "ORA-00979: not a GROUP BY expression"},
+        {"SELECT LEVEL, COUNT(*) FROM emp START WITH mgr IS NULL CONNECT BY PRIOR empno = mgr",
+         "ORA-00937: not a single-group group function"},
+        {"SELECT COUNT(*) FROM emp START WITH mgr IS NULL CONNECT BY PRIOR empno = mgr GROUP BY "
+         "LEVEL HAVING LEVEL = 2",
+         "3"},
+        {"SELECT ename, COUNT(*) FROM emp START WITH mgr IS NULL CONNECT BY PRIOR empno = mgr "
+         "GROUP BY LEVEL",
+         "ORA-00979: not a GROUP BY expression"},
+    };
+    check(*s, cases);
+}
+
 TEST_F(DialectTest, AnsiDatetimeLiterals)
 {
     auto s = logon("scott", "tiger");
