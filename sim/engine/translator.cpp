@@ -72,6 +72,7 @@ struct SrcCol
     std::string sql; // expression to use
     OType type;
     int columnId = 0;
+    std::string column; // its name in the source's rows: sql is the source's alias, '.', column
 };
 
 struct Source
@@ -86,6 +87,13 @@ struct Source
     bool outer = false; // outer-joined through (+)
     const DictionaryView *dictionary = nullptr;
 };
+
+// A column of the source's rows, named `column` in its SQL.
+void addColumn(Source &src, std::string name, std::string column, const OType &type, int id)
+{
+    std::string sql = src.sqlAlias + "." + column;
+    src.cols.push_back({std::move(name), std::move(sql), type, id, std::move(column)});
+}
 
 struct Scope
 {
@@ -490,8 +498,7 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
         src.objectId = o.id;
         src.fromSql = storageTable(o.id) + " AS " + src.sqlAlias;
         for (const ColumnMeta &c : o.columns)
-            src.cols.push_back(
-                {c.name, src.sqlAlias + "." + storageColumn(c.id), typeOfColumn(c), c.id});
+            addColumn(src, c.name, storageColumn(c.id), typeOfColumn(c), c.id);
         return src;
     }
     if (o.dictionary) {
@@ -500,7 +507,7 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
         for (const ColumnMeta &c : o.columns) {
             OType t = typeOfColumn(c);
             t.decimal = t.isNum() && o.dictionary->decimalColumns.count(c.name) > 0;
-            src.cols.push_back({c.name, src.sqlAlias + "." + quoteIdent(c.name), t, c.id});
+            addColumn(src, c.name, quoteIdent(c.name), t, c.id);
         }
         return src;
     }
@@ -543,7 +550,7 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
         t.nullable = q.cols[i].info.nullable;
         t.decimal = q.cols[i].decimal;
         t.object = q.cols[i].object;
-        src.cols.push_back({name, src.sqlAlias + "." + storageColumn(i + 1), t, int(i + 1)});
+        addColumn(src, name, storageColumn(i + 1), t, int(i + 1));
     }
     return src;
 }
@@ -565,8 +572,7 @@ Source Translator::sourceFor(const TableRef &t, Scope &scope)
             ty.nullable = q.cols[i].info.nullable;
             ty.decimal = q.cols[i].decimal;
             ty.object = q.cols[i].object;
-            src.cols.push_back(
-                {q.cols[i].info.name, src.sqlAlias + "." + storageColumn(i + 1), ty, int(i + 1)});
+            addColumn(src, q.cols[i].info.name, storageColumn(i + 1), ty, int(i + 1));
         }
         return src;
     }
@@ -602,8 +608,8 @@ Source Translator::sourceFor(const TableRef &t, Scope &scope)
                 ty.decimal = q.cols[i].decimal;
                 ty.object = q.cols[i].object;
                 ty.object = q.cols[i].object;
-                src.cols.push_back({w.columns.empty() ? q.cols[i].info.name : w.columns[i],
-                                    src.sqlAlias + "." + storageColumn(i + 1), ty, int(i + 1)});
+                addColumn(src, w.columns.empty() ? q.cols[i].info.name : w.columns[i],
+                          storageColumn(i + 1), ty, int(i + 1));
             }
             return src;
         }
@@ -963,7 +969,7 @@ std::string Translator::connectByStage(const SelectCore &c, Scope &scope, FromSt
         const std::string walked = "s" + std::to_string(++m_aliasCounter);
         std::vector<std::string> names; // CTE columns after LVL: the source's column names
         for (const SrcCol &col : src.cols)
-            names.push_back(col.sql.substr(col.sql.find('.') + 1));
+            names.push_back(col.column);
         if (src.isTable)
             names.push_back("RID");
         std::string colList = "LVL", seedCols = "1", stepCols = cte + ".LVL + 1";
@@ -1045,7 +1051,7 @@ std::string Translator::connectByStage(const SelectCore &c, Scope &scope, FromSt
         Source parent = src;
         parent.sqlAlias = cte;
         for (SrcCol &col : parent.cols)
-            col.sql = cte + col.sql.substr(col.sql.find('.'));
+            col.sql = cte + "." + col.column;
         parentScope.sources.push_back(parent);
         m_priorScope = &parentScope;
         std::string cond;
@@ -1076,7 +1082,7 @@ std::string Translator::connectByStage(const SelectCore &c, Scope &scope, FromSt
                      " ORDER BY 1 DESC" + siblingOrder + ") ";
         fromSql = cte + " AS " + walked;
         for (SrcCol &col : src.cols)
-            col.sql = walked + col.sql.substr(col.sql.find('.'));
+            col.sql = walked + "." + col.column;
         src.sqlAlias = walked;
         m_levelSql = walked + ".LVL";
         m_levelSource = &src;
