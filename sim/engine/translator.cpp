@@ -131,6 +131,9 @@ public:
         std::string sql;
         std::vector<OutColumn> cols;
         int hidden = 0;
+        // sql begins with a WITH clause: as an arm of a compound query it needs a
+        // query around it.
+        bool leadingWith = false;
     };
 
     QueryOut query(const Query &q, Scope *parent, bool topLevel);
@@ -1411,6 +1414,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
               cte + " ORDER BY ";
         sql += orderByKeptRows(*orderOwner, out);
         out.sql = sql;
+        out.leadingWith = true;
         return out;
     }
     if (orderOwner && !orderOwner->orderBy.empty() && !siblings) {
@@ -1419,6 +1423,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
     if (!limit.empty())
         sql += " LIMIT " + limit;
     out.sql = sql;
+    out.leadingWith = !withPrefix.empty();
     return out;
 }
 
@@ -1468,7 +1473,7 @@ Translator::QueryOut Translator::queryBody(const Query &q, Scope *parent, bool t
         out.cols[i].ridIndex = -1;
     }
     auto arm = [](const Query &sub, const QueryOut &o) {
-        return (sub.op != SetOp::None || !sub.orderBy.empty() || o.sql.rfind("WITH ", 0) == 0)
+        return (sub.op != SetOp::None || !sub.orderBy.empty() || o.leadingWith)
                    ? "SELECT * FROM (" + o.sql + ")"
                    : o.sql;
     };
@@ -1476,9 +1481,8 @@ Translator::QueryOut Translator::queryBody(const Query &q, Scope *parent, bool t
                      : q.op == SetOp::UnionAll  ? " UNION ALL "
                      : q.op == SetOp::Intersect ? " INTERSECT "
                                                 : " EXCEPT ";
-    out.sql = (q.left->orderBy.empty() && left.sql.rfind("WITH ", 0) != 0
-                   ? left.sql
-                   : "SELECT * FROM (" + left.sql + ")") +
+    out.sql = (q.left->orderBy.empty() && !left.leadingWith ? left.sql
+                                                            : "SELECT * FROM (" + left.sql + ")") +
               op + arm(*q.right, right);
     for (size_t i = 0; i < out.cols.size(); ++i)
         out.cols[i].decimal = left.cols[i].decimal || right.cols[i].decimal;

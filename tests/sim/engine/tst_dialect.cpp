@@ -232,6 +232,13 @@ TEST_F(DialectTest, HierarchicalQueries)
     // Row generator on DUAL.
     EXPECT_EQ(rows(*s, "SELECT LEVEL FROM dual CONNECT BY LEVEL <= 4"),
               (Rows{{"1"}, {"2"}, {"3"}, {"4"}}));
+    // Hierarchical queries as either arm of a compound query.
+    EXPECT_EQ(rows(*s, "SELECT LEVEL FROM dual CONNECT BY LEVEL <= 4 MINUS SELECT LEVEL FROM dual "
+                       "CONNECT BY LEVEL <= 2 ORDER BY 1"),
+              (Rows{{"3"}, {"4"}}));
+    EXPECT_EQ(rows(*s, "SELECT 0 FROM dual UNION ALL SELECT LEVEL FROM dual CONNECT BY LEVEL <= 2 "
+                       "ORDER BY 1"),
+              (Rows{{"0"}, {"1"}, {"2"}}));
     const Case cases[] = {
         {"SELECT COUNT(*) FROM dual CONNECT BY LEVEL <= 20000", "20000"},
         {"SELECT SUM(LEVEL) FROM dual CONNECT BY LEVEL < 101", "5050"},
