@@ -119,6 +119,9 @@ struct TExpr
         std::string rid;
     };
     std::optional<RowidParts> rowid;
+    // A plain reference to a source's column: that column and its source.
+    const SrcCol *column = nullptr;
+    const Source *source = nullptr;
 };
 
 class Translator
@@ -1338,8 +1341,9 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
                 throw errAt(904, it.starQualifier.offset(), {quotedName(it.starQualifier)});
             continue;
         }
-        OType t;
-        std::string sql = expr(*it.expr, scope, &t);
+        TExpr item = typed(*it.expr, scope);
+        const std::string &sql = item.sql;
+        const OType &t = item.type;
         std::string name;
         if (it.hasAlias)
             name = it.alias;
@@ -1351,15 +1355,15 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
             name = name.substr(0, 30);
         int lobObj = 0, lobCol = 0;
         std::string ridSql;
-        if (it.expr->kind == ExprKind::Column && (t.code == kClob || t.code == kBlob)) {
-            // Find the table source of the column for a real locator.
+        if (it.expr->kind == ExprKind::Column && (t.code == kClob || t.code == kBlob) &&
+            item.column) {
+            // A column of one of this query's tables gives a real locator.
             for (const Source &src : scope.sources)
-                for (const SrcCol &col : src.cols)
-                    if (src.isTable && col.sql == sql) {
-                        lobObj = int(src.objectId);
-                        lobCol = col.columnId;
-                        ridSql = src.sqlAlias + ".RID";
-                    }
+                if (&src == item.source && src.isTable) {
+                    lobObj = int(src.objectId);
+                    lobCol = item.column->columnId;
+                    ridSql = src.sqlAlias + ".RID";
+                }
         }
         addItem(sql, t, name, lobObj, lobCol, ridSql);
     }
@@ -1670,6 +1674,8 @@ std::string Translator::column(const Expr &e, Scope &s, TExpr &out)
         }
         if (found) {
             read(foundIn);
+            out.column = found;
+            out.source = foundIn;
             *type = found->type;
             return found->sql;
         }
