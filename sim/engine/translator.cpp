@@ -72,6 +72,7 @@ struct SrcCol
     std::string sql; // expression to use
     OType type;
     int columnId = 0;
+    std::string column; // its name in the source's rows: sql is the source's alias, '.', column
 };
 
 struct Source
@@ -87,11 +88,40 @@ struct Source
     const DictionaryView *dictionary = nullptr;
 };
 
+// A column of the source's rows, named `column` in its SQL.
+void addColumn(Source &src, std::string name, std::string column, const OType &type, int id)
+{
+    std::string sql = src.sqlAlias + "." + column;
+    src.cols.push_back({std::move(name), std::move(sql), type, id, std::move(column)});
+}
+
 struct Scope
 {
     std::vector<Source> sources;
     Scope *parent = nullptr;
     bool aggregateAllowed = true;
+};
+
+// A translated expression: its SQL, its Oracle type, and what later steps need to
+// know about how it was made, so that none of them has to read the SQL again.
+struct TExpr
+{
+    std::string sql;
+    OType type;
+    // A numeric literal beyond what a double holds exactly, as written (with its
+    // sign): sql is vx_numlit('...'), which keeps it exact when stored.
+    std::optional<std::string> numLiteral;
+    // ROWID of a table's row: the table and the SQL of the row key, so that
+    // ROWID = value can look the key up.
+    struct RowidParts
+    {
+        int64_t objectId = 0;
+        std::string rid;
+    };
+    std::optional<RowidParts> rowid;
+    // A plain reference to a source's column: that column and its source.
+    const SrcCol *column = nullptr;
+    const Source *source = nullptr;
 };
 
 class Translator
@@ -104,11 +134,15 @@ public:
         std::string sql;
         std::vector<OutColumn> cols;
         int hidden = 0;
+        // sql begins with a WITH clause: as an arm of a compound query it needs a
+        // query around it.
+        bool leadingWith = false;
     };
 
     QueryOut query(const Query &q, Scope *parent, bool topLevel);
     QueryOut queryBody(const Query &q, Scope *parent, bool topLevel);
     std::string expr(const Expr &e, Scope &s, OType *type = nullptr);
+    TExpr typed(const Expr &e, Scope &s);
     std::string convert(const std::string &sql, const OType &from, const OType &to);
     Source tableSource(const ObjectMeta &o, const std::string &alias, int offset);
     std::string bindRef(const Expr &e);
@@ -132,7 +166,16 @@ public:
     // Inside a hierarchical query: LEVEL's column, and the parent row's scope that
     // PRIOR refers to while CONNECT BY is translated.
     std::string m_levelSql;
+    const Source *m_levelSource = nullptr; // the walked rows LEVEL belongs to
     Scope *m_priorScope = nullptr;
+    // When set, collects every source whose columns (or ROWID, or LEVEL) the
+    // expressions being translated read.
+    std::vector<const Source *> *m_reads = nullptr;
+    void read(const Source *src)
+    {
+        if (m_reads && src)
+            m_reads->push_back(src);
+    }
     // SYS_CONNECT_BY_PATH calls of hierarchical queries: the walked path's column.
     std::map<const Expr *, std::string> m_pathCols;
     // Nested group functions: the inner ones, computed per group in a subquery,
@@ -157,13 +200,13 @@ private:
                              const QueryOut &out, const std::vector<std::string> &itemSql);
     void addFrom(const TableRef &t, Scope &scope, std::string &fromSql, bool first);
     Source sourceFor(const TableRef &t, Scope &scope);
-    std::string column(const Expr &e, Scope &s, OType *type);
-    std::string func(const Expr &e, Scope &s, OType *type);
-    std::string plainFunc(const Expr &e, Scope &s, OType *type);
+    std::string exprSql(const Expr &e, Scope &s, TExpr &out);
+    std::string column(const Expr &e, Scope &s, TExpr &out);
+    std::string func(const Expr &e, Scope &s, TExpr &out);
+    std::string plainFunc(const Expr &e, Scope &s, TExpr &out);
     std::string analytic(const Expr &e, Scope &s, OType *type);
     std::string compare(const std::string &op, const Expr &a, const Expr &b, Scope &s);
-    std::string compareSql(const std::string &op, std::string as, OType at, std::string bs,
-                           OType bt);
+    std::string compareSql(const std::string &op, const TExpr &a, const TExpr &b);
     std::string arith(const Expr &e, Scope &s, OType *type);
     void checkGrouping(const SelectCore &c, Scope &scope);
 };
@@ -306,11 +349,24 @@ void Translator::checkGrouping(const SelectCore &c, Scope &scope)
         if (isAggregate(e) || e.kind == ExprKind::Subquery || e.kind == ExprKind::Exists)
             return;
         if (e.kind == ExprKind::Column) {
-            const std::string sql = expr(e, scope);
+            std::vector<const Source *> reads;
+            std::string sql;
+            {
+                struct Recording
+                {
+                    std::vector<const Source *> *&to;
+                    std::vector<const Source *> *saved;
+                    ~Recording() { to = saved; }
+                } recording{m_reads, m_reads};
+                m_reads = &reads;
+                sql = expr(e, scope);
+            }
             if (isGrouped(sql))
                 return;
+            // A column of this query's own rows must be grouped; one of an
+            // enclosing query is a constant here.
             for (const Source &src : scope.sources)
-                if (sql.find(src.sqlAlias + ".") != std::string::npos)
+                if (std::find(reads.begin(), reads.end(), &src) != reads.end())
                     throw errAt(code, e.offset);
             return;
         }
@@ -358,8 +414,10 @@ const SrcCol *Translator::objectColumn(const std::vector<std::string> &parts, si
             if (n == 2 && src.alias != parts[0])
                 continue;
             for (const SrcCol &c : src.cols)
-                if (c.name == parts[n - 1] && !c.type.object.empty())
+                if (c.name == parts[n - 1] && !c.type.object.empty()) {
+                    read(&src);
                     return &c;
+                }
         }
     return nullptr;
 }
@@ -446,8 +504,7 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
         src.objectId = o.id;
         src.fromSql = storageTable(o.id) + " AS " + src.sqlAlias;
         for (const ColumnMeta &c : o.columns)
-            src.cols.push_back(
-                {c.name, src.sqlAlias + "." + storageColumn(c.id), typeOfColumn(c), c.id});
+            addColumn(src, c.name, storageColumn(c.id), typeOfColumn(c), c.id);
         return src;
     }
     if (o.dictionary) {
@@ -456,7 +513,7 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
         for (const ColumnMeta &c : o.columns) {
             OType t = typeOfColumn(c);
             t.decimal = t.isNum() && o.dictionary->decimalColumns.count(c.name) > 0;
-            src.cols.push_back({c.name, src.sqlAlias + "." + quoteIdent(c.name), t, c.id});
+            addColumn(src, c.name, quoteIdent(c.name), t, c.id);
         }
         return src;
     }
@@ -499,7 +556,7 @@ Source Translator::tableSource(const ObjectMeta &o, const std::string &alias, in
         t.nullable = q.cols[i].info.nullable;
         t.decimal = q.cols[i].decimal;
         t.object = q.cols[i].object;
-        src.cols.push_back({name, src.sqlAlias + "." + storageColumn(i + 1), t, int(i + 1)});
+        addColumn(src, name, storageColumn(i + 1), t, int(i + 1));
     }
     return src;
 }
@@ -521,8 +578,7 @@ Source Translator::sourceFor(const TableRef &t, Scope &scope)
             ty.nullable = q.cols[i].info.nullable;
             ty.decimal = q.cols[i].decimal;
             ty.object = q.cols[i].object;
-            src.cols.push_back(
-                {q.cols[i].info.name, src.sqlAlias + "." + storageColumn(i + 1), ty, int(i + 1)});
+            addColumn(src, q.cols[i].info.name, storageColumn(i + 1), ty, int(i + 1));
         }
         return src;
     }
@@ -558,8 +614,8 @@ Source Translator::sourceFor(const TableRef &t, Scope &scope)
                 ty.decimal = q.cols[i].decimal;
                 ty.object = q.cols[i].object;
                 ty.object = q.cols[i].object;
-                src.cols.push_back({w.columns.empty() ? q.cols[i].info.name : w.columns[i],
-                                    src.sqlAlias + "." + storageColumn(i + 1), ty, int(i + 1)});
+                addColumn(src, w.columns.empty() ? q.cols[i].info.name : w.columns[i],
+                          storageColumn(i + 1), ty, int(i + 1));
             }
             return src;
         }
@@ -919,7 +975,7 @@ std::string Translator::connectByStage(const SelectCore &c, Scope &scope, FromSt
         const std::string walked = "s" + std::to_string(++m_aliasCounter);
         std::vector<std::string> names; // CTE columns after LVL: the source's column names
         for (const SrcCol &col : src.cols)
-            names.push_back(col.sql.substr(col.sql.find('.') + 1));
+            names.push_back(col.column);
         if (src.isTable)
             names.push_back("RID");
         std::string colList = "LVL", seedCols = "1", stepCols = cte + ".LVL + 1";
@@ -1001,7 +1057,7 @@ std::string Translator::connectByStage(const SelectCore &c, Scope &scope, FromSt
         Source parent = src;
         parent.sqlAlias = cte;
         for (SrcCol &col : parent.cols)
-            col.sql = cte + col.sql.substr(col.sql.find('.'));
+            col.sql = cte + "." + col.column;
         parentScope.sources.push_back(parent);
         m_priorScope = &parentScope;
         std::string cond;
@@ -1032,9 +1088,10 @@ std::string Translator::connectByStage(const SelectCore &c, Scope &scope, FromSt
                      " ORDER BY 1 DESC" + siblingOrder + ") ";
         fromSql = cte + " AS " + walked;
         for (SrcCol &col : src.cols)
-            col.sql = walked + col.sql.substr(col.sql.find('.'));
+            col.sql = walked + "." + col.column;
         src.sqlAlias = walked;
         m_levelSql = walked + ".LVL";
+        m_levelSource = &src;
     } else if (siblings) {
         throw errAt(30929, orderOwner->offset);
     } else if (c.startWith) {
@@ -1130,8 +1187,15 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
     {
         std::string &level;
         std::string saved;
-        ~RestoreLevel() { level = saved; }
-    } restoreLevel{m_levelSql, savedLevel};
+        const Source *&source;
+        const Source *savedSource;
+        ~RestoreLevel()
+        {
+            level = saved;
+            source = savedSource;
+        }
+    } restoreLevel{m_levelSql, savedLevel, m_levelSource, m_levelSource};
+    m_levelSource = nullptr;
     withPrefix = connectByStage(c, scope, from, orderOwner);
 
     // ROWNUM <= n and its relatives number the rows that pass the rest of WHERE:
@@ -1277,8 +1341,9 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
                 throw errAt(904, it.starQualifier.offset(), {quotedName(it.starQualifier)});
             continue;
         }
-        OType t;
-        std::string sql = expr(*it.expr, scope, &t);
+        TExpr item = typed(*it.expr, scope);
+        const std::string &sql = item.sql;
+        const OType &t = item.type;
         std::string name;
         if (it.hasAlias)
             name = it.alias;
@@ -1290,15 +1355,15 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
             name = name.substr(0, 30);
         int lobObj = 0, lobCol = 0;
         std::string ridSql;
-        if (it.expr->kind == ExprKind::Column && (t.code == kClob || t.code == kBlob)) {
-            // Find the table source of the column for a real locator.
+        if (it.expr->kind == ExprKind::Column && (t.code == kClob || t.code == kBlob) &&
+            item.column) {
+            // A column of one of this query's tables gives a real locator.
             for (const Source &src : scope.sources)
-                for (const SrcCol &col : src.cols)
-                    if (src.isTable && col.sql == sql) {
-                        lobObj = int(src.objectId);
-                        lobCol = col.columnId;
-                        ridSql = src.sqlAlias + ".RID";
-                    }
+                if (&src == item.source && src.isTable) {
+                    lobObj = int(src.objectId);
+                    lobCol = item.column->columnId;
+                    ridSql = src.sqlAlias + ".RID";
+                }
         }
         addItem(sql, t, name, lobObj, lobCol, ridSql);
     }
@@ -1353,6 +1418,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
               cte + " ORDER BY ";
         sql += orderByKeptRows(*orderOwner, out);
         out.sql = sql;
+        out.leadingWith = true;
         return out;
     }
     if (orderOwner && !orderOwner->orderBy.empty() && !siblings) {
@@ -1361,6 +1427,7 @@ Translator::QueryOut Translator::core(const SelectCore &c, Scope *parent, bool h
     if (!limit.empty())
         sql += " LIMIT " + limit;
     out.sql = sql;
+    out.leadingWith = !withPrefix.empty();
     return out;
 }
 
@@ -1410,7 +1477,7 @@ Translator::QueryOut Translator::queryBody(const Query &q, Scope *parent, bool t
         out.cols[i].ridIndex = -1;
     }
     auto arm = [](const Query &sub, const QueryOut &o) {
-        return (sub.op != SetOp::None || !sub.orderBy.empty() || o.sql.rfind("WITH ", 0) == 0)
+        return (sub.op != SetOp::None || !sub.orderBy.empty() || o.leadingWith)
                    ? "SELECT * FROM (" + o.sql + ")"
                    : o.sql;
     };
@@ -1418,9 +1485,8 @@ Translator::QueryOut Translator::queryBody(const Query &q, Scope *parent, bool t
                      : q.op == SetOp::UnionAll  ? " UNION ALL "
                      : q.op == SetOp::Intersect ? " INTERSECT "
                                                 : " EXCEPT ";
-    out.sql = (q.left->orderBy.empty() && left.sql.rfind("WITH ", 0) != 0
-                   ? left.sql
-                   : "SELECT * FROM (" + left.sql + ")") +
+    out.sql = (q.left->orderBy.empty() && !left.leadingWith ? left.sql
+                                                            : "SELECT * FROM (" + left.sql + ")") +
               op + arm(*q.right, right);
     for (size_t i = 0; i < out.cols.size(); ++i)
         out.cols[i].decimal = left.cols[i].decimal || right.cols[i].decimal;
@@ -1478,23 +1544,18 @@ std::string Translator::convert(const std::string &sql, const OType &from, const
     return sql;
 }
 
-std::string Translator::compareSql(const std::string &op, std::string as, OType at, std::string bs,
-                                   OType bt)
+std::string Translator::compareSql(const std::string &op, const TExpr &a, const TExpr &b)
 {
+    const OType &at = a.type, &bt = b.type;
+    std::string as = a.sql, bs = b.sql;
     // ROWID = value compares row keys, so that the lookup uses the table's key.
-    auto rowidSide = [](const std::string &s, std::string &obj, std::string &rid) {
-        if (s.rfind("vx_rowid(", 0) != 0)
-            return false;
-        const size_t comma = s.find(", ");
-        obj = s.substr(9, comma - 9);
-        rid = s.substr(comma + 2, s.size() - comma - 3);
-        return true;
+    auto byKey = [](const TExpr::RowidParts &r, const std::string &value) {
+        return r.rid + " = vx_ridnum(" + value + ", " + std::to_string(r.objectId) + ")";
     };
-    std::string obj, rid;
-    if (op == "=" && at.code == kRowid && bt.code != kRowid && rowidSide(as, obj, rid))
-        return rid + " = vx_ridnum(" + bs + ", " + obj + ")";
-    if (op == "=" && bt.code == kRowid && at.code != kRowid && rowidSide(bs, obj, rid))
-        return rid + " = vx_ridnum(" + as + ", " + obj + ")";
+    if (op == "=" && at.code == kRowid && bt.code != kRowid && a.rowid)
+        return byKey(*a.rowid, bs);
+    if (op == "=" && bt.code == kRowid && at.code != kRowid && b.rowid)
+        return byKey(*b.rowid, as);
     if ((at.isDate() && bt.isNum()) || (at.isNum() && bt.isDate()))
         throw oraError(932, {at.isDate() ? "DATE" : "NUMBER", bt.isDate() ? "DATE" : "NUMBER"});
     // Exact decimal text orders by value only through ora_num_cmp. Equality stays
@@ -1505,14 +1566,10 @@ std::string Translator::compareSql(const std::string &op, std::string as, OType 
         return "ora_num_cmp(" + convert(as, at, numType()) + ", " + convert(bs, bt, numType()) +
                ") " + op + " 0";
     // A long literal compares as a number (its exact text only matters when stored).
-    auto plain = [](std::string &s) {
-        if (s.rfind("vx_numlit('", 0) == 0 && s.size() > 13)
-            s = s.substr(11, s.size() - 13);
-    };
-    if (!bt.decimal)
-        plain(as);
-    if (!at.decimal)
-        plain(bs);
+    if (!bt.decimal && a.numLiteral)
+        as = *a.numLiteral;
+    if (!at.decimal && b.numLiteral)
+        bs = *b.numLiteral;
     // Two CHAR values compare blank-padded: trailing blanks do not count.
     if (at.code == kChar && bt.code == kChar)
         return "rtrim(" + as + ", ' ') " + op + " rtrim(" + bs + ", ' ')";
@@ -1529,10 +1586,8 @@ std::string Translator::compareSql(const std::string &op, std::string as, OType 
 
 std::string Translator::compare(const std::string &op, const Expr &a, const Expr &b, Scope &s)
 {
-    OType at, bt;
-    std::string as = expr(a, s, &at);
-    std::string bs = expr(b, s, &bt);
-    return compareSql(op, as, at, bs, bt);
+    const TExpr at = typed(a, s);
+    return compareSql(op, at, typed(b, s));
 }
 
 std::string Translator::arith(const Expr &e, Scope &s, OType *type)
@@ -1574,11 +1629,13 @@ std::string Translator::arith(const Expr &e, Scope &s, OType *type)
     return fn + as + ", " + bs + ")";
 }
 
-std::string Translator::column(const Expr &e, Scope &s, OType *type)
+std::string Translator::column(const Expr &e, Scope &s, TExpr &out)
 {
+    OType *type = &out.type;
     const auto &parts = e.name.parts;
     for (Scope *sc = &s; sc; sc = sc->parent) {
         const SrcCol *found = nullptr;
+        const Source *foundIn = nullptr;
         if (parts.size() == 1) {
             for (const Source &src : sc->sources)
                 for (const SrcCol &c : src.cols)
@@ -1586,6 +1643,7 @@ std::string Translator::column(const Expr &e, Scope &s, OType *type)
                         if (found)
                             throw errAt(918, e.offset);
                         found = &c;
+                        foundIn = &src;
                     }
         } else {
             const std::string &qual = parts[parts.size() - 2];
@@ -1600,18 +1658,24 @@ std::string Translator::column(const Expr &e, Scope &s, OType *type)
                     t.size = 10;
                     t.nullable = false;
                     *type = t;
-                    return "vx_rowid(" + std::to_string(src.objectId) + ", " + src.sqlAlias +
-                           ".RID)";
+                    read(&src);
+                    out.rowid = TExpr::RowidParts{src.objectId, src.sqlAlias + ".RID"};
+                    return "vx_rowid(" + std::to_string(src.objectId) + ", " + out.rowid->rid + ")";
                 }
                 for (const SrcCol &c : src.cols)
-                    if (c.name == parts.back())
+                    if (c.name == parts.back()) {
                         found = &c;
+                        foundIn = &src;
+                    }
                 if (!found && parts.size() == 2 &&
                     !(parts.back() == "NEXTVAL" || parts.back() == "CURRVAL"))
                     throw errAt(904, e.offset, {quotedName(e.name)});
             }
         }
         if (found) {
+            read(foundIn);
+            out.column = found;
+            out.source = foundIn;
             *type = found->type;
             return found->sql;
         }
@@ -1632,8 +1696,9 @@ std::string Translator::column(const Expr &e, Scope &s, OType *type)
                 t.size = 10;
                 t.nullable = false;
                 *type = t;
-                return "vx_rowid(" + std::to_string(table->objectId) + ", " + table->sqlAlias +
-                       ".RID)";
+                read(table);
+                out.rowid = TExpr::RowidParts{table->objectId, table->sqlAlias + ".RID"};
+                return "vx_rowid(" + std::to_string(table->objectId) + ", " + out.rowid->rid + ")";
             }
             if (tables > 1)
                 throw errAt(918, e.offset);
@@ -1657,6 +1722,7 @@ std::string Translator::column(const Expr &e, Scope &s, OType *type)
                     throw errAt(1788, e.offset);
                 *type = numType();
                 type->nullable = false;
+                read(m_levelSource);
                 return m_levelSql;
             }
             if (w == "ROWNUM") {
@@ -1698,9 +1764,9 @@ std::string Translator::column(const Expr &e, Scope &s, OType *type)
     throw errAt(904, e.offset, {quotedName(e.name)});
 }
 
-std::string Translator::func(const Expr &e, Scope &s, OType *type)
+std::string Translator::func(const Expr &e, Scope &s, TExpr &out)
 {
-    return e.over ? analytic(e, s, type) : plainFunc(e, s, type);
+    return e.over ? analytic(e, s, &out.type) : plainFunc(e, s, out);
 }
 
 // Analytic functions become SQLite's window functions over the same window, with
@@ -1800,15 +1866,18 @@ std::string Translator::analytic(const Expr &e, Scope &s, OType *type)
         }
         if (e.distinct && (name == "SUM" || name == "AVG"))
             throw errAt(3001, e.offset);
-        call = plainFunc(e, s, type);
+        TExpr inner;
+        call = plainFunc(e, s, inner);
+        *type = inner.type;
     } else {
         throw errAt(923, e.offset);
     }
     return call + " OVER (" + window + ")";
 }
 
-std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
+std::string Translator::plainFunc(const Expr &e, Scope &s, TExpr &result)
 {
+    OType *type = &result.type;
     const std::string name = e.name.parts.back();
     if (e.op == ".") {
         // A member function of a value: type_name(...).method(...).
@@ -1830,17 +1899,19 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
     }
     std::vector<std::string> a;
     std::vector<OType> t;
+    std::vector<std::optional<std::string>> lits; // long numeric literals among the arguments
     auto argc = [&](size_t lo, size_t hi) {
         if (e.args.size() < lo || e.args.size() > hi)
             throw errAt(909, e.offset);
     };
     auto evalArgs = [&]() {
         for (const ExprPtr &x : e.args) {
-            OType ty;
             if (x->kind == ExprKind::Star)
                 throw errAt(936, x->offset);
-            a.push_back(expr(*x, s, &ty));
-            t.push_back(ty);
+            TExpr arg = typed(*x, s);
+            lits.push_back(std::move(arg.numLiteral));
+            a.push_back(std::move(arg.sql));
+            t.push_back(arg.type);
         }
     };
     auto joinArgs = [&](size_t from = 0) {
@@ -1922,7 +1993,8 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
         std::string out = "CASE";
         int width = 0;
         for (size_t i = 1; i + 1 < a.size(); i += 2) {
-            std::string cond = compareSql("IS", a[0], t[0], a[i], t[i]);
+            std::string cond =
+                compareSql("IS", TExpr{a[0], t[0], lits[0], {}}, TExpr{a[i], t[i], lits[i], {}});
             out += " WHEN " + cond + " THEN " + convert(a[i + 1], t[i + 1], result);
             width = std::max(width, textWidth(t[i + 1]));
         }
@@ -2036,8 +2108,10 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
     if (name == "TO_NUMBER") {
         argc(1, 3);
         *type = numType();
-        if (t[0].isNum() && a.size() == 1)
+        if (t[0].isNum() && a.size() == 1) {
+            result.numLiteral = lits[0];
             return a[0];
+        }
         return "ora_to_number(" + joinArgs() + ")";
     }
     if (name == "ROUND" || name == "TRUNC") {
@@ -2093,6 +2167,8 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
                     std::to_string(scale) + ")";
             else if (scale != kNoScale)
                 x = "ora_check_number(" + x + ", NULL, " + std::to_string(scale) + ")";
+            else if (t[0].isNum())
+                result.numLiteral = lits[0]; // the value itself, unchanged
             *type = to;
             return x;
         }
@@ -2158,10 +2234,25 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, OType *type)
     throw errAt(904, e.offset, {quotedName(e.name)});
 }
 
-std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
+std::string Translator::expr(const Expr &e, Scope &s, OType *type)
 {
-    OType local;
-    OType &type = typeOut ? *typeOut : local;
+    TExpr r = typed(e, s);
+    if (type)
+        *type = r.type;
+    return std::move(r.sql);
+}
+
+TExpr Translator::typed(const Expr &e, Scope &s)
+{
+    TExpr r;
+    std::string sql = exprSql(e, s, r);
+    r.sql = std::move(sql);
+    return r;
+}
+
+std::string Translator::exprSql(const Expr &e, Scope &s, TExpr &res)
+{
+    OType &type = res.type;
     if (!m_groupCols.empty()) {
         const auto it = m_groupCols.find(&e);
         if (it != m_groupCols.end()) {
@@ -2183,6 +2274,7 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
                 ++digits;
         if (digits > 15) {
             type.decimal = true;
+            res.numLiteral = e.text;
             return "vx_numlit(" + sqlQuote(e.text) + ")";
         }
         return e.text;
@@ -2230,27 +2322,33 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
             }
             throw errAt(904, e.offset, {quotedName(e.name)});
         }
-        return column(e, s, &type);
+        return column(e, s, res);
     case ExprKind::Star:
         throw errAt(936, e.offset);
     case ExprKind::Unary: {
         if (e.op == "PRIOR") {
             if (!m_priorScope)
                 throw errAt(3001, e.offset);
-            return expr(*e.args[0], *m_priorScope, &type);
+            res = typed(*e.args[0], *m_priorScope);
+            return res.sql;
         }
-        OType t;
-        std::string x = expr(*e.args[0], s, &t);
+        TExpr operand = typed(*e.args[0], s);
+        const std::string &x = operand.sql;
+        const OType &t = operand.type;
         if (e.op == "NOT") {
             type = numType();
             return "NOT (" + x + ")";
         }
         type = numType();
         type.decimal = t.decimal;
-        if (e.op == "+")
+        if (e.op == "+") {
+            res.numLiteral = std::move(operand.numLiteral);
             return x;
-        if (x.rfind("vx_numlit('", 0) == 0 && x.compare(11, 1, "-") != 0)
-            return "vx_numlit('-" + x.substr(11);
+        }
+        if (operand.numLiteral && operand.numLiteral->front() != '-') {
+            res.numLiteral = "-" + *operand.numLiteral;
+            return "vx_numlit(" + sqlQuote(*res.numLiteral) + ")";
+        }
         if (t.decimal)
             return "ora_sub(0, " + x + ")";
         return "(-" + convert(x, t, numType()) + ")";
@@ -2295,8 +2393,7 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
     case ExprKind::Func:
         if (e.text == "ANY" || e.text == "ALL") {
             type = numType();
-            OType lt;
-            std::string l = expr(*e.args[0], s, &lt);
+            const TExpr l = typed(*e.args[0], s);
             if (e.query) {
                 QueryOut q = query(*e.query, &s, false);
                 if (q.cols.size() != 1)
@@ -2305,7 +2402,7 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
                 rt.code = q.cols[0].info.type;
                 rt.decimal = q.cols[0].decimal;
                 const std::string alias = "q" + std::to_string(++m_aliasCounter);
-                std::string cond = compareSql(e.op, l, lt, alias + ".C1", rt);
+                std::string cond = compareSql(e.op, l, TExpr{alias + ".C1", rt, {}, {}});
                 if (e.text == "ANY")
                     return "EXISTS (SELECT 1 FROM (" + q.sql + ") AS " + alias + " WHERE " + cond +
                            ")";
@@ -2314,15 +2411,14 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
             }
             std::string out;
             for (size_t i = 1; i < e.args.size(); ++i) {
-                OType rt;
-                std::string r = expr(*e.args[i], s, &rt);
+                const TExpr r = typed(*e.args[i], s);
                 out += (i > 1 ? (e.text == "ANY" ? " OR " : " AND ") : "") + std::string("(") +
-                       compareSql(e.op, l, lt, r, rt) + ")";
+                       compareSql(e.op, l, r) + ")";
             }
             return "(" + out + ")";
         }
         {
-            std::string out = func(e, s, &type);
+            std::string out = func(e, s, res);
             // Numeric functions may return exact decimal text (TO_NUMBER of long text,
             // ROUND(x, 20), SQRT...); these few give only small integers.
             static const std::set<std::string> smallInts = {
@@ -2335,24 +2431,23 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
     case ExprKind::Case: {
         std::string out = "CASE";
         size_t i = 0;
-        OType opType;
-        std::string operand;
+        TExpr operand;
         if (e.caseOperand) {
-            operand = expr(*e.args[0], s, &opType);
+            operand = typed(*e.args[0], s);
             i = 1;
         }
         const size_t pairsEnd = e.hasElse ? e.args.size() - 1 : e.args.size();
-        bool typed = false, anyDecimal = false;
+        bool haveType = false, anyDecimal = false;
         int width = 0;
         for (; i + 2 <= pairsEnd; i += 2) {
-            OType wt, rt;
-            std::string w = expr(*e.args[i], s, &wt);
+            TExpr when = typed(*e.args[i], s);
+            OType rt;
             std::string r = expr(*e.args[i + 1], s, &rt);
-            if (e.caseOperand)
-                w = compareSql("=", operand, opType, w, wt);
-            if (!typed && !(rt.code == kVarchar2 && rt.size == 0)) {
+            const std::string w =
+                e.caseOperand ? compareSql("=", operand, when) : std::move(when.sql);
+            if (!haveType && !(rt.code == kVarchar2 && rt.size == 0)) {
                 type = rt;
-                typed = true;
+                haveType = true;
             }
             width = std::max(width, textWidth(rt));
             anyDecimal = anyDecimal || rt.decimal;
@@ -2361,7 +2456,7 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
         if (e.hasElse) {
             OType et;
             std::string x = expr(*e.args.back(), s, &et);
-            if (!typed)
+            if (!haveType)
                 type = et;
             width = std::max(width, textWidth(et));
             anyDecimal = anyDecimal || et.decimal;
@@ -2439,12 +2534,11 @@ std::string Translator::expr(const Expr &e, Scope &s, OType *typeOut)
     }
     case ExprKind::Between: {
         type = numType();
-        OType at, bt, ct;
-        std::string as = expr(*e.args[0], s, &at);
-        std::string bs = expr(*e.args[1], s, &bt);
-        std::string cs = expr(*e.args[2], s, &ct);
-        std::string lo = compareSql(">=", as, at, bs, bt);
-        std::string hi = compareSql("<=", as, at, cs, ct);
+        const TExpr a = typed(*e.args[0], s);
+        const TExpr b = typed(*e.args[1], s);
+        const TExpr c = typed(*e.args[2], s);
+        std::string lo = compareSql(">=", a, b);
+        std::string hi = compareSql("<=", a, c);
         return std::string(e.negated ? "NOT " : "") + "((" + lo + ") AND (" + hi + "))";
     }
     case ExprKind::Like: {

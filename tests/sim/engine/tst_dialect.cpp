@@ -232,6 +232,13 @@ TEST_F(DialectTest, HierarchicalQueries)
     // Row generator on DUAL.
     EXPECT_EQ(rows(*s, "SELECT LEVEL FROM dual CONNECT BY LEVEL <= 4"),
               (Rows{{"1"}, {"2"}, {"3"}, {"4"}}));
+    // Hierarchical queries as either arm of a compound query.
+    EXPECT_EQ(rows(*s, "SELECT LEVEL FROM dual CONNECT BY LEVEL <= 4 MINUS SELECT LEVEL FROM dual "
+                       "CONNECT BY LEVEL <= 2 ORDER BY 1"),
+              (Rows{{"3"}, {"4"}}));
+    EXPECT_EQ(rows(*s, "SELECT 0 FROM dual UNION ALL SELECT LEVEL FROM dual CONNECT BY LEVEL <= 2 "
+                       "ORDER BY 1"),
+              (Rows{{"0"}, {"1"}, {"2"}}));
     const Case cases[] = {
         {"SELECT COUNT(*) FROM dual CONNECT BY LEVEL <= 20000", "20000"},
         {"SELECT SUM(LEVEL) FROM dual CONNECT BY LEVEL < 101", "5050"},
@@ -607,6 +614,32 @@ TEST_F(DialectTest, JoinsSetsAndSubqueries)
         {"SELECT COUNT(*) FROM dual WHERE NOT (NULL = 1)", "0"},
         {"SELECT 1 FROM dual WHERE SYSDATE = 1",
          "ORA-00932: inconsistent datatypes: expected DATE got NUMBER"},
+    };
+    check(*s, cases);
+}
+
+TEST_F(DialectTest, GroupingTellsOwnColumnsFromOuterOnes)
+{
+    auto s = logon("scott", "tiger");
+    const Case cases[] = {
+        // An enclosing query's column is one value per group of the inner one.
+        {"SELECT (SELECT d.loc || COUNT(*) FROM emp e WHERE e.deptno = d.deptno) FROM dept d "
+         "WHERE d.deptno = 10",
+         "NEW YORK3"},
+        {"SELECT deptno + 1 FROM emp GROUP BY deptno + 1 HAVING deptno + 1 = 11", "11"},
+        {"SELECT dname FROM dept GROUP BY deptno HAVING loc = 'X'",
+         "ORA-00979: not a GROUP BY expression"},
+        // ROWID and LEVEL belong to the query's own rows.
+        {"SELECT ROWID, COUNT(*) FROM dept GROUP BY deptno",
+         "ORA-00979: not a GROUP BY expression"},
+        {"SELECT LEVEL, COUNT(*) FROM emp START WITH mgr IS NULL CONNECT BY PRIOR empno = mgr",
+         "ORA-00937: not a single-group group function"},
+        {"SELECT COUNT(*) FROM emp START WITH mgr IS NULL CONNECT BY PRIOR empno = mgr GROUP BY "
+         "LEVEL HAVING LEVEL = 2",
+         "3"},
+        {"SELECT ename, COUNT(*) FROM emp START WITH mgr IS NULL CONNECT BY PRIOR empno = mgr "
+         "GROUP BY LEVEL",
+         "ORA-00979: not a GROUP BY expression"},
     };
     check(*s, cases);
 }
