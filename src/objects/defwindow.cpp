@@ -1,9 +1,11 @@
 #include "objects/defwindow.h"
 
+#include "app/vxabort.h"
 #include "app/vxchild.h"
 #include "app/vxconnection.h"
 #include "app/vxtext.h"
 #include "app/winfactory.h"
+#include "ui/msgbox.h"
 #include "ui/vxedit.h"
 
 #include <QHBoxLayout>
@@ -53,6 +55,14 @@ TvxDefinitionChrome buildDefinitionChrome(QWidget *form, QVBoxLayout *root)
     row->addWidget(c.txtName, 2);
     root->addWidget(c.pnlName);
     return c;
+}
+
+void definitionFault(const QString &text, QWidget *focus)
+{
+    MsgBox(text, VxMb::IconWarning);
+    if (focus)
+        focus->setFocus();
+    Abort();
 }
 
 void writeDefinitionText(QTextStream &out, QStringList lines)

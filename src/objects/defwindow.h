@@ -31,6 +31,8 @@ struct TvxDefinitionChrome
 QToolButton *definitionToolButton(QWidget *parent, const char *name, const QString &text);
 // Adds the tool bar (further buttons go after the four) and the name panel to `root`.
 TvxDefinitionChrome buildDefinitionChrome(QWidget *form, QVBoxLayout *root);
+// A compile's input fault: the warning, the focus on the field (if any), the silent abort.
+[[noreturn]] void definitionFault(const QString &text, QWidget *focus);
 // Text output of a definition window: the lines, without empty ones when the TEXTOUT
 // setting NullLine says so, each ended by a line feed.
 void writeDefinitionText(QTextStream &out, QStringList lines);

@@ -600,22 +600,16 @@ void TfrmConst::Compile(QObject *)
     CommitFocusedInput();
     TvxConstraintDefinition d;
     pullDefinition(d);
-    auto fault = [](const QString &text, QWidget *focus) {
-        MsgBox(text, VxMb::IconWarning);
-        if (focus)
-            focus->setFocus();
-        Abort();
-    };
     if (d.name.isEmpty())
-        fault(QStringLiteral("名前を入力して下さい。"), txtName);
+        definitionFault(QStringLiteral("名前を入力して下さい。"), txtName);
     if (d.owner.isEmpty())
-        fault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+        definitionFault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
     if (d.kind == QLatin1String("U") || d.kind == QLatin1String("P"))
         fraStorage->ValidateStorage();
     QString refused;
     QStringList script = compileScript(&refused);
     if (!refused.isEmpty())
-        fault(refused, fraStorage);
+        definitionFault(refused, fraStorage);
     if (script.join(QString()).trimmed().isEmpty()) {
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconWarning);
         setNewObject(false);

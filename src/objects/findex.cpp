@@ -494,24 +494,19 @@ void TfrmIndex::Compile(QObject *)
     CommitFocusedInput();
     pullDefinition();
     const TvxIndexDefinition &w = m_model.working();
-    auto fault = [](const QString &text, QWidget *focus) {
-        MsgBox(text, VxMb::IconWarning);
-        if (focus)
-            focus->setFocus();
-        Abort();
-    };
     if (w.name.isEmpty())
-        fault(QStringLiteral("名前を入力して下さい。"), txtName);
+        definitionFault(QStringLiteral("名前を入力して下さい。"), txtName);
     if (w.owner.isEmpty())
-        fault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+        definitionFault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
     if (m_page == 0) {
         if (w.tableName.isEmpty())
-            fault(lblTable->text() + QStringLiteral("名を入力して下さい。"), cmbTableName);
+            definitionFault(lblTable->text() + QStringLiteral("名を入力して下さい。"),
+                            cmbTableName);
         if (w.kind == TvxIndexKind::Table && w.columns.isEmpty())
-            fault(QStringLiteral("インデックス列を指定して下さい。"), lstIdxCol);
+            definitionFault(QStringLiteral("インデックス列を指定して下さい。"), lstIdxCol);
         if (w.kind == TvxIndexKind::Function &&
             TvxIndexDDL::expressionText(w.expressions).isEmpty())
-            fault(QStringLiteral("式列を指定して下さい。"), txtFunc);
+            definitionFault(QStringLiteral("式列を指定して下さい。"), txtFunc);
         fraStorage->ValidateStorage();
     }
     const QStringList script = compileScript();

@@ -306,15 +306,10 @@ void TfrmSeq::Compile(QObject *)
     pullControls();
     const QString name = isNewObject() ? txtName->text().trimmed() : m_name;
     const QString owner = isNewObject() ? cmbSchema->currentText().trimmed() : objectOwner();
-    auto fault = [](const QString &text, QWidget *focus) {
-        MsgBox(text, VxMb::IconWarning);
-        focus->setFocus();
-        Abort();
-    };
     if (name.isEmpty())
-        fault(QStringLiteral("名前を入力して下さい。"), txtName);
+        definitionFault(QStringLiteral("名前を入力して下さい。"), txtName);
     if (owner.isEmpty())
-        fault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+        definitionFault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
 
     QStringList source;
     if (m_page == 1)

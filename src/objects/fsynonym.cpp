@@ -350,17 +350,12 @@ void TfrmSynonym::Compile(QObject *)
         return;
     CommitFocusedInput();
     const ObjectText::SynonymDef def = pulledDefinition();
-    auto fault = [](const QString &text, QWidget *focus) {
-        MsgBox(text, VxMb::IconWarning);
-        focus->setFocus();
-        Abort();
-    };
     if (def.name.isEmpty())
-        fault(QStringLiteral("名前を入力して下さい。"), txtName);
+        definitionFault(QStringLiteral("名前を入力して下さい。"), txtName);
     if (def.owner.isEmpty())
-        fault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+        definitionFault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
     if (m_page == 0 && def.targetName.isEmpty())
-        fault(QStringLiteral("オブジェクト名を入力して下さい。"), cmbTableName);
+        definitionFault(QStringLiteral("オブジェクト名を入力して下さい。"), cmbTableName);
 
     QStringList source;
     if (m_page == 1)

@@ -835,16 +835,10 @@ void TfrmTable::Compile(QObject *)
     CommitFocusedInput();
     pullColumns();
     const TvxTableDefinition &w = m_model.working();
-    auto fault = [](const QString &text, QWidget *focus) {
-        MsgBox(text, VxMb::IconWarning);
-        if (focus)
-            focus->setFocus();
-        Abort();
-    };
     if (w.name.isEmpty())
-        fault(QStringLiteral("名前を入力して下さい。"), txtName);
+        definitionFault(QStringLiteral("名前を入力して下さい。"), txtName);
     if (w.owner.isEmpty())
-        fault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+        definitionFault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
     if (m_page == 0) {
         bool named = false;
         for (int r = 0; r < w.columns.size(); ++r) {
@@ -853,22 +847,22 @@ void TfrmTable::Compile(QObject *)
                 if (!c.type.isEmpty() || !c.length.isEmpty() || c.required ||
                     !c.defaultValue.isEmpty()) {
                     grdColumn->setCurrentCell(r, ColName);
-                    fault(QStringLiteral("列の名前を指定して下さい。"), grdColumn);
+                    definitionFault(QStringLiteral("列の名前を指定して下さい。"), grdColumn);
                 }
                 continue;
             }
             named = true;
             grdColumn->setCurrentCell(r, ColType);
             if (c.type.isEmpty())
-                fault(QStringLiteral("列の型を指定して下さい。"), grdColumn);
+                definitionFault(QStringLiteral("列の型を指定して下さい。"), grdColumn);
             const QString type = c.type.toUpper();
             if ((type == QLatin1String("VARCHAR2") || type == QLatin1String("NVARCHAR2") ||
                  type == QLatin1String("RAW")) &&
                 c.length.isEmpty())
-                fault(QStringLiteral("列の長さを指定して下さい。"), grdColumn);
+                definitionFault(QStringLiteral("列の長さを指定して下さい。"), grdColumn);
         }
         if (!named)
-            fault(QStringLiteral("項目列を１つ以上指定して下さい。"), grdColumn);
+            definitionFault(QStringLiteral("項目列を１つ以上指定して下さい。"), grdColumn);
         fraStorage->ValidateStorage();
     }
 

@@ -517,23 +517,18 @@ void TfrmTrigger::pageChanging(int index)
 void TfrmTrigger::Compile(QObject *)
 {
     CommitFocusedInput();
-    auto fault = [](const QString &text, QWidget *focus) {
-        MsgBox(text, VxMb::IconWarning);
-        if (focus)
-            focus->setFocus();
-        Abort();
-    };
     const TvxTriggerDef d = definition();
     if (d.name.isEmpty())
-        fault(QStringLiteral("名前を入力して下さい。"), txtName);
+        definitionFault(QStringLiteral("名前を入力して下さい。"), txtName);
     if (d.owner.isEmpty())
-        fault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+        definitionFault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
     QStringList script;
     if (m_page == 0) {
         if (d.tableName.isEmpty())
-            fault(QStringLiteral("テーブル名を入力して下さい。"), cmbTableName);
+            definitionFault(QStringLiteral("テーブル名を入力して下さい。"), cmbTableName);
         if (!d.onInsert && !d.onUpdate && !d.onDelete)
-            fault(QStringLiteral("トリガーの起動タイミングを指定して下さい。"), chkInsert);
+            definitionFault(QStringLiteral("トリガーの起動タイミングを指定して下さい。"),
+                            chkInsert);
         m_bodyOffset =
             TvxTrigger::GetTriggerScript(d, isNewObject() && !m_created, prefixOf(d.owner, d.owner),
                                          prefixOf(d.tableOwner, d.owner), script);

@@ -493,16 +493,10 @@ QStringList TfrmView::triggerAfterScript()
 void TfrmView::Compile(QObject *)
 {
     CommitFocusedInput();
-    auto fault = [](const QString &text, QWidget *focus) {
-        MsgBox(text, VxMb::IconWarning);
-        if (focus)
-            focus->setFocus();
-        Abort();
-    };
     if (objectName().isEmpty())
-        fault(QStringLiteral("名前を入力して下さい。"), txtName);
+        definitionFault(QStringLiteral("名前を入力して下さい。"), txtName);
     if (objectOwner().isEmpty())
-        fault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+        definitionFault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
     const QStringList after = triggerAfterScript();
     QStringList script = m_page == PageSource ? txtSource->textLines() : viewScript();
     auto reloadAfter = [this] {
