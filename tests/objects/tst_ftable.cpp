@@ -1,7 +1,9 @@
 // The table window over the stand-in: what it shows of a table, and a compile of a
 // comment and an added column read back from the dictionary.
 #include "app/dbconnection.h"
+#include "app/fmain.h"
 #include "app/settings.h"
+#include "app/vxabort.h"
 #include "app/winfactory.h"
 #include "connection.h"
 #include "corpus.h"
@@ -17,8 +19,11 @@
 #include "ui/vxgrid.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextStream>
@@ -272,6 +277,30 @@ TEST_F(TableWindowTest, ActionStatesFollowPageAndModified)
     EXPECT_FALSE(fresh->btnDelete->isEnabled());
     EXPECT_TRUE(fresh->pnlName->isEnabled());
     EXPECT_GE(fresh->cmbSchema->findText("HR"), 0); // the owners to choose from
+}
+
+// One window per table and connection: opening it again brings the first back.
+TEST_F(TableWindowTest, OpeningATableTwiceBringsTheFirstWindowBack)
+{
+    Settings::instance().setPaths(paths);
+    QDir().mkpath(paths.dataDir);
+    TfrmMain main;
+    main.show();
+    auto request = [this](const QString &table) {
+        TvxWindowRequest r;
+        r.connection = scott.get();
+        r.objectOwner = "SCOTT";
+        r.objectName = table;
+        return r;
+    };
+    QWidget *first = TfrmTable::open(request("EMP"));
+    QWidget *other = TfrmTable::open(request("DEPT"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(main.mdiArea()->activeSubWindow()->widget(), other);
+    EXPECT_THROW(TfrmTable::open(request("EMP")), EAbort);
+    EXPECT_EQ(main.mdiArea()->activeSubWindow()->widget(), first);
+    EXPECT_EQ(main.mdiArea()->subWindowList().size(), 2);
 }
 
 // Script output writes a table through an invisible window: the CREATE script with the
