@@ -1658,7 +1658,8 @@ StatementPtr Parser::alter()
         expectKw("COMPILE");
         s->alterAction = "COMPILE";
         s->compileDebug = acceptKw("DEBUG");
-        if (peek().kw("PACKAGE") || peek().kw("SPECIFICATION") || peek().kw("BODY"))
+        // What to compile: PACKAGE, BODY or the package's header alone.
+        if (isIdent(peek()) && !peek().kw("REUSE"))
             s->compileWhat = next().text;
         if (acceptKw("REUSE"))
             expectKw("SETTINGS");

@@ -2445,7 +2445,7 @@ void PlParser::parseStored()
                 next();
             expectKeyword("PACKAGE");
             expectKeyword("BODY");
-            // The body may name its owner, as the specification may.
+            // The body may name its owner, as the package's header may.
             std::string bodyName = plIdent();
             while (acceptOp("."))
                 bodyName = plIdent();
@@ -2470,7 +2470,7 @@ void PlParser::parseStored()
                 if (!sp->block)
                     throw compileError(m_unit, sp->offset,
                                        "PLS-00323: subprogram or cursor '" + sp->name +
-                                           "' is declared in a package specification and must "
+                                           "' is declared in the package and must "
                                            "be defined in the package body",
                                        -1, {});
         }

@@ -1059,7 +1059,9 @@ void SessionImpl::unitDdl(const sql::Statement &s)
     std::vector<int64_t> ids;
     if (s.compileWhat != "BODY")
         ids.push_back(unit->id);
-    if (type == "PACKAGE" && s.compileWhat != "SPECIFICATION")
+    const bool headerOnly =
+        !s.compileWhat.empty() && s.compileWhat != "PACKAGE" && s.compileWhat != "BODY";
+    if (type == "PACKAGE" && !headerOnly)
         if (auto body = findUnit(m_conn, owner, name, 2))
             ids.push_back(body->id);
     bool ok = true;

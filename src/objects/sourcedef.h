@@ -23,7 +23,7 @@ inline const char *errorSql()
 
 // The types shown in the source window.
 bool isSourceType(int typeCode);
-// Procedures, functions and packages (specification or body) can be executed.
+// Procedures, functions and packages (header or body) can be executed.
 bool isExecutableType(int typeCode);
 
 // The stored lines of a unit, each without its final line feed; empty when the unit

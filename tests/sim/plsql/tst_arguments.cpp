@@ -17,7 +17,7 @@ protected:
 
 } // namespace
 
-// A specification and its body both name their owner and compile VALID together.
+// A package's header and its body both name their owner and compile VALID together.
 TEST_F(ArgumentsTest, BodiesNamingTheirOwner)
 {
     exec(*m_scott, "CREATE OR REPLACE PACKAGE SCOTT.pkg IS\n  FUNCTION f RETURN NUMBER;\nEND pkg;");
