@@ -323,6 +323,20 @@ bool TvxForm::mayLeavePage(QObject *sender)
     return !m_modified;
 }
 
+bool TvxForm::confirmDiscard()
+{
+    return MsgBox(QStringLiteral("全ての変更を取り消しますか？"),
+                  VxMb::YesNo | VxMb::IconQuestion) == VxMb::IdYes;
+}
+
+QString TvxForm::ownerOrUser(const QString &owner) const
+{
+    if (!owner.isEmpty())
+        return owner;
+    const VxConnection *c = connection();
+    return c ? c->userName() : QString();
+}
+
 bool TvxForm::CloseQuery()
 {
     bool canClose = true;

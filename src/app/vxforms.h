@@ -106,6 +106,10 @@ public:
     // `sender`), No discards the changes. True when the page may change: the window is
     // no longer modified.
     bool mayLeavePage(QObject *sender);
+    // Reverting asks "discard all changes?"; true on Yes.
+    static bool confirmDiscard();
+    // The owner given, else the connected user.
+    QString ownerOrUser(const QString &owner) const;
     // Closes the window and its frame in the document area (the frame's close button
     // does the same): asked first, freed when allowed. False when it refused.
     bool closeForm();

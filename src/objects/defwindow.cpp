@@ -1,8 +1,11 @@
 #include "objects/defwindow.h"
 
+#include "app/settings.h"
 #include "app/vxabort.h"
 #include "app/vxchild.h"
 #include "app/vxconnection.h"
+#include "app/vxerror.h"
+#include "app/vxforms.h"
 #include "app/vxtext.h"
 #include "app/winfactory.h"
 #include "ui/msgbox.h"
@@ -76,6 +79,27 @@ QString requestOwner(const TvxWindowRequest &request, const VxConnection *connec
 {
     return request.objectOwner.isEmpty() && connection ? connection->userName()
                                                        : request.objectOwner;
+}
+
+QToolButton *definitionStorageButton(QToolBar *bar)
+{
+    QToolButton *b = definitionToolButton(bar, "btnStorage", QStringLiteral("領域情報を表示する"));
+    b->setCheckable(true);
+    b->setChecked(Settings::instance().ShowStorage);
+    return b;
+}
+
+void connectDefinitionChrome(TvxForm *form, const TvxDefinitionChrome &chrome,
+                             std::function<void()> remove)
+{
+    QToolButton *compile = chrome.btnCompile, *reload = chrome.btnRollback;
+    QObject::connect(compile, &QToolButton::clicked, form,
+                     [form, compile] { RunReported([=] { form->Compile(compile); }); });
+    QObject::connect(reload, &QToolButton::clicked, form,
+                     [form, reload] { RunReported([=] { form->Reload(reload); }); });
+    QObject::connect(chrome.btnDelete, &QToolButton::clicked, form,
+                     [remove = std::move(remove)] { RunReported(remove); });
+    QObject::connect(chrome.btnExit, &QToolButton::clicked, form, [form] { form->closeForm(); });
 }
 
 VxConnection *requestConnection(const TvxWindowRequest &request)

@@ -7,12 +7,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QTextStream;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
 class TvxComboBox;
+class TvxForm;
 class TvxStrEdit;
 class VxConnection;
 struct TvxWindowRequest;
@@ -29,6 +32,12 @@ struct TvxDefinitionChrome
 
 // A text button of a tool bar; its objectName is `name`.
 QToolButton *definitionToolButton(QWidget *parent, const char *name, const QString &text);
+// The tool button that shows the storage frame, down as the ShowStorage setting says.
+QToolButton *definitionStorageButton(QToolBar *bar);
+// The four standard buttons of a window's chrome: Compile, Reload, `remove` and closing,
+// each reporting what it throws.
+void connectDefinitionChrome(TvxForm *form, const TvxDefinitionChrome &chrome,
+                             std::function<void()> remove);
 // Adds the tool bar (further buttons go after the four) and the name panel to `root`.
 TvxDefinitionChrome buildDefinitionChrome(QWidget *form, QVBoxLayout *root);
 // A compile's input fault: the warning, the focus on the field (if any), the silent abort.

@@ -157,9 +157,7 @@ void TfrmConst::buildControls()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     static_cast<TvxDefinitionChrome &>(*this) = buildDefinitionChrome(this, root);
-    btnStorage = definitionToolButton(tolCmd, "btnStorage", QStringLiteral("領域情報を表示する"));
-    btnStorage->setCheckable(true);
-    btnStorage->setChecked(Settings::instance().ShowStorage);
+    btnStorage = definitionStorageButton(tolCmd);
     tolCmd->addWidget(btnStorage);
 
     pnlDefine = new QWidget(this);
@@ -241,12 +239,7 @@ void TfrmConst::buildControls()
 
     fraStorage->setVisible(btnStorage->isChecked());
     connect(btnStorage, &QToolButton::toggled, fraStorage, &QWidget::setVisible);
-    connect(btnCompile, &QToolButton::clicked, this,
-            [this] { RunReported([this] { Compile(btnCompile); }); });
-    connect(btnDelete, &QToolButton::clicked, this, [this] { RunReported([this] { Delete(); }); });
-    connect(btnRollback, &QToolButton::clicked, this,
-            [this] { RunReported([this] { Reload(btnRollback); }); });
-    connect(btnExit, &QToolButton::clicked, this, [this] { closeForm(); });
+    connectDefinitionChrome(this, *this, [this] { Delete(); });
     connect(cmbConstType, &QComboBox::currentIndexChanged, this, [this](int type) {
         if (!m_filling)
             RunReported([this, type] { typeChanged(type, true); });
@@ -316,10 +309,7 @@ bool TfrmConst::eventFilter(QObject *watched, QEvent *event)
 
 QString TfrmConst::objectOwner() const
 {
-    if (!m_owner.isEmpty())
-        return m_owner;
-    const VxConnection *c = connection();
-    return c ? c->userName() : QString();
+    return ownerOrUser(m_owner);
 }
 
 VxConnection *TfrmConst::requireConnection() const
@@ -652,8 +642,7 @@ void TfrmConst::Compile(QObject *)
 
 void TfrmConst::Reload(QObject *)
 {
-    if (MsgBox(QStringLiteral("全ての変更を取り消しますか？"), VxMb::YesNo | VxMb::IconQuestion) !=
-        VxMb::IdYes)
+    if (!confirmDiscard())
         return;
     loadDefinition();
 }

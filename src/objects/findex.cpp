@@ -97,9 +97,7 @@ void TfrmIndex::buildControls()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     static_cast<TvxDefinitionChrome &>(*this) = buildDefinitionChrome(this, root);
-    btnStorage = definitionToolButton(tolCmd, "btnStorage", QStringLiteral("領域情報を表示する"));
-    btnStorage->setCheckable(true);
-    btnStorage->setChecked(Settings::instance().ShowStorage);
+    btnStorage = definitionStorageButton(tolCmd);
     btnPrint = definitionToolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
     btnPrint->setEnabled(false); // printing comes later
     for (QToolButton *b : {btnStorage, btnPrint})
@@ -203,12 +201,7 @@ void TfrmIndex::buildControls()
         if (m_page == 1 && !isModified())
             RunReported([this] { loadDefinition(); });
     });
-    connect(btnCompile, &QToolButton::clicked, this,
-            [this] { RunReported([this] { Compile(btnCompile); }); });
-    connect(btnDelete, &QToolButton::clicked, this, [this] { RunReported([this] { Delete(); }); });
-    connect(btnRollback, &QToolButton::clicked, this,
-            [this] { RunReported([this] { Reload(btnRollback); }); });
-    connect(btnExit, &QToolButton::clicked, this, [this] { closeForm(); });
+    connectDefinitionChrome(this, *this, [this] { Delete(); });
     connect(cmbIndexType, &QComboBox::currentIndexChanged, this, [this](int kind) {
         if (!m_filling)
             kindChanged(kind);
@@ -279,10 +272,7 @@ bool TfrmIndex::eventFilter(QObject *watched, QEvent *event)
 
 QString TfrmIndex::objectOwner() const
 {
-    if (!m_owner.isEmpty())
-        return m_owner;
-    const VxConnection *c = connection();
-    return c ? c->userName() : QString();
+    return ownerOrUser(m_owner);
 }
 
 void TfrmIndex::ChangedIsNew()
@@ -536,8 +526,7 @@ void TfrmIndex::Compile(QObject *)
 
 void TfrmIndex::Reload(QObject *)
 {
-    if (isModified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"),
-                               VxMb::YesNo | VxMb::IconQuestion) != VxMb::IdYes)
+    if (isModified() && !confirmDiscard())
         return;
     loadDefinition();
 }

@@ -156,12 +156,7 @@ void TfrmSeq::buildControls()
 
     for (TvxCheckBox *c : {chkNoMin, chkNomax})
         connect(c, &QCheckBox::toggled, this, &TfrmSeq::updateRangeEdits);
-    connect(btnCompile, &QToolButton::clicked, this,
-            [this] { RunReported([this] { Compile(btnCompile); }); });
-    connect(btnRollback, &QToolButton::clicked, this,
-            [this] { RunReported([this] { Reload(btnRollback); }); });
-    connect(btnDelete, &QToolButton::clicked, this, [this] { RunReported([this] { Delete(); }); });
-    connect(btnExit, &QToolButton::clicked, this, [this] { closeForm(); });
+    connectDefinitionChrome(this, *this, [this] { Delete(); });
     connect(actInc, &QAction::triggered, this, [this] { RunReported([this] { Add(); }); });
     connect(txtName, &QLineEdit::textEdited, this, &TfrmSeq::markModified);
     connect(txtSource, &QPlainTextEdit::textChanged, this, [this] {
@@ -173,10 +168,7 @@ void TfrmSeq::buildControls()
 
 QString TfrmSeq::objectOwner() const
 {
-    if (!m_owner.isEmpty())
-        return m_owner;
-    const VxConnection *c = connection();
-    return c ? c->userName() : QString();
+    return ownerOrUser(m_owner);
 }
 
 void TfrmSeq::ChangedIsNew()
@@ -344,8 +336,7 @@ void TfrmSeq::Compile(QObject *)
 
 void TfrmSeq::Reload(QObject *)
 {
-    if (isModified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"),
-                               VxMb::YesNo | VxMb::IconQuestion) != VxMb::IdYes)
+    if (isModified() && !confirmDiscard())
         return;
     loadDefinition();
 }

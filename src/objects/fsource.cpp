@@ -73,10 +73,7 @@ void TfrmSource::updateCaption()
 
 QString TfrmSource::objectOwner() const
 {
-    if (!m_owner.isEmpty())
-        return m_owner;
-    const VxConnection *c = connection();
-    return c ? c->userName() : QString();
+    return ownerOrUser(m_owner);
 }
 
 void TfrmSource::buildControls()
@@ -299,7 +296,7 @@ void TfrmSource::Compile(QObject *sender)
 void TfrmSource::Reload(QObject *sender)
 {
     (void)sender;
-    if (MsgBox(QStringLiteral("全ての変更を取り消しますか？"), VxMb::Question) != VxMb::IdYes)
+    if (!confirmDiscard())
         return;
     if (!isNewObject()) {
         loadSource();

@@ -168,12 +168,7 @@ void TfrmSynonym::buildControls()
             if (!m_filling && !isTextOutput())
                 RunReported([this] { fillNameList(); });
         });
-    connect(btnCompile, &QToolButton::clicked, this,
-            [this] { RunReported([this] { Compile(btnCompile); }); });
-    connect(btnRollback, &QToolButton::clicked, this,
-            [this] { RunReported([this] { Reload(btnRollback); }); });
-    connect(btnDelete, &QToolButton::clicked, this, [this] { RunReported([this] { Delete(); }); });
-    connect(btnExit, &QToolButton::clicked, this, [this] { closeForm(); });
+    connectDefinitionChrome(this, *this, [this] { Delete(); });
     connect(actOpen, &QAction::triggered, this, [this] { RunReported([this] { OpenTarget(); }); });
     connect(txtName, &QLineEdit::textEdited, this, &TfrmSynonym::markModified);
     connect(cmbSchema, &QComboBox::editTextChanged, this, &TfrmSynonym::markModified);
@@ -186,10 +181,7 @@ void TfrmSynonym::buildControls()
 
 QString TfrmSynonym::objectOwner() const
 {
-    if (!m_owner.isEmpty())
-        return m_owner;
-    const VxConnection *c = connection();
-    return c ? c->userName() : QString();
+    return ownerOrUser(m_owner);
 }
 
 void TfrmSynonym::ChangedIsNew()
@@ -390,8 +382,7 @@ void TfrmSynonym::Compile(QObject *)
 
 void TfrmSynonym::Reload(QObject *)
 {
-    if (isModified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"),
-                               VxMb::YesNo | VxMb::IconQuestion) != VxMb::IdYes)
+    if (isModified() && !confirmDiscard())
         return;
     loadDefinition();
 }

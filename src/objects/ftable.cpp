@@ -132,9 +132,7 @@ void TfrmTable::buildControls()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     static_cast<TvxDefinitionChrome &>(*this) = buildDefinitionChrome(this, root);
-    btnStorage = definitionToolButton(tolCmd, "btnStorage", QStringLiteral("領域情報を表示する"));
-    btnStorage->setCheckable(true);
-    btnStorage->setChecked(Settings::instance().ShowStorage);
+    btnStorage = definitionStorageButton(tolCmd);
     btnGrant = definitionToolButton(tolCmd, "btnGrant", QStringLiteral("権限(&G)"));
     btnCross = definitionToolButton(tolCmd, "btnCross", QStringLiteral("クロスリファレンス(&F)"));
     btnDataGenerate =
@@ -205,12 +203,7 @@ void TfrmTable::buildControls()
         if (m_page == 1 && !isModified())
             RunReported([this] { loadDefinition(); });
     });
-    connect(btnCompile, &QToolButton::clicked, this,
-            [this] { RunReported([this] { Compile(btnCompile); }); });
-    connect(btnRollback, &QToolButton::clicked, this,
-            [this] { RunReported([this] { Reload(btnRollback); }); });
-    connect(btnExit, &QToolButton::clicked, this, [this] { closeForm(); });
-    connect(btnDelete, &QToolButton::clicked, this, [this] { RunReported([this] { Delete(); }); });
+    connectDefinitionChrome(this, *this, [this] { Delete(); });
     connect(txtComment, &QLineEdit::textEdited, this, &TfrmTable::markModified);
     connect(txtSource, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_filling && m_page == 1)
@@ -257,10 +250,7 @@ void TfrmTable::buildControls()
 
 QString TfrmTable::objectOwner() const
 {
-    if (!m_owner.isEmpty())
-        return m_owner;
-    const VxConnection *c = connection();
-    return c ? c->userName() : QString();
+    return ownerOrUser(m_owner);
 }
 
 void TfrmTable::ChangedIsNew()
@@ -1000,9 +990,7 @@ void TfrmTable::compileRecreating(const TvxTableDDL &ddl)
 void TfrmTable::Reload(QObject *)
 {
     // The data page has nothing to discard: it reloads and queries again.
-    if (m_page != 2 && isModified() &&
-        MsgBox(QStringLiteral("全ての変更を取り消しますか？"), VxMb::YesNo | VxMb::IconQuestion) !=
-            VxMb::IdYes)
+    if (m_page != 2 && isModified() && !confirmDiscard())
         return;
     loadDefinition();
 }

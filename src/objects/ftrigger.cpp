@@ -85,10 +85,7 @@ QString TfrmTrigger::objectOwner() const
 {
     if (isNewObject() && !cmbSchema->text().trimmed().isEmpty())
         return cmbSchema->text().trimmed();
-    if (!m_owner.isEmpty())
-        return m_owner;
-    const VxConnection *c = connection();
-    return c ? c->userName() : QString();
+    return ownerOrUser(m_owner);
 }
 
 QString TfrmTrigger::prefixOf(const QString &owner, const QString &referenceOwner) const
@@ -216,13 +213,7 @@ void TfrmTrigger::buildControls()
     lstError->setObjectName(QStringLiteral("lstError"));
     m_defineSplit->addWidget(lstError);
 
-    connect(btnCompile, &QToolButton::clicked, this,
-            [this] { RunReported([this] { Compile(btnCompile); }); });
-    connect(btnRollback, &QToolButton::clicked, this,
-            [this] { RunReported([this] { Reload(btnRollback); }); });
-    connect(btnDelete, &QToolButton::clicked, this,
-            [this] { RunReported([this] { deleteTrigger(); }); });
-    connect(btnExit, &QToolButton::clicked, this, [this] { closeForm(); });
+    connectDefinitionChrome(this, *this, [this] { deleteTrigger(); });
     for (TvxStrEdit *e : {txtName, txtUpdCol, txtOld, txtNew, txtWhen})
         connect(e, &QLineEdit::textEdited, this, &TfrmTrigger::markModified);
     for (TvxComboBox *c : {cmbSchema, cmbTableOwner, cmbTableName})
@@ -568,8 +559,7 @@ void TfrmTrigger::Compile(QObject *)
 
 void TfrmTrigger::Reload(QObject *)
 {
-    if (isModified() && MsgBox(QStringLiteral("全ての変更を取り消しますか？"),
-                               VxMb::YesNo | VxMb::IconQuestion) != VxMb::IdYes)
+    if (isModified() && !confirmDiscard())
         return;
     loadTrigger();
 }

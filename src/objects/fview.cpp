@@ -93,10 +93,7 @@ QString TfrmView::objectOwner() const
 {
     if (isNewObject() && !cmbSchema->text().trimmed().isEmpty())
         return cmbSchema->text().trimmed();
-    if (!m_owner.isEmpty())
-        return m_owner;
-    const VxConnection *c = connection();
-    return c ? c->userName() : QString();
+    return ownerOrUser(m_owner);
 }
 
 QString TfrmView::objectName() const
@@ -182,13 +179,7 @@ void TfrmView::buildControls()
     fraExplan->statisticsToggle()->setChecked(false);
     fraExplan->statisticsList()->hide();
 
-    connect(btnCompile, &QToolButton::clicked, this,
-            [this] { RunReported([this] { Compile(btnCompile); }); });
-    connect(btnRollback, &QToolButton::clicked, this,
-            [this] { RunReported([this] { Reload(btnRollback); }); });
-    connect(btnDelete, &QToolButton::clicked, this,
-            [this] { RunReported([this] { deleteView(); }); });
-    connect(btnExit, &QToolButton::clicked, this, [this] { closeForm(); });
+    connectDefinitionChrome(this, *this, [this] { deleteView(); });
     connect(txtComment, &QLineEdit::textEdited, this, &TfrmView::markModified);
     connect(txtSource, &QsciScintilla::textChanged, this, [this] {
         if (m_page == PageSource)
@@ -540,9 +531,7 @@ void TfrmView::Compile(QObject *)
 
 void TfrmView::Reload(QObject *)
 {
-    if ((m_page == PageDefine || m_page == PageSource) && isModified() &&
-        MsgBox(QStringLiteral("全ての変更を取り消しますか？"), VxMb::YesNo | VxMb::IconQuestion) !=
-            VxMb::IdYes)
+    if ((m_page == PageDefine || m_page == PageSource) && isModified() && !confirmDiscard())
         return;
     if (!isNewObject())
         loadView();

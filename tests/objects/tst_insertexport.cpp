@@ -53,9 +53,10 @@ TEST(InsertExport, ThirtyValuesWrapBetweenValues)
         EXPECT_TRUE(lines[i].endsWith(',') || (i + 2 == lines.size() && lines[i].endsWith(')')))
             << lines[i].toStdString();
         // A line only grows past 70 by its last value.
-        if (i > 0 && i + 2 < lines.size())
+        if (i > 0 && i + 2 < lines.size()) {
             EXPECT_LE(lines[i].size() - lines[i].section(',', -2, -2).size() - 1, 70)
                 << lines[i].toStdString();
+        }
         joined += lines[i];
     }
     for (int i = 0; i < 30; ++i)

@@ -176,10 +176,11 @@ TEST_F(ExecProcTest, TheChosenOverloadRuns)
     for (int i = 0; i < w->cmbObj->count(); ++i) {
         const QString query = blocksSent([&] { w->cmbObj->setCurrentIndex(i); }).join("\n");
         // The first entry was read when the window opened.
-        if (i > 0 && i < 3)
+        if (i > 0 && i < 3) {
             EXPECT_TRUE(query.contains("AND OVERLOAD = :OVERLOAD ORDER BY SEQUENCE\n") &&
                         query.contains(":OVERLOAD=" + QString::number(i + 1)))
                 << query.toStdString();
+        }
         QStringList names;
         for (int n = 0; n < w->arguments().count(); ++n)
             names << w->arguments().node(n).name + " " + w->arguments().node(n).dataType;
@@ -195,8 +196,9 @@ TEST_F(ExecProcTest, TheChosenOverloadRuns)
         const QString sql = w->qryExec->SQL().join("\n");
         EXPECT_TRUE(sql.contains(" SHOUT." + w->cmbObj->itemText(i))) << sql.toStdString();
         heard << output(*w).last();
-        if (i < 3)
+        if (i < 3) {
             EXPECT_EQ(w->chosenOverload(), QString::number(i + 1));
+        }
     }
     EXPECT_EQ(heard, (QStringList{"number 7", "text xy", "date 2024", "q"}));
 
