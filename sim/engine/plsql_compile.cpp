@@ -282,6 +282,23 @@ private:
 public:
     // expressions
     PExprPtr cx(const Expr &e, Scope *scope);
+    // The field `name` of a record value; PLS-00302 at nameOffset when it has none.
+    PExprPtr recordField(PExprPtr value, const std::string &name, int nameOffset, int offset)
+    {
+        const TypePtr t = value->type;
+        const int f = t && t->base == Type::Record ? t->field(name) : -1;
+        if (f < 0)
+            throw compileError(m_unit, nameOffset,
+                               "PLS-00302: component '" + name + "' must be declared", m_stmtOffset,
+                               "PL/SQL: Statement ignored");
+        auto fe = std::make_unique<PExpr>();
+        fe->op = PExpr::Field;
+        fe->index = f;
+        fe->type = t->fieldTypes[size_t(f)];
+        fe->offset = offset;
+        fe->a.push_back(std::move(value));
+        return fe;
+    }
     PExprPtr cond()
     {
         PExprPtr c = cx(*expr(), m_scope);
@@ -617,18 +634,7 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
                 p = std::move(m);
                 continue;
             }
-            const int f = t && t->base == Type::Record ? t->field(parts[k]) : -1;
-            if (f < 0)
-                throw compileError(m_unit, e.name.offsets[k],
-                                   "PLS-00302: component '" + parts[k] + "' must be declared",
-                                   m_stmtOffset, "PL/SQL: Statement ignored");
-            auto fe = std::make_unique<PExpr>();
-            fe->op = PExpr::Field;
-            fe->index = f;
-            fe->type = t->fieldTypes[size_t(f)];
-            fe->offset = e.offset;
-            fe->a.push_back(std::move(p));
-            p = std::move(fe);
+            p = recordField(std::move(p), parts[k], e.name.offsets[k], e.offset);
         }
         return p;
     }
@@ -727,21 +733,8 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
             base->slot = sym->slot;
             base->type = sym->type;
             base->offset = e.offset;
-            for (size_t k = 1; k + 1 < parts.size(); ++k) {
-                const TypePtr t = base->type;
-                const int f = t && t->base == Type::Record ? t->field(parts[k]) : -1;
-                if (f < 0)
-                    throw compileError(m_unit, e.name.offsets[k],
-                                       "PLS-00302: component '" + parts[k] + "' must be declared",
-                                       m_stmtOffset, "PL/SQL: Statement ignored");
-                auto fe = std::make_unique<PExpr>();
-                fe->op = PExpr::Field;
-                fe->index = f;
-                fe->type = t->fieldTypes[size_t(f)];
-                fe->offset = e.offset;
-                fe->a.push_back(std::move(base));
-                base = std::move(fe);
-            }
+            for (size_t k = 1; k + 1 < parts.size(); ++k)
+                base = recordField(std::move(base), parts[k], e.name.offsets[k], e.offset);
             if (auto ct = memberCallOn(std::move(base), parts.back(), e.name.offsets.back(), e,
                                        true, 0)) {
                 p->op = PExpr::Invoke;
