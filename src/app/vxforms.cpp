@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSignalBlocker>
@@ -182,6 +184,20 @@ void TvxForm::fillSelector()
         for (VxBrowserView *listed : main->connections())
             m_selectorList->add(listed);
     m_selectorList->select(connection());
+}
+
+QWidget *TvxForm::createConnectionSelector(QWidget *parent)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("pnlDBName"));
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->addWidget(new QLabel(QStringLiteral(" データベース"), panel));
+    auto *combo = new QComboBox(panel);
+    combo->setObjectName(QStringLiteral("cmbDBName"));
+    combo->setMinimumWidth(180);
+    row->addWidget(combo);
+    return panel;
 }
 
 void TvxForm::cmbDBNameChange()

@@ -157,6 +157,9 @@ protected:
     // the caption and reloads.
     virtual void cmbDBNameChange();
     QComboBox *connectionSelector() const { return m_selector; }
+    // The panel " データベース" with the connection selector cmbDBName, which
+    // finishCreate finds by its name and binds.
+    static QWidget *createConnectionSelector(QWidget *parent);
 
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

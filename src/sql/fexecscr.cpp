@@ -163,16 +163,7 @@ void TfrmExecScript::buildControls()
     for (const char *name : {"actUp", "actDown", "actDel"})
         bar->addAction(action(name));
     bar->addSeparator();
-    auto *dbPanel = new QWidget(bar);
-    dbPanel->setObjectName(QStringLiteral("pnlDBName"));
-    auto *dbLayout = new QHBoxLayout(dbPanel);
-    dbLayout->setContentsMargins(4, 0, 4, 0);
-    dbLayout->addWidget(new QLabel(QStringLiteral(" データベース"), dbPanel));
-    auto *cmbDBName = new QComboBox(dbPanel);
-    cmbDBName->setObjectName(QStringLiteral("cmbDBName"));
-    cmbDBName->setMinimumWidth(180);
-    dbLayout->addWidget(cmbDBName);
-    bar->addWidget(dbPanel);
+    bar->addWidget(createConnectionSelector(bar));
     layout->addWidget(bar);
 
     m_splHeader = new QSplitter(Qt::Vertical, this);
