@@ -76,27 +76,9 @@ void TfrmTable::writeTextOutput(QTextStream &out)
     const Settings &s = Settings::instance();
     if (s.TextOut.Insert) {
         const TvxInsertExport exporter(s.DateFormat, s.TimeFormat);
-        QString rows;
-        QTextStream buffer(&rows);
-        const int count =
-            exporter.writeRows(*c->services(), objectOwner(), m_name,
-                               ownerPrefix(objectOwner()) + QuoteName(m_name), buffer);
-        buffer.flush();
-        const QString second =
-            TvxInsertExport::secondFile(s.TextOut, s.UserFirst, objectOwner(), m_name);
-        if (count > 0 && !second.isEmpty()) {
-            QDir().mkpath(QFileInfo(second).absolutePath());
-            QFile file(second);
-            const QIODevice::OpenMode mode = TvxInsertExport::appendsToSecondFile(s.TextOut)
-                                                 ? QIODevice::WriteOnly | QIODevice::Append
-                                                 : QIODevice::WriteOnly | QIODevice::Truncate;
-            if (!file.open(mode))
-                throw std::runtime_error(
-                    QStringLiteral("%1 に書き込めません。").arg(second).toStdString());
-            file.write(rows.toUtf8());
-        } else {
-            out << rows;
-        }
+        exporter.exportRows(*c->services(), objectOwner(), m_name,
+                            ownerPrefix(objectOwner()) + QuoteName(m_name), s.TextOut, s.UserFirst,
+                            out);
     }
     if (s.TextOut.Index)
         for (const TvxTableIndex &i : m_model.snapshot().indexes)

@@ -5,7 +5,13 @@
 #include "app/vxtext.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTextStream>
+
+#include <memory>
+#include <stdexcept>
 
 TvxInsertExport::TvxInsertExport(QString dateFormat, QString timeFormat)
     : m_dateFormat(std::move(dateFormat)), m_timeFormat(oracleTimeFormat(timeFormat))
@@ -70,6 +76,42 @@ int TvxInsertExport::writeRows(DbConnection &connection, const QString &owner, c
         for (const QString &line : statement(table, row))
             out << line << '\n';
         ++rows;
+    }
+    return rows;
+}
+
+int TvxInsertExport::exportRows(DbConnection &connection, const QString &owner, const QString &name,
+                                const QString &table, const TextOutSettings &textOut,
+                                bool usersFirst, QTextStream &script) const
+{
+    const QString second = secondFile(textOut, usersFirst, owner, name);
+    if (second.isEmpty())
+        return writeRows(connection, owner, name, table, script);
+    QDir().mkpath(QFileInfo(second).absolutePath());
+    // Straight into the file, so that a large table is never held in memory; a file of
+    // its own is only replaced, and the common one only grows, when there are rows.
+    std::unique_ptr<QFileDevice> file;
+    if (appendsToSecondFile(textOut))
+        file = std::make_unique<QFile>(second);
+    else
+        file = std::make_unique<QSaveFile>(second);
+    const bool existed = QFile::exists(second);
+    if (!file->open(appendsToSecondFile(textOut) ? QIODevice::WriteOnly | QIODevice::Append
+                                                 : QIODevice::WriteOnly))
+        throw std::runtime_error(QStringLiteral("%1 に書き込めません。").arg(second).toStdString());
+    QTextStream out(file.get());
+    const int rows = writeRows(connection, owner, name, table, out);
+    out.flush();
+    if (auto *save = dynamic_cast<QSaveFile *>(file.get())) {
+        if (rows == 0)
+            save->cancelWriting();
+        else if (!save->commit())
+            throw std::runtime_error(
+                QStringLiteral("%1 に書き込めません。").arg(second).toStdString());
+    } else {
+        file->close();
+        if (rows == 0 && !existed)
+            QFile::remove(second);
     }
     return rows;
 }

@@ -38,6 +38,13 @@ public:
     int writeRows(DbConnection &connection, const QString &owner, const QString &name,
                   const QString &table, QTextStream &out) const;
 
+    // The rows where the TEXTOUT settings send them: the script, or the second file
+    // (created only when there is a row to write). Throws when that file cannot be
+    // written. The number of rows.
+    int exportRows(DbConnection &connection, const QString &owner, const QString &name,
+                   const QString &table, const TextOutSettings &textOut, bool usersFirst,
+                   QTextStream &script) const;
+
     // Where the statements go besides the script, by the TEXTOUT settings: empty when
     // they go into the script itself. usersFirst: the browser lists users first.
     static QString secondFile(const TextOutSettings &textOut, bool usersFirst, const QString &owner,
