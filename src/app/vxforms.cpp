@@ -339,6 +339,17 @@ bool TvxForm::mayLeavePage(QObject *sender)
     return !m_modified;
 }
 
+void TvxForm::setupForm(const char *objectName, VxConnection *connection, int typeCode,
+                        const char *placementKey, bool textOutput)
+{
+    setObjectName(QLatin1String(objectName));
+    if (connection)
+        setConnection(connection);
+    setTypeCode(typeCode);
+    setPlacementKey(QString::fromLatin1(placementKey));
+    setTextOutput(textOutput);
+}
+
 bool TvxForm::confirmDiscard()
 {
     return MsgBox(QStringLiteral("全ての変更を取り消しますか？"),

@@ -66,6 +66,10 @@ public:
     // The window exists only to write its object's DDL to a stream: it is never shown
     // and owner prefixes follow the TEXTOUT setting Schema. Set before finishCreate.
     bool isTextOutput() const { return m_textOutput; }
+    // What a window sets before it builds its controls: its object name, connection,
+    // type code (and icon), placement key and text-output flag.
+    void setupForm(const char *objectName, VxConnection *connection, int typeCode,
+                   const char *placementKey, bool textOutput = false);
     void setTextOutput(bool on) { m_textOutput = on; }
 
     // ---- Owner prefix of generated DDL -------------------------------------------------

@@ -13,6 +13,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTextStream>
 #include <QToolBar>
 #include <QToolButton>
@@ -58,6 +60,20 @@ TvxDefinitionChrome buildDefinitionChrome(QWidget *form, QVBoxLayout *root)
     row->addWidget(c.txtName, 2);
     root->addWidget(c.pnlName);
     return c;
+}
+
+QPlainTextEdit *addDefinitionSourcePage(QTabWidget *pages, QWidget **tab)
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("tabSource"));
+    auto *layout = new QVBoxLayout(page);
+    auto *editor = new QPlainTextEdit(page);
+    editor->setObjectName(QStringLiteral("txtSource"));
+    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(editor);
+    pages->addTab(page, QStringLiteral("ソース"));
+    *tab = page;
+    return editor;
 }
 
 void definitionFault(const QString &text, QWidget *focus)

@@ -10,6 +10,8 @@
 #include <functional>
 
 class QTextStream;
+class QPlainTextEdit;
+class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
@@ -40,6 +42,8 @@ void connectDefinitionChrome(TvxForm *form, const TvxDefinitionChrome &chrome,
                              std::function<void()> remove);
 // Adds the tool bar (further buttons go after the four) and the name panel to `root`.
 TvxDefinitionChrome buildDefinitionChrome(QWidget *form, QVBoxLayout *root);
+// The source page "ソース" (tabSource) with its editor txtSource, added to `pages`.
+QPlainTextEdit *addDefinitionSourcePage(QTabWidget *pages, QWidget **tab);
 // A compile's input fault: the warning, the focus on the field (if any), the silent abort.
 [[noreturn]] void definitionFault(const QString &text, QWidget *focus);
 // Text output of a definition window: the lines, without empty ones when the TEXTOUT

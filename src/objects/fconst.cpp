@@ -63,12 +63,7 @@ TfrmConst::TfrmConst(QWidget *owner, VxConnection *connection, const QString &ta
                      const QString &name, const QString &objectOwner, QTextStream *textOutput)
     : TvxForm(owner), m_name(name), m_owner(objectOwner), m_tableName(tableName)
 {
-    setObjectName(QStringLiteral("frmConst"));
-    if (connection)
-        setConnection(connection);
-    setTypeCode(VxType::Constraint);
-    setPlacementKey(QString::fromLatin1(kPlacementKey));
-    setTextOutput(textOutput != nullptr);
+    setupForm("frmConst", connection, VxType::Constraint, kPlacementKey, textOutput != nullptr);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();

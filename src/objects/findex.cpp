@@ -47,12 +47,7 @@ TfrmIndex::TfrmIndex(QWidget *owner, VxConnection *connection, const QString &ta
                      QTextStream *textOutput)
     : TvxForm(owner), m_name(name), m_owner(objectOwner), m_tableName(tableName)
 {
-    setObjectName(QStringLiteral("frmIndex"));
-    if (connection)
-        setConnection(connection);
-    setTypeCode(VxType::Index);
-    setPlacementKey(QString::fromLatin1(kPlacementKey));
-    setTextOutput(textOutput != nullptr);
+    setupForm("frmIndex", connection, VxType::Index, kPlacementKey, textOutput != nullptr);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();
@@ -186,14 +181,7 @@ void TfrmIndex::buildControls()
     dv->addWidget(split, 1);
     pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
 
-    tabSource = new QWidget;
-    tabSource->setObjectName(QStringLiteral("tabSource"));
-    auto *sv = new QVBoxLayout(tabSource);
-    txtSource = new QPlainTextEdit(tabSource);
-    txtSource->setObjectName(QStringLiteral("txtSource"));
-    txtSource->setLineWrapMode(QPlainTextEdit::NoWrap);
-    sv->addWidget(txtSource);
-    pagObject->addTab(tabSource, QStringLiteral("ソース"));
+    txtSource = addDefinitionSourcePage(pagObject, &tabSource);
 
     fraStorage->setVisible(btnStorage->isChecked());
     connect(btnStorage, &QToolButton::toggled, this, [this](bool on) {

@@ -28,12 +28,7 @@ TfrmSeq::TfrmSeq(QWidget *owner, VxConnection *connection, const QString &name,
                  const QString &objectOwner, int openMode, QTextStream *textOutput)
     : TvxForm(owner), m_name(name), m_owner(objectOwner)
 {
-    setObjectName(QStringLiteral("frmSeq"));
-    if (connection)
-        setConnection(connection);
-    setTypeCode(VxType::Sequence);
-    setPlacementKey(QString::fromLatin1(kPlacementKey));
-    setTextOutput(textOutput != nullptr);
+    setupForm("frmSeq", connection, VxType::Sequence, kPlacementKey, textOutput != nullptr);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();
@@ -141,14 +136,7 @@ void TfrmSeq::buildControls()
     form->addRow(lblCurrent, currentRow);
     pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
 
-    tabSource = new QWidget;
-    tabSource->setObjectName(QStringLiteral("tabSource"));
-    auto *sv = new QVBoxLayout(tabSource);
-    txtSource = new QPlainTextEdit(tabSource);
-    txtSource->setObjectName(QStringLiteral("txtSource"));
-    txtSource->setLineWrapMode(QPlainTextEdit::NoWrap);
-    sv->addWidget(txtSource);
-    pagObject->addTab(tabSource, QStringLiteral("ソース"));
+    txtSource = addDefinitionSourcePage(pagObject, &tabSource);
 
     // The windows behind these come later.
     btnGrant->setEnabled(TvxWindowFactories::instance().hasFactory(QStringLiteral("TfrmGrant")));

@@ -28,12 +28,7 @@ TfrmSource::TfrmSource(QWidget *owner, VxConnection *connection, int typeCode, c
                        const QString &objectOwner, QTextStream *textOutput)
     : TvxForm(owner), m_name(name), m_owner(objectOwner)
 {
-    setObjectName(QStringLiteral("frmSource"));
-    if (connection)
-        setConnection(connection);
-    setTypeCode(typeCode);
-    setPlacementKey(QString::fromLatin1(kPlacementKey));
-    setTextOutput(textOutput != nullptr);
+    setupForm("frmSource", connection, typeCode, kPlacementKey, textOutput != nullptr);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();

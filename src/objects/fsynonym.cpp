@@ -46,12 +46,7 @@ TfrmSynonym::TfrmSynonym(QWidget *owner, VxConnection *connection, const Target 
                          QTextStream *textOutput)
     : TvxForm(owner), m_target(target), m_name(name), m_owner(objectOwner)
 {
-    setObjectName(QStringLiteral("frmSynonym"));
-    if (connection)
-        setConnection(connection);
-    setTypeCode(VxType::Synonym);
-    setPlacementKey(QString::fromLatin1(kPlacementKey));
-    setTextOutput(textOutput != nullptr);
+    setupForm("frmSynonym", connection, VxType::Synonym, kPlacementKey, textOutput != nullptr);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();
@@ -152,14 +147,7 @@ void TfrmSynonym::buildControls()
     form->addRow(QStringLiteral("ＤＢリンク"), cmbDBLink);
     pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
 
-    tabSource = new QWidget;
-    tabSource->setObjectName(QStringLiteral("tabSource"));
-    auto *sv = new QVBoxLayout(tabSource);
-    txtSource = new QPlainTextEdit(tabSource);
-    txtSource->setObjectName(QStringLiteral("txtSource"));
-    txtSource->setLineWrapMode(QPlainTextEdit::NoWrap);
-    sv->addWidget(txtSource);
-    pagObject->addTab(tabSource, QStringLiteral("ソース"));
+    txtSource = addDefinitionSourcePage(pagObject, &tabSource);
 
     connect(chkPublic, &QCheckBox::clicked, this, &TfrmSynonym::publicToggled);
     // The name list follows the owner and type chosen.

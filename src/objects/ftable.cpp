@@ -46,12 +46,7 @@ TfrmTable::TfrmTable(QWidget *owner, VxConnection *connection, const QString &na
     : TvxForm(owner), m_model(connection ? connection->serverVersion() : 90000), m_name(name),
       m_owner(objectOwner)
 {
-    setObjectName(QStringLiteral("frmTable"));
-    if (connection)
-        setConnection(connection);
-    setTypeCode(VxType::Table);
-    setPlacementKey(QString::fromLatin1(kPlacementKey));
-    setTextOutput(textOutput != nullptr);
+    setupForm("frmTable", connection, VxType::Table, kPlacementKey, textOutput != nullptr);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();
@@ -168,14 +163,7 @@ void TfrmTable::buildControls()
     dv->addWidget(split, 1);
     pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
 
-    tabSource = new QWidget;
-    tabSource->setObjectName(QStringLiteral("tabSource"));
-    auto *sv = new QVBoxLayout(tabSource);
-    txtSource = new QPlainTextEdit(tabSource);
-    txtSource->setObjectName(QStringLiteral("txtSource"));
-    txtSource->setLineWrapMode(QPlainTextEdit::NoWrap);
-    sv->addWidget(txtSource);
-    pagObject->addTab(tabSource, QStringLiteral("ソース"));
+    txtSource = addDefinitionSourcePage(pagObject, &tabSource);
 
     buildDataPage();
 

@@ -33,12 +33,7 @@ TfrmTrigger::TfrmTrigger(QWidget *owner, VxConnection *connection, const QString
     : TvxForm(owner), m_name(name), m_owner(objectOwner), m_newTable(tableName),
       m_textOutput(textOutput), m_fullPrefix(fullPrefix)
 {
-    setObjectName(QStringLiteral("frmTrigger"));
-    if (connection)
-        setConnection(connection);
-    setTypeCode(VxType::Trigger);
-    setPlacementKey(QString::fromLatin1(kPlacementKey));
-    setTextOutput(textOutput != nullptr);
+    setupForm("frmTrigger", connection, VxType::Trigger, kPlacementKey, textOutput != nullptr);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();

@@ -43,12 +43,7 @@ TfrmView::TfrmView(QWidget *owner, VxConnection *connection, const QString &name
     : TvxForm(owner), m_model(connection ? connection->serverVersion() : 90000), m_name(name),
       m_owner(objectOwner)
 {
-    setObjectName(QStringLiteral("frmView"));
-    if (connection)
-        setConnection(connection);
-    setTypeCode(VxType::View);
-    setPlacementKey(QString::fromLatin1(kPlacementKey));
-    setTextOutput(textOutput != nullptr);
+    setupForm("frmView", connection, VxType::View, kPlacementKey, textOutput != nullptr);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();

@@ -64,11 +64,7 @@ TfrmExecProc::TfrmExecProc(QWidget *owner, VxConnection *connection, int typeCod
                            const QString &schema, const QString &name)
     : TvxForm(owner), m_schema(schema), m_name(name)
 {
-    setObjectName(QStringLiteral("frmExecProc"));
-    if (connection)
-        setConnection(connection);
-    setTypeCode(typeCode);
-    setPlacementKey(QString::fromLatin1(kPlacementKey));
+    setupForm("frmExecProc", connection, typeCode, kPlacementKey);
     buildControls();
     finishCreate();
     updateCaption();
