@@ -1,0 +1,7 @@
+CREATE GLOBAL TEMPORARY TABLE WORK
+(
+    ID                             NUMBER
+)
+ON COMMIT PRESERVE ROWS
+NOCACHE
+/

@@ -1,0 +1,102 @@
+CREATE TABLE DEPARTMENTS
+(
+    DEPARTMENT_ID                  NUMBER(4,0) NOT NULL,
+    DEPARTMENT_NAME                VARCHAR2(30) NOT NULL,
+    MANAGER_ID                     NUMBER(6,0),
+    LOCATION_ID                    NUMBER(4,0),
+    CONSTRAINT DEPT_ID_PK PRIMARY KEY (DEPARTMENT_ID) USING INDEX
+        PCTFREE 10
+        INITRANS 2
+        MAXTRANS 255
+        TABLESPACE USERS
+        STORAGE(INITIAL 64K MINEXTENTS 1 MAXEXTENTS 2147483645 FREELISTS 1 FREELIST GROUPS 1 BUFFER_POOL DEFAULT)
+        LOGGING,
+    CONSTRAINT DEPT_LOC_FK FOREIGN KEY (LOCATION_ID) REFERENCES LOCATIONS (LOCATION_ID),
+    CONSTRAINT DEPT_MGR_FK FOREIGN KEY (MANAGER_ID) REFERENCES EMPLOYEES (EMPLOYEE_ID),
+    CONSTRAINT DEPT_NAME_NN CHECK ("DEPARTMENT_NAME" IS NOT NULL)
+)
+PCTFREE 10
+PCTUSED 40
+MAXTRANS 255
+TABLESPACE USERS
+STORAGE(INITIAL 64K MINEXTENTS 1 MAXEXTENTS 2147483645 FREELISTS 1 FREELIST GROUPS 1 BUFFER_POOL DEFAULT)
+NOCACHE
+LOGGING
+/
+COMMENT ON TABLE DEPARTMENTS IS 'Departments table that shows details of departments where employees 
+work. references with locations, employees, and job_history tables.'
+/
+COMMENT ON COLUMN DEPARTMENTS.DEPARTMENT_ID IS 'Primary key column of departments table.'
+/
+COMMENT ON COLUMN DEPARTMENTS.DEPARTMENT_NAME IS 'A not null column that shows name of a department. Administration, 
+Marketing, Purchasing, Human Resources, Shipping, IT, Executive, Public 
+Relations, Sales, Finance, and Accounting. '
+/
+COMMENT ON COLUMN DEPARTMENTS.MANAGER_ID IS 'Manager_id of a department. Foreign key to employee_id column of employees table. The manager_id column of the employee table references this column.'
+/
+COMMENT ON COLUMN DEPARTMENTS.LOCATION_ID IS 'Location id where a department is located. Foreign key to location_id column of locations table.'
+/
+INSERT INTO DEPARTMENTS values(10,'Administration',200,1700)
+/
+INSERT INTO DEPARTMENTS values(20,'Marketing',201,1800)
+/
+INSERT INTO DEPARTMENTS values(30,'Purchasing',114,1700)
+/
+INSERT INTO DEPARTMENTS values(40,'Human Resources',203,2400)
+/
+INSERT INTO DEPARTMENTS values(50,'Shipping',121,1500)
+/
+INSERT INTO DEPARTMENTS values(60,'IT',103,1400)
+/
+INSERT INTO DEPARTMENTS values(70,'Public Relations',204,2700)
+/
+INSERT INTO DEPARTMENTS values(80,'Sales',145,2500)
+/
+INSERT INTO DEPARTMENTS values(90,'Executive',100,1700)
+/
+INSERT INTO DEPARTMENTS values(100,'Finance',108,1700)
+/
+INSERT INTO DEPARTMENTS values(110,'Accounting',205,1700)
+/
+INSERT INTO DEPARTMENTS values(120,'Treasury',null,1700)
+/
+INSERT INTO DEPARTMENTS values(130,'Corporate Tax',null,1700)
+/
+INSERT INTO DEPARTMENTS values(140,'Control And Credit',null,1700)
+/
+INSERT INTO DEPARTMENTS values(150,'Shareholder Services',null,1700)
+/
+INSERT INTO DEPARTMENTS values(160,'Benefits',null,1700)
+/
+INSERT INTO DEPARTMENTS values(170,'Manufacturing',null,1700)
+/
+INSERT INTO DEPARTMENTS values(180,'Construction',null,1700)
+/
+INSERT INTO DEPARTMENTS values(190,'Contracting',null,1700)
+/
+INSERT INTO DEPARTMENTS values(200,'Operations',null,1700)
+/
+INSERT INTO DEPARTMENTS values(210,'IT Support',null,1700)
+/
+INSERT INTO DEPARTMENTS values(220,'NOC',null,1700)
+/
+INSERT INTO DEPARTMENTS values(230,'IT Helpdesk',null,1700)
+/
+INSERT INTO DEPARTMENTS values(240,'Government Sales',null,1700)
+/
+INSERT INTO DEPARTMENTS values(250,'Retail Sales',null,1700)
+/
+INSERT INTO DEPARTMENTS values(260,'Recruiting',null,1700)
+/
+INSERT INTO DEPARTMENTS values(270,'Payroll',null,1700)
+/
+CREATE INDEX DEPT_LOCATION_IX
+ON DEPARTMENTS
+(LOCATION_ID)
+PCTFREE 10
+INITRANS 2
+MAXTRANS 255
+TABLESPACE USERS
+STORAGE(INITIAL 64K MINEXTENTS 1 MAXEXTENTS 2147483645 FREELISTS 1 FREELIST GROUPS 1 BUFFER_POOL DEFAULT)
+LOGGING
+/
