@@ -1,8 +1,9 @@
 # Checks that includes between the folders of src/ run one way:
 #   oracle, ui          the bottom: nothing of the product above them
 #   app                 oracle, ui
-#   frames              oracle, ui, app
-#   feature folders     oracle, ui, app, frames, their own folder; never another feature
+#   ddl                 oracle, ui, app (object DDL without windows)
+#   frames              oracle, ui, app, ddl
+#   feature folders     oracle, ui, app, ddl, frames, their own folder; never another feature
 # and that the logic files listed in NO_WIDGETS include no widget header (neither a Qt
 # Widgets header nor a product header outside that list).
 # Run as: cmake -DSRC=<src folder> -DQT_WIDGETS_DIR=<QtWidgets include folder> -P CheckLayers.cmake
@@ -11,9 +12,10 @@ cmake_minimum_required(VERSION 3.25)
 set(ALLOWED_oracle oracle)
 set(ALLOWED_ui ui)
 set(ALLOWED_app oracle ui app)
-set(ALLOWED_frames oracle ui app frames)
+set(ALLOWED_ddl oracle ui app ddl)
+set(ALLOWED_frames oracle ui app ddl frames)
 set(FEATURES browser objects sql plsql output tools admin analysis)
-set(BELOW_FEATURES oracle ui app frames)
+set(BELOW_FEATURES oracle ui app ddl frames)
 
 # Logic files that compile without widget headers (globs relative to src/).
 set(NO_WIDGETS
@@ -22,10 +24,9 @@ set(NO_WIDGETS
     app/vxtext.* app/dbconnection.* app/vxconnection.h app/vxabort.h app/logonstore.*
     app/settings.* app/registry.* app/settingsmessage.h ui/reservedwords.* app/vxconst.h app/usermenu.h app/cmdline.*
     app/sqlsplit.* app/sqllog.*
-    frames/ddlrun.*
-    frames/objtext.h
+    ddl/*
     browser/objectlist.* browser/objectops.* browser/scriptout.*
-    objects/sourcedef.* plsql/execproc.*)
+    plsql/execproc.*)
 
 set(noWidgetFiles "")
 foreach(pattern ${NO_WIDGETS})

@@ -7,6 +7,7 @@
 #include "app/vxerror.h"
 #include "app/vxhost.h"
 #include "app/vxsub.h"
+#include "app/vxtext.h"
 #include "oracle/ociintf.h"
 #include "oracle/ociquery.h"
 #include "ui/msgbox.h"
@@ -98,7 +99,7 @@ void TvxForm::finishCreate()
     applySettingsToControls();
 
     VxMainHost *main = VxMainHost::instance();
-    if (!m_textOutput && main && !parentWidget()) {
+    if (main && !parentWidget()) {
         m_subWindow = main->addChildWindow(this);
         // The frame's close button must ask this window first (see closeEvent).
         m_subWindow->installEventFilter(this);
@@ -257,34 +258,8 @@ QString TvxForm::ownerPrefix(const QString &owner) const
 QString TvxForm::ownerPrefix(const QString &owner, const QString &referenceOwner) const
 {
     const VxConnection *current = connection();
-    return ownerPrefixFor(owner, referenceOwner, m_textOutput, Settings::instance().TextOut.Schema,
-                          current ? current->userName() : QString(), m_lowerNames);
-}
-
-QString TvxForm::ownerPrefixFor(const QString &owner, const QString &referenceOwner,
-                                bool textOutput, int schemaSetting, const QString &userName,
-                                bool lowerCaseNames)
-{
-    const QString trimmed = owner.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    bool write = true;
-    if (textOutput) {
-        switch (schemaSetting) {
-        case 1:
-            write = trimmed != userName;
-            break;
-        case 2:
-            write = trimmed != referenceOwner.trimmed();
-            break;
-        case 3:
-            write = false;
-            break;
-        default:
-            break;
-        }
-    }
-    return write ? QuoteName(trimmed, lowerCaseNames) + u'.' : QString();
+    return OwnerPrefix(owner, referenceOwner, false, 0, current ? current->userName() : QString(),
+                       m_lowerNames);
 }
 
 // ---------------------------------------------------------------------------------
@@ -340,14 +315,13 @@ bool TvxForm::mayLeavePage(QObject *sender)
 }
 
 void TvxForm::setupForm(const char *objectName, VxConnection *connection, int typeCode,
-                        const char *placementKey, bool textOutput)
+                        const char *placementKey)
 {
     setObjectName(QLatin1String(objectName));
     if (connection)
         setConnection(connection);
     setTypeCode(typeCode);
     setPlacementKey(QString::fromLatin1(placementKey));
-    setTextOutput(textOutput);
 }
 
 bool TvxForm::confirmDiscard()

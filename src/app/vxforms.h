@@ -22,7 +22,7 @@ class TvxConnectionList;
 //
 // Construction has two steps, because the controls of a derived window exist only
 // after this constructor: the derived constructor builds its controls (and may call
-// setTextOutput, setConnection, setFormTitle, setPlacementKey, setDesignSize), then calls
+// setConnection, setFormTitle, setPlacementKey, setDesignSize), then calls
 // finishCreate(), which applies the settings to every control, places the window in the
 // main window's document area, binds the queries and runs LoadPlacement. Call it from
 // the most derived constructor, so that its overrides of LoadPlacement and the hooks run.
@@ -63,26 +63,18 @@ public:
     void setModified(bool on) { m_modified = on; }
     // A copy of the setting UserLowerName taken at creation.
     bool lowerCaseNames() const { return m_lowerNames; }
-    // The window exists only to write its object's DDL to a stream: it is never shown
-    // and owner prefixes follow the TEXTOUT setting Schema. Set before finishCreate.
-    bool isTextOutput() const { return m_textOutput; }
     // What a window sets before it builds its controls: its object name, connection,
-    // type code (and icon), placement key and text-output flag.
+    // type code (and icon) and placement key.
     void setupForm(const char *objectName, VxConnection *connection, int typeCode,
-                   const char *placementKey, bool textOutput = false);
-    void setTextOutput(bool on) { m_textOutput = on; }
+                   const char *placementKey);
 
     // ---- Owner prefix of generated DDL -------------------------------------------------
-    // The quoted owner and "." or an empty text; see ownerPrefixFor. The one-argument
-    // form uses the owner as its own reference owner.
+    // The quoted owner and "." or an empty text: a window always writes the prefix of a
+    // non-blank owner (scripts written without a window follow the TEXTOUT setting
+    // Schema, see OwnerPrefix). The one-argument form uses the owner as its own
+    // reference owner.
     QString ownerPrefix(const QString &owner) const;
     QString ownerPrefix(const QString &owner, const QString &referenceOwner) const;
-    // Interactive windows always write the prefix of a non-blank owner. In text output
-    // the setting decides: 0 always, 1 not for the connected user's objects, 2 not when
-    // the owner is the reference owner (the parent object's), 3 never.
-    static QString ownerPrefixFor(const QString &owner, const QString &referenceOwner,
-                                  bool textOutput, int schemaSetting, const QString &userName,
-                                  bool lowerCaseNames);
 
     // ---- Captions and the one-window rule ----------------------------------------------
     // title + " - " + user + " @ " + connect string; the title alone without connection.
@@ -184,7 +176,6 @@ private:
     bool m_newObject = false;
     bool m_modified = false;
     bool m_lowerNames = false;
-    bool m_textOutput = false;
     bool m_created = false;
 
     QString m_title;

@@ -151,6 +151,31 @@ QString HexText(const QString &text)
     return HexText(text.toUtf8());
 }
 
+QString OwnerPrefix(const QString &owner, const QString &referenceOwner, bool textOutput,
+                    int schemaSetting, const QString &userName, bool lowerCaseNames)
+{
+    const QString trimmed = owner.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    bool write = true;
+    if (textOutput) {
+        switch (schemaSetting) {
+        case 1:
+            write = trimmed != userName;
+            break;
+        case 2:
+            write = trimmed != referenceOwner.trimmed();
+            break;
+        case 3:
+            write = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return write ? QuoteName(trimmed, lowerCaseNames) + u'.' : QString();
+}
+
 void RemoveEmptyLines(QStringList &lines)
 {
     RemoveEmptyLines(lines, Settings::instance().TextOut.NullLine);

@@ -17,6 +17,11 @@
 // stays empty: quotes would not make it a name.
 QString QuoteName(const QString &name);
 QString QuoteName(const QString &name, bool lowerCaseNames);
+// The quoted owner and "." before a name, or an empty text. Interactively always; in
+// text output by the TEXTOUT setting Schema (0 always, 1 not for the connected user, 2
+// not for the reference owner, 3 never).
+QString OwnerPrefix(const QString &owner, const QString &referenceOwner, bool textOutput,
+                    int schemaSetting, const QString &userName, bool lowerCaseNames);
 // A word Oracle SQL does not take as a bare name (DATE, LEVEL, ...).
 bool isSqlReservedWord(const QString &upperWord);
 // An SQL string literal: single quotes around, inner single quotes doubled.

@@ -32,7 +32,6 @@
 
 #include <functional>
 
-class QTextStream;
 class QWidget;
 class VxConnection;
 
@@ -47,9 +46,6 @@ struct TvxWindowRequest
     QString objectOwner;
     QString objectName;
     int openMode = 0; // setting OpenMode: the page shown first
-    // Set: the window is created invisibly in text-output mode, writes its object's
-    // DDL here and is discarded by the caller.
-    QTextStream *textOutput = nullptr;
     QVariantMap args; // further arguments of particular windows
 };
 

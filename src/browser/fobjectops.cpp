@@ -9,9 +9,10 @@
 #include "browser/fgrep.h"
 #include "browser/fobject.h"
 #include "browser/scriptout.h"
+#include "ddl/ddlwriters.h"
+#include "ddl/objtext.h"
 #include "frames/foutscr.h"
 #include "frames/nametable.h"
-#include "frames/objtext.h"
 #include "ui/escfilter.h"
 #include "ui/msgbox.h"
 #include "ui/vxlist.h"
@@ -546,7 +547,7 @@ void TfrmObject::scriptObjects()
     ScriptOutput::Summary summary;
     try {
         WaitCursor wait;
-        summary = ScriptOutput::run(*this, this, items, options, hooks);
+        summary = ScriptOutput::run(*this, items, options, hooks);
     } catch (const std::exception &e) {
         ShowException(e);
         return;
@@ -558,8 +559,9 @@ void TfrmObject::scriptObjects()
 bool TfrmObject::WriteObjectDDL(int typeCode, const QString &owner, QTextStream &stream,
                                 const QString &name)
 {
-    return ObjectText::writeObjectDDL(*this, this, typeCode, owner, name, stream) ==
-           ObjectText::WriteResult::Written;
+    return TvxDDLWriters::write(*this, typeCode, owner, name,
+                                TvxDDLOptions::fromSettings(Settings::instance(), *this),
+                                stream) == TvxDDLWriters::Result::Written;
 }
 
 void TfrmObject::WriteGrants(const QString &owner, const QString &name, QTextStream &stream)

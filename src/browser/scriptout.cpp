@@ -1,8 +1,10 @@
 #include "browser/scriptout.h"
 
+#include "app/settings.h"
 #include "app/vxconnection.h"
 #include "app/vxconst.h"
-#include "frames/objtext.h"
+#include "ddl/ddlwriters.h"
+#include "ddl/objtext.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,11 +80,13 @@ QString grantFileOf(const Options &options, const QString &owner, const QString 
     return root + QStringLiteral("_GRANT.SQL");
 }
 
-Summary run(VxConnection &connection, QWidget *browser, const QList<ObjectOps::Item> &items,
-            const Options &options, const Hooks &hooks)
+Summary run(VxConnection &connection, const QList<ObjectOps::Item> &items, const Options &options,
+            const Hooks &hooks)
 {
     Summary summary;
     const TextOutSettings &t = options.text;
+    TvxDDLOptions ddl = TvxDDLOptions::fromSettings(Settings::instance(), connection);
+    ddl.text = t;
     if (t.OneScript)
         QFile::remove(options.path);
     int position = 0;
@@ -102,14 +106,14 @@ Summary run(VxConnection &connection, QWidget *browser, const QList<ObjectOps::I
         QString text;
         QTextStream stream(&text);
         QString error;
-        const ObjectText::WriteResult result = ObjectText::writeObjectDDL(
-            connection, browser, item.typeCode, item.owner, item.name, stream, &error);
+        const TvxDDLWriters::Result result = TvxDDLWriters::write(
+            connection, item.typeCode, item.owner, item.name, ddl, stream, &error);
         stream.flush();
-        if (result == ObjectText::WriteResult::Skipped) {
+        if (result == TvxDDLWriters::Result::Skipped) {
             summary.skipped << typeName + QLatin1Char(' ') + label;
             continue;
         }
-        if (result == ObjectText::WriteResult::Failed) {
+        if (result == TvxDDLWriters::Result::Failed) {
             // No empty file for an object that could not be read.
             summary.failed << label + QStringLiteral(": ") + error;
             continue;

@@ -12,7 +12,6 @@
 
 #include <functional>
 
-class QWidget;
 class VxConnection;
 
 namespace ScriptOutput {
@@ -52,8 +51,8 @@ struct Hooks
 
 // Writes every item; partitions and indexes created by their constraint are left out.
 // Throws on a file that cannot be written.
-Summary run(VxConnection &connection, QWidget *browser, const QList<ObjectOps::Item> &items,
-            const Options &options, const Hooks &hooks = {});
+Summary run(VxConnection &connection, const QList<ObjectOps::Item> &items, const Options &options,
+            const Hooks &hooks = {});
 
 // The closing message of a run.
 QString summaryText(const Summary &summary);

@@ -5,7 +5,7 @@
 // the next statement) unless the user chose to go on; a statement the caller marked as
 // one that must succeed ends the run when it fails.
 
-#include "frames/ddlrun.h"
+#include "ddl/ddlrun.h"
 
 #include <QDialog>
 #include <QPointer>

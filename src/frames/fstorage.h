@@ -5,7 +5,7 @@
 // TvxStorageClause, which reads the dictionary and writes the DDL text; the frame never
 // runs a statement that changes anything.
 
-#include "frames/storageclause.h"
+#include "ddl/storageclause.h"
 
 #include <QWidget>
 

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QTextStream>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -82,13 +81,6 @@ void definitionFault(const QString &text, QWidget *focus)
     if (focus)
         focus->setFocus();
     Abort();
-}
-
-void writeDefinitionText(QTextStream &out, QStringList lines)
-{
-    RemoveEmptyLines(lines);
-    for (const QString &line : std::as_const(lines))
-        out << line << '\n';
 }
 
 QString requestOwner(const TvxWindowRequest &request, const VxConnection *connection)

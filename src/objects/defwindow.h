@@ -2,14 +2,13 @@
 
 // What every definition window builds alike: the command tool bar with the four
 // standard actions and the name panel (owner and name, enabled for a new object), its
-// caption, the connection and owner a window request stands for, and its text output.
+// caption, and the connection and owner a window request stands for.
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-class QTextStream;
 class QPlainTextEdit;
 class QTabWidget;
 class QToolBar;
@@ -46,9 +45,6 @@ TvxDefinitionChrome buildDefinitionChrome(QWidget *form, QVBoxLayout *root);
 QPlainTextEdit *addDefinitionSourcePage(QTabWidget *pages, QWidget **tab);
 // A compile's input fault: the warning, the focus on the field (if any), the silent abort.
 [[noreturn]] void definitionFault(const QString &text, QWidget *focus);
-// Text output of a definition window: the lines, without empty ones when the TEXTOUT
-// setting NullLine says so, each ended by a line feed.
-void writeDefinitionText(QTextStream &out, QStringList lines);
 // The owner a window request names, else the connected user.
 QString requestOwner(const TvxWindowRequest &request, const VxConnection *connection);
 // The connection a window request stands for: the one it names, else the browser itself

@@ -8,11 +8,11 @@
 #include "app/vxsub.h"
 #include "app/vxtext.h"
 #include "app/winfactory.h"
+#include "ddl/indexdef.h"
 #include "frames/fddlexec.h"
 #include "frames/fddlpreview.h"
 #include "frames/fstorage.h"
 #include "objects/defwindow.h"
-#include "objects/indexdef.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
 #include "ui/vxgrid.h"
@@ -60,17 +60,14 @@ bool isKey(int type)
 } // namespace
 
 TfrmConst::TfrmConst(QWidget *owner, VxConnection *connection, const QString &tableName,
-                     const QString &name, const QString &objectOwner, QTextStream *textOutput)
+                     const QString &name, const QString &objectOwner)
     : TvxForm(owner), m_name(name), m_owner(objectOwner), m_tableName(tableName)
 {
-    setupForm("frmConst", connection, VxType::Constraint, kPlacementKey, textOutput != nullptr);
+    setupForm("frmConst", connection, VxType::Constraint, kPlacementKey);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();
     loadDefinition();
-    if (textOutput) {
-        writeDefinitionText(*textOutput, compileScript());
-    }
 }
 
 QString TfrmConst::captionFor(const QString &owner, const QString &table, const QString &name,
@@ -86,9 +83,6 @@ QWidget *TfrmConst::open(const TvxWindowRequest &request)
 {
     VxConnection *connection = requestConnection(request);
     const QString owner = requestOwner(request, connection);
-    if (request.textOutput)
-        return new TfrmConst(request.owner, connection, QString(), request.objectName, owner,
-                             request.textOutput);
     QString table = request.args.value(QStringLiteral("tableName")).toString();
     if (!request.objectName.isEmpty() && connection) {
         // The caption names the table, which an open request may not know.
@@ -323,7 +317,7 @@ void TfrmConst::ChangedIsNew()
     pnlObj->setEnabled(isNewObject());
     btnDelete->setEnabled(!isNewObject());
     updateCaption();
-    if (isNewObject() && !isTextOutput())
+    if (isNewObject())
         txtName->setFocus();
 }
 
@@ -453,7 +447,6 @@ void TfrmConst::loadDefinition()
     ctx.serverVersion = c->serverVersion();
     ctx.isNew = isNewObject();
     ctx.lowerCaseNames = lowerCaseNames();
-    ctx.textOutput = isTextOutput();
     fraStorage->setContext(ctx);
     fraStorage->setConnection(c);
     fraStorage->SetObject(objectOwner(), m_name);
@@ -467,8 +460,7 @@ void TfrmConst::loadDefinition()
     } else {
         if (!m_script.load(*c, objectOwner(), m_name, fraStorage->clause())) {
             m_filling = false;
-            if (!isTextOutput())
-                MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
+            MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
             Abort();
         }
         fraStorage->push();
@@ -477,7 +469,7 @@ void TfrmConst::loadDefinition()
         d = m_script.definition();
     }
     m_snapshot = d;
-    if (cmbSchema->count() == 0 && c->services() && !isTextOutput()) {
+    if (cmbSchema->count() == 0 && c->services()) {
         QStringList users, tables;
         c->services()->GetUserList(users, false);
         cmbSchema->addItems(users);
@@ -554,7 +546,7 @@ QStringList TfrmConst::compileScript(QString *refused)
     QStringList script;
     // Other tables' foreign keys forbid the drop (ORA-02273): a change of physical
     // attributes alone goes to the key's own index.
-    if (!isNewObject() && !isTextOutput() && m_snapshot.referenced && key && d == m_snapshot) {
+    if (!isNewObject() && m_snapshot.referenced && key && d == m_snapshot) {
         if (!storage.isModified() || !btnStorage->isChecked())
             return script;
         if (!TvxIndexDDL::physicalAlterable(storage) || m_snapshot.indexName.isEmpty()) {
@@ -572,9 +564,9 @@ QStringList TfrmConst::compileScript(QString *refused)
                                    script);
         return script;
     }
-    if (!isNewObject() && !isTextOutput())
+    if (!isNewObject())
         m_script.GetDropStatement(script);
-    const bool physical = key && (isTextOutput() || btnStorage->isChecked());
+    const bool physical = key && (btnStorage->isChecked());
     m_script.GetScript(script, ownerPrefix(d.owner), ownerPrefix(d.refOwner, d.owner),
                        physical ? &storage : nullptr);
     return script;

@@ -7,7 +7,7 @@
 // physical changes applied to its index instead.
 
 #include "app/vxforms.h"
-#include "objects/constscript.h"
+#include "ddl/constscript.h"
 #include "objects/defwindow.h"
 
 class QListWidget;
@@ -30,10 +30,9 @@ public:
     static constexpr const char *kPlacementKey = "CONST";
     enum Type { TypeCheck = 0, TypeUnique, TypePrimary, TypeForeign };
 
-    // An empty name is a new constraint on `tableName` of the owner. With `textOutput`
-    // the window stays invisible and writes its ADD CONSTRAINT script there.
+    // An empty name is a new constraint on `tableName` of the owner.
     TfrmConst(QWidget *owner, VxConnection *connection, const QString &tableName,
-              const QString &name, const QString &objectOwner, QTextStream *textOutput = nullptr);
+              const QString &name, const QString &objectOwner);
     // The factory of the kind "TfrmConst"; args "tableName" names the table of a new one.
     static QWidget *open(const TvxWindowRequest &request);
     static QString captionFor(const QString &owner, const QString &table, const QString &name,

@@ -43,11 +43,10 @@ QStringList itemTexts(const QListWidget *list)
 } // namespace
 
 TfrmIndex::TfrmIndex(QWidget *owner, VxConnection *connection, const QString &tableName,
-                     const QString &name, const QString &objectOwner, int openMode,
-                     QTextStream *textOutput)
+                     const QString &name, const QString &objectOwner, int openMode)
     : TvxForm(owner), m_name(name), m_owner(objectOwner), m_tableName(tableName)
 {
-    setupForm("frmIndex", connection, VxType::Index, kPlacementKey, textOutput != nullptr);
+    setupForm("frmIndex", connection, VxType::Index, kPlacementKey);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();
@@ -57,9 +56,6 @@ TfrmIndex::TfrmIndex(QWidget *owner, VxConnection *connection, const QString &ta
         pagObject->setCurrentIndex(m_page);
     }
     loadDefinition();
-    if (textOutput) {
-        writeDefinitionText(*textOutput, txtSource->toPlainText().split(QLatin1Char('\n')));
-    }
 }
 
 QString TfrmIndex::captionFor(const QString &owner, const QString &name,
@@ -73,9 +69,6 @@ QWidget *TfrmIndex::open(const TvxWindowRequest &request)
     VxConnection *connection = requestConnection(request);
     const QString owner = requestOwner(request, connection);
     const QString table = request.args.value(QStringLiteral("tableName")).toString();
-    if (request.textOutput)
-        return new TfrmIndex(request.owner, connection, QString(), request.objectName, owner, 1,
-                             request.textOutput);
     if (!request.objectName.isEmpty())
         ensureSingleWindow<TfrmIndex>(captionFor(owner, request.objectName, connection));
     return new TfrmIndex(request.owner, connection, table, request.objectName, owner,
@@ -271,7 +264,7 @@ void TfrmIndex::ChangedIsNew()
     pagObject->setTabVisible(1, !isNewObject());
     btnDelete->setEnabled(!isNewObject());
     updateCaption();
-    if (isNewObject() && !isTextOutput())
+    if (isNewObject())
         txtName->setFocus();
 }
 
@@ -343,7 +336,6 @@ TvxIndexDDLOptions TfrmIndex::ddlOptions() const
 {
     TvxIndexDDLOptions o;
     o.showStorage = btnStorage->isChecked();
-    o.textOutput = isTextOutput();
     o.sourceShown = m_page == 1;
     o.isNew = isNewObject();
     const TvxIndexDefinition &w = m_model.working();
@@ -364,7 +356,6 @@ void TfrmIndex::loadDefinition()
     ctx.serverVersion = c->serverVersion();
     ctx.isNew = isNewObject();
     ctx.lowerCaseNames = lowerCaseNames();
-    ctx.textOutput = isTextOutput();
     fraStorage->setContext(ctx);
     fraStorage->setConnection(c);
     fraStorage->SetObject(objectOwner(), m_name);
@@ -373,15 +364,14 @@ void TfrmIndex::loadDefinition()
     } else {
         if (!m_model.load(*c, objectOwner(), m_name, fraStorage->clause())) {
             m_filling = false;
-            if (!isTextOutput())
-                MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
+            MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
             Abort();
         }
         fraStorage->push();
         if (fraStorage->clause().isDisabled())
             fraStorage->setEnabled(false);
     }
-    if (cmbSchema->count() == 0 && c->services() && !isTextOutput()) {
+    if (cmbSchema->count() == 0 && c->services()) {
         QStringList users;
         c->services()->GetUserList(users, false);
         cmbSchema->addItems(users);
@@ -404,7 +394,7 @@ void TfrmIndex::loadDefinition()
     txtFunc->setPlainText(d.expressions.join(QLatin1Char('\n')));
     recordBaselines(this);
     fraStorage->SaveBaseline();
-    if (m_page == 1 || isTextOutput())
+    if (m_page == 1)
         regenerateSource();
     m_filling = false;
     setModified(false);

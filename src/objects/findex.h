@@ -7,8 +7,8 @@
 // is in TvxIndexModel and TvxIndexDDL.
 
 #include "app/vxforms.h"
+#include "ddl/indexdef.h"
 #include "objects/defwindow.h"
-#include "objects/indexdef.h"
 
 class QLabel;
 class QListWidget;
@@ -31,11 +31,9 @@ public:
     static constexpr const char *kPlacementKey = "INDEX";
 
     // openMode 0 and 2 show the definition page, 1 the source page. An empty name is a
-    // new index of the owner on `tableName`. With `textOutput` the window stays
-    // invisible and writes its CREATE script there.
+    // new index of the owner on `tableName`.
     TfrmIndex(QWidget *owner, VxConnection *connection, const QString &tableName,
-              const QString &name, const QString &objectOwner, int openMode,
-              QTextStream *textOutput = nullptr);
+              const QString &name, const QString &objectOwner, int openMode);
     // The factory of the kind "TfrmIndex"; args "tableName" names the table of a new index.
     static QWidget *open(const TvxWindowRequest &request);
     static QString captionFor(const QString &owner, const QString &name,

@@ -25,19 +25,16 @@
 #include <QVBoxLayout>
 
 TfrmSeq::TfrmSeq(QWidget *owner, VxConnection *connection, const QString &name,
-                 const QString &objectOwner, int openMode, QTextStream *textOutput)
+                 const QString &objectOwner, int openMode)
     : TvxForm(owner), m_name(name), m_owner(objectOwner)
 {
-    setupForm("frmSeq", connection, VxType::Sequence, kPlacementKey, textOutput != nullptr);
+    setupForm("frmSeq", connection, VxType::Sequence, kPlacementKey);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();
-    m_page = textOutput || name.isEmpty() || openMode != 1 ? 0 : 1;
+    m_page = name.isEmpty() || openMode != 1 ? 0 : 1;
     pagObject->setCurrentIndex(m_page);
     loadDefinition();
-    if (textOutput) {
-        writeDefinitionText(*textOutput, txtSource->toPlainText().split(QLatin1Char('\n')));
-    }
 }
 
 QString TfrmSeq::captionFor(const QString &owner, const QString &name,
@@ -50,10 +47,9 @@ QWidget *TfrmSeq::open(const TvxWindowRequest &request)
 {
     VxConnection *connection = requestConnection(request);
     const QString owner = requestOwner(request, connection);
-    if (!request.objectName.isEmpty() && !request.textOutput)
+    if (!request.objectName.isEmpty())
         ensureSingleWindow<TfrmSeq>(captionFor(owner, request.objectName, connection));
-    return new TfrmSeq(request.owner, connection, request.objectName, owner, request.openMode,
-                       request.textOutput);
+    return new TfrmSeq(request.owner, connection, request.objectName, owner, request.openMode);
 }
 
 void TfrmSeq::updateCaption()
@@ -241,19 +237,18 @@ void TfrmSeq::loadDefinition()
     } else {
         if (!m_model.load(*c, objectOwner(), m_name)) {
             m_filling = false;
-            if (!isTextOutput())
-                MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
+            MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
             Abort();
         }
         cmbSchema->setText(objectOwner());
         txtName->setText(m_name);
     }
     fillControls(m_model.snapshot());
-    if (!isNewObject() && !isTextOutput())
+    if (!isNewObject())
         pnlCurrent->setText(TvxSequenceModel::currentValue(*c, objectOwner(), m_name));
     updateRangeEdits();
     recordBaselines(this);
-    if (m_page == 1 || isTextOutput())
+    if (m_page == 1)
         regenerateSource();
     m_filling = false;
     setModified(false);
@@ -274,7 +269,7 @@ void TfrmSeq::regenerateSource()
 
 bool TfrmSeq::NeedsRecreate() const
 {
-    return isNewObject() || isTextOutput() || m_page == 1 || txtLastNo->isModified();
+    return isNewObject() || m_page == 1 || txtLastNo->isModified();
 }
 
 void TfrmSeq::Compile(QObject *)

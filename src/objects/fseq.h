@@ -7,8 +7,8 @@
 // and re-creates it with its grants. The logic is TvxSequenceModel's.
 
 #include "app/vxforms.h"
+#include "ddl/seqdef.h"
 #include "objects/defwindow.h"
-#include "objects/seqdef.h"
 
 class QAction;
 class QLabel;
@@ -29,10 +29,9 @@ public:
     static constexpr const char *kPlacementKey = "SEQ";
 
     // openMode 0 and 2 show the definition page, 1 the source page. An empty name is a
-    // new sequence of the owner. With a stream the window exists only to write the
-    // sequence's CREATE script there (text output).
+    // new sequence of the owner.
     TfrmSeq(QWidget *owner, VxConnection *connection, const QString &name,
-            const QString &objectOwner, int openMode, QTextStream *textOutput = nullptr);
+            const QString &objectOwner, int openMode);
     // The factory of the kind "TfrmSeq".
     static QWidget *open(const TvxWindowRequest &request);
     static QString captionFor(const QString &owner, const QString &name,

@@ -7,8 +7,8 @@
 #include "app/vxerror.h"
 #include "app/vxtext.h"
 #include "app/winfactory.h"
+#include "ddl/sourcedef.h"
 #include "objects/defwindow.h"
-#include "objects/sourcedef.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
 #include "ui/vxeditor.h"
@@ -25,21 +25,16 @@
 #include <QVBoxLayout>
 
 TfrmSource::TfrmSource(QWidget *owner, VxConnection *connection, int typeCode, const QString &name,
-                       const QString &objectOwner, QTextStream *textOutput)
+                       const QString &objectOwner)
     : TvxForm(owner), m_name(name), m_owner(objectOwner)
 {
-    setupForm("frmSource", connection, typeCode, kPlacementKey, textOutput != nullptr);
+    setupForm("frmSource", connection, typeCode, kPlacementKey);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();
     if (!name.isEmpty()) {
         loadSource();
-        if (!isTextOutput())
-            loadErrors();
-    }
-    if (textOutput) {
-        writeDefinitionText(*textOutput, txtSource->textLines());
-        setModified(false);
+        loadErrors();
     }
     updateActions();
 }
@@ -54,11 +49,10 @@ QWidget *TfrmSource::open(const TvxWindowRequest &request)
 {
     VxConnection *connection = requestConnection(request);
     const QString owner = requestOwner(request, connection);
-    if (!request.objectName.isEmpty() && !request.textOutput)
+    if (!request.objectName.isEmpty())
         ensureSingleWindow<TfrmSource>(
             captionFor(request.typeCode, owner, request.objectName, connection));
-    return new TfrmSource(request.owner, connection, request.typeCode, request.objectName, owner,
-                          request.textOutput);
+    return new TfrmSource(request.owner, connection, request.typeCode, request.objectName, owner);
 }
 
 void TfrmSource::updateCaption()
@@ -126,7 +120,7 @@ void TfrmSource::buildControls()
     txtName->setText(m_name);
     m_textOwner = objectOwner();
     m_textName = m_name;
-    if (VxConnection *c = connection(); c && c->services() && !isTextOutput()) {
+    if (VxConnection *c = connection(); c && c->services()) {
         QStringList users;
         RunReported([&] { c->services()->GetUserList(users, false); });
         const QSignalBlocker block(cmbSchema);
@@ -166,7 +160,7 @@ void TfrmSource::ChangedIsNew()
         return;
     pnlName->setEnabled(isNewObject());
     updateCaption();
-    if (isNewObject() && !isTextOutput())
+    if (isNewObject())
         txtName->setFocus();
     updateActions();
 }
@@ -189,8 +183,7 @@ void TfrmSource::loadSource()
         return;
     const QStringList stored = SourceDef::readStoredLines(*c, typeCode(), objectOwner(), m_name);
     if (stored.isEmpty()) {
-        if (!isTextOutput())
-            MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
+        MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
         Abort();
     }
     const QStringList script = SourceDef::GetSourceScript(stored, typeCode(), objectOwner(), m_name,

@@ -24,10 +24,9 @@ class TfrmSource : public TvxForm
 public:
     static constexpr const char *kPlacementKey = "SOURCE";
 
-    // An empty name is a new unit of the owner. With a stream the window is built
-    // invisibly, writes the unit's text there and is then discarded by the caller.
+    // An empty name is a new unit of the owner.
     TfrmSource(QWidget *owner, VxConnection *connection, int typeCode, const QString &name,
-               const QString &objectOwner, QTextStream *textOutput = nullptr);
+               const QString &objectOwner);
     // The factory of the kind "TfrmSource": brings an open window of the same unit to
     // the front (silent abort) or creates one.
     static QWidget *open(const TvxWindowRequest &request);

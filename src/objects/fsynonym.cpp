@@ -42,17 +42,16 @@ void setItems(TvxComboBox *box, const QStringList &items)
 } // namespace
 
 TfrmSynonym::TfrmSynonym(QWidget *owner, VxConnection *connection, const Target &target,
-                         int openMode, const QString &name, const QString &objectOwner,
-                         QTextStream *textOutput)
+                         int openMode, const QString &name, const QString &objectOwner)
     : TvxForm(owner), m_target(target), m_name(name), m_owner(objectOwner)
 {
-    setupForm("frmSynonym", connection, VxType::Synonym, kPlacementKey, textOutput != nullptr);
+    setupForm("frmSynonym", connection, VxType::Synonym, kPlacementKey);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();
     if (QMdiSubWindow *frame = subWindow())
         frame->setWindowFlags(frame->windowFlags() & ~(Qt::WindowMinMaxButtonsHint));
-    m_page = textOutput || name.isEmpty() || openMode != 1 ? 0 : 1;
+    m_page = name.isEmpty() || openMode != 1 ? 0 : 1;
     pagObject->setCurrentIndex(m_page);
     {
         const QSignalBlocker block(chkPublic);
@@ -70,9 +69,6 @@ TfrmSynonym::TfrmSynonym(QWidget *owner, VxConnection *connection, const Target 
         setModified(true);
         updateActions();
     }
-    if (textOutput) {
-        writeDefinitionText(*textOutput, txtSource->toPlainText().split(QLatin1Char('\n')));
-    }
 }
 
 QString TfrmSynonym::captionFor(const QString &owner, const QString &name,
@@ -85,14 +81,14 @@ QWidget *TfrmSynonym::open(const TvxWindowRequest &request)
 {
     VxConnection *connection = requestConnection(request);
     const QString owner = requestOwner(request, connection);
-    if (!request.objectName.isEmpty() && !request.textOutput)
+    if (!request.objectName.isEmpty())
         ensureSingleWindow<TfrmSynonym>(captionFor(owner, request.objectName, connection));
     Target target;
     target.owner = request.args.value(QStringLiteral("targetOwner")).toString();
     target.name = request.args.value(QStringLiteral("targetName")).toString();
     target.type = request.args.value(QStringLiteral("targetType")).toString();
     auto *window = new TfrmSynonym(request.owner, connection, target, request.openMode,
-                                   request.objectName, owner, request.textOutput);
+                                   request.objectName, owner);
     if (request.args.value(QStringLiteral("openTarget")).toBool())
         RunReported([window] { window->OpenTarget(); });
     return window;
@@ -153,7 +149,7 @@ void TfrmSynonym::buildControls()
     // The name list follows the owner and type chosen.
     for (TvxComboBox *c : {cmbTableOwner, cmbType})
         connect(c, &QComboBox::currentTextChanged, this, [this] {
-            if (!m_filling && !isTextOutput())
+            if (!m_filling)
                 RunReported([this] { fillNameList(); });
         });
     connectDefinitionChrome(this, *this, [this] { Delete(); });
@@ -260,30 +256,27 @@ void TfrmSynonym::loadDefinition()
         return;
     m_filling = true;
     m_model.clear();
-    if (!isTextOutput())
-        fillLists();
+    fillLists();
     for (TvxComboBox *box : {cmbTableOwner, cmbTableName, cmbDBLink, cmbType})
         box->setText(QString());
     if (!isNewObject()) {
         if (!m_model.load(*c, objectOwner(), m_name)) {
             m_filling = false;
-            if (!isTextOutput())
-                MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
+            MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
             Abort();
         }
         txtName->setText(m_name);
         const ObjectText::SynonymDef &d = m_model.definition();
         cmbTableOwner->setText(d.targetOwner);
         cmbType->setText(m_model.targetType());
-        if (!isTextOutput())
-            fillNameList();
+        fillNameList();
         cmbTableName->setText(d.targetName);
         cmbDBLink->setText(d.dbLink);
     }
     cmbSchema->setText(objectOwner());
     cmbSchema->setEnabled(!chkPublic->isChecked());
     recordBaselines(this);
-    if (m_page == 1 || isTextOutput())
+    if (m_page == 1)
         regenerateSource();
     m_filling = false;
     setModified(false);
@@ -306,8 +299,7 @@ ObjectText::SynonymDef TfrmSynonym::pulledDefinition() const
 ObjectText::PrefixRule TfrmSynonym::prefixRule() const
 {
     ObjectText::PrefixRule rule;
-    rule.textOutput = isTextOutput();
-    rule.schema = Settings::instance().TextOut.Schema;
+    rule.textOutput = false;
     const VxConnection *c = connection();
     rule.userName = c ? c->userName() : QString();
     rule.lowerCaseNames = lowerCaseNames();

@@ -6,8 +6,8 @@
 // target's own window. The logic is TvxSynonymModel's.
 
 #include "app/vxforms.h"
+#include "ddl/syndef.h"
 #include "objects/defwindow.h"
-#include "objects/syndef.h"
 
 class QAction;
 class QPlainTextEdit;
@@ -31,10 +31,9 @@ public:
         QString type, name, owner;
     };
     // openMode 0 and 2 show the definition page, 1 the source page. An empty name is a
-    // new synonym of the owner, pointing at the target when one is given. With a stream
-    // the window exists only to write the synonym's CREATE script there (text output).
+    // new synonym of the owner, pointing at the target when one is given.
     TfrmSynonym(QWidget *owner, VxConnection *connection, const Target &target, int openMode,
-                const QString &name, const QString &objectOwner, QTextStream *textOutput = nullptr);
+                const QString &name, const QString &objectOwner);
     // The factory of the kind "TfrmSynonym": args "targetOwner", "targetName",
     // "targetType" give a new synonym's target, "openTarget" opens it at once.
     static QWidget *open(const TvxWindowRequest &request);

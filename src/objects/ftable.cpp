@@ -8,15 +8,14 @@
 #include "app/vxsub.h"
 #include "app/vxtext.h"
 #include "app/winfactory.h"
+#include "ddl/constscript.h"
+#include "ddl/ddlwriters.h"
 #include "frames/fddlexec.h"
 #include "frames/fddlpreview.h"
 #include "frames/ffldlist.h"
 #include "frames/fstorage.h"
-#include "frames/objtext.h"
 #include "frames/rdata.h"
-#include "objects/constscript.h"
 #include "objects/defwindow.h"
-#include "objects/insertexport.h"
 #include "objects/tablerecreate.h"
 #include "oracle/ociquery.h"
 #include "ui/msgbox.h"
@@ -42,42 +41,20 @@
 #include <QVBoxLayout>
 
 TfrmTable::TfrmTable(QWidget *owner, VxConnection *connection, const QString &name,
-                     const QString &objectOwner, int openMode, QTextStream *textOutput)
+                     const QString &objectOwner, int openMode)
     : TvxForm(owner), m_model(connection ? connection->serverVersion() : 90000), m_name(name),
       m_owner(objectOwner)
 {
-    setupForm("frmTable", connection, VxType::Table, kPlacementKey, textOutput != nullptr);
+    setupForm("frmTable", connection, VxType::Table, kPlacementKey);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();
     m_page = name.isEmpty() || openMode < 0 || openMode > 2 ? 0 : openMode;
-    if (textOutput)
-        m_page = 1; // the source page's script is the text
     {
         const QSignalBlocker block(pagObject);
         pagObject->setCurrentIndex(m_page);
     }
     loadDefinition();
-    if (textOutput)
-        writeTextOutput(*textOutput);
-}
-
-void TfrmTable::writeTextOutput(QTextStream &out)
-{
-    writeDefinitionText(out, txtSource->toPlainText().split(QLatin1Char('\n')));
-    VxConnection *c = connection();
-    if (!c || isNewObject())
-        return;
-    const Settings &s = Settings::instance();
-    if (s.TextOut.Insert) {
-        const TvxInsertExport exporter(s.DateFormat, s.TimeFormat);
-        exporter.exportRows(*c->services(), objectOwner(), m_name,
-                            ownerPrefix(objectOwner()) + QuoteName(m_name), s.TextOut, s.UserFirst,
-                            out);
-    }
-    if (s.TextOut.Index)
-        for (const TvxTableIndex &i : m_model.snapshot().indexes)
-            ObjectText::writeObjectDDL(*c, this, VxType::Index, i.owner, i.name, out);
 }
 
 QString TfrmTable::captionFor(const QString &owner, const QString &name,
@@ -91,9 +68,6 @@ QWidget *TfrmTable::open(const TvxWindowRequest &request)
     // A browser is the connection itself; another window passes its own on.
     VxConnection *connection = requestConnection(request);
     const QString owner = requestOwner(request, connection);
-    if (request.textOutput)
-        return new TfrmTable(request.owner, connection, request.objectName, owner, 1,
-                             request.textOutput);
     if (!request.objectName.isEmpty())
         ensureSingleWindow<TfrmTable>(captionFor(owner, request.objectName, connection));
     return new TfrmTable(request.owner, connection, request.objectName, owner, request.openMode);
@@ -314,13 +288,13 @@ void TfrmTable::loadDefinition()
     if (!c)
         return;
     m_model.setServerVersion(c->serverVersion());
-    if (cmbSchema->count() == 0 && !isTextOutput()) {
+    if (cmbSchema->count() == 0) {
         QStringList users;
         c->services()->GetUserList(users, false);
         const QSignalBlocker block(cmbSchema);
         cmbSchema->addItems(users);
     }
-    if (m_dataTypes.isEmpty() && !isTextOutput()) {
+    if (m_dataTypes.isEmpty()) {
         // The type pick list is read once per window.
         c->services()->GetDataTypeList(m_dataTypes, VxType::Table);
         grdColumn->setColumnEditor(ColType, TvxStringGrid::ComboEditor, m_dataTypes, true);
@@ -331,7 +305,6 @@ void TfrmTable::loadDefinition()
     ctx.serverVersion = c->serverVersion();
     ctx.isNew = isNewObject();
     ctx.lowerCaseNames = lowerCaseNames();
-    ctx.textOutput = isTextOutput();
     fraStorage->setContext(ctx);
     fraStorage->setConnection(c);
     fraStorage->SetObject(objectOwner(), m_name);
@@ -341,8 +314,7 @@ void TfrmTable::loadDefinition()
     } else {
         if (!m_model.load(*c, objectOwner(), m_name, fraStorage->clause())) {
             m_filling = false;
-            if (!isTextOutput())
-                MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
+            MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
             Abort();
         }
         fraStorage->push();
@@ -742,7 +714,6 @@ TvxTableDDLOptions TfrmTable::ddlOptions() const
 {
     TvxTableDDLOptions o;
     o.showStorage = btnStorage->isChecked();
-    o.textOutput = isTextOutput();
     o.sourceShown = m_page == 1;
     o.isNew = isNewObject();
     o.prefix = ownerPrefix(m_model.working().owner);
@@ -759,7 +730,6 @@ QStringList TfrmTable::usingIndexLines(const TvxTableConstraint &key) const
     StorageContext ctx;
     ctx.objectType = VxType::Constraint;
     ctx.serverVersion = c->serverVersion();
-    ctx.textOutput = isTextOutput();
     storage.setContext(ctx);
     if (!script.load(*c, m_model.working().owner, key.name, storage))
         return {};
@@ -890,21 +860,14 @@ void TfrmTable::compileRecreating(const TvxTableDDL &ddl)
     TvxRecreateCapture capture;
     {
         // The captured scripts run from this session: they name every owner.
-        Settings &s = Settings::instance();
-        const int schema = s.TextOut.Schema;
-        s.TextOut.Schema = 0;
+        TvxDDLOptions options = TvxDDLOptions::fromSettings(Settings::instance(), *c);
+        options.text.Schema = 0;
         const TvxTableRecreate capturer(*c, m_model);
-        try {
-            capture = capturer.capture([this, c](int type, const QString &owner,
+        capture = capturer.capture([c, &options](int type, const QString &owner,
                                                  const QString &name, QTextStream &stream) {
-                return ObjectText::writeObjectDDL(*c, this, type, owner, name, stream) ==
-                       ObjectText::WriteResult::Written;
-            });
-        } catch (...) {
-            s.TextOut.Schema = schema;
-            throw;
-        }
-        s.TextOut.Schema = schema;
+            return TvxDDLWriters::write(*c, type, owner, name, options, stream) ==
+                   TvxDDLWriters::Result::Written;
+        });
     }
     if (!capture.missing.isEmpty()) {
         // Dropping the table would lose what cannot be written back.

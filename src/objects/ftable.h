@@ -6,9 +6,9 @@
 // as read and as edited), TfraStorage and TvxTableDDL (the scripts).
 
 #include "app/vxforms.h"
+#include "ddl/tableddl.h"
 #include "objects/defwindow.h"
 #include "objects/tabledata.h"
-#include "objects/tableddl.h"
 #include "objects/wherepanel.h"
 
 class QAction;
@@ -35,10 +35,9 @@ public:
     enum Column { ColName, ColType, ColLength, ColRequired, ColDefault, ColComment, ColCount };
 
     // openMode 0 shows the definition page, 1 the source page, 2 the data page. An empty name is a
-    // new table of the owner. With a text output the window stays invisible and writes the
-    // table's CREATE script there; the caller deletes it.
+    // new table of the owner.
     TfrmTable(QWidget *owner, VxConnection *connection, const QString &name,
-              const QString &objectOwner, int openMode, QTextStream *textOutput = nullptr);
+              const QString &objectOwner, int openMode);
     // The factory of the kind "TfrmTable": brings an open window of the same table to
     // the front (silent abort) or creates one.
     static QWidget *open(const TvxWindowRequest &request);
@@ -104,7 +103,6 @@ private:
     void updateCellRules(int row);
     void toggleRequired(int row);
     static bool lengthApplies(const QString &type);
-    void writeTextOutput(QTextStream &out);
     void saveSource(bool after);
     void buildConstMenu();
     void updateConstMenu();

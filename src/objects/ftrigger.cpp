@@ -28,25 +28,20 @@
 #include <QVBoxLayout>
 
 TfrmTrigger::TfrmTrigger(QWidget *owner, VxConnection *connection, const QString &tableName,
-                         int openMode, const QString &name, const QString &objectOwner,
-                         QTextStream *textOutput, bool fullPrefix)
-    : TvxForm(owner), m_name(name), m_owner(objectOwner), m_newTable(tableName),
-      m_textOutput(textOutput), m_fullPrefix(fullPrefix)
+                         int openMode, const QString &name, const QString &objectOwner)
+    : TvxForm(owner), m_name(name), m_owner(objectOwner), m_newTable(tableName)
 {
-    setupForm("frmTrigger", connection, VxType::Trigger, kPlacementKey, textOutput != nullptr);
+    setupForm("frmTrigger", connection, VxType::Trigger, kPlacementKey);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();
-    m_page = textOutput || name.isEmpty() || openMode != 1 ? 0 : 1;
+    m_page = name.isEmpty() || openMode != 1 ? 0 : 1;
     {
         const QSignalBlocker block(pagObject);
         pagObject->setCurrentIndex(m_page);
     }
     placeErrorList();
     loadTrigger();
-    if (textOutput) {
-        writeDefinitionText(*textOutput, txtSource->textLines());
-    }
 }
 
 QString TfrmTrigger::captionFor(const QString &owner, const QString &name,
@@ -59,12 +54,11 @@ QWidget *TfrmTrigger::open(const TvxWindowRequest &request)
 {
     VxConnection *connection = requestConnection(request);
     const QString owner = requestOwner(request, connection);
-    if (!request.objectName.isEmpty() && !request.textOutput)
+    if (!request.objectName.isEmpty())
         ensureSingleWindow<TfrmTrigger>(captionFor(owner, request.objectName, connection));
     auto *w = new TfrmTrigger(request.owner, connection,
                               request.args.value(QStringLiteral("tableName")).toString(),
-                              request.openMode, request.objectName, owner, request.textOutput,
-                              request.args.value(QStringLiteral("fullPrefix")).toBool());
+                              request.openMode, request.objectName, owner);
     const QString tableOwner = request.args.value(QStringLiteral("tableOwner")).toString();
     if (request.objectName.isEmpty() && !tableOwner.isEmpty() && tableOwner != owner)
         w->setNewTableOwner(tableOwner);
@@ -81,13 +75,6 @@ QString TfrmTrigger::objectOwner() const
     if (isNewObject() && !cmbSchema->text().trimmed().isEmpty())
         return cmbSchema->text().trimmed();
     return ownerOrUser(m_owner);
-}
-
-QString TfrmTrigger::prefixOf(const QString &owner, const QString &referenceOwner) const
-{
-    if (m_fullPrefix)
-        return ownerPrefixFor(owner, referenceOwner, false, 0, QString(), lowerCaseNames());
-    return ownerPrefix(owner, referenceOwner);
 }
 
 QString TfrmTrigger::objectName() const
@@ -247,7 +234,7 @@ void TfrmTrigger::ChangedIsNew()
     pagObject->setTabVisible(1, !isNewObject());
     updateCaption();
     updateActions();
-    if (isNewObject() && !isTextOutput())
+    if (isNewObject())
         txtName->setFocus();
 }
 
@@ -280,7 +267,7 @@ void TfrmTrigger::updateEnabled()
 void TfrmTrigger::fillTableList()
 {
     VxConnection *c = connection();
-    if (!c || !c->services() || isTextOutput())
+    if (!c || !c->services())
         return;
     QStringList names;
     c->services()->GetObjectNameList(names, cmbTableOwner->text().trimmed(),
@@ -320,12 +307,8 @@ void TfrmTrigger::fillControls(const TvxTriggerDef &d)
 void TfrmTrigger::loadTrigger()
 {
     VxConnection *c = connection();
-    if (!c) {
-        // Text output without a connection would write nothing and look written.
-        if (isTextOutput())
-            Abort();
+    if (!c)
         return;
-    }
     m_bodyOffset = 0;
     m_filling = true;
     if (isNewObject()) {
@@ -340,13 +323,12 @@ void TfrmTrigger::loadTrigger()
         TvxTriggerDef d;
         if (!TvxTrigger::load(*c, objectOwner(), m_name, d)) {
             m_filling = false;
-            if (!isTextOutput())
-                MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
+            MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
             Abort();
         }
         fillControls(d);
     }
-    if (!isTextOutput()) {
+    {
         QStringList users;
         if (c->services())
             c->services()->GetUserList(users, false);
@@ -361,10 +343,10 @@ void TfrmTrigger::loadTrigger()
         fillTableList();
     }
     recordBaselines(this);
-    if (m_page == 1 || isTextOutput())
+    if (m_page == 1)
         regenerateSource();
     m_filling = false;
-    if (!isTextOutput() && !isNewObject())
+    if (!isNewObject())
         loadErrors();
     else
         placeErrorList();
@@ -399,8 +381,8 @@ void TfrmTrigger::regenerateSource()
     const TvxTriggerDef d = definition();
     QStringList lines;
     m_bodyOffset =
-        TvxTrigger::GetTriggerScript(d, isNewObject() && !m_created, prefixOf(d.owner, d.owner),
-                                     prefixOf(d.tableOwner, d.owner), lines);
+        TvxTrigger::GetTriggerScript(d, isNewObject() && !m_created, ownerPrefix(d.owner, d.owner),
+                                     ownerPrefix(d.tableOwner, d.owner), lines);
     const bool filling = std::exchange(m_filling, true);
     txtSource->setTextLines(lines);
     txtSource->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
@@ -515,9 +497,9 @@ void TfrmTrigger::Compile(QObject *)
         if (!d.onInsert && !d.onUpdate && !d.onDelete)
             definitionFault(QStringLiteral("トリガーの起動タイミングを指定して下さい。"),
                             chkInsert);
-        m_bodyOffset =
-            TvxTrigger::GetTriggerScript(d, isNewObject() && !m_created, prefixOf(d.owner, d.owner),
-                                         prefixOf(d.tableOwner, d.owner), script);
+        m_bodyOffset = TvxTrigger::GetTriggerScript(d, isNewObject() && !m_created,
+                                                    ownerPrefix(d.owner, d.owner),
+                                                    ownerPrefix(d.tableOwner, d.owner), script);
     } else {
         script = txtSource->textLines();
     }

@@ -6,8 +6,8 @@
 // The logic is in triggerdef (definition, script, errors).
 
 #include "app/vxforms.h"
+#include "ddl/triggerdef.h"
 #include "objects/defwindow.h"
-#include "objects/triggerdef.h"
 
 class QGroupBox;
 class QListWidget;
@@ -31,15 +31,11 @@ public:
     static constexpr const char *kPlacementKey = "TRIGGER";
 
     // openMode 1 shows the source page, any other the definition page. An empty name is
-    // a new trigger of the owner on tableName. With textOutput the window is built
-    // invisibly, loads the trigger and writes its script to the stream; with fullPrefix
-    // its names carry their owners whatever the TEXTOUT setting says (a script that is
-    // run again, not read).
+    // a new trigger of the owner on tableName.
     TfrmTrigger(QWidget *owner, VxConnection *connection, const QString &tableName, int openMode,
-                const QString &name, const QString &objectOwner, QTextStream *textOutput = nullptr,
-                bool fullPrefix = false);
+                const QString &name, const QString &objectOwner);
     // The factory of the kind "TfrmTrigger" (args "tableOwner" and "tableName": the table
-    // of a new trigger; "fullPrefix": see the constructor).
+    // of a new trigger).
     static QWidget *open(const TvxWindowRequest &request);
     static QString captionFor(const QString &owner, const QString &name,
                               const VxConnection *connection);
@@ -93,11 +89,8 @@ private:
     void deleteTrigger();
     QString objectOwner() const;
     QString objectName() const;
-    QString prefixOf(const QString &owner, const QString &referenceOwner) const;
 
     QString m_name, m_owner, m_newTable, m_newTableOwner;
-    QTextStream *m_textOutput = nullptr;
-    bool m_fullPrefix = false;
     int m_page = 0;
     int m_bodyOffset = 0;
     bool m_filling = false;

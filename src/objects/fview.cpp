@@ -8,14 +8,14 @@
 #include "app/vxsub.h"
 #include "app/vxtext.h"
 #include "app/winfactory.h"
+#include "ddl/ddlwriters.h"
+#include "ddl/triggerdef.h"
 #include "frames/fddlexec.h"
 #include "frames/fddlpreview.h"
 #include "frames/ffldlist.h"
 #include "frames/rdata.h"
 #include "frames/rexplan.h"
 #include "objects/defwindow.h"
-#include "objects/ftrigger.h"
-#include "objects/triggerdef.h"
 #include "objects/wherepanel.h"
 #include "oracle/ociquery.h"
 #include "ui/msgbox.h"
@@ -39,15 +39,15 @@
 #include <memory>
 
 TfrmView::TfrmView(QWidget *owner, VxConnection *connection, const QString &name,
-                   const QString &objectOwner, int openMode, QTextStream *textOutput)
+                   const QString &objectOwner, int openMode)
     : TvxForm(owner), m_model(connection ? connection->serverVersion() : 90000), m_name(name),
       m_owner(objectOwner)
 {
-    setupForm("frmView", connection, VxType::View, kPlacementKey, textOutput != nullptr);
+    setupForm("frmView", connection, VxType::View, kPlacementKey);
     buildControls();
     setNewObject(name.isEmpty());
     finishCreate();
-    if (textOutput || name.isEmpty())
+    if (name.isEmpty())
         m_page = PageSource;
     else
         m_page = openMode >= PageDefine && openMode <= PageData ? openMode : PageDefine;
@@ -55,12 +55,9 @@ TfrmView::TfrmView(QWidget *owner, VxConnection *connection, const QString &name
         const QSignalBlocker block(pagObject);
         pagObject->setCurrentIndex(m_page);
     }
-    if (!name.isEmpty() && !textOutput)
+    if (!name.isEmpty())
         pnlWhere->setObject(this->objectOwner(), name, true);
     loadView();
-    if (textOutput) {
-        writeDefinitionText(*textOutput, txtSource->textLines());
-    }
 }
 
 QString TfrmView::captionFor(const QString &owner, const QString &name,
@@ -73,10 +70,9 @@ QWidget *TfrmView::open(const TvxWindowRequest &request)
 {
     VxConnection *connection = requestConnection(request);
     const QString owner = requestOwner(request, connection);
-    if (!request.objectName.isEmpty() && !request.textOutput)
+    if (!request.objectName.isEmpty())
         ensureSingleWindow<TfrmView>(captionFor(owner, request.objectName, connection));
-    return new TfrmView(request.owner, connection, request.objectName, owner, request.openMode,
-                        request.textOutput);
+    return new TfrmView(request.owner, connection, request.objectName, owner, request.openMode);
 }
 
 void TfrmView::updateCaption()
@@ -212,7 +208,7 @@ void TfrmView::ChangedIsNew()
     pagObject->setTabVisible(PageExplan, !isNew);
     updateCaption();
     updateActions();
-    if (isNew && !isTextOutput())
+    if (isNew)
         txtName->setFocus();
 }
 
@@ -282,17 +278,13 @@ void TfrmView::fillColumns()
 void TfrmView::loadView()
 {
     VxConnection *c = connection();
-    if (!c) {
-        if (isTextOutput())
-            Abort();
+    if (!c)
         return;
-    }
     m_model.setServerVersion(c->serverVersion());
     m_filling = true;
     auto failed = [this] {
         m_filling = false;
-        if (!isTextOutput())
-            MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
+        MsgBox(QStringLiteral("定義情報を読み込めませんでした。"), VxMb::IconError);
         Abort();
     };
     if (isNewObject()) {
@@ -308,7 +300,7 @@ void TfrmView::loadView()
     }
     txtComment->setText(m_model.snapshot().comment);
     fillColumns();
-    if (!isNewObject() && !isTextOutput()) {
+    if (!isNewObject()) {
         QStringList names;
         for (const TvxTableColumn &col : m_model.snapshot().columns)
             names << col.name;
@@ -320,7 +312,7 @@ void TfrmView::loadView()
         m_displayed = kept.isEmpty() ? names : kept;
     }
     recordBaselines(this);
-    if (!isNewObject() && (m_page == PageSource || isTextOutput()))
+    if (!isNewObject() && (m_page == PageSource))
         regenerateSource();
     m_filling = false;
     setModified(false);
@@ -335,10 +327,10 @@ TvxViewScriptOptions TfrmView::scriptOptions() const
 {
     const Settings &s = Settings::instance();
     TvxViewScriptOptions o;
-    o.createForm = isTextOutput() || m_page == PageSource;
-    o.columnList = isTextOutput() ? s.TextOut.ViewCol : s.DisplayViewCol;
-    // Interactively never: the compile must not create a view it cannot check.
-    o.force = isTextOutput() && s.TextOut.ViewForce;
+    o.createForm = m_page == PageSource;
+    o.columnList = s.DisplayViewCol;
+    // Never here: the compile must not create a view it cannot check.
+    o.force = false;
     o.prefix = ownerPrefix(objectOwner());
     return o;
 }
@@ -453,15 +445,16 @@ QStringList TfrmView::triggerAfterScript()
     const QList<QStringList> rows =
         c->queryRows(QString::fromLatin1(TriggerSql::kTableTriggers),
                      {{QStringLiteral("OWNER"), objectOwner()}, {QStringLiteral("NAME"), m_name}});
+    // The script runs again on this connection: every name carries its owner.
+    TvxDDLOptions options = TvxDDLOptions::fromSettings(Settings::instance(), *c);
+    options.text.Schema = 0;
     for (const QStringList &row : rows) {
         QString text;
         QTextStream stream(&text);
-        try {
-            // The script runs again on this connection: every name carries its owner.
-            TfrmTrigger trigger(this, c, QString(), 0, row.value(1), row.value(0), &stream, true);
-        } catch (const std::exception &) {
-            continue; // a trigger that cannot be read is left out, the rest still go
-        }
+        // A trigger that cannot be read is left out, the rest still go.
+        if (TvxDDLWriters::write(*c, VxType::Trigger, row.value(0), row.value(1), options,
+                                 stream) != TvxDDLWriters::Result::Written)
+            continue;
         stream.flush();
         QStringList script = text.split(QLatin1Char('\n'));
         if (!script.isEmpty() && script.last().isEmpty())

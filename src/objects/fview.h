@@ -7,8 +7,8 @@
 // in TvxViewModel (viewdef) and the condition panel TvxWherePanel.
 
 #include "app/vxforms.h"
+#include "ddl/viewdef.h"
 #include "objects/defwindow.h"
-#include "objects/viewdef.h"
 
 class QSplitter;
 class QTabWidget;
@@ -33,10 +33,9 @@ public:
     enum Page { PageDefine, PageSource, PageData, PageExplan };
 
     // openMode 0 the definition page, 1 the source page, 2 the data page. An empty name
-    // is a new view of the owner. With textOutput the window is built invisibly, loads
-    // the view and writes its CREATE text to the stream.
+    // is a new view of the owner.
     TfrmView(QWidget *owner, VxConnection *connection, const QString &name,
-             const QString &objectOwner, int openMode, QTextStream *textOutput = nullptr);
+             const QString &objectOwner, int openMode);
     static QWidget *open(const TvxWindowRequest &request);
     static QString captionFor(const QString &owner, const QString &name,
                               const VxConnection *connection);

@@ -3,7 +3,7 @@
 #include "app/vxconnection.h"
 #include "app/vxconst.h"
 #include "app/vxtext.h"
-#include "frames/objtext.h"
+#include "ddl/objtext.h"
 
 #include <QTextStream>
 

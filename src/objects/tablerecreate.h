@@ -7,8 +7,8 @@
 // The statements before the restore must succeed: a failure there stops the run.
 // Plain class: the table window drives it, tests run it against the server.
 
-#include "frames/ddlrun.h"
-#include "objects/tabledef.h"
+#include "ddl/ddlrun.h"
+#include "ddl/tabledef.h"
 
 #include <QDateTime>
 #include <QSet>

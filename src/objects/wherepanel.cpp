@@ -1,8 +1,8 @@
 #include "objects/wherepanel.h"
 
 #include "app/settings.h"
+#include "ddl/tabledef.h"
 #include "objects/defwindow.h"
-#include "objects/tabledef.h"
 #include "ui/vxedit.h"
 #include "ui/vxgrid.h"
 

@@ -7,6 +7,7 @@
 #include "app/winfactory.h"
 #include "connection.h"
 #include "corpus.h"
+#include "ddltext.h"
 #include "frames/fddlexec.h"
 #include "frames/fstorage.h"
 #include "frames/rdata.h"
@@ -303,8 +304,8 @@ TEST_F(TableWindowTest, OpeningATableTwiceBringsTheFirstWindowBack)
     EXPECT_EQ(main.mdiArea()->subWindowList().size(), 2);
 }
 
-// Script output writes a table through an invisible window: the CREATE script with the
-// owner prefix the TEXTOUT setting asks for, and no window left in the document area.
+// Script output writes a table without a window: the CREATE script with the owner
+// prefix the TEXTOUT setting asks for.
 TEST_F(TableWindowTest, TextOutputWritesTheCreateScript)
 {
     scott->ExecStatement("CREATE TABLE T1 (A NUMBER(5) NOT NULL, B VARCHAR2(10) DEFAULT 'x')");
@@ -316,17 +317,9 @@ TEST_F(TableWindowTest, TextOutputWritesTheCreateScript)
     } cases[] = {{0, "CREATE TABLE SCOTT.T1"}, {1, "CREATE TABLE T1"}, {3, "CREATE TABLE T1"}};
     for (const auto &c : cases) {
         settings().TextOut.Schema = c.schema;
-        QString text;
-        QTextStream stream(&text);
-        TvxWindowRequest request;
-        request.connection = scott.get();
-        request.objectOwner = "SCOTT";
-        request.objectName = "T1";
-        request.textOutput = &stream;
-        std::unique_ptr<QWidget> w(TfrmTable::open(request));
-        stream.flush();
-        ASSERT_NE(w, nullptr);
-        EXPECT_FALSE(w->isVisible());
+        const int widgets = QApplication::allWidgets().size();
+        const QString text = testkit::ddlText(*scott, VxType::Table, "SCOTT", "T1");
+        EXPECT_EQ(QApplication::allWidgets().size(), widgets);
         const QStringList lines = text.split('\n');
         EXPECT_EQ(lines.value(0), c.head) << text.toStdString();
         EXPECT_TRUE(text.contains(TvxTableDDL::columnField("A") + "NUMBER(5,0) NOT NULL"))

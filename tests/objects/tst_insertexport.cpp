@@ -1,8 +1,9 @@
 // The INSERT export of a table's text output: literals the server reads back, lines
 // wrapped between values, and the second destinations of the TEXTOUT settings.
 #include "app/vxconst.h"
-#include "frames/objtext.h"
-#include "objects/insertexport.h"
+#include "ddl/insertexport.h"
+#include "ddl/objtext.h"
+#include "ddltext.h"
 #include "tablefixture.h"
 
 #include <QDir>
@@ -69,13 +70,7 @@ class InsertTextOutputTest : public TableWindowTest
 protected:
     QString write(const QString &table)
     {
-        QString text;
-        QTextStream stream(&text);
-        EXPECT_EQ(
-            ObjectText::writeObjectDDL(*scott, nullptr, VxType::Table, "SCOTT", table, stream),
-            ObjectText::WriteResult::Written);
-        stream.flush();
-        return text;
+        return testkit::ddlText(*scott, VxType::Table, "SCOTT", table);
     }
 };
 

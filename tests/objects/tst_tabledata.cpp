@@ -3,8 +3,8 @@
 #include "app/dbconnection.h"
 #include "app/settings.h"
 #include "connection.h"
+#include "ddl/tabledef.h"
 #include "objects/tabledata.h"
-#include "objects/tabledef.h"
 #include "settingssandbox.h"
 #include "standin.h"
 

@@ -4,9 +4,9 @@
 #include "app/dbconnection.h"
 #include "app/vxconst.h"
 #include "connection.h"
-#include "objects/constscript.h"
-#include "objects/tableddl.h"
-#include "objects/tabledef.h"
+#include "ddl/constscript.h"
+#include "ddl/tableddl.h"
+#include "ddl/tabledef.h"
 #include "standin.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "app/vxconnection.h"
 #include "app/vxconst.h"
 #include "app/vxforms.h"
+#include "app/vxtext.h"
 #include "oracle/ociintf.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
@@ -85,7 +86,6 @@ public:
 struct ProbeOptions
 {
     bool selector = true;
-    bool textOutput = false;
     VxConnection *connection = nullptr; // bound after the owner's, as the session window does
     bool abortAfterCreate = false;      // as a definition window whose object is missing
 };
@@ -101,7 +101,7 @@ public:
     static TfrmProbe *open(VxConnection *connection)
     {
         ensureSingleWindow<TfrmProbe>(captionOf(title(), connection));
-        return new TfrmProbe(TfrmMain::instance(), {true, false, connection});
+        return new TfrmProbe(TfrmMain::instance(), {true, connection});
     }
 
     TfrmProbe(QWidget *owner, const ProbeOptions &options) : TvxForm(owner)
@@ -120,7 +120,6 @@ public:
         grid = new TvxStringGrid(this);
         setPlacementKey(QStringLiteral("PROBE"));
         setDesignSize(QSize(420, 260));
-        setTextOutput(options.textOutput);
         if (options.connection)
             setConnection(options.connection);
         setFormTitle(title());
@@ -522,15 +521,19 @@ TEST_F(VxFormTest, ownerPrefixFollowsTextOutputAndTheSchemaSetting)
                      << "] [" << (c.reference ? c.reference : "-") << "]");
         Settings::instance().UserLowerName = c.lowerNames;
         Settings::instance().TextOut.Schema = c.schema;
-        std::unique_ptr<TfrmProbe> window(new TfrmProbe(scott, {false, c.textOutput}));
         const QString owner = QString::fromUtf8(c.owner);
-        const QString prefix = c.reference
-                                   ? window->ownerPrefix(owner, QString::fromUtf8(c.reference))
-                                   : window->ownerPrefix(owner);
-        EXPECT_EQ(prefix, QString::fromUtf8(c.prefix));
+        const QString reference = c.reference ? QString::fromUtf8(c.reference) : owner;
         if (c.textOutput) {
-            EXPECT_EQ(window->subWindow(), nullptr); // never shown
+            // Scripts written without a window follow the setting.
+            EXPECT_EQ(OwnerPrefix(owner, reference, true, c.schema, QStringLiteral("SCOTT"),
+                                  c.lowerNames),
+                      QString::fromUtf8(c.prefix));
+            continue;
         }
+        std::unique_ptr<TfrmProbe> window(new TfrmProbe(scott, {false}));
+        const QString prefix =
+            c.reference ? window->ownerPrefix(owner, reference) : window->ownerPrefix(owner);
+        EXPECT_EQ(prefix, QString::fromUtf8(c.prefix));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "app/winfactory.h"
 
-#include <QTextStream>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -18,8 +17,6 @@ public:
         setObjectName(QStringLiteral("frmDummy"));
         setWindowTitle(request.objectOwner + u'.' + request.objectName);
         typeCode = request.typeCode;
-        if (request.textOutput)
-            *request.textOutput << "CREATE TABLE " << windowTitle() << Qt::endl;
     }
     int typeCode = 0;
 };
@@ -50,13 +47,6 @@ TEST(WindowFactories, CreateWindowsByKindWithoutKnowingTheirClass)
     EXPECT_EQ(window->windowTitle(), "SCOTT.EMP");
     EXPECT_EQ(window->parentWidget(), &browser);
     window.reset();
-
-    // The text-output form writes to the stream it is given.
-    QString ddl;
-    QTextStream out(&ddl);
-    request.textOutput = &out;
-    std::unique_ptr<QWidget>(registry.create("TfrmTable", request));
-    EXPECT_EQ(ddl, "CREATE TABLE SCOTT.EMP\n");
 
     EXPECT_EQ(registry.create("TfrmNothing", request), nullptr);
     EXPECT_FALSE(registry.registerFactory(QString(), makeDummy));

@@ -12,6 +12,7 @@
 #include "standin.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -69,6 +70,23 @@ QList<ObjectOps::Item> schemaItems(DbConnection &c, const QString &owner)
     return items;
 }
 
+// Counts the widgets created while it lives (each sends QEvent::Create when built).
+class WidgetCounter : public QObject
+{
+public:
+    WidgetCounter() { qApp->installEventFilter(this); }
+    ~WidgetCounter() override { qApp->removeEventFilter(this); }
+    int created = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Create && watched->isWidgetType())
+            ++created;
+        return false;
+    }
+};
+
 struct Variant
 {
     const char *name;
@@ -124,11 +142,12 @@ protected:
             QList<ObjectOps::Item> items;
             for (const QString &owner : owners)
                 items += schemaItems(c, owner);
-            const int widgetsBefore = QApplication::allWidgets().size();
-            const ScriptOutput::Summary s = ScriptOutput::run(c, nullptr, items, o);
+            WidgetCounter widgets;
+            const ScriptOutput::Summary s = ScriptOutput::run(c, items, o);
             EXPECT_EQ(s.failed, QStringList()) << v.name;
             EXPECT_GT(s.written.size(), 5) << v.name;
-            (void)widgetsBefore;
+            // Scripts come from the writers, never from windows built to write them.
+            EXPECT_EQ(widgets.created, 0) << v.name;
         }
         const Tree written = readTree(out.path());
         const QString expectedDir = QStringLiteral(VX_GOLDEN_DIR) + "/" + set;
@@ -144,6 +163,13 @@ protected:
                 << it.key().toStdString();
     }
 };
+
+TEST(WidgetCounter, SeesAWidgetBuiltAndDeleted)
+{
+    WidgetCounter widgets;
+    delete new QWidget;
+    EXPECT_EQ(widgets.created, 1);
+}
 
 TEST_F(ScriptGoldenTest, DemoSchemas)
 {

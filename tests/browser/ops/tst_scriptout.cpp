@@ -2,7 +2,7 @@
 // sequences, synonyms and stored source; grants; the numbered copies of a change.
 #include "app/vxconst.h"
 #include "browser/scriptout.h"
-#include "frames/objtext.h"
+#include "ddl/objtext.h"
 #include "opsfixture.h"
 
 #include <QDir>
@@ -59,13 +59,13 @@ protected:
     {
         return {{VxType::Sequence, "SCOTT", "OPS_SEQ", {}},
                 {VxType::Synonym, "SCOTT", "OPS_SYN", {}},
-                {VxType::Table, "SCOTT", "DEPT", {}}};
+                {VxType::DatabaseLink, "SCOTT", "REMOTE", {}}};
     }
     ScriptOutput::Summary run(ScriptOutput::Options o)
     {
         if (o.path.isEmpty())
             o.path = out.path() + "/";
-        return ScriptOutput::run(*scott, nullptr, items(), o);
+        return ScriptOutput::run(*scott, items(), o);
     }
 };
 
@@ -120,13 +120,13 @@ TEST_F(ScriptOutputTest, FileLayoutPerSubDirAndGrantMode)
         o.text.SubDir = c.subDir;
         o.text.Grant = true;
         o.text.GrantMode = c.grantMode;
-        const ScriptOutput::Summary s = ScriptOutput::run(*scott, nullptr, items(), o);
+        const ScriptOutput::Summary s = ScriptOutput::run(*scott, items(), o);
         const Tree tree = readTree(dir.path());
         EXPECT_EQ(tree, c.expected) << c.what << "\n" << show(tree);
         // Tables wait for their definition window: listed, no empty file.
-        EXPECT_EQ(s.skipped, QStringList("TABLE SCOTT.DEPT")) << c.what;
+        EXPECT_EQ(s.skipped, QStringList("DATABASE LINK SCOTT.REMOTE")) << c.what;
         EXPECT_EQ(s.written, QStringList({"SCOTT.OPS_SEQ", "SCOTT.OPS_SYN"})) << c.what;
-        EXPECT_TRUE(ScriptOutput::summaryText(s).contains("TABLE SCOTT.DEPT"));
+        EXPECT_TRUE(ScriptOutput::summaryText(s).contains("DATABASE LINK SCOTT.REMOTE"));
     }
 }
 
@@ -157,11 +157,11 @@ TEST_F(ScriptOutputTest, PartitionsAndConstraintIndexesAreLeftOut)
                                           {VxType::TablePartition, "SCOTT", "DEPT.P1", {}}};
     ScriptOutput::Options o;
     o.path = out.path() + "/";
-    const ScriptOutput::Summary s = ScriptOutput::run(*scott, nullptr, items, o);
-    // The primary key creates PK_DEPT; a plain index waits for its window.
-    EXPECT_EQ(s.skipped, QStringList("INDEX SCOTT.OPS_IX"));
-    EXPECT_TRUE(s.written.isEmpty());
-    EXPECT_TRUE(readTree(out.path()).isEmpty());
+    const ScriptOutput::Summary s = ScriptOutput::run(*scott, items, o);
+    // The primary key creates PK_DEPT; a plain index is written.
+    EXPECT_TRUE(s.skipped.isEmpty());
+    EXPECT_EQ(s.written, QStringList("SCOTT.OPS_IX"));
+    EXPECT_EQ(readTree(out.path()).keys(), QStringList("OPS_IX.SQL"));
 }
 
 TEST_F(ScriptOutputTest, NameTableNamesTheFile)

@@ -3,7 +3,7 @@
 #include "app/vxconst.h"
 #include "browser/objectops.h"
 #include "browser/scriptout.h"
-#include "frames/objtext.h"
+#include "ddl/objtext.h"
 #include "opsfixture.h"
 
 #include <QDir>
@@ -76,7 +76,7 @@ TEST_F(StoredUnitsTest, ScriptFilesOfUnitsWithBodiesBesideTheirPackage)
         o.path = out.path() + "/";
         o.text.SubDir = subDir;
         o.text.Grant = true;
-        ScriptOutput::run(*scott, nullptr, items, o);
+        ScriptOutput::run(*scott, items, o);
         const QMap<QString, QString> expected =
             subDir ? QMap<QString, QString>{{"SCOTT/PROCEDURE/OPS_P.SQL", proc + grant},
                                             {"SCOTT/PACKAGE/OPS_PKG.SQL", pkg},

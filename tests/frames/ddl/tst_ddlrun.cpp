@@ -2,7 +2,7 @@
 // the server, what the dictionary holds afterwards, and what the caller is told.
 #include "app/dbconnection.h"
 #include "connection.h"
-#include "frames/ddlrun.h"
+#include "ddl/ddlrun.h"
 #include "standin.h"
 
 #include <gtest/gtest.h>

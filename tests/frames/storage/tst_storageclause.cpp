@@ -3,7 +3,7 @@
 #include "app/dbconnection.h"
 #include "app/vxconst.h"
 #include "connection.h"
-#include "frames/storageclause.h"
+#include "ddl/storageclause.h"
 #include "standin.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "app/winfactory.h"
 #include "connection.h"
+#include "ddltext.h"
 #include "frames/fddlexec.h"
 #include "frames/fstorage.h"
 #include "objects/fconst.h"
@@ -60,19 +61,10 @@ protected:
     {
         return std::make_unique<TfrmConst>(nullptr, scott.get(), QString(), name, "SCOTT");
     }
-    // The text output of an object through its window's factory.
-    QString textOf(const QString &name, QWidget *(*factory)(const TvxWindowRequest &))
+    // The text output of an object as script output writes it.
+    QString textOf(const QString &name, int typeCode)
     {
-        QString text;
-        QTextStream stream(&text);
-        TvxWindowRequest request;
-        request.connection = scott.get();
-        request.objectOwner = "SCOTT";
-        request.objectName = name;
-        request.textOutput = &stream;
-        std::unique_ptr<QWidget> w(factory(request));
-        stream.flush();
-        return text;
+        return testkit::ddlText(*scott, typeCode, "SCOTT", name);
     }
     void setPhysicalTextOut(bool on)
     {
@@ -111,7 +103,7 @@ TEST_F(ConstraintWindowTest, TextOutputAddsEachType)
                   "SCOTT.DEPT(DEPTNO) ON DELETE CASCADE\n/\n"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(textOf(c.name, &TfrmConst::open), c.text) << c.name.toStdString();
+        EXPECT_EQ(textOf(c.name, VxType::Constraint), c.text) << c.name.toStdString();
 
     // A check typed on two lines is written on one.
     auto w = open("CT_CK");
@@ -128,9 +120,9 @@ TEST_F(ConstraintWindowTest, PhysicalTextOutOptionsOffLeaveKeysBare)
 {
     settings().TextOut.Schema = 3;
     setPhysicalTextOut(false);
-    EXPECT_EQ(textOf("CT_PK", &TfrmConst::open),
+    EXPECT_EQ(textOf("CT_PK", VxType::Constraint),
               "ALTER TABLE CT ADD CONSTRAINT CT_PK\nPRIMARY KEY (A)\n/\n");
-    const QString table = textOf("CT", &TfrmTable::open);
+    const QString table = textOf("CT", VxType::Table);
     EXPECT_TRUE(table.contains("    CONSTRAINT CT_PK PRIMARY KEY (A) USING INDEX,\n"))
         << table.toStdString();
     EXPECT_FALSE(table.contains("PCTFREE")) << table.toStdString();
@@ -138,7 +130,7 @@ TEST_F(ConstraintWindowTest, PhysicalTextOutOptionsOffLeaveKeysBare)
 
     setPhysicalTextOut(true);
     settings().TextOut.Trn = false;
-    const QString key = textOf("CT_PK", &TfrmConst::open);
+    const QString key = textOf("CT_PK", VxType::Constraint);
     EXPECT_TRUE(key.contains("USING INDEX\nPCTFREE 30\nTABLESPACE USERS\n")) << key.toStdString();
     EXPECT_FALSE(key.contains("INITRANS")) << key.toStdString();
 }

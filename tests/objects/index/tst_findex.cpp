@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "app/winfactory.h"
 #include "connection.h"
+#include "ddltext.h"
 #include "frames/fddlexec.h"
 #include "frames/fstorage.h"
 #include "objects/findex.h"
@@ -232,19 +233,7 @@ TEST_F(IndexWindowTest, TextOutputWritesTheCreateScript)
         settings().TextOut.Schema = c.schema;
         settings().TextOut.Pct = settings().TextOut.Trn = settings().TextOut.Tablespace =
             settings().TextOut.Storage = c.physical;
-        QString text;
-        QTextStream stream(&text);
-        TvxWindowRequest request;
-        request.connection = scott.get();
-        request.typeCode = VxType::Index;
-        request.objectOwner = "SCOTT";
-        request.objectName = "EMP_JOB";
-        request.textOutput = &stream;
-        std::unique_ptr<QWidget> w(TfrmIndex::open(request));
-        stream.flush();
-        ASSERT_NE(w, nullptr);
-        EXPECT_FALSE(w->isVisible());
-        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(testkit::ddlText(*scott, VxType::Index, "SCOTT", "EMP_JOB"), c.text);
     }
 }
 

@@ -4,7 +4,7 @@
 #include "app/dbconnection.h"
 #include "app/vxconst.h"
 #include "connection.h"
-#include "objects/indexdef.h"
+#include "ddl/indexdef.h"
 #include "standin.h"
 
 #include <gtest/gtest.h>

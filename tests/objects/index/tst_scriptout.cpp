@@ -64,7 +64,7 @@ TEST_F(IndexScriptOutputTest, WritesAFilePerIndexAndConstraint)
                                        {VxType::Index, "SCOTT", "SO_PK", {}},
                                        {VxType::Constraint, "SCOTT", "SO_PK", "SO"},
                                        {VxType::Constraint, "SCOTT", "SO_CK", "SO"}};
-    const ScriptOutput::Summary s = ScriptOutput::run(*scott, nullptr, items, o);
+    const ScriptOutput::Summary s = ScriptOutput::run(*scott, items, o);
     EXPECT_EQ(s.failed, QStringList());
     EXPECT_EQ(s.skipped, QStringList());
     const Tree expected{

@@ -7,8 +7,9 @@
 #include "app/winfactory.h"
 #include "browser/fobject.h"
 #include "connection.h"
+#include "ddl/objtext.h"
+#include "ddltext.h"
 #include "frames/fddlexec.h"
-#include "frames/objtext.h"
 #include "objects/fseq.h"
 #include "objects/fsynonym.h"
 #include "objects/objectwindows.h"
@@ -150,10 +151,7 @@ TEST_F(SequenceWindowTest, TextOutputWritesTheCreateScriptByTheSchemaSetting)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.schema);
         settings().TextOut.Schema = c.schema;
-        QString text;
-        QTextStream stream(&text);
-        TfrmSeq w(nullptr, scott.get(), "S1", "SCOTT", 0, &stream);
-        stream.flush();
+        const QString text = testkit::ddlText(*scott, VxType::Sequence, "SCOTT", "S1");
         EXPECT_EQ(text, QString(c.first) + "\nINCREMENT BY 1\nSTART WITH 3\nMAXVALUE 50\n"
                                            "NOMINVALUE\nCYCLE \nCACHE 20\nNOORDER \n/\n");
     }
@@ -285,14 +283,10 @@ protected:
         return std::make_unique<TfrmSynonym>(nullptr, scott.get(), TfrmSynonym::Target{}, mode,
                                              name, owner);
     }
-    // The synonym's text as the window writes it in text output.
+    // The synonym's text as script output writes it.
     QString textOutput(DbConnection *connection, const QString &owner, const QString &name)
     {
-        QString text;
-        QTextStream stream(&text);
-        TfrmSynonym w(nullptr, connection, {}, 0, name, owner, &stream);
-        stream.flush();
-        return text;
+        return testkit::ddlText(*connection, VxType::Synonym, owner, name);
     }
 };
 

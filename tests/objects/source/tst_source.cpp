@@ -6,9 +6,10 @@
 #include "app/vxconst.h"
 #include "app/winfactory.h"
 #include "connection.h"
-#include "frames/objtext.h"
+#include "ddl/objtext.h"
+#include "ddl/sourcedef.h"
+#include "ddltext.h"
 #include "objects/fsource.h"
-#include "objects/sourcedef.h"
 #include "settingssandbox.h"
 #include "standin.h"
 #include "ui/msgbox.h"
@@ -222,19 +223,7 @@ protected:
     }
     QString textOut(int type, const QString &name)
     {
-        QString out;
-        QTextStream stream(&out);
-        TvxWindowRequest r;
-        r.owner = nullptr;
-        r.typeCode = type;
-        r.objectOwner = "SCOTT";
-        r.objectName = name;
-        r.textOutput = &stream;
-        // Without a browser the window takes the connection given to it.
-        std::unique_ptr<TfrmSource> w(
-            new TfrmSource(nullptr, scott.get(), type, name, "SCOTT", &stream));
-        stream.flush();
-        return out;
+        return testkit::ddlText(*scott, type, "SCOTT", name);
     }
 };
 
@@ -445,12 +434,7 @@ TEST_F(SourceWindowTest, ScriptOutputWritesJavaSourceAsAStatement)
     scott->ExecStatement("CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"Hi\" AS\n"
                          "public class Hi {\n}");
     settings().TextOut.Schema = 0;
-    QString out;
-    QTextStream stream(&out);
-    EXPECT_EQ(
-        ObjectText::writeObjectDDL(*scott, nullptr, VxType::JavaSource, "SCOTT", "Hi", stream),
-        ObjectText::WriteResult::Written);
-    stream.flush();
+    const QString out = testkit::ddlText(*scott, VxType::JavaSource, "SCOTT", "Hi");
     EXPECT_EQ(out, "CREATE OR REPLACE AND COMPILE JAVA SOURCE NAMED \"SCOTT\".\"Hi\" AS\n"
                    "public class Hi {\n}\n/\n");
     // What was written runs again as it stands.

@@ -7,8 +7,9 @@
 #include "app/winfactory.h"
 #include "connection.h"
 #include "corpus.h"
+#include "ddl/objtext.h"
+#include "ddltext.h"
 #include "frames/ffldlist.h"
-#include "frames/objtext.h"
 #include "objects/ftrigger.h"
 #include "objects/objectwindows.h"
 #include "settingssandbox.h"
@@ -282,24 +283,16 @@ TEST_F(TriggerWindowTest, TextOutput)
          "CREATE OR REPLACE TRIGGER EMP_T\nBEFORE DELETE \nON EMP\n"
          "REFERENCING OLD AS OLD NEW AS NEW\nBEGIN\n  NULL;\nEND;\n/\n"},
     };
-    // The browser stands behind script output; any window of the connection will do.
-    TvxForm host(nullptr);
-    host.setConnection(conn.get());
     for (const Case &c : cases) {
         settings().TextOut.Schema = c.schema;
         settings().TextOut.NullLine = c.nullLine;
-        QString text;
-        QTextStream stream(&text);
-        EXPECT_EQ(
-            ObjectText::writeObjectDDL(*conn, &host, VxType::Trigger, "SCOTT", "EMP_T", stream),
-            ObjectText::WriteResult::Written);
-        stream.flush();
-        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(testkit::ddlText(*conn, VxType::Trigger, "SCOTT", "EMP_T"), c.text);
     }
     QString text;
     QTextStream stream(&text);
-    EXPECT_EQ(ObjectText::writeObjectDDL(*conn, &host, VxType::Trigger, "SCOTT", "NO_SUCH", stream),
-              ObjectText::WriteResult::Failed);
+    EXPECT_EQ(TvxDDLWriters::write(*conn, VxType::Trigger, "SCOTT", "NO_SUCH",
+                                   TvxDDLOptions::fromSettings(settings(), *conn), stream),
+              TvxDDLWriters::Result::Failed);
 }
 
 } // namespace

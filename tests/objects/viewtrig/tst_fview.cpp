@@ -7,15 +7,16 @@
 #include "app/vxforms.h"
 #include "app/winfactory.h"
 #include "connection.h"
+#include "ddl/objtext.h"
+#include "ddl/viewdef.h"
+#include "ddltext.h"
 #include "frames/fddlexec.h"
 #include "frames/ffldlist.h"
-#include "frames/objtext.h"
 #include "frames/rdata.h"
 #include "frames/rexplan.h"
 #include "objects/ftrigger.h"
 #include "objects/fview.h"
 #include "objects/objectwindows.h"
-#include "objects/viewdef.h"
 #include "objects/wherepanel.h"
 #include "settingssandbox.h"
 #include "standin.h"
@@ -80,17 +81,10 @@ protected:
     {
         return std::make_unique<TfrmView>(nullptr, scott.get(), name, "SCOTT", mode);
     }
-    // The text the view writes in text-output mode, as script output asks for it.
+    // The view's text as script output writes it.
     QString textOutput(const QString &name)
     {
-        TvxForm host(nullptr);
-        host.setConnection(scott.get());
-        QString text;
-        QTextStream stream(&text);
-        EXPECT_EQ(ObjectText::writeObjectDDL(*scott, &host, VxType::View, "SCOTT", name, stream),
-                  ObjectText::WriteResult::Written);
-        stream.flush();
-        return text;
+        return testkit::ddlText(*scott, VxType::View, "SCOTT", name);
     }
     QList<QStringList> rows(const QString &sql) { return scott->queryRows(sql, {}); }
     static void focus(QWidget *w, QEvent::Type type)
@@ -152,13 +146,12 @@ TEST_F(ViewWindowTest, ViewWithoutColumnsAndMissingView)
     TvxDialogScript dialogs;
     EXPECT_THROW(open("NO_SUCH_VIEW"), EAbort);
     EXPECT_EQ(dialogs.messages(), QStringList{"定義情報を読み込めませんでした。"});
-    TvxForm host(nullptr);
     QString text;
     QTextStream stream(&text);
-    EXPECT_EQ(
-        ObjectText::writeObjectDDL(*scott, &host, VxType::View, "SCOTT", "NO_SUCH_VIEW", stream),
-        ObjectText::WriteResult::Failed);
-    EXPECT_EQ(dialogs.messages().size(), 1); // nothing shown in text output
+    EXPECT_EQ(TvxDDLWriters::write(*scott, VxType::View, "SCOTT", "NO_SUCH_VIEW",
+                                   TvxDDLOptions::fromSettings(settings(), *scott), stream),
+              TvxDDLWriters::Result::Failed);
+    EXPECT_EQ(dialogs.messages().size(), 1); // nothing shown by a script's writer
 }
 
 // Delete asks first (No keeps the object), then drops it and says so; the trigger

@@ -2,7 +2,7 @@
 // the stand-in's dictionary: each generated script compiles back to the same trigger.
 #include "app/dbconnection.h"
 #include "connection.h"
-#include "objects/triggerdef.h"
+#include "ddl/triggerdef.h"
 #include "standin.h"
 #include "viewtrigkit.h"
 

@@ -322,7 +322,7 @@ TEST_F(ScriptWindowTest, TheProgramsOwnScriptOutputRunsBackOnAnEmptySchema)
         // Where the objects are stored is the schema's own business.
         options.text.Tablespace = options.text.Storage = false;
         settings().TextOut = options.text;
-        const ScriptOutput::Summary summary = ScriptOutput::run(*b, b, items, options);
+        const ScriptOutput::Summary summary = ScriptOutput::run(*b, items, options);
         EXPECT_TRUE(summary.skipped.isEmpty() && summary.failed.isEmpty())
             << ScriptOutput::summaryText(summary).toStdString();
         QFile f(file);

@@ -1,4 +1,4 @@
-#include "objects/insertexport.h"
+#include "ddl/insertexport.h"
 
 #include "app/dbconnection.h"
 #include "app/settings.h"

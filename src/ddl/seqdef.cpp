@@ -1,8 +1,8 @@
-#include "objects/seqdef.h"
+#include "ddl/seqdef.h"
 
 #include "app/vxconnection.h"
 #include "app/vxtext.h"
-#include "frames/ddlrun.h"
+#include "ddl/ddlrun.h"
 #include "oracle/ociintf.h"
 
 ObjectText::SequenceDef TvxSequenceModel::newDefinition()

@@ -5,7 +5,7 @@
 // edits a working copy, and "modified" means the two differ. Loaded columns keep the
 // position they were read with (their tag), so a renamed column is still known.
 
-#include "frames/storageclause.h"
+#include "ddl/storageclause.h"
 
 #include <QList>
 #include <QString>

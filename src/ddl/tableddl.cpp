@@ -1,4 +1,4 @@
-#include "objects/tableddl.h"
+#include "ddl/tableddl.h"
 
 #include "app/vxtext.h"
 

@@ -1,4 +1,4 @@
-#include "objects/tabledef.h"
+#include "ddl/tabledef.h"
 
 #include "app/vxconnection.h"
 #include "app/vxtext.h"

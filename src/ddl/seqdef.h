@@ -6,7 +6,7 @@
 // after the CREATE. The texts themselves come from ObjectText, the one generator of
 // sequence DDL.
 
-#include "frames/objtext.h"
+#include "ddl/objtext.h"
 
 #include <QString>
 #include <QStringList>

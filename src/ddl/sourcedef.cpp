@@ -1,9 +1,9 @@
-#include "objects/sourcedef.h"
+#include "ddl/sourcedef.h"
 
 #include "app/vxconnection.h"
 #include "app/vxconst.h"
 #include "app/vxtext.h"
-#include "frames/objtext.h"
+#include "ddl/objtext.h"
 
 namespace SourceDef {
 

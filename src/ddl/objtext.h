@@ -1,14 +1,12 @@
-// The text output of objects: the CREATE text of a sequence, a synonym and stored
-// program source as their definition windows write it, the GRANT statements of an
-// object, and the dispatch that writes any object's DDL into a stream (its generator
-// here, else its definition window in text-output mode).
+// The text of the simpler objects: the CREATE text of a sequence, a synonym and stored
+// program source (the one generator of each, for their windows and their writers in
+// ddlwriters.h), and the GRANT statements of an object.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
 class QTextStream;
-class QWidget;
 class VxConnection;
 
 namespace ObjectText {
@@ -113,15 +111,6 @@ bool hasGenerator(int typeCode);
 // runtime_error when the object is not found and the server's error on failure.
 QStringList generatedText(VxConnection &connection, int typeCode, const QString &owner,
                           const QString &name, const PrefixRule &rule, bool nullLine);
-
-enum class WriteResult { Written, Skipped, Failed };
-// Writes the object's DDL into the stream: a generator of this file, else the type's
-// definition window in text-output mode. Skipped when the type has neither (nothing
-// is written); Failed when reading the object failed (nothing is written). `owner` is
-// the browser window the definition windows are created for.
-WriteResult writeObjectDDL(VxConnection &connection, QWidget *owner, int typeCode,
-                           const QString &objectOwner, const QString &name, QTextStream &stream,
-                           QString *error = nullptr);
 
 // The GRANT statements of an object's privileges, each followed by "/". Owner and
 // name are compared with "=", unless one of them is "%" (all objects).

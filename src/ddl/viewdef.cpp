@@ -1,4 +1,4 @@
-#include "objects/viewdef.h"
+#include "ddl/viewdef.h"
 
 #include "app/vxconnection.h"
 #include "app/vxtext.h"

@@ -4,7 +4,7 @@
 // type) and the script a compile runs: an existing synonym is always dropped and
 // created again. The texts come from ObjectText, the one generator of synonym DDL.
 
-#include "frames/objtext.h"
+#include "ddl/objtext.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "objects/syndef.h"
+#include "ddl/syndef.h"
 
 #include "app/vxconnection.h"
 

@@ -1,4 +1,4 @@
-#include "objects/triggerdef.h"
+#include "ddl/triggerdef.h"
 
 #include "app/vxconnection.h"
 #include "app/vxtext.h"

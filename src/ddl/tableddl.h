@@ -4,7 +4,7 @@
 // script of a compile that needs no re-creation, and the test that tells them apart.
 // Built from the model's snapshot and working copy and the storage clause; no window.
 
-#include "objects/tabledef.h"
+#include "ddl/tabledef.h"
 
 #include <functional>
 #include <utility>

@@ -1,24 +1,19 @@
-#include "frames/objtext.h"
+#include "ddl/objtext.h"
 
 #include "app/settings.h"
 #include "app/vxconnection.h"
 #include "app/vxconst.h"
-#include "app/vxforms.h"
 #include "app/vxtext.h"
-#include "app/winfactory.h"
 
 #include <QTextStream>
-#include <QWidget>
 
-#include <memory>
 #include <stdexcept>
 
 namespace ObjectText {
 
 QString PrefixRule::prefix(const QString &owner, const QString &referenceOwner) const
 {
-    return TvxForm::ownerPrefixFor(owner, referenceOwner, textOutput, schema, userName,
-                                   lowerCaseNames);
+    return OwnerPrefix(owner, referenceOwner, textOutput, schema, userName, lowerCaseNames);
 }
 
 // ---- Sequences -------------------------------------------------------------------------
@@ -395,46 +390,6 @@ QStringList generatedText(VxConnection &connection, int typeCode, const QString 
     }
     RemoveEmptyLines(lines, nullLine);
     return lines;
-}
-
-WriteResult writeObjectDDL(VxConnection &connection, QWidget *owner, int typeCode,
-                           const QString &objectOwner, const QString &name, QTextStream &stream,
-                           QString *error)
-{
-    const Settings &s = Settings::instance();
-    try {
-        if (hasGenerator(typeCode)) {
-            PrefixRule rule;
-            rule.textOutput = true;
-            rule.schema = s.TextOut.Schema;
-            rule.userName = connection.userName();
-            rule.lowerCaseNames = s.UserLowerName;
-            for (const QString &line :
-                 generatedText(connection, typeCode, objectOwner, name, rule, s.TextOut.NullLine))
-                stream << line << '\n';
-            return WriteResult::Written;
-        }
-        const bool written =
-            typeCode == VxType::User || typeCode == VxType::OwnUser ||
-            (typeCode >= VxType::Table && typeCode <= VxType::View) ||
-            (typeCode >= VxType::Procedure && typeCode <= VxType::RollbackSegment) ||
-            typeCode == VxType::Directory;
-        if (!written || !TvxWindowFactories::instance().hasWindowForType(typeCode))
-            return WriteResult::Skipped;
-        TvxWindowRequest request;
-        request.owner = owner;
-        request.connection = &connection;
-        request.typeCode = typeCode;
-        request.objectOwner = objectOwner;
-        request.objectName = name;
-        request.textOutput = &stream;
-        std::unique_ptr<QWidget> window(createObjectWindow(request));
-        return WriteResult::Written;
-    } catch (const std::exception &e) {
-        if (error)
-            *error = QString::fromUtf8(e.what());
-        return WriteResult::Failed;
-    }
 }
 
 QStringList grantScript(VxConnection &connection, const QString &owner, const QString &name,

@@ -5,7 +5,7 @@
 // that the window edits as a working copy, and the DDL built from the two: CREATE,
 // ALTER for physical changes, DROP, and the test that tells ALTER from re-creation.
 
-#include "frames/storageclause.h"
+#include "ddl/storageclause.h"
 
 #include <QList>
 #include <QString>

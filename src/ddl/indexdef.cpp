@@ -1,8 +1,8 @@
-#include "objects/indexdef.h"
+#include "ddl/indexdef.h"
 
 #include "app/vxconnection.h"
 #include "app/vxtext.h"
-#include "objects/tabledef.h"
+#include "ddl/tabledef.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "frames/ddlrun.h"
+#include "ddl/ddlrun.h"
 
 #include "app/dbconnection.h"
 #include "app/sqlsplit.h"

@@ -1,8 +1,8 @@
-#include "objects/constscript.h"
+#include "ddl/constscript.h"
 
 #include "app/vxconnection.h"
 #include "app/vxtext.h"
-#include "frames/storageclause.h"
+#include "ddl/storageclause.h"
 
 namespace {
 constexpr int V72 = 70200, V80 = 80000, V81 = 80100, V90 = 90000;

@@ -1,4 +1,4 @@
-#include "frames/storageclause.h"
+#include "ddl/storageclause.h"
 
 #include "app/settings.h"
 #include "app/vxconnection.h"

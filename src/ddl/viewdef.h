@@ -4,7 +4,7 @@
 // the dictionary, the working copy of the comments, and GetViewScript in its two forms
 // (the whole CREATE text, or only the comments that changed). No widgets.
 
-#include "objects/tabledef.h"
+#include "ddl/tabledef.h"
 
 #include <QList>
 #include <QString>
