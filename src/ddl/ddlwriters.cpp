@@ -74,8 +74,7 @@ bool readIndex(VxConnection &c, const QString &owner, const QString &name, TvxIn
 }
 
 bool readConstraint(VxConnection &c, const QString &owner, const QString &name,
-                    TvxConstraintScript &script, TvxStorageClause &storage,
-                    const TvxDDLOptions &o)
+                    TvxConstraintScript &script, TvxStorageClause &storage, const TvxDDLOptions &o)
 {
     script = TvxConstraintScript(c.serverVersion(), c.isDba());
     script.setWriteStatus(true);
@@ -160,8 +159,8 @@ TvxTriggerDef readTrigger(VxConnection &c, const QString &owner, const QString &
 
 // ---- Writers: the model and the options into the script
 
-void writeIndex(VxConnection &c, const QString &owner, const QString &name,
-                const TvxDDLOptions &o, QTextStream &out)
+void writeIndex(VxConnection &c, const QString &owner, const QString &name, const TvxDDLOptions &o,
+                QTextStream &out)
 {
     TvxIndexModel model;
     TvxStorageClause storage;
@@ -206,8 +205,8 @@ QStringList usingIndexLines(VxConnection &c, const QString &owner, const TvxTabl
     return TvxConstraintScript::usingIndexLines(lines);
 }
 
-void writeTable(VxConnection &c, const QString &owner, const QString &name,
-                const TvxDDLOptions &o, QTextStream &out)
+void writeTable(VxConnection &c, const QString &owner, const QString &name, const TvxDDLOptions &o,
+                QTextStream &out)
 {
     TvxTableModel model(c.serverVersion());
     TvxStorageClause storage;
@@ -242,8 +241,8 @@ void writeTable(VxConnection &c, const QString &owner, const QString &name,
             TvxDDLWriters::write(c, VxType::Index, i.owner, i.name, o, out);
 }
 
-void writeView(VxConnection &c, const QString &owner, const QString &name,
-               const TvxDDLOptions &o, QTextStream &out)
+void writeView(VxConnection &c, const QString &owner, const QString &name, const TvxDDLOptions &o,
+               QTextStream &out)
 {
     TvxViewModel model(c.serverVersion());
     if (!model.load(c, owner, name))
@@ -289,7 +288,7 @@ const QHash<int, TvxDDLWriter> &writers()
 {
     static const QHash<int, TvxDDLWriter> table = [] {
         QHash<int, TvxDDLWriter> t{
-            {VxType::Table, writeTable},         {VxType::Index, writeIndex},
+            {VxType::Table, writeTable},           {VxType::Index, writeIndex},
             {VxType::Constraint, writeConstraint}, {VxType::View, writeView},
             {VxType::Trigger, writeTrigger},
         };

@@ -35,9 +35,9 @@ struct TvxDDLOptions
 // Reads an object and writes its script into the stream. Throws a runtime_error when
 // the dictionary does not know the object and the server's error on failure; nothing
 // is written then.
-using TvxDDLWriter = std::function<void(VxConnection &connection, const QString &owner,
-                                        const QString &name, const TvxDDLOptions &options,
-                                        QTextStream &out)>;
+using TvxDDLWriter =
+    std::function<void(VxConnection &connection, const QString &owner, const QString &name,
+                       const TvxDDLOptions &options, QTextStream &out)>;
 
 namespace TvxDDLWriters {
 

@@ -12,12 +12,12 @@
 #include "standin.h"
 
 #include <QApplication>
-#include <QWidget>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
