@@ -71,6 +71,25 @@ QStringList TvxIndexModel::tableColumns(VxConnection &connection, const QString 
     return names;
 }
 
+TvxDefinitionIssues TvxIndexModel::issues(bool definitionPage) const
+{
+    const TvxIndexDefinition &w = m_working;
+    TvxDefinitionIssues found = TvxDefinitionCheck::identity(w.owner, w.name);
+    if (!definitionPage)
+        return found;
+    if (w.tableName.isEmpty())
+        found.append({QStringLiteral("cmbTableName"),
+                      (w.kind == TvxIndexKind::Cluster ? QStringLiteral("クラスタ")
+                                                       : QStringLiteral("テーブル")) +
+                          QStringLiteral("名を入力して下さい。")});
+    if (w.kind == TvxIndexKind::Table && w.columns.isEmpty())
+        found.append(
+            {QStringLiteral("lstIdxCol"), QStringLiteral("インデックス列を指定して下さい。")});
+    if (w.kind == TvxIndexKind::Function && TvxIndexDDL::expressionText(w.expressions).isEmpty())
+        found.append({QStringLiteral("txtFunc"), QStringLiteral("式列を指定して下さい。")});
+    return found;
+}
+
 void TvxIndexModel::startNew(const QString &owner, const QString &tableOwner,
                              const QString &tableName)
 {

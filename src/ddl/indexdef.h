@@ -5,6 +5,7 @@
 // that the window edits as a working copy, and the DDL built from the two: CREATE,
 // ALTER for physical changes, DROP, and the test that tells ALTER from re-creation.
 
+#include "ddl/defissue.h"
 #include "ddl/storageclause.h"
 
 #include <QList>
@@ -50,6 +51,9 @@ public:
     TvxIndexDefinition &working() { return m_working; }
     const TvxIndexDefinition &working() const { return m_working; }
     bool isModified() const { return !(m_snapshot == m_working); }
+    // What keeps the working copy from being compiled; the key and its table only when
+    // it comes from the definition page (the source page's text stands for itself).
+    TvxDefinitionIssues issues(bool definitionPage) const;
 
 private:
     int m_version;

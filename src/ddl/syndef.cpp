@@ -2,6 +2,15 @@
 
 #include "app/vxconnection.h"
 
+TvxDefinitionIssues TvxSynonymModel::issues(const ObjectText::SynonymDef &def, bool definitionPage)
+{
+    TvxDefinitionIssues found = TvxDefinitionCheck::identity(def.owner, def.name);
+    if (definitionPage && def.targetName.isEmpty())
+        found.append(
+            {QStringLiteral("cmbTableName"), QStringLiteral("オブジェクト名を入力して下さい。")});
+    return found;
+}
+
 QStringList TvxSynonymModel::targetTypes(int serverVersion)
 {
     QStringList types{QStringLiteral("TABLE"), QStringLiteral("VIEW"), QStringLiteral("PROCEDURE"),

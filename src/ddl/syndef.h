@@ -4,6 +4,7 @@
 // type) and the script a compile runs: an existing synonym is always dropped and
 // created again. The texts come from ObjectText, the one generator of synonym DDL.
 
+#include "ddl/defissue.h"
 #include "ddl/objtext.h"
 
 #include <QList>
@@ -20,6 +21,9 @@ public:
         return "SELECT OBJECT_TYPE FROM ALL_OBJECTS WHERE OWNER = :AOWNER AND OBJECT_NAME = "
                ":ANAME";
     }
+    // What keeps a definition from being compiled; the target only when it comes from
+    // the definition page.
+    static TvxDefinitionIssues issues(const ObjectText::SynonymDef &def, bool definitionPage);
     // The types a synonym's target may be given as; TYPE only from 8.0 on.
     static QStringList targetTypes(int serverVersion);
 

@@ -267,6 +267,35 @@ bool TvxTableModel::load(VxConnection &connection, const QString &owner, const Q
     return true;
 }
 
+TvxDefinitionIssues TvxTableModel::issues(bool definitionPage) const
+{
+    const TvxTableDefinition &w = m_working;
+    TvxDefinitionIssues found = TvxDefinitionCheck::identity(w.owner, w.name);
+    if (!definitionPage)
+        return found;
+    const QString grid = QStringLiteral("grdColumn");
+    bool named = false;
+    for (int r = 0; r < w.columns.size(); ++r) {
+        const TvxTableColumn &c = w.columns[r];
+        if (c.name.isEmpty()) {
+            if (!c.type.isEmpty() || !c.length.isEmpty() || c.required || !c.defaultValue.isEmpty())
+                found.append({grid, QStringLiteral("列の名前を指定して下さい。"), r, 0});
+            continue;
+        }
+        named = true;
+        if (c.type.isEmpty())
+            found.append({grid, QStringLiteral("列の型を指定して下さい。"), r, 1});
+        const QString type = c.type.toUpper();
+        if ((type == QLatin1String("VARCHAR2") || type == QLatin1String("NVARCHAR2") ||
+             type == QLatin1String("RAW")) &&
+            c.length.isEmpty())
+            found.append({grid, QStringLiteral("列の長さを指定して下さい。"), r, 1});
+    }
+    if (!named)
+        found.append({grid, QStringLiteral("項目列を１つ以上指定して下さい。")});
+    return found;
+}
+
 void TvxTableModel::loadTree(VxConnection &connection)
 {
     readTree(connection, m_snapshot);

@@ -5,6 +5,7 @@
 // edits a working copy, and "modified" means the two differ. Loaded columns keep the
 // position they were read with (their tag), so a renamed column is still known.
 
+#include "ddl/defissue.h"
 #include "ddl/storageclause.h"
 
 #include <QList>
@@ -136,6 +137,10 @@ public:
     const TvxTableDefinition &working() const { return m_working; }
     bool isModified() const { return !(m_snapshot == m_working); }
     void revert() { m_working = m_snapshot; }
+    // What keeps the working copy from being compiled; the columns only when they come
+    // from the definition page. A column's issue names the grid "grdColumn", the row and
+    // the cell (0 the name, 1 the type).
+    TvxDefinitionIssues issues(bool definitionPage) const;
 
 private:
     void readTree(VxConnection &connection, TvxTableDefinition &def);

@@ -73,6 +73,20 @@ bool load(VxConnection &connection, const QString &owner, const QString &name, T
     return true;
 }
 
+TvxDefinitionIssues issues(const TvxTriggerDef &def, bool definitionPage)
+{
+    TvxDefinitionIssues found = TvxDefinitionCheck::identity(def.owner, def.name);
+    if (!definitionPage)
+        return found;
+    if (def.tableName.isEmpty())
+        found.append(
+            {QStringLiteral("cmbTableName"), QStringLiteral("テーブル名を入力して下さい。")});
+    if (!def.onInsert && !def.onUpdate && !def.onDelete)
+        found.append({QStringLiteral("chkInsert"),
+                      QStringLiteral("トリガーの起動タイミングを指定して下さい。")});
+    return found;
+}
+
 QStringList bodyLines(const QString &body)
 {
     if (body.isEmpty())

@@ -4,6 +4,8 @@
 // back as one CREATE [OR REPLACE] TRIGGER statement, and the compile errors the server
 // keeps for it. No widgets: the window copies its controls into a TvxTriggerDef.
 
+#include "ddl/defissue.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -56,6 +58,10 @@ bool load(VxConnection &connection, const QString &owner, const QString &name, T
 TvxTriggerDef fromRow(const QStringList &row, const QStringList &updateColumns);
 // The word after key ("OLD AS ", "NEW AS ") in REFERENCING_NAMES, up to the next blank.
 QString correlationName(const QString &referencingNames, const QString &key);
+
+// What keeps a definition from being compiled; its table and events only when it comes
+// from the definition page.
+TvxDefinitionIssues issues(const TvxTriggerDef &def, bool definitionPage);
 
 // The body as lines: a final line break ends the last line.
 QStringList bodyLines(const QString &body);

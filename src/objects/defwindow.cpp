@@ -1,5 +1,6 @@
 #include "objects/defwindow.h"
 
+#include "app/dbconnection.h"
 #include "app/settings.h"
 #include "app/vxabort.h"
 #include "app/vxchild.h"
@@ -8,6 +9,8 @@
 #include "app/vxforms.h"
 #include "app/vxtext.h"
 #include "app/winfactory.h"
+#include "frames/fddlexec.h"
+#include "frames/fddlpreview.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
 
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -128,4 +132,106 @@ QString definitionCaption(const QString &type, const QString &owner, const QStri
         return type + QStringLiteral(" - 新規");
     return type + QStringLiteral(" - ") + owner + QLatin1Char('.') + name + QStringLiteral(" @ ") +
            (connection ? connection->connectString() : QString());
+}
+
+TvxDefinitionForm::TvxDefinitionForm(QWidget *owner, const QString &name,
+                                     const QString &objectOwner)
+    : TvxForm(owner), m_name(name), m_owner(objectOwner)
+{
+}
+
+QString TvxDefinitionForm::objectOwner() const
+{
+    return ownerOrUser(m_owner);
+}
+
+void TvxDefinitionForm::reportIssues(const TvxDefinitionIssues &issues)
+{
+    if (issues.isEmpty())
+        return;
+    const TvxDefinitionIssue &issue = issues.first();
+    QWidget *focus = findChild<QWidget *>(issue.field);
+    if (auto *grid = qobject_cast<QTableWidget *>(focus); grid && issue.row >= 0)
+        grid->setCurrentCell(issue.row, qMax(0, issue.column));
+    definitionFault(issue.text, focus);
+}
+
+TvxDefinitionForm::CompileEnd TvxDefinitionForm::runCompile(CompilePlan &plan, TvxDDLResult *result)
+{
+    if (plan.script.join(QString()).trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"),
+               plan.unchangedInfo ? VxMb::IconInformation : VxMb::IconWarning);
+        return CompileEnd::Unchanged;
+    }
+    if (plan.preview && !TfrmDDLPreview::Preview(plan.script, plan.owner, plan.name))
+        return CompileEnd::Cancelled;
+    if (plan.previewed)
+        plan.previewed(plan);
+    if (!isNewObject())
+        saveSourceCopy(false, plan.beforeOwner.isEmpty() ? plan.owner : plan.beforeOwner,
+                       plan.beforeName.isEmpty() ? plan.name : plan.beforeName, typeCode());
+    TfrmDDLExec::WaitForExecution();
+    const TvxDDLResult run = TfrmDDLExec::Execute(connection(), plan.script, plan.mustSucceed);
+    if (result)
+        *result = run;
+    if (!run.ok())
+        return CompileEnd::Failed;
+    saveSourceCopy(true, plan.owner, plan.name, typeCode());
+    return CompileEnd::Done;
+}
+
+TvxDefinitionForm::CompileEnd
+TvxDefinitionForm::runStoredCompile(CompilePlan &plan, const std::function<void()> &ran,
+                                    const std::function<bool()> &listErrors)
+{
+    if (plan.script.join(QString()).trimmed().isEmpty()) {
+        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconWarning);
+        return CompileEnd::Unchanged;
+    }
+    if (plan.preview && !TfrmDDLPreview::Preview(plan.script, plan.owner, plan.name))
+        return CompileEnd::Cancelled;
+    VxConnection *c = connection();
+    if (!c || !c->services())
+        return CompileEnd::Cancelled;
+    if (!isNewObject())
+        saveSourceCopy(false, plan.beforeOwner.isEmpty() ? plan.owner : plan.beforeOwner,
+                       plan.beforeName.isEmpty() ? plan.name : plan.beforeName, typeCode());
+    c->services()->ExecScript(plan.script, false);
+    if (ran)
+        ran();
+    if (listErrors()) {
+        MsgBox(QStringLiteral("コンパイルエラーが発生しました。"), VxMb::IconWarning);
+        return CompileEnd::Failed;
+    }
+    MsgBox(QStringLiteral("コンパイルは正常に終了しました。"), VxMb::IconInformation);
+    saveSourceCopy(true, plan.owner, plan.name, typeCode());
+    return CompileEnd::Done;
+}
+
+TvxDefinitionForm::CompileEnd TvxDefinitionForm::compileAndReload(CompilePlan &plan,
+                                                                  TvxDDLResult *result)
+{
+    const CompileEnd end = runCompile(plan, result);
+    if (end == CompileEnd::Done) {
+        m_name = plan.name;
+        m_owner = plan.owner;
+    }
+    if (end == CompileEnd::Done || end == CompileEnd::Unchanged) {
+        setNewObject(false);
+        reloadDefinition();
+    }
+    return end;
+}
+
+void TvxDefinitionForm::saveSourceCopy(bool after, const QString &owner, const QString &name,
+                                       int typeCode)
+{
+    // The copies are the browser's service.
+    auto *browser = dynamic_cast<VxBrowserView *>(connection());
+    if (!browser)
+        return;
+    if (after)
+        browser->SaveSourceAfter(owner, name, typeCode);
+    else
+        browser->SaveSourceBefore(owner, name, typeCode);
 }

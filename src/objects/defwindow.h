@@ -2,8 +2,14 @@
 
 // What every definition window builds alike: the command tool bar with the four
 // standard actions and the name panel (owner and name, enabled for a new object), its
-// caption, and the connection and owner a window request stands for.
+// caption, the connection and owner a window request stands for, and the compile flow
+// (the model's issues, preview, execution, the copies before and after, reload).
 
+#include "app/vxforms.h"
+#include "ddl/ddlrun.h"
+#include "ddl/defissue.h"
+
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +22,6 @@ class QToolButton;
 class QVBoxLayout;
 class QWidget;
 class TvxComboBox;
-class TvxForm;
 class TvxStrEdit;
 class VxConnection;
 struct TvxWindowRequest;
@@ -53,3 +58,54 @@ VxConnection *requestConnection(const TvxWindowRequest &request);
 // type + " - " + owner + "." + name + " @ " + connect string; type + " - 新規" for a new one.
 QString definitionCaption(const QString &type, const QString &owner, const QString &name,
                           const VxConnection *connection);
+
+// A definition window: one object (owner and name as they stand), and the compile flow
+// every such window runs.
+class TvxDefinitionForm : public TvxForm
+{
+    Q_OBJECT
+public:
+    // An empty name is a new object.
+    TvxDefinitionForm(QWidget *owner, const QString &name, const QString &objectOwner);
+    // The owner the window was opened for, else the connected user.
+    virtual QString objectOwner() const;
+
+protected:
+    // Reads the object again into the controls.
+    virtual void reloadDefinition() = 0;
+
+    // Shows the first issue (its text, the focus on its control and cell) and ends the
+    // compile with the silent abort; returns when there is none.
+    void reportIssues(const TvxDefinitionIssues &issues);
+
+    struct CompilePlan
+    {
+        QString owner, name;             // the object after the compile
+        QString beforeOwner, beforeName; // as it stands (its copy before); empty: the same
+        QStringList script;
+        QSet<int> mustSucceed;
+        bool preview = true;        // shown (and editable) in the preview dialog first
+        bool unchangedInfo = false; // "no change" with the information icon
+        // Called with the script as the preview leaves it (the user may have edited it).
+        std::function<void(CompilePlan &)> previewed;
+    };
+    enum class CompileEnd { Unchanged, Cancelled, Failed, Done };
+    // An empty script says "変更箇所が見つかりませんでした。" (Unchanged). Otherwise the
+    // preview (Cancelled), the copy before of an existing object, the execution dialog
+    // once it is free, and after a run without error the copy after (Done, else Failed).
+    CompileEnd runCompile(CompilePlan &plan, TvxDDLResult *result = nullptr);
+    // runCompile and the usual end: unchanged, the window reads its object again (a
+    // new one as it stands); done, it becomes the object compiled and reads it.
+    CompileEnd compileAndReload(CompilePlan &plan, TvxDDLResult *result = nullptr);
+    // Stored code (triggers, program units): the script runs on the connection as it
+    // stands (after the preview, when asked), `ran` follows, and the server's compile
+    // errors decide: `listErrors` shows them and tells whether there were any
+    // ("コンパイルエラーが発生しました。", Failed), else "コンパイルは正常に終了しました。" and
+    // the copy after (Done).
+    CompileEnd runStoredCompile(CompilePlan &plan, const std::function<void()> &ran,
+                                const std::function<bool()> &listErrors);
+    // The copies of an object's DDL before and after a change (when the settings ask).
+    void saveSourceCopy(bool after, const QString &owner, const QString &name, int typeCode);
+
+    QString m_name, m_owner;
+};

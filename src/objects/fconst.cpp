@@ -61,7 +61,7 @@ bool isKey(int type)
 
 TfrmConst::TfrmConst(QWidget *owner, VxConnection *connection, const QString &tableName,
                      const QString &name, const QString &objectOwner)
-    : TvxForm(owner), m_name(name), m_owner(objectOwner), m_tableName(tableName)
+    : TvxDefinitionForm(owner, name, objectOwner), m_tableName(tableName)
 {
     setupForm("frmConst", connection, VxType::Constraint, kPlacementKey);
     buildControls();
@@ -294,11 +294,6 @@ bool TfrmConst::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TvxForm::eventFilter(watched, event);
-}
-
-QString TfrmConst::objectOwner() const
-{
-    return ownerOrUser(m_owner);
 }
 
 VxConnection *TfrmConst::requireConnection() const
@@ -577,54 +572,37 @@ void TfrmConst::Compile(QObject *)
     CommitFocusedInput();
     TvxConstraintDefinition d;
     pullDefinition(d);
-    if (d.name.isEmpty())
-        definitionFault(QStringLiteral("名前を入力して下さい。"), txtName);
-    if (d.owner.isEmpty())
-        definitionFault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+    reportIssues(TvxDefinitionCheck::identity(d.owner, d.name));
     if (d.kind == QLatin1String("U") || d.kind == QLatin1String("P"))
         fraStorage->ValidateStorage();
     QString refused;
-    QStringList script = compileScript(&refused);
+    CompilePlan plan;
+    plan.owner = d.owner;
+    plan.name = d.name;
+    plan.script = compileScript(&refused);
     if (!refused.isEmpty())
         definitionFault(refused, fraStorage);
-    if (script.join(QString()).trimmed().isEmpty()) {
-        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconWarning);
-        setNewObject(false);
-        loadDefinition();
-        return;
+    // Nothing is added when the drop fails (as the preview leaves the script).
+    bool dropFirst = false;
+    plan.previewed = [this, &dropFirst](CompilePlan &p) {
+        dropFirst = !isNewObject() && !p.script.isEmpty() &&
+                    p.script.first().contains(QLatin1String(" DROP CONSTRAINT "));
+        if (dropFirst)
+            p.mustSucceed = {0};
+    };
+    TvxDDLResult result;
+    if (compileAndReload(plan, &result) == CompileEnd::Failed && dropFirst &&
+        result.succeeded > 0) {
+        // The old constraint is gone; the window now holds a new one to add.
+        m_name = d.name;
+        setNewObject(true);
+        setModified(true);
+        MsgBox(QStringLiteral("制約 ") + d.name +
+                   QStringLiteral(" は削除されましたが、追加に失敗しました。"
+                                  "制約は存在しません。実行ログの文を修正して実行するか、"
+                                  "定義を修正して再度作成して下さい。"),
+               VxMb::IconError);
     }
-    if (!TfrmDDLPreview::Preview(script, d.owner, d.name))
-        return;
-    const bool existed = !isNewObject();
-    const bool dropFirst =
-        existed && !script.isEmpty() && script.first().contains(QLatin1String(" DROP CONSTRAINT "));
-    auto *browser = dynamic_cast<VxBrowserView *>(connection());
-    if (browser && existed)
-        browser->SaveSourceBefore(d.owner, d.name, VxType::Constraint);
-    TfrmDDLExec::WaitForExecution();
-    // Nothing is added when the drop fails.
-    const TvxDDLResult result =
-        TfrmDDLExec::Execute(connection(), script, dropFirst ? QSet<int>{0} : QSet<int>{});
-    if (!result.ok()) {
-        if (dropFirst && result.succeeded > 0) {
-            // The old constraint is gone; the window now holds a new one to add.
-            m_name = d.name;
-            setNewObject(true);
-            setModified(true);
-            MsgBox(QStringLiteral("制約 ") + d.name +
-                       QStringLiteral(" は削除されましたが、追加に失敗しました。"
-                                      "制約は存在しません。実行ログの文を修正して実行するか、"
-                                      "定義を修正して再度作成して下さい。"),
-                   VxMb::IconError);
-        }
-        return;
-    }
-    if (browser)
-        browser->SaveSourceAfter(d.owner, d.name, VxType::Constraint);
-    m_name = d.name;
-    m_owner = d.owner;
-    setNewObject(false);
-    loadDefinition();
 }
 
 void TfrmConst::Reload(QObject *)

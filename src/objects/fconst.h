@@ -23,7 +23,7 @@ class TvxStrEdit;
 class TvxStringGrid;
 struct TvxWindowRequest;
 
-class TfrmConst : public TvxForm, public TvxDefinitionChrome
+class TfrmConst : public TvxDefinitionForm, public TvxDefinitionChrome
 {
     Q_OBJECT
 public:
@@ -73,6 +73,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+protected:
+    void reloadDefinition() override { loadDefinition(); }
+
 private:
     void buildControls();
     QWidget *buildColumnEditor();
@@ -83,12 +86,11 @@ private:
     void fillForeignGrid(const QStringList &referenced, const QStringList &own);
     void pullDefinition(TvxConstraintDefinition &d) const;
     void markModified();
-    QString objectOwner() const;
     VxConnection *requireConnection() const;
 
     TvxConstraintScript m_script;
     TvxConstraintDefinition m_snapshot;
-    QString m_name, m_owner, m_tableName;
+    QString m_tableName;
     QString m_columnsFor;
     QString m_refKeyFor;
     bool m_filling = false;

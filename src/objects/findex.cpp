@@ -44,7 +44,7 @@ QStringList itemTexts(const QListWidget *list)
 
 TfrmIndex::TfrmIndex(QWidget *owner, VxConnection *connection, const QString &tableName,
                      const QString &name, const QString &objectOwner, int openMode)
-    : TvxForm(owner), m_name(name), m_owner(objectOwner), m_tableName(tableName)
+    : TvxDefinitionForm(owner, name, objectOwner), m_tableName(tableName)
 {
     setupForm("frmIndex", connection, VxType::Index, kPlacementKey);
     buildControls();
@@ -249,11 +249,6 @@ bool TfrmIndex::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return TvxForm::eventFilter(watched, event);
-}
-
-QString TfrmIndex::objectOwner() const
-{
-    return ownerOrUser(m_owner);
 }
 
 void TfrmIndex::ChangedIsNew()
@@ -461,45 +456,15 @@ void TfrmIndex::Compile(QObject *)
 {
     CommitFocusedInput();
     pullDefinition();
-    const TvxIndexDefinition &w = m_model.working();
-    if (w.name.isEmpty())
-        definitionFault(QStringLiteral("名前を入力して下さい。"), txtName);
-    if (w.owner.isEmpty())
-        definitionFault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
-    if (m_page == 0) {
-        if (w.tableName.isEmpty())
-            definitionFault(lblTable->text() + QStringLiteral("名を入力して下さい。"),
-                            cmbTableName);
-        if (w.kind == TvxIndexKind::Table && w.columns.isEmpty())
-            definitionFault(QStringLiteral("インデックス列を指定して下さい。"), lstIdxCol);
-        if (w.kind == TvxIndexKind::Function &&
-            TvxIndexDDL::expressionText(w.expressions).isEmpty())
-            definitionFault(QStringLiteral("式列を指定して下さい。"), txtFunc);
+    reportIssues(m_model.issues(m_page == 0));
+    if (m_page == 0)
         fraStorage->ValidateStorage();
-    }
-    const QStringList script = compileScript();
-    if (script.join(QString()).trimmed().isEmpty()) {
-        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconWarning);
-        setNewObject(false);
-        loadDefinition();
-        return;
-    }
-    QStringList shown = script;
-    if (!TfrmDDLPreview::Preview(shown, w.owner, w.name))
-        return;
-    auto *browser = dynamic_cast<VxBrowserView *>(connection());
-    if (browser && !isNewObject())
-        browser->SaveSourceBefore(w.owner, w.name, VxType::Index);
-    TfrmDDLExec::WaitForExecution();
-    const TvxDDLResult result = TfrmDDLExec::Execute(connection(), shown);
-    if (!result.ok())
-        return;
-    if (browser)
-        browser->SaveSourceAfter(w.owner, w.name, VxType::Index);
-    m_name = w.name;
-    m_owner = w.owner;
-    setNewObject(false);
-    loadDefinition();
+    const TvxIndexDefinition &w = m_model.working();
+    CompilePlan plan;
+    plan.owner = w.owner;
+    plan.name = w.name;
+    plan.script = compileScript();
+    compileAndReload(plan);
 }
 
 void TfrmIndex::Reload(QObject *)

@@ -24,7 +24,7 @@ class TvxComboBox;
 class TvxStrEdit;
 struct TvxWindowRequest;
 
-class TfrmIndex : public TvxForm, public TvxDefinitionChrome
+class TfrmIndex : public TvxDefinitionForm, public TvxDefinitionChrome
 {
     Q_OBJECT
 public:
@@ -71,6 +71,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+protected:
+    void reloadDefinition() override { loadDefinition(); }
+
 private:
     void buildControls();
     void loadDefinition();
@@ -81,11 +84,10 @@ private:
     void pullDefinition();
     void markModified();
     void pageChanging(int index);
-    QString objectOwner() const;
     TvxIndexDDLOptions ddlOptions() const;
 
     TvxIndexModel m_model;
-    QString m_name, m_owner, m_tableName;
+    QString m_tableName;
     QString m_columnsFor; // owner + "." + table of the loaded table columns
     int m_page = 0;
     bool m_filling = false;

@@ -26,7 +26,7 @@
 
 TfrmSeq::TfrmSeq(QWidget *owner, VxConnection *connection, const QString &name,
                  const QString &objectOwner, int openMode)
-    : TvxForm(owner), m_name(name), m_owner(objectOwner)
+    : TvxDefinitionForm(owner, name, objectOwner)
 {
     setupForm("frmSeq", connection, VxType::Sequence, kPlacementKey);
     buildControls();
@@ -148,11 +148,6 @@ void TfrmSeq::buildControls()
             markModified();
     });
     connect(pagObject, &QTabWidget::currentChanged, this, &TfrmSeq::pageChanging);
-}
-
-QString TfrmSeq::objectOwner() const
-{
-    return ownerOrUser(m_owner);
 }
 
 void TfrmSeq::ChangedIsNew()
@@ -281,10 +276,7 @@ void TfrmSeq::Compile(QObject *)
     pullControls();
     const QString name = isNewObject() ? txtName->text().trimmed() : m_name;
     const QString owner = isNewObject() ? cmbSchema->currentText().trimmed() : objectOwner();
-    if (name.isEmpty())
-        definitionFault(QStringLiteral("名前を入力して下さい。"), txtName);
-    if (owner.isEmpty())
-        definitionFault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+    reportIssues(TvxDefinitionCheck::identity(owner, name));
 
     QStringList source;
     if (m_page == 1)
@@ -292,29 +284,12 @@ void TfrmSeq::Compile(QObject *)
     const TvxSequenceModel::CompileScript compile =
         m_model.compileScript(*c, isNewObject(), NeedsRecreate(), owner, name, ownerPrefix(owner),
                               m_page == 1 ? &source : nullptr);
-    QStringList script = compile.lines;
-    if (script.join(QString()).trimmed().isEmpty()) {
-        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconWarning);
-        setNewObject(false);
-        loadDefinition();
-        return;
-    }
-    if (!TfrmDDLPreview::Preview(script, owner, name))
-        return;
-    auto *browser = dynamic_cast<VxBrowserView *>(c);
-    if (browser && !isNewObject())
-        browser->SaveSourceBefore(owner, name, VxType::Sequence);
-    TfrmDDLExec::WaitForExecution();
-    const QSet<int> mustSucceed(compile.mustSucceed.begin(), compile.mustSucceed.end());
-    const TvxDDLResult result = TfrmDDLExec::Execute(c, script, mustSucceed);
-    if (!result.ok())
-        return;
-    if (browser)
-        browser->SaveSourceAfter(owner, name, VxType::Sequence);
-    m_name = name;
-    m_owner = owner;
-    setNewObject(false);
-    loadDefinition();
+    CompilePlan plan;
+    plan.owner = owner;
+    plan.name = name;
+    plan.script = compile.lines;
+    plan.mustSucceed = QSet<int>(compile.mustSucceed.begin(), compile.mustSucceed.end());
+    compileAndReload(plan);
 }
 
 void TfrmSeq::Reload(QObject *)

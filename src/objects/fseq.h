@@ -22,7 +22,7 @@ class TvxComboBox;
 class TvxStrEdit;
 struct TvxWindowRequest;
 
-class TfrmSeq : public TvxForm, public TvxDefinitionChrome
+class TfrmSeq : public TvxDefinitionForm, public TvxDefinitionChrome
 {
     Q_OBJECT
 public:
@@ -58,6 +58,9 @@ public:
     TvxCheckBox *chkNoMin = nullptr, *chkNomax = nullptr, *chkCycle = nullptr, *chkOrder = nullptr;
     QPlainTextEdit *txtSource = nullptr;
 
+protected:
+    void reloadDefinition() override { loadDefinition(); }
+
 private:
     void buildControls();
     void loadDefinition();
@@ -67,10 +70,9 @@ private:
     void markModified();
     void updateRangeEdits();
     void pageChanging(int index);
-    QString objectOwner() const;
 
     TvxSequenceModel m_model;
-    QString m_name, m_owner;
+    ;
     int m_page = 0;
     bool m_filling = false;
 };

@@ -26,7 +26,7 @@
 
 TfrmSource::TfrmSource(QWidget *owner, VxConnection *connection, int typeCode, const QString &name,
                        const QString &objectOwner)
-    : TvxForm(owner), m_name(name), m_owner(objectOwner)
+    : TvxDefinitionForm(owner, name, objectOwner)
 {
     setupForm("frmSource", connection, typeCode, kPlacementKey);
     buildControls();
@@ -58,11 +58,6 @@ QWidget *TfrmSource::open(const TvxWindowRequest &request)
 void TfrmSource::updateCaption()
 {
     setWindowTitle(captionFor(typeCode(), objectOwner(), m_name, connection()));
-}
-
-QString TfrmSource::objectOwner() const
-{
-    return ownerOrUser(m_owner);
 }
 
 void TfrmSource::buildControls()
@@ -250,33 +245,27 @@ void TfrmSource::Compile(QObject *sender)
         return;
     const QString name = txtName->text().trimmed();
     const QString owner = cmbSchema->currentText().trimmed();
-    if (name.isEmpty()) {
-        MsgBox(QStringLiteral("名前を入力して下さい。"), VxMb::IconWarning);
-        txtName->setFocus();
+    reportIssues(TvxDefinitionCheck::identity(owner, name));
+    CompilePlan plan;
+    plan.owner = owner;
+    plan.name = name;
+    plan.beforeOwner = objectOwner();
+    plan.beforeName = m_name;
+    plan.preview = false;
+    plan.script = txtSource->textLines();
+    const CompileEnd end = runStoredCompile(
+        plan,
+        [this, &name, &owner] {
+            if (isNewObject()) {
+                m_name = name;
+                m_owner = owner;
+                setNewObject(false);
+                loadSource();
+            }
+        },
+        [this] { return loadErrors(); });
+    if (end != CompileEnd::Done)
         return;
-    }
-    if (owner.isEmpty()) {
-        MsgBox(QStringLiteral("スキーマ名を入力して下さい。"), VxMb::IconWarning);
-        cmbSchema->setFocus();
-        return;
-    }
-    auto *browser = dynamic_cast<VxBrowserView *>(ownerWindow());
-    if (!isNewObject() && browser)
-        browser->SaveSourceBefore(objectOwner(), m_name, typeCode());
-    c->services()->ExecScript(txtSource->textLines(), false);
-    if (isNewObject()) {
-        m_name = name;
-        m_owner = owner;
-        setNewObject(false);
-        loadSource();
-    }
-    if (loadErrors()) {
-        MsgBox(QStringLiteral("コンパイルエラーが発生しました。"), VxMb::IconWarning);
-        return;
-    }
-    MsgBox(QStringLiteral("コンパイルは正常に終了しました。"), VxMb::IconInformation);
-    if (browser)
-        browser->SaveSourceAfter(objectOwner(), m_name, typeCode());
     setModified(false);
     updateActions();
 }

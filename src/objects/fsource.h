@@ -6,7 +6,7 @@
 // errors and jumps to them, and hands executable units to procedure execution. The
 // logic is in SourceDef (objects/sourcedef.h).
 
-#include "app/vxforms.h"
+#include "objects/defwindow.h"
 
 class QListWidget;
 class QListWidgetItem;
@@ -18,7 +18,7 @@ class TvxEditor;
 class TvxStrEdit;
 struct TvxWindowRequest;
 
-class TfrmSource : public TvxForm
+class TfrmSource : public TvxDefinitionForm
 {
     Q_OBJECT
 public:
@@ -48,7 +48,6 @@ public:
     void updateActions();
 
     QString unitName() const { return m_name; }
-    QString objectOwner() const;
 
     QToolBar *tolCmd = nullptr;
     QToolButton *btnCompile = nullptr, *btnExec = nullptr, *btnRollback = nullptr,
@@ -65,6 +64,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
+protected:
+    void reloadDefinition() override { loadSource(); }
+
 private:
     void buildControls();
     void loadSource();
@@ -72,7 +74,7 @@ private:
     void ownerLeft();
     void nameLeft();
 
-    QString m_name, m_owner;
+    ;
     // The owner and name the editor text was last written with (new units).
     QString m_textOwner, m_textName;
     bool m_filling = false;

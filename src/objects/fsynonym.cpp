@@ -43,7 +43,7 @@ void setItems(TvxComboBox *box, const QStringList &items)
 
 TfrmSynonym::TfrmSynonym(QWidget *owner, VxConnection *connection, const Target &target,
                          int openMode, const QString &name, const QString &objectOwner)
-    : TvxForm(owner), m_target(target), m_name(name), m_owner(objectOwner)
+    : TvxDefinitionForm(owner, name, objectOwner), m_target(target)
 {
     setupForm("frmSynonym", connection, VxType::Synonym, kPlacementKey);
     buildControls();
@@ -161,11 +161,6 @@ void TfrmSynonym::buildControls()
             markModified();
     });
     connect(pagObject, &QTabWidget::currentChanged, this, &TfrmSynonym::pageChanging);
-}
-
-QString TfrmSynonym::objectOwner() const
-{
-    return ownerOrUser(m_owner);
 }
 
 void TfrmSynonym::ChangedIsNew()
@@ -322,12 +317,7 @@ void TfrmSynonym::Compile(QObject *)
         return;
     CommitFocusedInput();
     const ObjectText::SynonymDef def = pulledDefinition();
-    if (def.name.isEmpty())
-        definitionFault(QStringLiteral("名前を入力して下さい。"), txtName);
-    if (def.owner.isEmpty())
-        definitionFault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
-    if (m_page == 0 && def.targetName.isEmpty())
-        definitionFault(QStringLiteral("オブジェクト名を入力して下さい。"), cmbTableName);
+    reportIssues(TvxSynonymModel::issues(def, m_page == 0));
 
     QStringList source;
     if (m_page == 1)
@@ -335,29 +325,14 @@ void TfrmSynonym::Compile(QObject *)
     const TvxSynonymModel::CompileScript compile = TvxSynonymModel::compileScript(
         def, prefixRule(), isNewObject() ? QString() : objectOwner(),
         isNewObject() ? QString() : m_name, m_page == 1 ? &source : nullptr);
-    QStringList script = compile.lines;
-    if (script.join(QString()).trimmed().isEmpty()) {
-        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconWarning);
-        setNewObject(false);
-        loadDefinition();
-        return;
-    }
-    if (!TfrmDDLPreview::Preview(script, def.owner, def.name))
-        return;
-    auto *browser = dynamic_cast<VxBrowserView *>(c);
-    if (browser && !isNewObject())
-        browser->SaveSourceBefore(objectOwner(), m_name, VxType::Synonym);
-    TfrmDDLExec::WaitForExecution();
-    const QSet<int> mustSucceed(compile.mustSucceed.begin(), compile.mustSucceed.end());
-    const TvxDDLResult result = TfrmDDLExec::Execute(c, script, mustSucceed);
-    if (!result.ok())
-        return;
-    if (browser)
-        browser->SaveSourceAfter(def.owner, def.name, VxType::Synonym);
-    m_name = def.name;
-    m_owner = def.owner;
-    setNewObject(false);
-    loadDefinition();
+    CompilePlan plan;
+    plan.owner = def.owner;
+    plan.name = def.name;
+    plan.beforeOwner = objectOwner();
+    plan.beforeName = m_name;
+    plan.script = compile.lines;
+    plan.mustSucceed = QSet<int>(compile.mustSucceed.begin(), compile.mustSucceed.end());
+    compileAndReload(plan);
 }
 
 void TfrmSynonym::Reload(QObject *)

@@ -20,7 +20,7 @@ class TvxComboBox;
 class TvxStrEdit;
 struct TvxWindowRequest;
 
-class TfrmSynonym : public TvxForm, public TvxDefinitionChrome
+class TfrmSynonym : public TvxDefinitionForm, public TvxDefinitionChrome
 {
     Q_OBJECT
 public:
@@ -59,6 +59,9 @@ public:
                 *cmbDBLink = nullptr;
     QPlainTextEdit *txtSource = nullptr;
 
+protected:
+    void reloadDefinition() override { loadDefinition(); }
+
 private:
     void buildControls();
     void loadDefinition();
@@ -71,11 +74,10 @@ private:
     void publicToggled(bool on);
     void pageChanging(int index);
     void updateActions();
-    QString objectOwner() const;
 
     TvxSynonymModel m_model;
     Target m_target;
-    QString m_name, m_owner;
+    ;
     int m_page = 0;
     bool m_filling = false;
 };

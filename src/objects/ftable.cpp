@@ -42,8 +42,8 @@
 
 TfrmTable::TfrmTable(QWidget *owner, VxConnection *connection, const QString &name,
                      const QString &objectOwner, int openMode)
-    : TvxForm(owner), m_model(connection ? connection->serverVersion() : 90000), m_name(name),
-      m_owner(objectOwner)
+    : TvxDefinitionForm(owner, name, objectOwner),
+      m_model(connection ? connection->serverVersion() : 90000)
 {
     setupForm("frmTable", connection, VxType::Table, kPlacementKey);
     buildControls();
@@ -190,11 +190,6 @@ void TfrmTable::buildControls()
         markModified();
     });
     connect(pagObject, &QTabWidget::currentChanged, this, &TfrmTable::pageChanging);
-}
-
-QString TfrmTable::objectOwner() const
-{
-    return ownerOrUser(m_owner);
 }
 
 void TfrmTable::ChangedIsNew()
@@ -764,157 +759,79 @@ void TfrmTable::Compile(QObject *)
 {
     CommitFocusedInput();
     pullColumns();
-    const TvxTableDefinition &w = m_model.working();
-    if (w.name.isEmpty())
-        definitionFault(QStringLiteral("名前を入力して下さい。"), txtName);
-    if (w.owner.isEmpty())
-        definitionFault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
-    if (m_page == 0) {
-        bool named = false;
-        for (int r = 0; r < w.columns.size(); ++r) {
-            const TvxTableColumn &c = w.columns[r];
-            if (c.name.isEmpty()) {
-                if (!c.type.isEmpty() || !c.length.isEmpty() || c.required ||
-                    !c.defaultValue.isEmpty()) {
-                    grdColumn->setCurrentCell(r, ColName);
-                    definitionFault(QStringLiteral("列の名前を指定して下さい。"), grdColumn);
-                }
-                continue;
-            }
-            named = true;
-            grdColumn->setCurrentCell(r, ColType);
-            if (c.type.isEmpty())
-                definitionFault(QStringLiteral("列の型を指定して下さい。"), grdColumn);
-            const QString type = c.type.toUpper();
-            if ((type == QLatin1String("VARCHAR2") || type == QLatin1String("NVARCHAR2") ||
-                 type == QLatin1String("RAW")) &&
-                c.length.isEmpty())
-                definitionFault(QStringLiteral("列の長さを指定して下さい。"), grdColumn);
-        }
-        if (!named)
-            definitionFault(QStringLiteral("項目列を１つ以上指定して下さい。"), grdColumn);
+    reportIssues(m_model.issues(m_page == 0));
+    if (m_page == 0)
         fraStorage->ValidateStorage();
-    }
-
     TvxTableDDL ddl(m_model, fraStorage->clause(), ddlOptions());
     ddl.setUsingIndexSource([this](const TvxTableConstraint &k) { return usingIndexLines(k); });
-    VxConnection *c = connection();
-    if (!c)
+    if (!connection())
         return;
     if (!isNewObject() && ddl.NeedsRecreate()) {
         compileRecreating(ddl);
         return;
     }
-    QStringList script;
+    const TvxTableDefinition &w = m_model.working();
+    CompilePlan plan;
+    plan.owner = w.owner;
+    plan.name = w.name;
+    plan.unchangedInfo = true;
     if (isNewObject())
-        ddl.GetCreateScript(script);
+        ddl.GetCreateScript(plan.script);
     else
-        ddl.GetAlterScript(script);
-    if (script.join(QString()).trimmed().isEmpty()) {
-        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconInformation);
+        ddl.GetAlterScript(plan.script);
+    const CompileEnd end = runCompile(plan);
+    if (end == CompileEnd::Unchanged) {
         loadDefinition();
         return;
     }
-    if (!TfrmDDLPreview::Preview(script, w.owner, w.name))
+    if (end != CompileEnd::Done)
         return;
-    const bool existed = !isNewObject();
-    if (existed)
-        saveSource(false);
-    TfrmDDLExec::WaitForExecution();
-    const TvxDDLResult result = TfrmDDLExec::Execute(c, script);
-    if (!result.ok())
-        return;
-    saveSource(true);
-    m_name = w.name;
-    m_owner = w.owner;
+    m_name = plan.name;
+    m_owner = plan.owner;
     setNewObject(false);
     loadDefinition();
-}
-
-void TfrmTable::saveSource(bool after)
-{
-    // The copies before and after a change are the browser's service.
-    auto *browser = dynamic_cast<VxBrowserView *>(connection());
-    if (!browser)
-        return;
-    const TvxTableDefinition &w = m_model.working();
-    if (after)
-        browser->SaveSourceAfter(w.owner, w.name, VxType::Table);
-    else
-        browser->SaveSourceBefore(w.owner, w.name, VxType::Table);
 }
 
 void TfrmTable::compileRecreating(const TvxTableDDL &ddl)
 {
     VxConnection *c = connection();
-    const QString refusal = ddl.recreateRefusal();
-    if (!refusal.isEmpty()) {
-        MsgBox(refusal, VxMb::IconWarning);
-        Abort();
-    }
+    TvxTableRecreate::RunOptions options;
+    options.refusal = ddl.recreateRefusal();
+    options.fromSource = m_page == 1;
+    if (options.fromSource)
+        options.createScript = txtSource->toPlainText().split(u'\n');
+    else if (options.refusal.isEmpty())
+        ddl.GetCreateScript(options.createScript);
+    options.backup = Settings::instance().BackupData;
+    options.ddl = TvxDDLOptions::fromSettings(Settings::instance(), *c);
+    TvxRecreateHooks hooks;
+    hooks.confirm = [](const QString &question) {
+        return MsgBox(question, VxMb::YesNo | VxMb::IconWarning | VxMb::DefButton2) == VxMb::IdYes;
+    };
     const TvxTableDefinition &w = m_model.working();
-    const bool backup = Settings::instance().BackupData && !m_model.snapshot().temporary;
-    // The tree as the dictionary holds it now, then every dependant's script before
-    // anything is dropped.
-    m_model.loadTree(*c);
-    TvxRecreateCapture capture;
-    {
-        // The captured scripts run from this session: they name every owner.
-        TvxDDLOptions options = TvxDDLOptions::fromSettings(Settings::instance(), *c);
-        options.text.Schema = 0;
-        const TvxTableRecreate capturer(*c, m_model);
-        capture = capturer.capture([c, &options](int type, const QString &owner,
-                                                 const QString &name, QTextStream &stream) {
-            return TvxDDLWriters::write(*c, type, owner, name, options, stream) ==
-                   TvxDDLWriters::Result::Written;
-        });
-    }
-    if (!capture.missing.isEmpty()) {
-        // Dropping the table would lose what cannot be written back.
-        MsgBox(QStringLiteral("次の依存オブジェクトのスクリプトを作成できないため、テーブルを"
-                              "再作成できません。\r\n") +
-                   capture.missing.join(QStringLiteral("\r\n")),
-               VxMb::IconWarning);
+    hooks.preview = [&w](QStringList &script) {
+        return TfrmDDLPreview::Preview(script, w.owner, w.name);
+    };
+    hooks.beforeRun = [this, &w] { saveSourceCopy(false, w.owner, w.name, VxType::Table); };
+    hooks.execute = [c](const QStringList &script, const QSet<int> &mustSucceed) {
+        TfrmDDLExec::WaitForExecution();
+        return TfrmDDLExec::Execute(c, script, mustSucceed);
+    };
+    const TvxRecreateOutcome outcome = TvxTableRecreate(*c, m_model).run(m_model, options, hooks);
+    switch (outcome.end) {
+    case TvxRecreateOutcome::Refused:
+        MsgBox(outcome.message, VxMb::IconWarning);
         Abort();
-    }
-    QStringList create;
-    if (m_page == 1)
-        create = txtSource->toPlainText().split(u'\n');
-    else
-        ddl.GetCreateScript(create);
-    const QString backupName =
-        backup ? TvxTableRecreate::backupName(w.name, QDateTime::currentDateTime()) : QString();
-    const TvxTableRecreate recreate(*c, m_model);
-    TvxRecreatePlan plan = recreate.plan(create, capture, backupName, backup && m_page == 0);
-    if (!backup && !m_model.snapshot().temporary &&
-        MsgBox(QStringLiteral("テーブルを再作成する為、既存のデータは全て失われます。\r\n"
-                              "処理を続行しますか？"),
-               VxMb::YesNo | VxMb::IconWarning | VxMb::DefButton2) != VxMb::IdYes)
-        Abort();
-    if (backup && m_page == 1 &&
-        MsgBox(QStringLiteral("ソース修正時には、既存のデータは別テーブルに退避され、再作成後の"
-                              "テーブルは空になります。\r\n処理を続行しますか？"),
-               VxMb::YesNo | VxMb::IconWarning | VxMb::DefButton2) != VxMb::IdYes)
-        Abort();
-    QStringList script = plan.script;
-    if (!TfrmDDLPreview::Preview(script, w.owner, w.name))
+    case TvxRecreateOutcome::Cancelled:
         return;
-    if (script != plan.script)
-        plan.remap(script);
-    saveSource(false);
-    TfrmDDLExec::WaitForExecution();
-    const TvxDDLResult result = TfrmDDLExec::Execute(c, plan.script, plan.mustSucceed);
-    QString failure = TvxTableRecreate::failureMessage(plan, result);
-    if (failure.isEmpty())
-        failure = recreate.checkRestoredRows(plan);
-    if (!failure.isEmpty()) {
+    case TvxRecreateOutcome::Failed:
         // The window keeps the user's definition; nothing after the failure is undone.
-        MsgBox(failure, VxMb::IconError);
+        MsgBox(outcome.message, VxMb::IconError);
         return;
+    case TvxRecreateOutcome::Done:
+        break;
     }
-    if (plan.restoreAt >= 0)
-        c->services()->ExecStatement(QStringLiteral("DROP TABLE ") + plan.backupTable);
-    saveSource(true);
+    saveSourceCopy(true, w.owner, w.name, VxType::Table);
     setNewObject(false);
     m_displayed.clear();
     loadDefinition();

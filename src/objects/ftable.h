@@ -27,7 +27,7 @@ class TvxStrEdit;
 class TvxStringGrid;
 struct TvxWindowRequest;
 
-class TfrmTable : public TvxForm, public TvxDefinitionChrome
+class TfrmTable : public TvxDefinitionForm, public TvxDefinitionChrome
 {
     Q_OBJECT
 public:
@@ -97,13 +97,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+protected:
+    void reloadDefinition() override { loadDefinition(); }
+
 private:
     void buildDataPage();
     void compileRecreating(const TvxTableDDL &ddl);
     void updateCellRules(int row);
     void toggleRequired(int row);
     static bool lengthApplies(const QString &type);
-    void saveSource(bool after);
     void buildConstMenu();
     void updateConstMenu();
     void updateActions();
@@ -118,12 +120,11 @@ private:
     void markModified();
     void gridEdited(int row, int column);
     void pageChanging(int index);
-    QString objectOwner() const;
     TvxTableDDLOptions ddlOptions() const;
     QStringList usingIndexLines(const TvxTableConstraint &key) const;
 
     TvxTableModel m_model;
-    QString m_name, m_owner;
+    ;
     QStringList m_displayed; // the data page's columns, in order
     QStringList m_dataTypes; // the type column's pick list
     int m_page = 0;

@@ -29,7 +29,7 @@
 
 TfrmTrigger::TfrmTrigger(QWidget *owner, VxConnection *connection, const QString &tableName,
                          int openMode, const QString &name, const QString &objectOwner)
-    : TvxForm(owner), m_name(name), m_owner(objectOwner), m_newTable(tableName)
+    : TvxDefinitionForm(owner, name, objectOwner), m_newTable(tableName)
 {
     setupForm("frmTrigger", connection, VxType::Trigger, kPlacementKey);
     buildControls();
@@ -486,47 +486,30 @@ void TfrmTrigger::Compile(QObject *)
 {
     CommitFocusedInput();
     const TvxTriggerDef d = definition();
-    if (d.name.isEmpty())
-        definitionFault(QStringLiteral("名前を入力して下さい。"), txtName);
-    if (d.owner.isEmpty())
-        definitionFault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
-    QStringList script;
-    if (m_page == 0) {
-        if (d.tableName.isEmpty())
-            definitionFault(QStringLiteral("テーブル名を入力して下さい。"), cmbTableName);
-        if (!d.onInsert && !d.onUpdate && !d.onDelete)
-            definitionFault(QStringLiteral("トリガーの起動タイミングを指定して下さい。"),
-                            chkInsert);
-        m_bodyOffset = TvxTrigger::GetTriggerScript(d, isNewObject() && !m_created,
-                                                    ownerPrefix(d.owner, d.owner),
-                                                    ownerPrefix(d.tableOwner, d.owner), script);
-    } else {
-        script = txtSource->textLines();
-    }
-    if (script.join(QString()).trimmed().isEmpty()) {
-        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconWarning);
+    reportIssues(TvxTrigger::issues(d, m_page == 0));
+    CompilePlan plan;
+    plan.owner = d.owner;
+    plan.name = d.name;
+    plan.preview = m_page == 0;
+    if (m_page == 0)
+        m_bodyOffset = TvxTrigger::GetTriggerScript(
+            d, isNewObject() && !m_created, ownerPrefix(d.owner, d.owner),
+            ownerPrefix(d.tableOwner, d.owner), plan.script);
+    else
+        plan.script = txtSource->textLines();
+    const CompileEnd end = runStoredCompile(
+        plan,
+        [this] {
+            if (isNewObject())
+                m_created = true;
+        },
+        [this] { return loadErrors(); });
+    if (end == CompileEnd::Unchanged) {
         setNewObject(false);
         loadTrigger();
-        return;
     }
-    if (m_page == 0 && !TfrmDDLPreview::Preview(script, d.owner, d.name))
+    if (end != CompileEnd::Done)
         return;
-    VxConnection *c = connection();
-    if (!c || !c->services())
-        return;
-    auto *browser = dynamic_cast<VxBrowserView *>(c);
-    if (browser && !isNewObject())
-        browser->SaveSourceBefore(d.owner, d.name, VxType::Trigger);
-    c->services()->ExecScript(script, false);
-    if (isNewObject())
-        m_created = true;
-    if (loadErrors()) {
-        MsgBox(QStringLiteral("コンパイルエラーが発生しました。"), VxMb::IconWarning);
-        return;
-    }
-    MsgBox(QStringLiteral("コンパイルは正常に終了しました。"), VxMb::IconInformation);
-    if (browser)
-        browser->SaveSourceAfter(d.owner, d.name, VxType::Trigger);
     m_owner = d.owner;
     m_name = d.name;
     m_created = false;

@@ -24,7 +24,7 @@ class TvxRadioButton;
 class TvxStrEdit;
 struct TvxWindowRequest;
 
-class TfrmTrigger : public TvxForm, public TvxDefinitionChrome
+class TfrmTrigger : public TvxDefinitionForm, public TvxDefinitionChrome
 {
     Q_OBJECT
 public:
@@ -74,6 +74,9 @@ public:
     TvxEditor *txtSource = nullptr;
     QListWidget *lstError = nullptr;
 
+protected:
+    void reloadDefinition() override { loadTrigger(); }
+
 private:
     void buildControls();
     void loadTrigger();
@@ -87,10 +90,10 @@ private:
     void updateEnabled();
     void updateActions();
     void deleteTrigger();
-    QString objectOwner() const;
+    QString objectOwner() const override;
     QString objectName() const;
 
-    QString m_name, m_owner, m_newTable, m_newTableOwner;
+    QString m_newTable, m_newTableOwner;
     int m_page = 0;
     int m_bodyOffset = 0;
     bool m_filling = false;

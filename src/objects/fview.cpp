@@ -40,8 +40,8 @@
 
 TfrmView::TfrmView(QWidget *owner, VxConnection *connection, const QString &name,
                    const QString &objectOwner, int openMode)
-    : TvxForm(owner), m_model(connection ? connection->serverVersion() : 90000), m_name(name),
-      m_owner(objectOwner)
+    : TvxDefinitionForm(owner, name, objectOwner),
+      m_model(connection ? connection->serverVersion() : 90000)
 {
     setupForm("frmView", connection, VxType::View, kPlacementKey);
     buildControls();
@@ -472,40 +472,30 @@ QStringList TfrmView::triggerAfterScript()
 void TfrmView::Compile(QObject *)
 {
     CommitFocusedInput();
-    if (objectName().isEmpty())
-        definitionFault(QStringLiteral("名前を入力して下さい。"), txtName);
-    if (objectOwner().isEmpty())
-        definitionFault(QStringLiteral("スキーマ名を入力して下さい。"), cmbSchema);
+    reportIssues(TvxDefinitionCheck::identity(objectOwner(), objectName()));
     const QStringList after = triggerAfterScript();
-    QStringList script = m_page == PageSource ? txtSource->textLines() : viewScript();
+    CompilePlan plan;
+    plan.owner = objectOwner();
+    plan.name = objectName();
+    plan.script = m_page == PageSource ? txtSource->textLines() : viewScript();
     auto reloadAfter = [this] {
         m_displayed.clear();
         loadView();
     };
-    if (script.join(QString()).trimmed().isEmpty()) {
-        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconWarning);
-        // A new view stays new: nothing was created that could be read back.
-        if (!isNewObject())
-            reloadAfter();
-        return;
-    }
     // The typed source may end without its separator; the triggers must not join it.
-    if (!script.isEmpty() && script.last().trimmed() != QLatin1String("/") && !after.isEmpty())
-        script << QStringLiteral("/");
-    script << after;
-    const QString owner = objectOwner(), name = objectName();
-    if (!TfrmDDLPreview::Preview(script, owner, name))
-        return;
-    auto *browser = dynamic_cast<VxBrowserView *>(connection());
-    if (browser && !isNewObject())
-        browser->SaveSourceBefore(owner, name, VxType::View);
-    TfrmDDLExec::WaitForExecution();
-    const TvxDDLResult result = TfrmDDLExec::Execute(connection(), script);
-    if (!result.ok())
-        return;
-    if (browser)
-        browser->SaveSourceAfter(owner, name, VxType::View);
+    if (!plan.script.join(QString()).trimmed().isEmpty()) {
+        if (plan.script.last().trimmed() != QLatin1String("/") && !after.isEmpty())
+            plan.script << QStringLiteral("/");
+        plan.script << after;
+    }
     const bool wasNew = isNewObject();
+    const CompileEnd end = runCompile(plan);
+    // A new view stays new when nothing was created that could be read back.
+    if (end == CompileEnd::Unchanged && !wasNew)
+        reloadAfter();
+    if (end != CompileEnd::Done)
+        return;
+    const QString owner = plan.owner, name = plan.name;
     m_owner = owner;
     m_name = name;
     setNewObject(false);

@@ -24,7 +24,7 @@ class TvxStringGrid;
 class TvxWherePanel;
 struct TvxWindowRequest;
 
-class TfrmView : public TvxForm, public TvxDefinitionChrome
+class TfrmView : public TvxDefinitionForm, public TvxDefinitionChrome
 {
     Q_OBJECT
 public:
@@ -76,6 +76,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+protected:
+    void reloadDefinition() override { loadView(); }
+
 private:
     void buildControls();
     void loadView();
@@ -87,12 +90,12 @@ private:
     void markModified();
     void updateActions();
     void deleteView();
-    QString objectOwner() const;
+    QString objectOwner() const override;
     QString objectName() const;
     TvxViewScriptOptions scriptOptions() const;
 
     TvxViewModel m_model;
-    QString m_name, m_owner;
+    ;
     QStringList m_displayed; // the data page's columns, in order
     QSplitter *m_dataSplit = nullptr, *m_explanSplit = nullptr;
     int m_page = PageDefine;

@@ -1,5 +1,6 @@
 #include "objects/tablerecreate.h"
 
+#include "app/dbconnection.h"
 #include "app/vxconnection.h"
 #include "app/vxconst.h"
 #include "app/vxtext.h"
@@ -221,6 +222,74 @@ QString TvxTableRecreate::failureMessage(const TvxRecreatePlan &p, const TvxDDLR
         text += QStringLiteral("\r\n\r\n") + statement + QStringLiteral("\r\n") + error.trimmed();
     }
     return text + QStringLiteral("\r\n\r\n") + where;
+}
+
+TvxRecreateOutcome TvxTableRecreate::run(TvxTableModel &model, const RunOptions &o,
+                                         const TvxRecreateHooks &hooks) const
+{
+    TvxRecreateOutcome out;
+    if (!o.refusal.isEmpty()) {
+        out.end = TvxRecreateOutcome::Refused;
+        out.message = o.refusal;
+        return out;
+    }
+    const bool temporary = model.snapshot().temporary;
+    const bool backup = o.backup && !temporary;
+    // The tree as the dictionary holds it now, then every dependant's script before
+    // anything is dropped. The captured scripts run from this session: they name every
+    // owner.
+    model.loadTree(m_connection);
+    TvxDDLOptions ddl = o.ddl;
+    ddl.text.Schema = 0;
+    const TvxRecreateCapture captured = capture(
+        [this, &ddl](int type, const QString &owner, const QString &name, QTextStream &stream) {
+            return TvxDDLWriters::write(m_connection, type, owner, name, ddl, stream) ==
+                   TvxDDLWriters::Result::Written;
+        });
+    if (!captured.missing.isEmpty()) {
+        // Dropping the table would lose what cannot be written back.
+        out.end = TvxRecreateOutcome::Refused;
+        out.message =
+            QStringLiteral("次の依存オブジェクトのスクリプトを作成できないため、テーブルを"
+                           "再作成できません。\r\n") +
+            captured.missing.join(QStringLiteral("\r\n"));
+        return out;
+    }
+    const QString backupTable =
+        backup
+            ? backupName(model.working().name, o.at.isValid() ? o.at : QDateTime::currentDateTime())
+            : QString();
+    TvxRecreatePlan p = plan(o.createScript, captured, backupTable, backup && !o.fromSource);
+    auto ask = [&hooks](const QString &question) {
+        return !hooks.confirm || hooks.confirm(question);
+    };
+    if (!backup && !temporary &&
+        !ask(QStringLiteral("テーブルを再作成する為、既存のデータは全て失われます。\r\n"
+                            "処理を続行しますか？")))
+        return out;
+    if (backup && o.fromSource &&
+        !ask(QStringLiteral("ソース修正時には、既存のデータは別テーブルに退避され、再作成後の"
+                            "テーブルは空になります。\r\n処理を続行しますか？")))
+        return out;
+    QStringList script = p.script;
+    if (hooks.preview && !hooks.preview(script))
+        return out;
+    if (script != p.script)
+        p.remap(script);
+    if (hooks.beforeRun)
+        hooks.beforeRun();
+    const TvxDDLResult result = hooks.execute(p.script, p.mustSucceed);
+    out.message = failureMessage(p, result);
+    if (out.message.isEmpty())
+        out.message = checkRestoredRows(p);
+    if (!out.message.isEmpty()) {
+        out.end = TvxRecreateOutcome::Failed;
+        return out;
+    }
+    if (p.restoreAt >= 0)
+        m_connection.services()->ExecStatement(QStringLiteral("DROP TABLE ") + p.backupTable);
+    out.end = TvxRecreateOutcome::Done;
+    return out;
 }
 
 QString TvxTableRecreate::checkRestoredRows(const TvxRecreatePlan &p) const

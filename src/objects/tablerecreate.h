@@ -8,6 +8,7 @@
 // Plain class: the table window drives it, tests run it against the server.
 
 #include "ddl/ddlrun.h"
+#include "ddl/ddlwriters.h"
 #include "ddl/tabledef.h"
 
 #include <QDateTime>
@@ -41,6 +42,30 @@ struct TvxRecreatePlan
     // The user may edit the script in the preview: the steps are found again by their
     // text, and a step that is gone counts as absent.
     void remap(const QStringList &edited);
+};
+
+// What the re-creation asks of whoever drives it (the window, a test): the questions,
+// the preview, the copy before and the execution.
+struct TvxRecreateHooks
+{
+    // A yes/no question; false ends the re-creation before anything ran.
+    std::function<bool(const QString &question)> confirm;
+    // The script before it runs; it may be edited. False: cancelled.
+    std::function<bool(QStringList &script)> preview;
+    std::function<void()> beforeRun;
+    std::function<TvxDDLResult(const QStringList &script, const QSet<int> &mustSucceed)> execute;
+};
+
+struct TvxRecreateOutcome
+{
+    enum End {
+        Refused,   // nothing ran: the table cannot be made again (message says why)
+        Cancelled, // nothing ran: a question or the preview ended it
+        Failed,    // a step failed: the message names it and where the rows are
+        Done,      // every statement ran, the rows are back, the backup is dropped
+    };
+    End end = Cancelled;
+    QString message;
 };
 
 class TvxTableRecreate
@@ -84,6 +109,20 @@ public:
     // After a complete run with a restore: empty when the new table holds as many rows
     // as the backup, else the message that keeps the backup.
     QString checkRestoredRows(const TvxRecreatePlan &plan) const;
+
+    struct RunOptions
+    {
+        QStringList createScript; // the CREATE script of the working copy, or the source page's
+        bool fromSource = false;  // the script was typed: the rows are backed up, not restored
+        bool backup = true;       // the setting BackupData
+        QString refusal;          // why the table cannot be re-created (TvxTableDDL); empty: it can
+        TvxDDLOptions ddl;        // how the dependants' scripts are written (owners always)
+        QDateTime at;             // the time in the backup's name
+    };
+    // The whole re-creation: capture, plan, questions, preview, execution, the row
+    // check and the backup's drop. The model's tree is read again first.
+    TvxRecreateOutcome run(TvxTableModel &model, const RunOptions &options,
+                           const TvxRecreateHooks &hooks) const;
 
 private:
     VxConnection &m_connection;

@@ -2,6 +2,8 @@
 // widened column, dependants and grants come back in the state they were read in, and
 // a failure at any step leaves the rows where the message says.
 #include "corpus.h"
+#include "app/vxconst.h"
+#include "ddl/tableddl.h"
 #include "objects/tablerecreate.h"
 #include "tablefixture.h"
 #include "ui/msgbox.h"
@@ -104,6 +106,65 @@ TEST_F(RecreateTest, RowsGrantsAndStatesSurviveARenameAndAWidenedColumn)
               QList<QStringList>{{"1"}});
     EXPECT_FALSE(w->isModified());
     EXPECT_EQ(w->grdColumn->cell(1, TfrmTable::ColName), "FULL_NAME");
+}
+
+// The re-creation is a plain run: a model, its working copy and hooks that answer and
+// execute without any window. A refusal and a declined question run nothing.
+TEST_F(RecreateTest, RunsWithoutAWindow)
+{
+    TvxTableModel model(scott->serverVersion());
+    TvxStorageClause storage;
+    StorageContext context;
+    context.objectType = VxType::Table;
+    storage.setContext(context);
+    ASSERT_TRUE(model.load(*scott, "SCOTT", "T1", storage));
+    model.working().columns[1].name = "FULL_NAME";
+    model.working().columns[2].length = "9";
+    TvxTableDDLOptions ddlOptions;
+    ddlOptions.prefix = "SCOTT.";
+    const TvxTableDDL ddl(model, storage, ddlOptions);
+    ASSERT_TRUE(ddl.NeedsRecreate());
+
+    TvxTableRecreate::RunOptions options;
+    ddl.GetCreateScript(options.createScript);
+    options.ddl = TvxDDLOptions::fromSettings(settings(), *scott);
+    QStringList questions;
+    int runs = 0;
+    TvxRecreateHooks hooks;
+    bool answer = false;
+    hooks.confirm = [&](const QString &q) {
+        questions << q;
+        return answer;
+    };
+    hooks.execute = [&](const QStringList &script, const QSet<int> &mustSucceed) {
+        ++runs;
+        TvxDDLRun run(*scott, script, mustSucceed);
+        run.run(false);
+        return run.result();
+    };
+    const TvxTableRecreate recreate(*scott, model);
+
+    options.refusal = "not this one";
+    EXPECT_EQ(recreate.run(model, options, hooks).end, TvxRecreateOutcome::Refused);
+    options.refusal.clear();
+    options.backup = false; // the rows would be lost: asked first, and declined
+    EXPECT_EQ(recreate.run(model, options, hooks).end, TvxRecreateOutcome::Cancelled);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(data("NAME"), original);
+
+    options.backup = true;
+    const TvxRecreateOutcome done = recreate.run(model, options, hooks);
+    EXPECT_EQ(done.end, TvxRecreateOutcome::Done) << done.message.toStdString();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(questions.size(), 1); // a backup from the definition page asks nothing
+    EXPECT_EQ(data(), original);
+    EXPECT_EQ(rows("SELECT GRANTEE, PRIVILEGE FROM USER_TAB_PRIVS WHERE TABLE_NAME = 'T1' "
+                   "ORDER BY 2"),
+              (QList<QStringList>{{"HR", "SELECT"}, {"HR", "UPDATE"}}));
+    EXPECT_EQ(rows("SELECT STATUS FROM USER_CONSTRAINTS WHERE CONSTRAINT_NAME = 'T1_CK'"),
+              QList<QStringList>{{"DISABLED"}});
+    EXPECT_EQ(backups(), QStringList{});
 }
 
 // Dependants come back valid and in the state they were read in: an index, an enabled

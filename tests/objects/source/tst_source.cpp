@@ -3,6 +3,7 @@
 // every kind of unit.
 #include "app/dbconnection.h"
 #include "app/settings.h"
+#include "app/vxabort.h"
 #include "app/vxconst.h"
 #include "app/winfactory.h"
 #include "connection.h"
@@ -317,10 +318,10 @@ TEST_F(SourceWindowTest, CompilingANewProcedureShowsItsStoredForm)
 
     // Empty name and owner are refused before anything runs.
     auto fresh = open(VxType::Function, QString());
-    fresh->Compile(nullptr);
+    EXPECT_THROW(fresh->Compile(nullptr), EAbort);
     fresh->txtName->setText("F");
     fresh->cmbSchema->setEditText("");
-    fresh->Compile(nullptr);
+    EXPECT_THROW(fresh->Compile(nullptr), EAbort);
     EXPECT_EQ(answers.messages().mid(1),
               (QStringList{"名前を入力して下さい。", "スキーマ名を入力して下さい。"}));
 }
