@@ -5,6 +5,7 @@
 #include "app/vxhost.h"
 #include "ui/vxeditor.h"
 #include "ui/vxgrid.h"
+#include "ui/waitcursor.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -100,28 +101,6 @@ bool SaveHistory(const QString &kind, const QString &key, QComboBox *combo)
 // External programs
 
 namespace {
-
-class WaitCursor
-{
-public:
-    WaitCursor()
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            m_set = true;
-        }
-    }
-    ~WaitCursor()
-    {
-        if (m_set)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-
-private:
-    bool m_set = false;
-};
 
 void appendToEditor(QWidget *editor, const QString &line)
 {

@@ -14,6 +14,7 @@
 #include "ui/msgbox.h"
 #include "ui/statusbar.h"
 #include "ui/vxlist.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -1181,12 +1182,6 @@ void TfrmObject::SavePlacement()
 // Services
 
 namespace {
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 

@@ -16,6 +16,7 @@
 #include "ui/escfilter.h"
 #include "ui/msgbox.h"
 #include "ui/vxlist.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,12 +49,6 @@ TfrmObject::ScriptDialogHook &scriptHook()
     static TfrmObject::ScriptDialogHook hook;
     return hook;
 }
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // Column of the status in the general column set, and in the constraint set.
 constexpr int GeneralStatusColumn = 3;

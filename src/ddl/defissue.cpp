@@ -8,7 +8,8 @@ TvxDefinitionIssues identity(const QString &owner, const QString &name)
     if (name.isEmpty())
         issues.append({QStringLiteral("txtName"), QStringLiteral("名前を入力して下さい。")});
     if (owner.isEmpty())
-        issues.append({QStringLiteral("cmbSchema"), QStringLiteral("スキーマ名を入力して下さい。")});
+        issues.append(
+            {QStringLiteral("cmbSchema"), QStringLiteral("スキーマ名を入力して下さい。")});
     return issues;
 }
 

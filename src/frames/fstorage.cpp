@@ -10,6 +10,7 @@
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
 #include "ui/vxgrid.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -35,13 +36,6 @@ template <typename T> T *named(QWidget *parent, const char *name)
     w->setObjectName(QLatin1String(name));
     return w;
 }
-
-// The hourglass for a load or a generation, restored also when it throws.
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "ui/escfilter.h"
 #include "ui/msgbox.h"
 #include "ui/vxgrid.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,12 +37,6 @@ bool lobType(int t)
 {
     return t == otCLOB || t == otBLOB || t == otCFile || t == otBFile;
 }
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 void showProgress(int count, int total)
 {

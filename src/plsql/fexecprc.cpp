@@ -12,6 +12,7 @@
 #include "oracle/ociquery.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -223,11 +224,7 @@ void TfrmExecProc::loadArguments()
     VxConnection *c = connection();
     if (!c)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore
-    {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const WaitCursor wait;
     const bool member = hasMembers();
     // A package without members has nothing to run.
     btnExec->setEnabled(!member || cmbObj->currentIndex() >= 0);
@@ -373,11 +370,7 @@ void TfrmExecProc::Execute()
     if (!c || !c->services() || !btnExec->isEnabled())
         return;
     storeEdit();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore
-    {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const WaitCursor wait;
     c->services()->ExecStatement(QStringLiteral("BEGIN DBMS_OUTPUT.ENABLE(") +
                                  QString::number(Settings::instance().OutputBuf) +
                                  QStringLiteral("); END;"));

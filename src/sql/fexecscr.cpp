@@ -9,6 +9,7 @@
 #include "oracle/ociquery.h"
 #include "ui/msgbox.h"
 #include "ui/vxeditor.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,12 +47,6 @@ constexpr int kErrorMarker = 1;
 constexpr qint64 kLogInterval = 50;
 constexpr int kMarkRole = Qt::UserRole;
 constexpr int kEndRole = Qt::UserRole + 1;
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 

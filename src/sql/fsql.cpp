@@ -18,6 +18,7 @@
 #include "sql/sqlrunloop.h"
 #include "ui/msgbox.h"
 #include "ui/vxeditor.h"
+#include "ui/waitcursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,12 +48,6 @@ namespace {
 
 const QString kSqlHeight = QStringLiteral("SQLHeight");
 constexpr int kEditorMinimum = 30;
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QString errorText(const std::exception &error)
 {

@@ -6,6 +6,7 @@
 #include "app/vxsub.h"
 #include "ui/msgbox.h"
 #include "ui/vxeditor.h"
+#include "ui/waitcursor.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -211,18 +212,19 @@ void TfrmSQLLog::find()
     const QString words = m_txtFind->text().trimmed();
     if (words.isEmpty())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (int i = 0; i < m_log.count(); ++i) {
-        // An entry that cannot be read keeps the mark it had.
-        const std::optional<bool> found = m_log.containsText(i, words);
-        if (!found)
-            continue;
-        if (*found)
-            m_marked.insert(m_log.fileName(i));
-        else
-            m_marked.remove(m_log.fileName(i));
+    {
+        const WaitCursor wait;
+        for (int i = 0; i < m_log.count(); ++i) {
+            // An entry that cannot be read keeps the mark it had.
+            const std::optional<bool> found = m_log.containsText(i, words);
+            if (!found)
+                continue;
+            if (*found)
+                m_marked.insert(m_log.fileName(i));
+            else
+                m_marked.remove(m_log.fileName(i));
+        }
     }
-    QApplication::restoreOverrideCursor();
     QStringList selected;
     for (int row : selectedPositions())
         selected.append(m_log.fileName(row));
