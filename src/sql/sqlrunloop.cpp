@@ -1,5 +1,6 @@
 #include "sql/sqlrunloop.h"
 
+#include "app/dbmsoutput.h"
 #include "app/settings.h"
 #include "app/sqlsplit.h"
 #include "oracle/ociintf.h"
@@ -230,22 +231,7 @@ QStringList TvxSqlRunLoop::takeOutput()
     if (!m_outputEnabled)
         return lines;
     m_outputEnabled = false;
-    TvxOraQuery get;
-    get.SetDatabaseName(m_query->DatabaseName());
-    get.SetSQL(QStringLiteral("BEGIN DBMS_OUTPUT.GET_LINE(:LINE, :STATUS); END;"));
-    TOciParam *line = get.ParamByName(QStringLiteral("LINE"));
-    line->OParamType = odOut;
-    line->ODataType = otString;
-    line->ODataSize = 32767;
-    TOciParam *status = get.ParamByName(QStringLiteral("STATUS"));
-    status->OParamType = odOut;
-    status->ODataType = otInteger;
-    for (;;) {
-        get.ExecSQL();
-        if (status->AsInteger() != 0)
-            break;
-        lines.append(line->AsString());
-    }
+    DbmsOutput::readLines(m_query->DatabaseName(), lines);
     TvxOraQuery disable;
     disable.SetDatabaseName(m_query->DatabaseName());
     disable.ParamCheck = false;
