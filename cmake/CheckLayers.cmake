@@ -23,7 +23,7 @@ set(NO_WIDGETS
     ui/textfile.*
     app/vxtext.* app/dbconnection.* app/vxconnection.h app/vxabort.h app/logonstore.*
     app/settings.* app/registry.* app/settingsmessage.h ui/reservedwords.* app/vxconst.h app/usermenu.h app/cmdline.*
-    app/sqlsplit.* app/sqllog.*
+    app/sqlsplit.* app/sqllog.* app/dbmsoutput.*
     ddl/*
     browser/objectlist.* browser/objectops.* browser/scriptout.*
     plsql/execproc.*)

@@ -1,6 +1,7 @@
 #include "plsql/fexecprc.h"
 
 #include "app/dbconnection.h"
+#include "app/dbmsoutput.h"
 #include "app/mainicons.h"
 #include "app/registry.h"
 #include "app/settings.h"
@@ -174,18 +175,6 @@ void TfrmExecProc::buildControls()
 
     qryExec = new TvxOraQuery(this);
     qryExec->setObjectName(QStringLiteral("qryExec"));
-    qryOutput = new TvxOraQuery(this);
-    qryOutput->setObjectName(QStringLiteral("qryOutput"));
-    qryOutput->SetSQL(QStringList{QStringLiteral("BEGIN"),
-                                  QStringLiteral("  DBMS_OUTPUT.GET_LINE(:LINE, :STATUS);"),
-                                  QStringLiteral("END;")});
-    TOciParam *line = qryOutput->ParamByName(QStringLiteral("LINE"));
-    line->OParamType = odOut;
-    line->ODataType = otString;
-    line->ODataSize = 4000;
-    TOciParam *status = qryOutput->ParamByName(QStringLiteral("STATUS"));
-    status->OParamType = odOut;
-    status->ODataType = otFloat;
 
     connect(btnExec, &QToolButton::clicked, this, [this] { RunReported([this] { Execute(); }); });
     connect(btnExit, &QToolButton::clicked, this, [this] { closeForm(); });
@@ -348,18 +337,15 @@ bool TfrmExecProc::eventFilter(QObject *watched, QEvent *event)
 QStringList TfrmExecProc::readOutput()
 {
     QStringList lines;
-    TOciParam *line = qryOutput->ParamByName(QStringLiteral("LINE"));
-    TOciParam *status = qryOutput->ParamByName(QStringLiteral("STATUS"));
-    // Until the buffer is empty, or the server refuses.
-    for (int guard = 0; guard < 1000000; ++guard) {
-        try {
-            qryOutput->ExecSQL();
-        } catch (const EOCIErrorBase &) {
-            break;
-        }
-        if (status->IsNull() || status->AsFloat() != 0)
-            break;
-        lines << (line->IsNull() ? QString() : line->AsString());
+    // The call as this window has always sent it.
+    static const QStringList call{QStringLiteral("BEGIN"),
+                                  QStringLiteral("  DBMS_OUTPUT.GET_LINE(:LINE, :STATUS);"),
+                                  QStringLiteral("END;")};
+    // What was read before the server refused is still shown.
+    try {
+        // The session the call ran on.
+        DbmsOutput::readLines(qryExec->DatabaseName(), lines, call);
+    } catch (const EOCIErrorBase &) {
     }
     return lines;
 }

@@ -63,7 +63,6 @@ public:
     QLineEdit *txtParam = nullptr;
     QPlainTextEdit *txtOutput = nullptr;
     TvxOraQuery *qryExec = nullptr;
-    TvxOraQuery *qryOutput = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -71,6 +71,18 @@ TfrmSQL *TfrmSQL::open(QWidget *owner)
     return new TfrmSQL(owner);
 }
 
+bool TfrmSQL::showRunMessage(TvxSqlRunLoop::Message kind, const QString &text,
+                             const QString &checkCaption, bool checked)
+{
+    QList<TvxCheckItem> items;
+    if (!checkCaption.isEmpty())
+        items.append({checkCaption, checked});
+    const int icon =
+        kind == TvxSqlRunLoop::ErrorMessage ? VxMb::IconWarning : VxMb::IconInformation;
+    CheckMsgBox(text, icon | VxMb::Ok, items);
+    return items.isEmpty() ? checked : items[0].checked;
+}
+
 TfrmSQL::TfrmSQL(QWidget *owner) : TvxForm(owner), m_history(SqlLog::program())
 {
     setObjectName(QStringLiteral("frmSQL"));
@@ -104,6 +116,7 @@ TfrmSQL::TfrmSQL(QWidget *owner) : TvxForm(owner), m_history(SqlLog::program())
             m_memOutput->appendPlainText(line);
         m_memOutput->show();
     };
+    hooks.message = &TfrmSQL::showRunMessage;
     m_loop = std::make_unique<TvxSqlRunLoop>(m_fraData->qryData(), m_bindValues, hooks);
 
     setAcceptDrops(true);

@@ -6,6 +6,7 @@
 
 #include "app/vxforms.h"
 #include "sql/sqlhistory.h"
+#include "sql/sqlrunloop.h"
 
 #include <QStringList>
 
@@ -23,7 +24,6 @@ class TvxBindGrid;
 class TvxBindValues;
 class TvxEditor;
 class TvxOraQuery;
-class TvxSqlRunLoop;
 
 class TfrmSQL : public TvxForm
 {
@@ -33,6 +33,10 @@ public:
     static QString formTitleText();
     // The window for the owner's connection (the main window: its current one).
     static TfrmSQL *open(QWidget *owner);
+    // The box the run shows after a statement: an error as a warning, a result as
+    // information, with the check box the run offers; answers the check box's state.
+    static bool showRunMessage(TvxSqlRunLoop::Message kind, const QString &text,
+                               const QString &checkCaption, bool checked);
 
     explicit TfrmSQL(QWidget *owner);
     ~TfrmSQL() override;

@@ -1,5 +1,6 @@
 #include "sql/sqlrunloop.h"
 
+#include "app/dbmsoutput.h"
 #include "app/settings.h"
 #include "app/sqlsplit.h"
 #include "oracle/ociintf.h"
@@ -7,7 +8,6 @@
 #include "sql/bindgrid.h"
 #include "sql/sqlrun.h"
 #include "ui/escfilter.h"
-#include "ui/msgbox.h"
 
 #include <QElapsedTimer>
 #include <QTime>
@@ -154,13 +154,12 @@ TvxSqlRunLoop::StatementResult TvxSqlRunLoop::runStatement(const QStringList &li
             m_hooks.output(output);
         if (m_hooks.selectStatement)
             m_hooks.selectStatement(firstLine, endLine);
-        QList<TvxCheckItem> items;
+        // The last statement has nothing to go on to, so its box asks nothing.
         const bool more = endLine != lastLine;
+        const bool goOn =
+            tell(ErrorMessage, errorText(error), more ? continueCaption() : QString(), m_continue);
         if (more)
-            items.append({continueCaption(), m_continue});
-        CheckMsgBox(errorText(error), VxMb::IconWarning | VxMb::Ok, items);
-        if (more)
-            m_continue = items[0].checked;
+            m_continue = goOn;
         return more && m_continue ? Next : Stop;
     }
 
@@ -197,15 +196,19 @@ TvxSqlRunLoop::StatementResult TvxSqlRunLoop::runStatement(const QStringList &li
     if (!output.isEmpty() && m_hooks.output)
         m_hooks.output(output);
     if (!m_suppress) {
-        QList<TvxCheckItem> items;
         const bool more = endLine != lastLine;
+        const bool suppress = tell(ResultMessage, resultText(runner.rowsAffected()),
+                                   more ? suppressCaption() : QString(), m_suppress);
         if (more)
-            items.append({suppressCaption(), m_suppress});
-        CheckMsgBox(resultText(runner.rowsAffected()), VxMb::IconInformation | VxMb::Ok, items);
-        if (more)
-            m_suppress = items[0].checked;
+            m_suppress = suppress;
     }
     return Next;
+}
+
+bool TvxSqlRunLoop::tell(Message kind, const QString &text, const QString &checkCaption,
+                         bool checked)
+{
+    return m_hooks.message ? m_hooks.message(kind, text, checkCaption, checked) : checked;
 }
 
 void TvxSqlRunLoop::enableOutput()
@@ -230,22 +233,7 @@ QStringList TvxSqlRunLoop::takeOutput()
     if (!m_outputEnabled)
         return lines;
     m_outputEnabled = false;
-    TvxOraQuery get;
-    get.SetDatabaseName(m_query->DatabaseName());
-    get.SetSQL(QStringLiteral("BEGIN DBMS_OUTPUT.GET_LINE(:LINE, :STATUS); END;"));
-    TOciParam *line = get.ParamByName(QStringLiteral("LINE"));
-    line->OParamType = odOut;
-    line->ODataType = otString;
-    line->ODataSize = 32767;
-    TOciParam *status = get.ParamByName(QStringLiteral("STATUS"));
-    status->OParamType = odOut;
-    status->ODataType = otInteger;
-    for (;;) {
-        get.ExecSQL();
-        if (status->AsInteger() != 0)
-            break;
-        lines.append(line->AsString());
-    }
+    DbmsOutput::readLines(m_query->DatabaseName(), lines);
     TvxOraQuery disable;
     disable.SetDatabaseName(m_query->DatabaseName());
     disable.ParamCheck = false;

@@ -26,6 +26,12 @@ public:
         Cancelled,       // Escape between two statements
     };
 
+    // What the user is told after a statement, in a box closed with OK.
+    enum Message {
+        ErrorMessage,  // a statement failed: the server's text (a warning)
+        ResultMessage, // a statement other than a query ran: the rows it touched
+    };
+
     struct Hooks
     {
         // Before each statement closes and prepares the query again.
@@ -45,6 +51,13 @@ public:
         std::function<void(int firstLine, int lastLine)> selectStatement;
         // DBMS_OUTPUT lines a PL/SQL block wrote.
         std::function<void(const QStringList &lines)> output;
+        // Tells the user; with a check caption the box offers that check box, shown
+        // ticked as `checked` says. The answer is the check box's state when the box was
+        // closed (`checked` when there was none). Without this hook nothing is shown and
+        // the checks keep their state, so an error ends the run.
+        std::function<bool(Message kind, const QString &text, const QString &checkCaption,
+                           bool checked)>
+            message;
     };
 
     static QString resultText(int rows);
@@ -71,6 +84,7 @@ private:
     enum StatementResult { Next, Stop, StopForBinds };
     StatementResult runStatement(const QStringList &lines, int firstLine, int endLine,
                                  int lastLine);
+    bool tell(Message kind, const QString &text, const QString &checkCaption, bool checked);
     void enableOutput();
     QStringList takeOutput();
 

@@ -123,6 +123,19 @@ TEST_F(ExecProcTest, ProcedureWithoutArgumentsListsItsOutputInOrder)
     EXPECT_EQ(output(*w).mid(3), (QStringList{"a", "b"}));
 }
 
+TEST_F(ExecProcTest, OutputLinesLongerThanAColumnAreShownWhole)
+{
+    TvxDialogScript answers;
+    scott->ExecStatement("CREATE PROCEDURE wide IS\nBEGIN\n  DBMS_OUTPUT.PUT_LINE(RPAD('w', 5000, "
+                         "'w'));\n  DBMS_OUTPUT.PUT_LINE('end');\nEND;");
+    auto w = open(VxType::Procedure, "WIDE");
+    w->Execute();
+    const QStringList lines = output(*w).mid(3);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0] == QString(5000, u'w')) << lines[0].size() << " characters";
+    EXPECT_EQ(lines[1], "end");
+}
+
 TEST_F(ExecProcTest, BooleansAreDeclaredAndCopiedBack)
 {
     TvxDialogScript answers;

@@ -5,6 +5,7 @@
 #include "oracle/ocidb.h"
 #include "oracle/ociquery.h"
 #include "sql/bindgrid.h"
+#include "sql/fsql.h"
 #include "sql/sqlhistory.h"
 #include "sql/sqlrunloop.h"
 #include "standin.h"
@@ -61,6 +62,8 @@ protected:
         };
         hooks.selectStatement = [this](int first, int last) { selected.append({first, last}); };
         hooks.output = [this](const QStringList &lines) { outputs.append(lines); };
+        // The window's boxes, answered by the dialog script.
+        hooks.message = &TfrmSQL::showRunMessage;
         loop = std::make_unique<TvxSqlRunLoop>(&query, &values, hooks);
         testkit::oci().journalEnable(1);
         testkit::oci().journalClear();
@@ -120,6 +123,59 @@ TEST_F(RunLoopTest, AfterAnErrorTheRunGoesOnOnlyWhenContinueIsTicked)
     // No rollback: the first statement's change stays in the transaction.
     EXPECT_TRUE(journal().contains("UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = 7369"));
     EXPECT_FALSE(journal().contains("ROLLBACK"));
+}
+
+TEST_F(RunLoopTest, TheRunAsksThroughItsHookAndFollowsTheAnswer)
+{
+    struct Asked
+    {
+        TvxSqlRunLoop::Message kind;
+        QString text;
+        QString checkCaption;
+        bool checked;
+    };
+    const struct
+    {
+        const char *what;
+        bool hooked;
+        bool answer;
+        TvxSqlRunLoop::Outcome outcome;
+    } cases[] = {
+        {"unticked: the error ends the run", true, false, TvxSqlRunLoop::StoppedAtError},
+        {"ticked: the run goes on, later results suppressed", true, true, TvxSqlRunLoop::Finished},
+        {"no hook: nobody to ask, the error ends the run", false, false,
+         TvxSqlRunLoop::StoppedAtError},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<Asked> asked;
+        TvxSqlRunLoop::Hooks hooks;
+        if (c.hooked)
+            hooks.message = [&](TvxSqlRunLoop::Message kind, const QString &text,
+                                const QString &checkCaption, bool checked) {
+                asked.append({kind, text, checkCaption, checked});
+                return c.answer;
+            };
+        TvxSqlRunLoop own(&query, &values, hooks);
+        testkit::oci().journalClear();
+        script.clear();
+        EXPECT_EQ(own.run(kThree.split(u'\n')), c.outcome);
+        EXPECT_TRUE(script.requests().isEmpty()) << "the runner shows no box of its own";
+        EXPECT_EQ(journal().contains("UPDATE DEPT SET LOC = 'X' WHERE DEPTNO = 10"),
+                  c.outcome == TvxSqlRunLoop::Finished);
+        if (!c.hooked)
+            continue;
+        // The first result, then the error; both start unticked within a run.
+        ASSERT_EQ(asked.size(), 2);
+        EXPECT_EQ(asked[0].kind, TvxSqlRunLoop::ResultMessage);
+        EXPECT_EQ(asked[0].text, TvxSqlRunLoop::resultText(1));
+        EXPECT_EQ(asked[0].checkCaption, TvxSqlRunLoop::suppressCaption());
+        EXPECT_FALSE(asked[0].checked);
+        EXPECT_EQ(asked[1].kind, TvxSqlRunLoop::ErrorMessage);
+        EXPECT_TRUE(asked[1].text.contains("ORA-00942")) << asked[1].text.toStdString();
+        EXPECT_EQ(asked[1].checkCaption, TvxSqlRunLoop::continueCaption());
+        EXPECT_FALSE(asked[1].checked);
+    }
 }
 
 TEST_F(RunLoopTest, LastStatementFailingAsksNothing)
