@@ -12,6 +12,7 @@
 #include "frames/fddlexec.h"
 #include "frames/fddlpreview.h"
 #include "frames/fstorage.h"
+#include "frames/keycolumns.h"
 #include "objects/defwindow.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
@@ -35,14 +36,6 @@
 namespace {
 
 const char *const kTypeCodes[] = {"C", "U", "P", "R"};
-
-QStringList itemTexts(const QListWidget *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
-}
 
 int typeIndexOf(const QString &code)
 {
@@ -109,32 +102,14 @@ QWidget *TfrmConst::buildColumnEditor()
     pnlColumns->setObjectName(QStringLiteral("pnlColumns"));
     auto *v = new QVBoxLayout(pnlColumns);
     v->setContentsMargins(0, 0, 0, 0);
-    auto *cols = new QHBoxLayout;
-    auto *left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral("インデックスの列"), pnlColumns));
-    lstIdxCol = new QListWidget(pnlColumns);
-    lstIdxCol->setObjectName(QStringLiteral("lstIdxCol"));
-    lstIdxCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    left->addWidget(lstIdxCol);
-    cols->addLayout(left, 1);
-    auto *buttons = new QVBoxLayout;
-    buttons->addStretch();
-    btnInsAll = definitionToolButton(pnlColumns, "btnInsAll", QStringLiteral("全て追加"));
-    btnIns = definitionToolButton(pnlColumns, "btnIns", QStringLiteral("追加"));
-    btnDel = definitionToolButton(pnlColumns, "btnDel", QStringLiteral("削除"));
-    btnDelAll = definitionToolButton(pnlColumns, "btnDelAll", QStringLiteral("全て削除"));
-    for (QToolButton *b : {btnInsAll, btnIns, btnDel, btnDelAll})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    cols->addLayout(buttons);
-    auto *right = new QVBoxLayout;
-    right->addWidget(new QLabel(QStringLiteral("テーブルの列"), pnlColumns));
-    lstTabCol = new QListWidget(pnlColumns);
-    lstTabCol->setObjectName(QStringLiteral("lstTabCol"));
-    lstTabCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    right->addWidget(lstTabCol);
-    cols->addLayout(right, 1);
-    v->addLayout(cols, 1);
+    pnlKeyColumns = new TvxKeyColumnPicker(pnlColumns, true);
+    lstIdxCol = pnlKeyColumns->lstIdxCol;
+    lstTabCol = pnlKeyColumns->lstTabCol;
+    btnInsAll = pnlKeyColumns->btnInsAll;
+    btnIns = pnlKeyColumns->btnIns;
+    btnDel = pnlKeyColumns->btnDel;
+    btnDelAll = pnlKeyColumns->btnDelAll;
+    v->addWidget(pnlKeyColumns, 1);
     fraStorage = new TfraStorage(pnlColumns);
     fraStorage->setObjectName(QStringLiteral("fraStorage"));
     v->addWidget(fraStorage);
@@ -238,16 +213,9 @@ void TfrmConst::buildControls()
     connect(txtCheck, &QPlainTextEdit::textChanged, this, &TfrmConst::markModified);
     connect(txtName, &QLineEdit::textEdited, this, &TfrmConst::markModified);
     connect(fraStorage, &TfraStorage::changed, this, &TfrmConst::markModified);
-    connect(btnInsAll, &QToolButton::clicked, this, [this] { addColumns(true); });
-    connect(btnIns, &QToolButton::clicked, this, [this] { addColumns(false); });
-    connect(btnDel, &QToolButton::clicked, this, [this] { deleteColumns(false); });
-    connect(btnDelAll, &QToolButton::clicked, this, [this] { deleteColumns(true); });
-    connect(lstTabCol, &QListWidget::itemDoubleClicked, this, [this] { addColumns(false); });
-    connect(lstIdxCol, &QListWidget::itemDoubleClicked, this, [this] { deleteColumns(false); });
+    connect(pnlKeyColumns, &TvxKeyColumnPicker::changed, this, &TfrmConst::markModified);
     connect(lstTabCol, &QListWidget::itemClicked, this, &TfrmConst::markModified);
     connect(lstIdxCol, &QListWidget::itemClicked, this, &TfrmConst::markModified);
-    lstTabCol->installEventFilter(this);
-    lstIdxCol->installEventFilter(this);
     connect(cmbTableName->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { RunReported([this] { tableLeft(); }); });
     connect(cmbTableName, &QComboBox::activated, this,
@@ -280,22 +248,6 @@ void TfrmConst::buildControls()
     connect(grdForeign, &QTableWidget::cellChanged, this, &TfrmConst::markModified);
 }
 
-bool TfrmConst::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (watched == lstTabCol && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            addColumns(false);
-            return true;
-        }
-        if (watched == lstIdxCol && key == Qt::Key_Delete) {
-            deleteColumns(false);
-            return true;
-        }
-    }
-    return TvxForm::eventFilter(watched, event);
-}
-
 VxConnection *TfrmConst::requireConnection() const
 {
     VxConnection *c = connection();
@@ -322,49 +274,22 @@ void TfrmConst::markModified()
         setModified(true);
 }
 
-void TfrmConst::addColumns(bool all)
-{
-    const QStringList present = itemTexts(lstIdxCol);
-    bool added = false;
-    for (int i = 0; i < lstTabCol->count(); ++i) {
-        QListWidgetItem *item = lstTabCol->item(i);
-        if ((all || item->isSelected()) && !present.contains(item->text())) {
-            lstIdxCol->addItem(item->text());
-            added = true;
-        }
-    }
-    if (added)
-        markModified();
-}
-
-void TfrmConst::deleteColumns(bool all)
-{
-    if (all) {
-        lstIdxCol->clear();
-    } else {
-        for (QListWidgetItem *item : lstIdxCol->selectedItems())
-            delete item;
-    }
-    markModified();
-}
-
 void TfrmConst::loadTableColumns()
 {
-    lstTabCol->clear();
-    lstIdxCol->clear();
+    pnlKeyColumns->clear();
     const QString table = cmbTableName->text().trimmed();
     m_columnsFor = table;
     VxConnection *c = connection();
     if (!c || table.isEmpty() || objectOwner().isEmpty())
         return;
-    lstTabCol->addItems(TvxIndexModel::tableColumns(*c, objectOwner(), table));
+    pnlKeyColumns->setTableColumns(TvxIndexModel::tableColumns(*c, objectOwner(), table));
     QStringList own;
     for (const QStringList &r :
          c->queryRows(TvxConstraintScript::constraintColumnSql(),
                       {{QStringLiteral("OWNER"), objectOwner()}, {QStringLiteral("NAME"), m_name}}))
         own << r.value(2);
-    lstIdxCol->addItems(own);
-    grdForeign->setColumnEditor(1, TvxStringGrid::ComboEditor, itemTexts(lstTabCol));
+    pnlKeyColumns->setKeyColumns(own);
+    grdForeign->setColumnEditor(1, TvxStringGrid::ComboEditor, pnlKeyColumns->tableColumns());
 }
 
 void TfrmConst::tableLeft()
@@ -517,7 +442,7 @@ void TfrmConst::pullDefinition(TvxConstraintDefinition &d) const
     if (type == TypeCheck) {
         d.check = txtCheck->toPlainText();
     } else if (isKey(type)) {
-        d.columns = itemTexts(lstIdxCol);
+        d.columns = pnlKeyColumns->keyColumns();
     } else {
         d.refOwner = cmbRefSchema->text().trimmed();
         d.refTable = cmbRefTable->text().trimmed();

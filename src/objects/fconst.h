@@ -18,6 +18,7 @@ class QToolBar;
 class QToolButton;
 class TfraStorage;
 class TvxCheckBox;
+class TvxKeyColumnPicker;
 class TvxComboBox;
 class TvxStrEdit;
 class TvxStringGrid;
@@ -57,6 +58,7 @@ public:
     QWidget *tabCheck = nullptr, *tabUnique = nullptr, *tabPrimary = nullptr, *tabForeign = nullptr;
     QPlainTextEdit *txtCheck = nullptr;
     QWidget *pnlColumns = nullptr; // the column editor, on the unique or primary page
+    TvxKeyColumnPicker *pnlKeyColumns = nullptr;
     QListWidget *lstIdxCol = nullptr, *lstTabCol = nullptr;
     QToolButton *btnInsAll = nullptr, *btnIns = nullptr, *btnDel = nullptr, *btnDelAll = nullptr;
     TfraStorage *fraStorage = nullptr;
@@ -64,14 +66,8 @@ public:
     TvxCheckBox *chkCascade = nullptr;
     TvxStringGrid *grdForeign = nullptr;
 
-    // Column editor commands.
-    void addColumns(bool all);
-    void deleteColumns(bool all);
     // The referenced key changed: the grid lists its columns, the own columns emptied.
     void referencedKeyChanged();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 protected:
     void reloadDefinition() override { loadDefinition(); }

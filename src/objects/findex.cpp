@@ -11,6 +11,7 @@
 #include "frames/fddlexec.h"
 #include "frames/fddlpreview.h"
 #include "frames/fstorage.h"
+#include "frames/keycolumns.h"
 #include "objects/defwindow.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
@@ -29,18 +30,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QStringList itemTexts(const QListWidget *list)
-{
-    QStringList texts;
-    for (int i = 0; i < list->count(); ++i)
-        texts << list->item(i)->text();
-    return texts;
-}
-
-} // namespace
 
 TfrmIndex::TfrmIndex(QWidget *owner, VxConnection *connection, const QString &tableName,
                      const QString &name, const QString &objectOwner, int openMode)
@@ -132,28 +121,12 @@ void TfrmIndex::buildControls()
     tabNormal = new QWidget;
     tabNormal->setObjectName(QStringLiteral("tabNormal"));
     auto *cols = new QHBoxLayout(tabNormal);
-    auto *left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral("インデックスの列"), tabNormal));
-    lstIdxCol = new QListWidget(tabNormal);
-    lstIdxCol->setObjectName(QStringLiteral("lstIdxCol"));
-    lstIdxCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    left->addWidget(lstIdxCol);
-    cols->addLayout(left, 1);
-    auto *buttons = new QVBoxLayout;
-    buttons->addStretch();
-    btnIns = definitionToolButton(tabNormal, "btnIns", QStringLiteral("追加"));
-    btnDel = definitionToolButton(tabNormal, "btnDel", QStringLiteral("削除"));
-    buttons->addWidget(btnIns);
-    buttons->addWidget(btnDel);
-    buttons->addStretch();
-    cols->addLayout(buttons);
-    auto *right = new QVBoxLayout;
-    right->addWidget(new QLabel(QStringLiteral("テーブルの列"), tabNormal));
-    lstTabCol = new QListWidget(tabNormal);
-    lstTabCol->setObjectName(QStringLiteral("lstTabCol"));
-    lstTabCol->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    right->addWidget(lstTabCol);
-    cols->addLayout(right, 1);
+    pnlKeyColumns = new TvxKeyColumnPicker(tabNormal, false);
+    cols->addWidget(pnlKeyColumns);
+    lstIdxCol = pnlKeyColumns->lstIdxCol;
+    lstTabCol = pnlKeyColumns->lstTabCol;
+    btnIns = pnlKeyColumns->btnIns;
+    btnDel = pnlKeyColumns->btnDel;
     tabCluster = new QWidget;
     tabCluster->setObjectName(QStringLiteral("tabCluster"));
     tabFunc = new QWidget;
@@ -219,12 +192,7 @@ void TfrmIndex::buildControls()
         cmbTableName->addItems(tables);
         cmbTableName->setText(current);
     });
-    connect(btnIns, &QToolButton::clicked, this, &TfrmIndex::addColumns);
-    connect(btnDel, &QToolButton::clicked, this, &TfrmIndex::deleteColumns);
-    connect(lstTabCol, &QListWidget::itemDoubleClicked, this, &TfrmIndex::addColumns);
-    connect(lstIdxCol, &QListWidget::itemDoubleClicked, this, &TfrmIndex::deleteColumns);
-    lstTabCol->installEventFilter(this);
-    lstIdxCol->installEventFilter(this);
+    connect(pnlKeyColumns, &TvxKeyColumnPicker::changed, this, &TfrmIndex::markModified);
     connect(txtFunc, &QPlainTextEdit::textChanged, this, &TfrmIndex::markModified);
     connect(txtSource, &QPlainTextEdit::textChanged, this, [this] {
         if (m_page == 1)
@@ -233,22 +201,6 @@ void TfrmIndex::buildControls()
     connect(txtName, &QLineEdit::textEdited, this, &TfrmIndex::markModified);
     connect(fraStorage, &TfraStorage::changed, this, &TfrmIndex::markModified);
     connect(pagObject, &QTabWidget::currentChanged, this, &TfrmIndex::pageChanging);
-}
-
-bool TfrmIndex::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (watched == lstTabCol && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            addColumns();
-            return true;
-        }
-        if (watched == lstIdxCol && key == Qt::Key_Delete) {
-            deleteColumns();
-            return true;
-        }
-    }
-    return TvxForm::eventFilter(watched, event);
 }
 
 void TfrmIndex::ChangedIsNew()
@@ -269,30 +221,6 @@ void TfrmIndex::markModified()
         setModified(true);
 }
 
-void TfrmIndex::addColumns()
-{
-    const QStringList present = itemTexts(lstIdxCol);
-    bool added = false;
-    for (int i = 0; i < lstTabCol->count(); ++i) {
-        QListWidgetItem *item = lstTabCol->item(i);
-        if (item->isSelected() && !present.contains(item->text())) {
-            lstIdxCol->addItem(item->text());
-            added = true;
-        }
-    }
-    if (added)
-        markModified();
-}
-
-void TfrmIndex::deleteColumns()
-{
-    const QList<QListWidgetItem *> selected = lstIdxCol->selectedItems();
-    for (QListWidgetItem *item : selected)
-        delete item;
-    if (!selected.isEmpty())
-        markModified();
-}
-
 void TfrmIndex::kindChanged(int kind)
 {
     if (kind == int(TvxIndexKind::Cluster) || lblTable->text() == QLatin1String("クラスタ"))
@@ -306,13 +234,12 @@ void TfrmIndex::kindChanged(int kind)
 void TfrmIndex::loadTableColumns()
 {
     VxConnection *c = connection();
-    lstTabCol->clear();
-    lstIdxCol->clear();
+    pnlKeyColumns->clear();
     const QString owner = cmbTableOwner->text().trimmed(), table = cmbTableName->text().trimmed();
     m_columnsFor = owner + QLatin1Char('.') + table;
     if (!c || owner.isEmpty() || table.isEmpty())
         return;
-    lstTabCol->addItems(TvxIndexModel::tableColumns(*c, owner, table));
+    pnlKeyColumns->setTableColumns(TvxIndexModel::tableColumns(*c, owner, table));
 }
 
 void TfrmIndex::tableLeft()
@@ -385,7 +312,7 @@ void TfrmIndex::loadDefinition()
     cmbTableName->setText(d.tableName);
     loadTableColumns();
     fraStorage->setTableSource(d.tableOwner, d.tableName);
-    lstIdxCol->addItems(d.columns);
+    pnlKeyColumns->setKeyColumns(d.columns);
     txtFunc->setPlainText(d.expressions.join(QLatin1Char('\n')));
     recordBaselines(this);
     fraStorage->SaveBaseline();
@@ -405,7 +332,7 @@ void TfrmIndex::pullDefinition()
     w.bitmap = chkBitmap->isChecked();
     w.tableOwner = cmbTableOwner->text().trimmed();
     w.tableName = cmbTableName->text().trimmed();
-    w.columns = itemTexts(lstIdxCol);
+    w.columns = pnlKeyColumns->keyColumns();
     w.expressions = txtFunc->toPlainText().split(QLatin1Char('\n'));
     if (txtFunc->toPlainText().isEmpty())
         w.expressions.clear();

@@ -20,6 +20,7 @@ class QToolBar;
 class QToolButton;
 class TfraStorage;
 class TvxCheckBox;
+class TvxKeyColumnPicker;
 class TvxComboBox;
 class TvxStrEdit;
 struct TvxWindowRequest;
@@ -58,18 +59,12 @@ public:
     TvxCheckBox *chkUnique = nullptr, *chkBitmap = nullptr;
     QStackedWidget *pagKind = nullptr;
     QWidget *tabNormal = nullptr, *tabCluster = nullptr, *tabFunc = nullptr, *tabDomain = nullptr;
+    TvxKeyColumnPicker *pnlKeyColumns = nullptr;
     QListWidget *lstIdxCol = nullptr, *lstTabCol = nullptr;
     QToolButton *btnIns = nullptr, *btnDel = nullptr;
     QPlainTextEdit *txtFunc = nullptr;
     TfraStorage *fraStorage = nullptr;
     QPlainTextEdit *txtSource = nullptr;
-
-    // The column editor's commands.
-    void addColumns();
-    void deleteColumns();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 protected:
     void reloadDefinition() override { loadDefinition(); }

@@ -21,6 +21,7 @@
 #include <QTextStream>
 #include <QToolButton>
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -132,8 +133,8 @@ TEST_F(IndexWindowTest, AddingAColumnDropsAndCreatesTheIndex)
     const int sal = int(texts(w->lstTabCol).indexOf("SAL"));
     ASSERT_GE(sal, 0);
     w->lstTabCol->item(sal)->setSelected(true);
-    w->addColumns();
-    w->addColumns(); // a column is listed once
+    w->btnIns->click();
+    QTest::keyClick(w->lstTabCol, Qt::Key_Return); // a column is listed once
     EXPECT_EQ(texts(w->lstIdxCol), (QStringList{"JOB", "SAL"}));
     EXPECT_TRUE(w->isModified());
     const QStringList script = w->compileScript();
