@@ -16,7 +16,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
@@ -143,6 +145,58 @@ TvxDefinitionForm::TvxDefinitionForm(QWidget *owner, const QString &name,
 QString TvxDefinitionForm::objectOwner() const
 {
     return ownerOrUser(m_owner);
+}
+
+void TvxDefinitionForm::updateCaption()
+{
+    const QString type = captionType();
+    if (type.isEmpty())
+        TvxForm::updateCaption();
+    else
+        setWindowTitle(definitionCaption(type, objectOwner(), m_name, connection()));
+}
+
+QString TvxDefinitionForm::enteredOwner() const
+{
+    const auto *schema = findChild<TvxComboBox *>(QStringLiteral("cmbSchema"));
+    if (isNewObject() && schema && !schema->text().trimmed().isEmpty())
+        return schema->text().trimmed();
+    return ownerOrUser(m_owner);
+}
+
+QString TvxDefinitionForm::enteredName() const
+{
+    const auto *name = findChild<QLineEdit *>(QStringLiteral("txtName"));
+    return isNewObject() && name ? name->text().trimmed() : m_name;
+}
+
+void TvxDefinitionForm::finishDefinition(QTabWidget *pages, int page)
+{
+    setNewObject(m_name.isEmpty());
+    finishCreate();
+    m_pages = pages;
+    m_page = page;
+    if (pages) {
+        const QSignalBlocker block(pages);
+        pages->setCurrentIndex(page);
+    }
+}
+
+void TvxDefinitionForm::pageChanging(int index)
+{
+    if (index == m_page || !m_pages)
+        return;
+    if (!mayLeavePage(m_pages)) {
+        {
+            const QSignalBlocker block(m_pages);
+            m_pages->setCurrentIndex(m_page);
+        }
+        pageSwitched();
+        return;
+    }
+    m_page = index;
+    pageSwitched();
+    RunReported([this] { reloadDefinition(); });
 }
 
 void TvxDefinitionForm::reportIssues(const TvxDefinitionIssues &issues)

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 class QPlainTextEdit;
 class QTabWidget;
@@ -69,10 +70,39 @@ public:
     TvxDefinitionForm(QWidget *owner, const QString &name, const QString &objectOwner);
     // The owner the window was opened for, else the connected user.
     virtual QString objectOwner() const;
+    void updateCaption() override;
+
+    // The connection and owner a window request stands for; when the window of that
+    // object is open already, it comes to the front instead (the silent abort).
+    template <class Window>
+    static std::pair<VxConnection *, QString> openRequest(const TvxWindowRequest &request)
+    {
+        VxConnection *connection = requestConnection(request);
+        const QString owner = requestOwner(request, connection);
+        if (!request.objectName.isEmpty())
+            ensureSingleWindow<Window>(Window::captionFor(owner, request.objectName, connection));
+        return {connection, owner};
+    }
 
 protected:
-    // Reads the object again into the controls.
+    // Reads the object again into the controls (for the page shown).
     virtual void reloadDefinition() = 0;
+    // The type in the caption ("TABLE"); empty: the window builds its caption itself.
+    virtual QString captionType() const { return QString(); }
+    // The owner and name of a new object as the name panel holds them, else as opened.
+    QString enteredOwner() const;
+    QString enteredName() const;
+
+    // After the controls are built: the new-object flag, the settings, the place in the
+    // main window, and the first page of `pages` (when the window has pages).
+    void finishDefinition(QTabWidget *pages, int page);
+    // Another page was clicked: a modified page may be left only when the user agrees;
+    // then the window reads its object for the new page.
+    void pageChanging(int index);
+    // After the page question, whichever way it went (m_page is the page shown).
+    virtual void pageSwitched() {}
+    QTabWidget *m_pages = nullptr;
+    int m_page = 0;
 
     // Shows the first issue (its text, the focus on its control and cell) and ends the
     // compile with the silent abort; returns when there is none.

@@ -58,8 +58,7 @@ TfrmConst::TfrmConst(QWidget *owner, VxConnection *connection, const QString &ta
 {
     setupForm("frmConst", connection, VxType::Constraint, kPlacementKey);
     buildControls();
-    setNewObject(name.isEmpty());
-    finishCreate();
+    finishDefinition(nullptr, 0);
     loadDefinition();
 }
 

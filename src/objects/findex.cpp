@@ -37,13 +37,7 @@ TfrmIndex::TfrmIndex(QWidget *owner, VxConnection *connection, const QString &ta
 {
     setupForm("frmIndex", connection, VxType::Index, kPlacementKey);
     buildControls();
-    setNewObject(name.isEmpty());
-    finishCreate();
-    m_page = !name.isEmpty() && openMode == 1 ? 1 : 0;
-    {
-        const QSignalBlocker block(pagObject);
-        pagObject->setCurrentIndex(m_page);
-    }
+    finishDefinition(pagObject, !name.isEmpty() && openMode == 1 ? 1 : 0);
     loadDefinition();
 }
 
@@ -55,18 +49,10 @@ QString TfrmIndex::captionFor(const QString &owner, const QString &name,
 
 QWidget *TfrmIndex::open(const TvxWindowRequest &request)
 {
-    VxConnection *connection = requestConnection(request);
-    const QString owner = requestOwner(request, connection);
+    const auto [connection, owner] = openRequest<TfrmIndex>(request);
     const QString table = request.args.value(QStringLiteral("tableName")).toString();
-    if (!request.objectName.isEmpty())
-        ensureSingleWindow<TfrmIndex>(captionFor(owner, request.objectName, connection));
     return new TfrmIndex(request.owner, connection, table, request.objectName, owner,
                          request.openMode);
-}
-
-void TfrmIndex::updateCaption()
-{
-    setWindowTitle(captionFor(m_owner, m_name, connection()));
 }
 
 void TfrmIndex::buildControls()
@@ -347,19 +333,6 @@ void TfrmIndex::regenerateSource()
     m_filling = true;
     txtSource->setPlainText(lines.join(QLatin1Char('\n')));
     m_filling = filling;
-}
-
-void TfrmIndex::pageChanging(int index)
-{
-    if (index == m_page)
-        return;
-    if (!mayLeavePage(pagObject)) {
-        const QSignalBlocker block(pagObject);
-        pagObject->setCurrentIndex(m_page);
-        return;
-    }
-    m_page = index;
-    RunReported([this] { loadDefinition(); });
 }
 
 QStringList TfrmIndex::compileScript()

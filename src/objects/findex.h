@@ -43,7 +43,6 @@ public:
     void ChangedIsNew() override;
     void Compile(QObject *sender) override;
     void Reload(QObject *sender) override;
-    void updateCaption() override;
     // Asks, then drops the index and closes the window.
     void Delete();
 
@@ -67,6 +66,7 @@ public:
     QPlainTextEdit *txtSource = nullptr;
 
 protected:
+    QString captionType() const override { return QStringLiteral("INDEX"); }
     void reloadDefinition() override { loadDefinition(); }
 
 private:
@@ -78,12 +78,10 @@ private:
     void regenerateSource();
     void pullDefinition();
     void markModified();
-    void pageChanging(int index);
     TvxIndexDDLOptions ddlOptions() const;
 
     TvxIndexModel m_model;
     QString m_tableName;
     QString m_columnsFor; // owner + "." + table of the loaded table columns
-    int m_page = 0;
     bool m_filling = false;
 };

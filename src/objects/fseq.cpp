@@ -30,10 +30,7 @@ TfrmSeq::TfrmSeq(QWidget *owner, VxConnection *connection, const QString &name,
 {
     setupForm("frmSeq", connection, VxType::Sequence, kPlacementKey);
     buildControls();
-    setNewObject(name.isEmpty());
-    finishCreate();
-    m_page = name.isEmpty() || openMode != 1 ? 0 : 1;
-    pagObject->setCurrentIndex(m_page);
+    finishDefinition(pagObject, name.isEmpty() || openMode != 1 ? 0 : 1);
     loadDefinition();
 }
 
@@ -45,16 +42,8 @@ QString TfrmSeq::captionFor(const QString &owner, const QString &name,
 
 QWidget *TfrmSeq::open(const TvxWindowRequest &request)
 {
-    VxConnection *connection = requestConnection(request);
-    const QString owner = requestOwner(request, connection);
-    if (!request.objectName.isEmpty())
-        ensureSingleWindow<TfrmSeq>(captionFor(owner, request.objectName, connection));
+    const auto [connection, owner] = openRequest<TfrmSeq>(request);
     return new TfrmSeq(request.owner, connection, request.objectName, owner, request.openMode);
-}
-
-void TfrmSeq::updateCaption()
-{
-    setWindowTitle(captionFor(objectOwner(), m_name, connection()));
 }
 
 void TfrmSeq::buildControls()
@@ -178,19 +167,6 @@ void TfrmSeq::updateRangeEdits()
 {
     txtMin->setEnabled(!chkNoMin->isChecked());
     txtMax->setEnabled(!chkNomax->isChecked());
-}
-
-void TfrmSeq::pageChanging(int index)
-{
-    if (index == m_page)
-        return;
-    if (!mayLeavePage(pagObject)) {
-        const QSignalBlocker block(pagObject);
-        pagObject->setCurrentIndex(m_page);
-        return;
-    }
-    m_page = index;
-    RunReported([this] { loadDefinition(); });
 }
 
 void TfrmSeq::fillControls(const ObjectText::SequenceDef &d)

@@ -40,7 +40,6 @@ public:
     void ChangedIsNew() override;
     void Compile(QObject *sender) override;
     void Reload(QObject *sender) override;
-    void updateCaption() override;
     // Draws the next number and reloads ("加算").
     void Add();
     void Delete();
@@ -59,6 +58,7 @@ public:
     QPlainTextEdit *txtSource = nullptr;
 
 protected:
+    QString captionType() const override { return QStringLiteral("SEQUENCE"); }
     void reloadDefinition() override { loadDefinition(); }
 
 private:
@@ -69,10 +69,8 @@ private:
     void regenerateSource();
     void markModified();
     void updateRangeEdits();
-    void pageChanging(int index);
 
     TvxSequenceModel m_model;
     ;
-    int m_page = 0;
     bool m_filling = false;
 };

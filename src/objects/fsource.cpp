@@ -30,8 +30,7 @@ TfrmSource::TfrmSource(QWidget *owner, VxConnection *connection, int typeCode, c
 {
     setupForm("frmSource", connection, typeCode, kPlacementKey);
     buildControls();
-    setNewObject(name.isEmpty());
-    finishCreate();
+    finishDefinition(nullptr, 0);
     if (!name.isEmpty()) {
         loadSource();
         loadErrors();

@@ -47,12 +47,9 @@ TfrmSynonym::TfrmSynonym(QWidget *owner, VxConnection *connection, const Target 
 {
     setupForm("frmSynonym", connection, VxType::Synonym, kPlacementKey);
     buildControls();
-    setNewObject(name.isEmpty());
-    finishCreate();
+    finishDefinition(pagObject, name.isEmpty() || openMode != 1 ? 0 : 1);
     if (QMdiSubWindow *frame = subWindow())
         frame->setWindowFlags(frame->windowFlags() & ~(Qt::WindowMinMaxButtonsHint));
-    m_page = name.isEmpty() || openMode != 1 ? 0 : 1;
-    pagObject->setCurrentIndex(m_page);
     {
         const QSignalBlocker block(chkPublic);
         chkPublic->setChecked(objectOwner == kPublic);
@@ -79,10 +76,7 @@ QString TfrmSynonym::captionFor(const QString &owner, const QString &name,
 
 QWidget *TfrmSynonym::open(const TvxWindowRequest &request)
 {
-    VxConnection *connection = requestConnection(request);
-    const QString owner = requestOwner(request, connection);
-    if (!request.objectName.isEmpty())
-        ensureSingleWindow<TfrmSynonym>(captionFor(owner, request.objectName, connection));
+    const auto [connection, owner] = openRequest<TfrmSynonym>(request);
     Target target;
     target.owner = request.args.value(QStringLiteral("targetOwner")).toString();
     target.name = request.args.value(QStringLiteral("targetName")).toString();
@@ -92,11 +86,6 @@ QWidget *TfrmSynonym::open(const TvxWindowRequest &request)
     if (request.args.value(QStringLiteral("openTarget")).toBool())
         RunReported([window] { window->OpenTarget(); });
     return window;
-}
-
-void TfrmSynonym::updateCaption()
-{
-    setWindowTitle(captionFor(objectOwner(), m_name, connection()));
 }
 
 void TfrmSynonym::buildControls()
@@ -198,19 +187,6 @@ void TfrmSynonym::publicToggled(bool on)
     cmbSchema->setText(on ? kPublic : (c ? c->userName() : QString()));
     setModified(true);
     updateActions();
-}
-
-void TfrmSynonym::pageChanging(int index)
-{
-    if (index == m_page)
-        return;
-    if (!mayLeavePage(pagObject)) {
-        const QSignalBlocker block(pagObject);
-        pagObject->setCurrentIndex(m_page);
-        return;
-    }
-    m_page = index;
-    RunReported([this] { loadDefinition(); });
 }
 
 void TfrmSynonym::fillLists()

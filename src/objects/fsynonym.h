@@ -43,7 +43,6 @@ public:
     void ChangedIsNew() override;
     void Compile(QObject *sender) override;
     void Reload(QObject *sender) override;
-    void updateCaption() override;
     void Delete();
     // Opens the definition window of the synonym's target ("参照").
     void OpenTarget();
@@ -60,6 +59,7 @@ public:
     QPlainTextEdit *txtSource = nullptr;
 
 protected:
+    QString captionType() const override { return QStringLiteral("SYNONYM"); }
     void reloadDefinition() override { loadDefinition(); }
 
 private:
@@ -72,12 +72,10 @@ private:
     void regenerateSource();
     void markModified();
     void publicToggled(bool on);
-    void pageChanging(int index);
     void updateActions();
 
     TvxSynonymModel m_model;
     Target m_target;
     ;
-    int m_page = 0;
     bool m_filling = false;
 };

@@ -47,13 +47,7 @@ TfrmTable::TfrmTable(QWidget *owner, VxConnection *connection, const QString &na
 {
     setupForm("frmTable", connection, VxType::Table, kPlacementKey);
     buildControls();
-    setNewObject(name.isEmpty());
-    finishCreate();
-    m_page = name.isEmpty() || openMode < 0 || openMode > 2 ? 0 : openMode;
-    {
-        const QSignalBlocker block(pagObject);
-        pagObject->setCurrentIndex(m_page);
-    }
+    finishDefinition(pagObject, name.isEmpty() || openMode < 0 || openMode > 2 ? 0 : openMode);
     loadDefinition();
 }
 
@@ -65,17 +59,8 @@ QString TfrmTable::captionFor(const QString &owner, const QString &name,
 
 QWidget *TfrmTable::open(const TvxWindowRequest &request)
 {
-    // A browser is the connection itself; another window passes its own on.
-    VxConnection *connection = requestConnection(request);
-    const QString owner = requestOwner(request, connection);
-    if (!request.objectName.isEmpty())
-        ensureSingleWindow<TfrmTable>(captionFor(owner, request.objectName, connection));
+    const auto [connection, owner] = openRequest<TfrmTable>(request);
     return new TfrmTable(request.owner, connection, request.objectName, owner, request.openMode);
-}
-
-void TfrmTable::updateCaption()
-{
-    setWindowTitle(captionFor(m_owner, m_name, connection()));
 }
 
 void TfrmTable::buildControls()
@@ -261,20 +246,6 @@ void TfrmTable::gridEdited(int row, int column)
     }
     setModified(isModified() || grdColumn->isModified());
     updateActions();
-}
-
-void TfrmTable::pageChanging(int index)
-{
-    if (index == m_page)
-        return;
-    if (!mayLeavePage(pagObject)) {
-        const QSignalBlocker block(pagObject);
-        pagObject->setCurrentIndex(m_page);
-        return;
-    }
-    m_page = index;
-    updateActions();
-    RunReported([this] { loadDefinition(); });
 }
 
 void TfrmTable::loadDefinition()

@@ -47,7 +47,6 @@ public:
     void ChangedIsNew() override;
     void Compile(QObject *sender) override;
     void Reload(QObject *sender) override;
-    void updateCaption() override;
 
     const TvxTableModel &model() const { return m_model; }
 
@@ -98,6 +97,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 protected:
+    QString captionType() const override { return QStringLiteral("TABLE"); }
+    void pageSwitched() override { updateActions(); }
     void reloadDefinition() override { loadDefinition(); }
 
 private:
@@ -119,7 +120,6 @@ private:
     void regenerateSource();
     void markModified();
     void gridEdited(int row, int column);
-    void pageChanging(int index);
     TvxTableDDLOptions ddlOptions() const;
     QStringList usingIndexLines(const TvxTableConstraint &key) const;
 
@@ -127,6 +127,5 @@ private:
     ;
     QStringList m_displayed; // the data page's columns, in order
     QStringList m_dataTypes; // the type column's pick list
-    int m_page = 0;
     bool m_filling = false;
 };

@@ -33,13 +33,7 @@ TfrmTrigger::TfrmTrigger(QWidget *owner, VxConnection *connection, const QString
 {
     setupForm("frmTrigger", connection, VxType::Trigger, kPlacementKey);
     buildControls();
-    setNewObject(name.isEmpty());
-    finishCreate();
-    m_page = name.isEmpty() || openMode != 1 ? 0 : 1;
-    {
-        const QSignalBlocker block(pagObject);
-        pagObject->setCurrentIndex(m_page);
-    }
+    finishDefinition(pagObject, name.isEmpty() || openMode != 1 ? 0 : 1);
     placeErrorList();
     loadTrigger();
 }
@@ -52,10 +46,7 @@ QString TfrmTrigger::captionFor(const QString &owner, const QString &name,
 
 QWidget *TfrmTrigger::open(const TvxWindowRequest &request)
 {
-    VxConnection *connection = requestConnection(request);
-    const QString owner = requestOwner(request, connection);
-    if (!request.objectName.isEmpty())
-        ensureSingleWindow<TfrmTrigger>(captionFor(owner, request.objectName, connection));
+    const auto [connection, owner] = openRequest<TfrmTrigger>(request);
     auto *w = new TfrmTrigger(request.owner, connection,
                               request.args.value(QStringLiteral("tableName")).toString(),
                               request.openMode, request.objectName, owner);
@@ -65,21 +56,9 @@ QWidget *TfrmTrigger::open(const TvxWindowRequest &request)
     return w;
 }
 
-void TfrmTrigger::updateCaption()
-{
-    setWindowTitle(captionFor(objectOwner(), m_name, connection()));
-}
-
 QString TfrmTrigger::objectOwner() const
 {
-    if (isNewObject() && !cmbSchema->text().trimmed().isEmpty())
-        return cmbSchema->text().trimmed();
-    return ownerOrUser(m_owner);
-}
-
-QString TfrmTrigger::objectName() const
-{
-    return isNewObject() ? txtName->text().trimmed() : m_name;
+    return enteredOwner();
 }
 
 void TfrmTrigger::buildControls()
@@ -358,7 +337,7 @@ TvxTriggerDef TfrmTrigger::definition() const
 {
     TvxTriggerDef d;
     d.owner = objectOwner();
-    d.name = objectName();
+    d.name = enteredName();
     d.tableOwner = cmbTableOwner->text().trimmed();
     d.tableName = cmbTableName->text().trimmed();
     d.timing = rdoInstead->isChecked() ? TvxTriggerTiming::InsteadOf
@@ -442,7 +421,7 @@ bool TfrmTrigger::loadErrors()
     lstError->clear();
     VxConnection *c = connection();
     if (c)
-        lstError->addItems(TvxTrigger::readErrors(*c, objectOwner(), objectName()));
+        lstError->addItems(TvxTrigger::readErrors(*c, objectOwner(), enteredName()));
     placeErrorList();
     return lstError->count() > 0;
 }
@@ -463,23 +442,6 @@ void TfrmTrigger::gotoError(QListWidgetItem *item)
         line.chop(1);
     editor->setCaret(place.line, qMin(place.column, int(line.size())));
     editor->setFocus();
-}
-
-void TfrmTrigger::pageChanging(int index)
-{
-    if (index == m_page)
-        return;
-    const bool leave = mayLeavePage(pagObject);
-    updateActions();
-    if (!leave) {
-        const QSignalBlocker block(pagObject);
-        pagObject->setCurrentIndex(m_page);
-        return;
-    }
-    m_page = index;
-    updateActions();
-    placeErrorList();
-    RunReported([this] { loadTrigger(); });
 }
 
 void TfrmTrigger::Compile(QObject *)

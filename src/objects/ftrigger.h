@@ -43,7 +43,6 @@ public:
     void ChangedIsNew() override;
     void Compile(QObject *sender) override;
     void Reload(QObject *sender) override;
-    void updateCaption() override;
 
     // The definition as the controls show it.
     TvxTriggerDef definition() const;
@@ -75,6 +74,12 @@ public:
     QListWidget *lstError = nullptr;
 
 protected:
+    QString captionType() const override { return QStringLiteral("TRIGGER"); }
+    void pageSwitched() override
+    {
+        updateActions();
+        placeErrorList();
+    }
     void reloadDefinition() override { loadTrigger(); }
 
 private:
@@ -85,16 +90,13 @@ private:
     void regenerateSource();
     bool loadErrors();
     void placeErrorList();
-    void pageChanging(int index);
     void markModified();
     void updateEnabled();
     void updateActions();
     void deleteTrigger();
     QString objectOwner() const override;
-    QString objectName() const;
 
     QString m_newTable, m_newTableOwner;
-    int m_page = 0;
     int m_bodyOffset = 0;
     bool m_filling = false;
     // A new trigger whose CREATE reached the server (with or without compile errors):

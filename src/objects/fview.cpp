@@ -45,16 +45,9 @@ TfrmView::TfrmView(QWidget *owner, VxConnection *connection, const QString &name
 {
     setupForm("frmView", connection, VxType::View, kPlacementKey);
     buildControls();
-    setNewObject(name.isEmpty());
-    finishCreate();
-    if (name.isEmpty())
-        m_page = PageSource;
-    else
-        m_page = openMode >= PageDefine && openMode <= PageData ? openMode : PageDefine;
-    {
-        const QSignalBlocker block(pagObject);
-        pagObject->setCurrentIndex(m_page);
-    }
+    finishDefinition(pagObject, name.isEmpty()                                   ? PageSource
+                                : openMode >= PageDefine && openMode <= PageData ? openMode
+                                                                                 : PageDefine);
     if (!name.isEmpty())
         pnlWhere->setObject(this->objectOwner(), name, true);
     loadView();
@@ -68,28 +61,13 @@ QString TfrmView::captionFor(const QString &owner, const QString &name,
 
 QWidget *TfrmView::open(const TvxWindowRequest &request)
 {
-    VxConnection *connection = requestConnection(request);
-    const QString owner = requestOwner(request, connection);
-    if (!request.objectName.isEmpty())
-        ensureSingleWindow<TfrmView>(captionFor(owner, request.objectName, connection));
+    const auto [connection, owner] = openRequest<TfrmView>(request);
     return new TfrmView(request.owner, connection, request.objectName, owner, request.openMode);
-}
-
-void TfrmView::updateCaption()
-{
-    setWindowTitle(captionFor(objectOwner(), m_name, connection()));
 }
 
 QString TfrmView::objectOwner() const
 {
-    if (isNewObject() && !cmbSchema->text().trimmed().isEmpty())
-        return cmbSchema->text().trimmed();
-    return ownerOrUser(m_owner);
-}
-
-QString TfrmView::objectName() const
-{
-    return isNewObject() ? txtName->text().trimmed() : m_name;
+    return enteredOwner();
 }
 
 void TfrmView::buildControls()
@@ -339,7 +317,7 @@ void TfrmView::pullComments()
 {
     TvxViewDefinition &w = m_model.working();
     w.owner = objectOwner();
-    w.name = objectName();
+    w.name = enteredName();
     w.comment = txtComment->text();
     for (int r = 0; r < grdColumn->rowCount() && r < w.columns.size(); ++r)
         w.columns[r].comment = grdColumn->cell(r, ColComment);
@@ -420,22 +398,6 @@ void TfrmView::ShowPlan()
     fraExplan->Explain();
 }
 
-void TfrmView::pageChanging(int index)
-{
-    if (index == m_page)
-        return;
-    const bool leave = mayLeavePage(pagObject);
-    updateActions();
-    if (!leave) {
-        const QSignalBlocker block(pagObject);
-        pagObject->setCurrentIndex(m_page);
-        return;
-    }
-    m_page = index;
-    updateActions();
-    RunReported([this] { loadView(); });
-}
-
 QStringList TfrmView::triggerAfterScript()
 {
     VxConnection *c = connection();
@@ -472,11 +434,11 @@ QStringList TfrmView::triggerAfterScript()
 void TfrmView::Compile(QObject *)
 {
     CommitFocusedInput();
-    reportIssues(TvxDefinitionCheck::identity(objectOwner(), objectName()));
+    reportIssues(TvxDefinitionCheck::identity(objectOwner(), enteredName()));
     const QStringList after = triggerAfterScript();
     CompilePlan plan;
     plan.owner = objectOwner();
-    plan.name = objectName();
+    plan.name = enteredName();
     plan.script = m_page == PageSource ? txtSource->textLines() : viewScript();
     auto reloadAfter = [this] {
         m_displayed.clear();

@@ -43,7 +43,6 @@ public:
     void ChangedIsNew() override;
     void Compile(QObject *sender) override;
     void Reload(QObject *sender) override;
-    void updateCaption() override;
 
     const TvxViewModel &model() const { return m_model; }
     // The script of the page shown (the CREATE text or the changed comments).
@@ -77,6 +76,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 protected:
+    QString captionType() const override { return QStringLiteral("VIEW"); }
+    void pageSwitched() override { updateActions(); }
     void reloadDefinition() override { loadView(); }
 
 private:
@@ -86,19 +87,16 @@ private:
     void pullComments();
     void regenerateSource();
     QString dataStatement();
-    void pageChanging(int index);
     void markModified();
     void updateActions();
     void deleteView();
     QString objectOwner() const override;
-    QString objectName() const;
     TvxViewScriptOptions scriptOptions() const;
 
     TvxViewModel m_model;
     ;
     QStringList m_displayed; // the data page's columns, in order
     QSplitter *m_dataSplit = nullptr, *m_explanSplit = nullptr;
-    int m_page = PageDefine;
     bool m_filling = false;
     QString m_enteredOwner, m_enteredName; // the name boxes' texts when entered
 };
