@@ -182,6 +182,38 @@ void TvxDefinitionForm::finishDefinition(QTabWidget *pages, int page)
     }
 }
 
+void TvxDefinitionForm::markModified()
+{
+    if (!m_filling)
+        setModified(true);
+    updateActions();
+}
+
+void TvxDefinitionForm::Reload(QObject *)
+{
+    if (isModified() && !confirmDiscard())
+        return;
+    reloadDefinition();
+}
+
+void TvxDefinitionForm::dropObject(const std::function<QString(const QList<TvxCheckItem> &)> &drop,
+                                   QList<TvxCheckItem> options)
+{
+    VxConnection *c = connection();
+    if (isNewObject() || !c || !c->services())
+        return;
+    const QString question = QStringLiteral("オブジェクトを削除しますか？");
+    const int answer = options.isEmpty()
+                           ? MsgBox(question, VxMb::DestructiveQuestion)
+                           : CheckMsgBox(question, VxMb::DestructiveQuestion, options);
+    if (answer != VxMb::IdYes)
+        return;
+    c->services()->ExecStatement(drop(options));
+    MsgBox(QStringLiteral("オブジェクトが削除されました。"), VxMb::IconInformation);
+    setModified(false);
+    closeForm();
+}
+
 void TvxDefinitionForm::pageChanging(int index)
 {
     if (index == m_page || !m_pages)
@@ -191,10 +223,12 @@ void TvxDefinitionForm::pageChanging(int index)
             const QSignalBlocker block(m_pages);
             m_pages->setCurrentIndex(m_page);
         }
+        updateActions();
         pageSwitched();
         return;
     }
     m_page = index;
+    updateActions();
     pageSwitched();
     RunReported([this] { reloadDefinition(); });
 }

@@ -8,6 +8,7 @@
 #include "app/vxforms.h"
 #include "ddl/ddlrun.h"
 #include "ddl/defissue.h"
+#include "ui/msgbox.h"
 
 #include <QSet>
 #include <QString>
@@ -71,6 +72,8 @@ public:
     // The owner the window was opened for, else the connected user.
     virtual QString objectOwner() const;
     void updateCaption() override;
+    // Reload: a modified definition is thrown away only when the user agrees.
+    void Reload(QObject *sender) override;
 
     // The connection and owner a window request stands for; when the window of that
     // object is open already, it comes to the front instead (the silent abort).
@@ -101,8 +104,18 @@ protected:
     void pageChanging(int index);
     // After the page question, whichever way it went (m_page is the page shown).
     virtual void pageSwitched() {}
+    // The tool bar's states after a change of page or content.
+    virtual void updateActions() {}
+    // An edit made by the user (not while the window fills its controls).
+    virtual void markModified();
+    // Delete: asks "オブジェクトを削除しますか？" (with the check boxes given), runs the
+    // statement `drop` makes of their answers, says so and closes the window. Nothing
+    // for a new object.
+    void dropObject(const std::function<QString(const QList<TvxCheckItem> &)> &drop,
+                    QList<TvxCheckItem> options = {});
     QTabWidget *m_pages = nullptr;
     int m_page = 0;
+    bool m_filling = false; // the controls are being filled: no edit of the user's
 
     // Shows the first issue (its text, the focus on its control and cell) and ends the
     // compile with the silent abort; returns when there is none.

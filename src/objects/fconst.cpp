@@ -267,12 +267,6 @@ void TfrmConst::ChangedIsNew()
         txtName->setFocus();
 }
 
-void TfrmConst::markModified()
-{
-    if (!m_filling)
-        setModified(true);
-}
-
 void TfrmConst::loadTableColumns()
 {
     pnlKeyColumns->clear();
@@ -538,16 +532,9 @@ void TfrmConst::Reload(QObject *)
 
 void TfrmConst::Delete()
 {
-    VxConnection *c = requireConnection();
-    if (isNewObject() || !c->services())
-        return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"),
-               VxMb::YesNo | VxMb::IconQuestion | VxMb::DefButton2) != VxMb::IdYes)
-        return;
-    c->services()->ExecStatement(QStringLiteral("ALTER TABLE ") + QuoteName(objectOwner()) +
-                                 QLatin1Char('.') + QuoteName(m_snapshot.table) +
-                                 QStringLiteral(" DROP CONSTRAINT ") + QuoteName(m_name));
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), VxMb::IconInformation);
-    setModified(false);
-    closeForm();
+    dropObject([this](const QList<TvxCheckItem> &) {
+        return QStringLiteral("ALTER TABLE ") + QuoteName(objectOwner()) + QLatin1Char('.') +
+               QuoteName(m_snapshot.table) + QStringLiteral(" DROP CONSTRAINT ") +
+               QuoteName(m_name);
+    });
 }

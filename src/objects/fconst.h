@@ -81,7 +81,6 @@ private:
     void tableLeft();
     void fillForeignGrid(const QStringList &referenced, const QStringList &own);
     void pullDefinition(TvxConstraintDefinition &d) const;
-    void markModified();
     VxConnection *requireConnection() const;
 
     TvxConstraintScript m_script;
@@ -89,5 +88,4 @@ private:
     QString m_tableName;
     QString m_columnsFor;
     QString m_refKeyFor;
-    bool m_filling = false;
 };

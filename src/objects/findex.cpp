@@ -201,12 +201,6 @@ void TfrmIndex::ChangedIsNew()
         txtName->setFocus();
 }
 
-void TfrmIndex::markModified()
-{
-    if (!m_filling)
-        setModified(true);
-}
-
 void TfrmIndex::kindChanged(int kind)
 {
     if (kind == int(TvxIndexKind::Cluster) || lblTable->text() == QLatin1String("クラスタ"))
@@ -367,24 +361,10 @@ void TfrmIndex::Compile(QObject *)
     compileAndReload(plan);
 }
 
-void TfrmIndex::Reload(QObject *)
-{
-    if (isModified() && !confirmDiscard())
-        return;
-    loadDefinition();
-}
-
 void TfrmIndex::Delete()
 {
-    VxConnection *c = connection();
-    if (!c || isNewObject() || !c->services())
-        return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"),
-               VxMb::YesNo | VxMb::IconQuestion | VxMb::DefButton2) != VxMb::IdYes)
-        return;
-    c->services()->ExecStatement(QStringLiteral("DROP INDEX ") + QuoteName(objectOwner()) +
-                                 QLatin1Char('.') + QuoteName(m_name));
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), VxMb::IconInformation);
-    setModified(false);
-    closeForm();
+    dropObject([this](const QList<TvxCheckItem> &) {
+        return QStringLiteral("DROP INDEX ") + QuoteName(objectOwner()) + QLatin1Char('.') +
+               QuoteName(m_name);
+    });
 }

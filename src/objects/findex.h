@@ -42,7 +42,6 @@ public:
 
     void ChangedIsNew() override;
     void Compile(QObject *sender) override;
-    void Reload(QObject *sender) override;
     // Asks, then drops the index and closes the window.
     void Delete();
 
@@ -77,11 +76,9 @@ private:
     void kindChanged(int kind);
     void regenerateSource();
     void pullDefinition();
-    void markModified();
     TvxIndexDDLOptions ddlOptions() const;
 
     TvxIndexModel m_model;
     QString m_tableName;
     QString m_columnsFor; // owner + "." + table of the loaded table columns
-    bool m_filling = false;
 };

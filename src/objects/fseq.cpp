@@ -157,10 +157,10 @@ void TfrmSeq::ChangedIsNew()
 
 void TfrmSeq::markModified()
 {
-    if (m_filling)
-        return;
-    setModified(true);
-    actInc->setEnabled(false);
+    TvxDefinitionForm::markModified();
+    // The value shown is no longer the sequence's own.
+    if (!m_filling)
+        actInc->setEnabled(false);
 }
 
 void TfrmSeq::updateRangeEdits()
@@ -268,13 +268,6 @@ void TfrmSeq::Compile(QObject *)
     compileAndReload(plan);
 }
 
-void TfrmSeq::Reload(QObject *)
-{
-    if (isModified() && !confirmDiscard())
-        return;
-    loadDefinition();
-}
-
 void TfrmSeq::Add()
 {
     VxConnection *c = connection();
@@ -286,17 +279,7 @@ void TfrmSeq::Add()
 
 void TfrmSeq::Delete()
 {
-    VxConnection *c = connection();
-    if (!c || isNewObject())
-        return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), VxMb::DestructiveQuestion) !=
-        VxMb::IdYes)
-        return;
-    DbConnection *services = c->services();
-    if (!services)
-        return;
-    services->ExecStatement(ObjectText::sequenceDropScript(objectOwner(), m_name).first());
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), VxMb::IconInformation);
-    setModified(false);
-    closeForm();
+    dropObject([this](const QList<TvxCheckItem> &) {
+        return ObjectText::sequenceDropScript(objectOwner(), m_name).first();
+    });
 }

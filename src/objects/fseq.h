@@ -39,7 +39,6 @@ public:
 
     void ChangedIsNew() override;
     void Compile(QObject *sender) override;
-    void Reload(QObject *sender) override;
     // Draws the next number and reloads ("加算").
     void Add();
     void Delete();
@@ -59,6 +58,7 @@ public:
 
 protected:
     QString captionType() const override { return QStringLiteral("SEQUENCE"); }
+    void markModified() override;
     void reloadDefinition() override { loadDefinition(); }
 
 private:
@@ -67,10 +67,8 @@ private:
     void fillControls(const ObjectText::SequenceDef &def);
     void pullControls();
     void regenerateSource();
-    void markModified();
     void updateRangeEdits();
 
     TvxSequenceModel m_model;
     ;
-    bool m_filling = false;
 };

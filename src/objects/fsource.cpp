@@ -299,25 +299,15 @@ void TfrmSource::Exec()
 
 void TfrmSource::Delete()
 {
-    VxConnection *c = connection();
-    if (isNewObject() || !c || !c->services())
-        return;
-    bool force = false;
-    if (typeCode() == VxType::Type) {
-        QList<TvxCheckItem> items{{QStringLiteral("FORCE オプション"), false}};
-        if (CheckMsgBox(QStringLiteral("オブジェクトを削除しますか？"), VxMb::DestructiveQuestion,
-                        items) != VxMb::IdYes)
-            return;
-        force = items.first().checked;
-    } else if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), VxMb::DestructiveQuestion) !=
-               VxMb::IdYes) {
-        return;
-    }
-    c->services()->ExecStatement(
-        SourceDef::dropStatement(typeCode(), objectOwner(), m_name, force));
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), VxMb::IconInformation);
-    setModified(false);
-    closeForm();
+    QList<TvxCheckItem> options;
+    if (typeCode() == VxType::Type)
+        options.append({QStringLiteral("FORCE オプション"), false});
+    dropObject(
+        [this](const QList<TvxCheckItem> &answers) {
+            return SourceDef::dropStatement(typeCode(), objectOwner(), m_name,
+                                            !answers.isEmpty() && answers.first().checked);
+        },
+        options);
 }
 
 void TfrmSource::ownerLeft()

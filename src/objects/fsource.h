@@ -45,7 +45,7 @@ public:
     // Moves the caret to the place an error item names.
     void gotoError(QListWidgetItem *item);
     // Updates the enabled state of the actions.
-    void updateActions();
+    void updateActions() override;
 
     QString unitName() const { return m_name; }
 
@@ -77,5 +77,4 @@ private:
     ;
     // The owner and name the editor text was last written with (new units).
     QString m_textOwner, m_textName;
-    bool m_filling = false;
 };

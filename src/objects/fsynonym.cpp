@@ -172,14 +172,6 @@ void TfrmSynonym::updateActions()
     actOpen->setEnabled(!isNewObject() && !isModified());
 }
 
-void TfrmSynonym::markModified()
-{
-    if (m_filling)
-        return;
-    setModified(true);
-    updateActions();
-}
-
 void TfrmSynonym::publicToggled(bool on)
 {
     cmbSchema->setEnabled(!on);
@@ -311,26 +303,11 @@ void TfrmSynonym::Compile(QObject *)
     compileAndReload(plan);
 }
 
-void TfrmSynonym::Reload(QObject *)
-{
-    if (isModified() && !confirmDiscard())
-        return;
-    loadDefinition();
-}
-
 void TfrmSynonym::Delete()
 {
-    VxConnection *c = connection();
-    DbConnection *services = c ? c->services() : nullptr;
-    if (!services || isNewObject())
-        return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), VxMb::DestructiveQuestion) !=
-        VxMb::IdYes)
-        return;
-    services->ExecStatement(ObjectText::synonymDropScript(objectOwner(), m_name, false).first());
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), VxMb::IconInformation);
-    setModified(false);
-    closeForm();
+    dropObject([this](const QList<TvxCheckItem> &) {
+        return ObjectText::synonymDropScript(objectOwner(), m_name, false).first();
+    });
 }
 
 void TfrmSynonym::OpenTarget()

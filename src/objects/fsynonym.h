@@ -42,7 +42,6 @@ public:
 
     void ChangedIsNew() override;
     void Compile(QObject *sender) override;
-    void Reload(QObject *sender) override;
     void Delete();
     // Opens the definition window of the synonym's target ("参照").
     void OpenTarget();
@@ -70,12 +69,10 @@ private:
     ObjectText::SynonymDef pulledDefinition() const;
     ObjectText::PrefixRule prefixRule() const;
     void regenerateSource();
-    void markModified();
     void publicToggled(bool on);
-    void updateActions();
+    void updateActions() override;
 
     TvxSynonymModel m_model;
     Target m_target;
     ;
-    bool m_filling = false;
 };

@@ -188,13 +188,6 @@ void TfrmTable::ChangedIsNew()
     updateActions();
 }
 
-void TfrmTable::markModified()
-{
-    if (!m_filling)
-        setModified(true);
-    updateActions();
-}
-
 bool TfrmTable::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == grdColumn && event->type() == QEvent::KeyPress &&
@@ -621,21 +614,15 @@ void TfrmTable::reloadTree()
 
 void TfrmTable::Delete()
 {
-    VxConnection *c = connection();
-    if (!c || isNewObject())
-        return;
-    QList<TvxCheckItem> checks{{QStringLiteral("CASCADE CONSTRAINTS オプション"), false}};
-    if (CheckMsgBox(QStringLiteral("オブジェクトを削除しますか？"),
-                    VxMb::YesNo | VxMb::IconQuestion | VxMb::DefButton2, checks) != VxMb::IdYes)
-        return;
-    QString sql =
-        QStringLiteral("DROP TABLE ") + QuoteName(objectOwner()) + u'.' + QuoteName(m_name);
-    if (checks.value(0).checked)
-        sql += QStringLiteral(" CASCADE CONSTRAINTS");
-    c->services()->ExecStatement(sql);
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), VxMb::IconInformation);
-    setModified(false);
-    closeForm();
+    dropObject(
+        [this](const QList<TvxCheckItem> &answers) {
+            QString sql =
+                QStringLiteral("DROP TABLE ") + QuoteName(objectOwner()) + u'.' + QuoteName(m_name);
+            if (answers.value(0).checked)
+                sql += QStringLiteral(" CASCADE CONSTRAINTS");
+            return sql;
+        },
+        {{QStringLiteral("CASCADE CONSTRAINTS オプション"), false}});
 }
 
 void TfrmTable::ChooseDisplayedColumns()

@@ -98,7 +98,6 @@ protected:
 
 protected:
     QString captionType() const override { return QStringLiteral("TABLE"); }
-    void pageSwitched() override { updateActions(); }
     void reloadDefinition() override { loadDefinition(); }
 
 private:
@@ -109,7 +108,7 @@ private:
     static bool lengthApplies(const QString &type);
     void buildConstMenu();
     void updateConstMenu();
-    void updateActions();
+    void updateActions() override;
     void reloadTree();
     void fillWhere();
     void buildControls();
@@ -118,7 +117,6 @@ private:
     void fillTree();
     void pullColumns();
     void regenerateSource();
-    void markModified();
     void gridEdited(int row, int column);
     TvxTableDDLOptions ddlOptions() const;
     QStringList usingIndexLines(const TvxTableConstraint &key) const;
@@ -127,5 +125,4 @@ private:
     ;
     QStringList m_displayed; // the data page's columns, in order
     QStringList m_dataTypes; // the type column's pick list
-    bool m_filling = false;
 };

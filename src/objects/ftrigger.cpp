@@ -217,13 +217,6 @@ void TfrmTrigger::ChangedIsNew()
         txtName->setFocus();
 }
 
-void TfrmTrigger::markModified()
-{
-    if (!m_filling)
-        setModified(true);
-    updateActions();
-}
-
 void TfrmTrigger::updateActions()
 {
     if (!btnCompile)
@@ -479,26 +472,10 @@ void TfrmTrigger::Compile(QObject *)
     loadTrigger();
 }
 
-void TfrmTrigger::Reload(QObject *)
-{
-    if (isModified() && !confirmDiscard())
-        return;
-    loadTrigger();
-}
-
 void TfrmTrigger::deleteTrigger()
 {
-    if (isNewObject())
-        return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), VxMb::DestructiveQuestion) !=
-        VxMb::IdYes)
-        return;
-    VxConnection *c = connection();
-    if (!c || !c->services())
-        return;
-    c->services()->ExecStatement(QStringLiteral("DROP TRIGGER ") + QuoteName(objectOwner()) +
-                                 QLatin1Char('.') + QuoteName(m_name));
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), VxMb::IconInformation);
-    setModified(false);
-    closeForm();
+    dropObject([this](const QList<TvxCheckItem> &) {
+        return QStringLiteral("DROP TRIGGER ") + QuoteName(objectOwner()) + QLatin1Char('.') +
+               QuoteName(m_name);
+    });
 }

@@ -42,7 +42,6 @@ public:
 
     void ChangedIsNew() override;
     void Compile(QObject *sender) override;
-    void Reload(QObject *sender) override;
 
     // The definition as the controls show it.
     TvxTriggerDef definition() const;
@@ -75,11 +74,7 @@ public:
 
 protected:
     QString captionType() const override { return QStringLiteral("TRIGGER"); }
-    void pageSwitched() override
-    {
-        updateActions();
-        placeErrorList();
-    }
+    void pageSwitched() override { placeErrorList(); }
     void reloadDefinition() override { loadTrigger(); }
 
 private:
@@ -90,15 +85,13 @@ private:
     void regenerateSource();
     bool loadErrors();
     void placeErrorList();
-    void markModified();
     void updateEnabled();
-    void updateActions();
+    void updateActions() override;
     void deleteTrigger();
     QString objectOwner() const override;
 
     QString m_newTable, m_newTableOwner;
     int m_bodyOffset = 0;
-    bool m_filling = false;
     // A new trigger whose CREATE reached the server (with or without compile errors):
     // the next script must replace it.
     bool m_created = false;

@@ -190,13 +190,6 @@ void TfrmView::ChangedIsNew()
         txtName->setFocus();
 }
 
-void TfrmView::markModified()
-{
-    if (!m_filling)
-        setModified(true);
-    updateActions();
-}
-
 void TfrmView::updateActions()
 {
     if (!btnCompile)
@@ -479,17 +472,8 @@ void TfrmView::Reload(QObject *)
 
 void TfrmView::deleteView()
 {
-    if (isNewObject())
-        return;
-    if (MsgBox(QStringLiteral("オブジェクトを削除しますか？"), VxMb::DestructiveQuestion) !=
-        VxMb::IdYes)
-        return;
-    VxConnection *c = connection();
-    if (!c || !c->services())
-        return;
-    c->services()->ExecStatement(QStringLiteral("DROP VIEW ") + QuoteName(objectOwner()) +
-                                 QLatin1Char('.') + QuoteName(m_name));
-    MsgBox(QStringLiteral("オブジェクトが削除されました。"), VxMb::IconInformation);
-    setModified(false);
-    closeForm();
+    dropObject([this](const QList<TvxCheckItem> &) {
+        return QStringLiteral("DROP VIEW ") + QuoteName(objectOwner()) + QLatin1Char('.') +
+               QuoteName(m_name);
+    });
 }

@@ -77,7 +77,6 @@ protected:
 
 protected:
     QString captionType() const override { return QStringLiteral("VIEW"); }
-    void pageSwitched() override { updateActions(); }
     void reloadDefinition() override { loadView(); }
 
 private:
@@ -87,8 +86,7 @@ private:
     void pullComments();
     void regenerateSource();
     QString dataStatement();
-    void markModified();
-    void updateActions();
+    void updateActions() override;
     void deleteView();
     QString objectOwner() const override;
     TvxViewScriptOptions scriptOptions() const;
@@ -97,6 +95,5 @@ private:
     ;
     QStringList m_displayed; // the data page's columns, in order
     QSplitter *m_dataSplit = nullptr, *m_explanSplit = nullptr;
-    bool m_filling = false;
     QString m_enteredOwner, m_enteredName; // the name boxes' texts when entered
 };
