@@ -177,8 +177,11 @@ void TvxDefinitionForm::finishDefinition(QTabWidget *pages, int page)
     m_pages = pages;
     m_page = page;
     if (pages) {
-        const QSignalBlocker block(pages);
-        pages->setCurrentIndex(page);
+        {
+            const QSignalBlocker block(pages);
+            pages->setCurrentIndex(page);
+        }
+        connect(pages, &QTabWidget::currentChanged, this, &TvxDefinitionForm::pageChanging);
     }
 }
 
@@ -187,6 +190,12 @@ void TvxDefinitionForm::markModified()
     if (!m_filling)
         setModified(true);
     updateActions();
+}
+
+void TvxDefinitionForm::sourceEdited(int sourcePage)
+{
+    if (m_page == sourcePage)
+        markModified();
 }
 
 void TvxDefinitionForm::Reload(QObject *)

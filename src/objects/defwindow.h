@@ -108,6 +108,8 @@ protected:
     virtual void updateActions() {}
     // An edit made by the user (not while the window fills its controls).
     virtual void markModified();
+    // The source page's text changed: an edit when that page is the one shown.
+    void sourceEdited(int sourcePage);
     // Delete: asks "オブジェクトを削除しますか？" (with the check boxes given), runs the
     // statement `drop` makes of their answers, says so and closes the window. Nothing
     // for a new object.

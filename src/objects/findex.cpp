@@ -180,13 +180,9 @@ void TfrmIndex::buildControls()
     });
     connect(pnlKeyColumns, &TvxKeyColumnPicker::changed, this, &TfrmIndex::markModified);
     connect(txtFunc, &QPlainTextEdit::textChanged, this, &TfrmIndex::markModified);
-    connect(txtSource, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_page == 1)
-            markModified();
-    });
+    connect(txtSource, &QPlainTextEdit::textChanged, this, [this] { sourceEdited(1); });
     connect(txtName, &QLineEdit::textEdited, this, &TfrmIndex::markModified);
     connect(fraStorage, &TfraStorage::changed, this, &TfrmIndex::markModified);
-    connect(pagObject, &QTabWidget::currentChanged, this, &TfrmIndex::pageChanging);
 }
 
 void TfrmIndex::ChangedIsNew()

@@ -132,11 +132,7 @@ void TfrmSeq::buildControls()
     connectDefinitionChrome(this, *this, [this] { Delete(); });
     connect(actInc, &QAction::triggered, this, [this] { RunReported([this] { Add(); }); });
     connect(txtName, &QLineEdit::textEdited, this, &TfrmSeq::markModified);
-    connect(txtSource, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_filling && m_page == 1)
-            markModified();
-    });
-    connect(pagObject, &QTabWidget::currentChanged, this, &TfrmSeq::pageChanging);
+    connect(txtSource, &QPlainTextEdit::textChanged, this, [this] { sourceEdited(1); });
 }
 
 void TfrmSeq::ChangedIsNew()

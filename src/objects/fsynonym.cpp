@@ -145,11 +145,7 @@ void TfrmSynonym::buildControls()
     connect(actOpen, &QAction::triggered, this, [this] { RunReported([this] { OpenTarget(); }); });
     connect(txtName, &QLineEdit::textEdited, this, &TfrmSynonym::markModified);
     connect(cmbSchema, &QComboBox::editTextChanged, this, &TfrmSynonym::markModified);
-    connect(txtSource, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_filling && m_page == 1)
-            markModified();
-    });
-    connect(pagObject, &QTabWidget::currentChanged, this, &TfrmSynonym::pageChanging);
+    connect(txtSource, &QPlainTextEdit::textChanged, this, [this] { sourceEdited(1); });
 }
 
 void TfrmSynonym::ChangedIsNew()

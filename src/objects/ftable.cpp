@@ -134,10 +134,7 @@ void TfrmTable::buildControls()
     });
     connectDefinitionChrome(this, *this, [this] { Delete(); });
     connect(txtComment, &QLineEdit::textEdited, this, &TfrmTable::markModified);
-    connect(txtSource, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_filling && m_page == 1)
-            markModified();
-    });
+    connect(txtSource, &QPlainTextEdit::textChanged, this, [this] { sourceEdited(1); });
     connect(fraStorage, &TfraStorage::changed, this, [this] {
         if (!m_filling)
             markModified();
@@ -174,7 +171,6 @@ void TfrmTable::buildControls()
         }
         markModified();
     });
-    connect(pagObject, &QTabWidget::currentChanged, this, &TfrmTable::pageChanging);
 }
 
 void TfrmTable::ChangedIsNew()

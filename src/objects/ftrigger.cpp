@@ -194,14 +194,10 @@ void TfrmTrigger::buildControls()
         if (m_page == 0)
             markModified();
     });
-    connect(txtSource, &QsciScintilla::textChanged, this, [this] {
-        if (m_page == 1)
-            markModified();
-    });
+    connect(txtSource, &QsciScintilla::textChanged, this, [this] { sourceEdited(1); });
     connect(lstError, &QListWidget::itemDoubleClicked, this, &TfrmTrigger::gotoError);
     connect(btnField, &QToolButton::clicked, this,
             [this] { RunReported([this] { chooseUpdateColumns(); }); });
-    connect(pagObject, &QTabWidget::currentChanged, this, &TfrmTrigger::pageChanging);
     updateEnabled();
 }
 

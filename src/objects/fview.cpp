@@ -150,10 +150,7 @@ void TfrmView::buildControls()
 
     connectDefinitionChrome(this, *this, [this] { deleteView(); });
     connect(txtComment, &QLineEdit::textEdited, this, &TfrmView::markModified);
-    connect(txtSource, &QsciScintilla::textChanged, this, [this] {
-        if (m_page == PageSource)
-            markModified();
-    });
+    connect(txtSource, &QsciScintilla::textChanged, this, [this] { sourceEdited(PageSource); });
     connect(grdColumn, &QTableWidget::cellChanged, this, [this] {
         if (!m_filling)
             setModified(isModified() || grdColumn->isModified());
@@ -169,7 +166,6 @@ void TfrmView::buildControls()
     });
     connect(pnlWhere->btnField, &QToolButton::clicked, this,
             [this] { RunReported([this] { chooseColumns(); }); });
-    connect(pagObject, &QTabWidget::currentChanged, this, &TfrmView::pageChanging);
     for (QWidget *w : {static_cast<QWidget *>(cmbSchema), static_cast<QWidget *>(txtName),
                        static_cast<QWidget *>(txtSource)})
         w->installEventFilter(this);
