@@ -11,6 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace vxsim {
@@ -33,6 +36,25 @@ std::mutex g_journalMutex;
 bool g_journalOn = false;
 std::vector<JournalEntry> g_journal;
 
+// VXSIM_SQL_LOG names a file that receives every statement SQLite prepares, one per
+// line: a check compares the translator's output over a whole test run before and
+// after a change of the engine.
+int logPrepared(unsigned, void *, void *stmt, void *)
+{
+    static const int fd = [] {
+        const std::string path = env("VXSIM_SQL_LOG");
+        return path.empty() ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    }();
+    if (fd < 0)
+        return 0;
+    std::string line = sqlite3_sql(static_cast<sqlite3_stmt *>(stmt));
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    line += '\n';
+    // One write per line: O_APPEND keeps lines of concurrent processes whole.
+    [[maybe_unused]] const auto n = ::write(fd, line.data(), line.size());
+    return 0;
+}
+
 sqlite3 *openFile(const std::string &path, bool create)
 {
     sqlite3 *db = nullptr;
@@ -46,6 +68,8 @@ sqlite3 *openFile(const std::string &path, bool create)
         sqlite3_close_v2(db);
         throw oraError(1115, {path, msg});
     }
+    if (!env("VXSIM_SQL_LOG").empty())
+        sqlite3_trace_v2(db, SQLITE_TRACE_PREPARE, logPrepared, nullptr);
     sqlite3_busy_timeout(db, 5000);
     sqlite3_extended_result_codes(db, 1);
     // With the write-ahead log a commit survives a crash of the process without a
