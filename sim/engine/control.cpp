@@ -36,10 +36,10 @@ std::mutex g_journalMutex;
 bool g_journalOn = false;
 std::vector<JournalEntry> g_journal;
 
-// VXSIM_SQL_LOG names a file that receives every statement SQLite prepares, one per
-// line: a check compares the translator's output over a whole test run before and
-// after a change of the engine.
-int logPrepared(unsigned, void *, void *stmt, void *)
+// VXSIM_SQL_LOG names a file that receives every statement SQLite runs, one per line,
+// each time it starts (a trigger's as a comment naming it): a check compares the
+// translator's output over a whole test run before and after a change of the engine.
+int logStatement(unsigned, void *, void *, void *text)
 {
     static const int fd = [] {
         const std::string path = env("VXSIM_SQL_LOG");
@@ -47,7 +47,7 @@ int logPrepared(unsigned, void *, void *stmt, void *)
     }();
     if (fd < 0)
         return 0;
-    std::string line = sqlite3_sql(static_cast<sqlite3_stmt *>(stmt));
+    std::string line = static_cast<const char *>(text);
     std::replace(line.begin(), line.end(), '\n', ' ');
     line += '\n';
     // One write per line: O_APPEND keeps lines of concurrent processes whole.
@@ -69,7 +69,7 @@ sqlite3 *openFile(const std::string &path, bool create)
         throw oraError(1115, {path, msg});
     }
     if (!env("VXSIM_SQL_LOG").empty())
-        sqlite3_trace_v2(db, SQLITE_TRACE_PREPARE, logPrepared, nullptr);
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, logStatement, nullptr);
     sqlite3_busy_timeout(db, 5000);
     sqlite3_extended_result_codes(db, 1);
     // With the write-ahead log a commit survives a crash of the process without a
