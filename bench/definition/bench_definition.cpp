@@ -20,7 +20,7 @@
 #include "objects/ftable.h"
 #include "objects/tabledef.h"
 #include "oracle/ociquery.h"
-#include "session.h"
+#include "server/session.h"
 #include "ui/msgbox.h"
 #include "ui/vxgrid.h"
 

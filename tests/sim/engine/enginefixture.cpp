@@ -1,6 +1,6 @@
 #include "enginefixture.h"
 
-#include "oravalue.h"
+#include "values/oravalue.h"
 #include "templatedb.h"
 
 #include <unistd.h>
