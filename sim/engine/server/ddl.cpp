@@ -367,11 +367,11 @@ void DdlExecutor::run(const sql::Statement &s)
         {StmtType::AlterTable, &DdlExecutor::alterTableStatement},
         {StmtType::AlterSequence, &DdlExecutor::alterSequence},
         {StmtType::Drop, &DdlExecutor::dropStatement},
-        {StmtType::AlterView, &DdlExecutor::maintenance},
-        {StmtType::AlterIndex, &DdlExecutor::maintenance},
-        {StmtType::Rename, &DdlExecutor::maintenance},
-        {StmtType::Truncate, &DdlExecutor::maintenance},
-        {StmtType::Analyze, &DdlExecutor::maintenance},
+        {StmtType::AlterView, &DdlExecutor::alterView},
+        {StmtType::AlterIndex, &DdlExecutor::alterIndex},
+        {StmtType::Rename, &DdlExecutor::renameStatement},
+        {StmtType::Truncate, &DdlExecutor::truncateOrAnalyze},
+        {StmtType::Analyze, &DdlExecutor::truncateOrAnalyze},
     };
     if (s.type == StmtType::CreatePlsql || s.type == StmtType::AlterPlsql ||
         (s.type == StmtType::Drop && kUnitTypes.count(s.objectType))) {
@@ -989,6 +989,84 @@ void DdlExecutor::createTable(const sql::Statement &s)
     }
 }
 
+// The index of a primary or unique key: an existing index on the same columns, else
+// one named like the constraint; and the SQLite index that enforces the key.
+void DdlExecutor::addKeyIndex(const ObjectMeta &table, const ConstraintDef &c, int64_t id,
+                              const std::string &name, const std::vector<int> &cols, bool physical)
+{
+    // The key's index: an existing index on the same columns, else one named like the
+    // constraint.
+    int64_t indexId = 0;
+    Stmt ex(m_conn, "SELECT object_id FROM vx_index WHERE table_id=?1");
+    ex.bind(1, table.id);
+    while (ex.step() && !indexId) {
+        Stmt ic(m_conn, "SELECT column_id FROM vx_ind_column WHERE index_id=?1 ORDER BY position");
+        ic.bind(1, ex.i64(0));
+        std::vector<int> other;
+        while (ic.step())
+            other.push_back(int(ic.i64(0)));
+        if (other == cols)
+            indexId = ex.i64(0);
+    }
+    if (!indexId && !m_catalog.object(table.owner, name, true)) {
+        indexId = newObject(table.owner, name, "INDEX", 4);
+        Stmt ix(m_conn,
+                "INSERT INTO vx_index(object_id, table_id, uniqueness, tablespace, constraint_id) "
+                "VALUES(?1,?2,'UNIQUE',?4,?3)");
+        if (!c.indexTablespace.empty())
+            checkTablespace(c.indexTablespace);
+        ix.bind(1, indexId)
+            .bind(2, table.id)
+            .bind(3, id)
+            .bind(4, tablespaceFor(table.owner, c.indexTablespace));
+        ix.run();
+        storePhysical(m_conn, indexId, true, parsePhysical(c.indexPhysical));
+        for (size_t i = 0; i < cols.size(); ++i) {
+            Stmt ic(m_conn,
+                    "INSERT INTO vx_ind_column(index_id, column_id, position) VALUES(?1,?2,?3)");
+            ic.bind(1, indexId).bind(2, int64_t(cols[i])).bind(3, int64_t(i + 1));
+            ic.run();
+        }
+    }
+    if (indexId) {
+        Stmt up(m_conn, "UPDATE vx_constraint SET index_id=?2 WHERE constraint_id=?1");
+        up.bind(1, id).bind(2, indexId);
+        up.run();
+    }
+    std::string sqlCols;
+    for (int col : cols)
+        sqlCols += (sqlCols.empty() ? "" : ", ") + storageColumn(col);
+    if (physical) {
+        const int rc = sqlite3_exec(m_conn,
+                                    ("CREATE UNIQUE INDEX U" + std::to_string(id) + " ON T" +
+                                     std::to_string(table.id) + "(" + sqlCols + ")")
+                                        .c_str(),
+                                    nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw oraError(c.type == 'P' ? 2437 : 2299, {table.owner + "." + name});
+    }
+}
+
+// Existing rows of a new foreign key's table must have parents.
+void DdlExecutor::checkOrphans(const ObjectMeta &table, int64_t id, int64_t refId,
+                               const std::string &name)
+{
+    const ConstraintMeta k = *m_catalog.constraintById(id);
+    const ConstraintMeta pk = *m_catalog.constraintById(refId);
+    std::string cond, notNull;
+    for (size_t i = 0; i < k.columns.size(); ++i) {
+        cond += (i ? " AND " : "") + std::string("p.C") + std::to_string(pk.columns[i]) + " = c." +
+                storageColumn(k.columns[i]);
+        notNull +=
+            (i ? " AND " : "") + std::string("c.C") + std::to_string(k.columns[i]) + " IS NOT NULL";
+    }
+    Stmt orphan(m_conn, "SELECT 1 FROM " + storageTable(table.id) + " AS c WHERE " + notNull +
+                            " AND NOT EXISTS (SELECT 1 FROM T" + std::to_string(pk.tableId) +
+                            " AS p WHERE " + cond + ") LIMIT 1");
+    if (orphan.step())
+        throw oraError(2298, {table.owner + "." + name});
+}
+
 void DdlExecutor::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
 {
     TranslateContext &ctx = context();
@@ -1111,62 +1189,8 @@ void DdlExecutor::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
                 throw oraError(c.type == 'N' ? 2296 : 2437, {table.owner + "." + name});
         }
     }
-    if (c.type == 'P' || c.type == 'U') {
-        // The key's index: an existing index on the same columns, else one named like the
-        // constraint.
-        int64_t indexId = 0;
-        Stmt ex(m_conn, "SELECT object_id FROM vx_index WHERE table_id=?1");
-        ex.bind(1, table.id);
-        while (ex.step() && !indexId) {
-            Stmt ic(m_conn,
-                    "SELECT column_id FROM vx_ind_column WHERE index_id=?1 ORDER BY position");
-            ic.bind(1, ex.i64(0));
-            std::vector<int> other;
-            while (ic.step())
-                other.push_back(int(ic.i64(0)));
-            if (other == cols)
-                indexId = ex.i64(0);
-        }
-        if (!indexId && !m_catalog.object(table.owner, name, true)) {
-            indexId = newObject(table.owner, name, "INDEX", 4);
-            Stmt ix(
-                m_conn,
-                "INSERT INTO vx_index(object_id, table_id, uniqueness, tablespace, constraint_id) "
-                "VALUES(?1,?2,'UNIQUE',?4,?3)");
-            if (!c.indexTablespace.empty())
-                checkTablespace(c.indexTablespace);
-            ix.bind(1, indexId)
-                .bind(2, table.id)
-                .bind(3, id)
-                .bind(4, tablespaceFor(table.owner, c.indexTablespace));
-            ix.run();
-            storePhysical(m_conn, indexId, true, parsePhysical(c.indexPhysical));
-            for (size_t i = 0; i < cols.size(); ++i) {
-                Stmt ic(
-                    m_conn,
-                    "INSERT INTO vx_ind_column(index_id, column_id, position) VALUES(?1,?2,?3)");
-                ic.bind(1, indexId).bind(2, int64_t(cols[i])).bind(3, int64_t(i + 1));
-                ic.run();
-            }
-        }
-        if (indexId) {
-            Stmt up(m_conn, "UPDATE vx_constraint SET index_id=?2 WHERE constraint_id=?1");
-            up.bind(1, id).bind(2, indexId);
-            up.run();
-        }
-        std::string sqlCols;
-        for (int col : cols)
-            sqlCols += (sqlCols.empty() ? "" : ", ") + storageColumn(col);
-        if (physical) {
-            const int rc = sqlite3_exec(m_conn,
-                                        ("CREATE UNIQUE INDEX U" + std::to_string(id) + " ON T" +
-                                         std::to_string(table.id) + "(" + sqlCols + ")")
-                                            .c_str(),
-                                        nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK)
-                throw oraError(c.type == 'P' ? 2437 : 2299, {table.owner + "." + name});
-        }
-    }
+    if (c.type == 'P' || c.type == 'U')
+        addKeyIndex(table, c, id, name, cols, physical);
     if (c.type == 'C' && !c.disabled)
         rebuildTriggers(table.id);
     if (c.type == 'R') {
@@ -1176,23 +1200,8 @@ void DdlExecutor::addConstraint(const ObjectMeta &table, const ConstraintDef &c)
             ensureSegments({table.id, parentTable});
         rebuildTriggers(table.id);
         // Existing rows must have parents.
-        if (physical && tableHasRows(m_conn, table.id, {})) {
-            const ConstraintMeta k = *m_catalog.constraintById(id);
-            const ConstraintMeta pk = *m_catalog.constraintById(refId);
-            std::string cond, notNull;
-            for (size_t i = 0; i < k.columns.size(); ++i) {
-                cond += (i ? " AND " : "") + std::string("p.C") + std::to_string(pk.columns[i]) +
-                        " = c." + storageColumn(k.columns[i]);
-                notNull += (i ? " AND " : "") + std::string("c.C") + std::to_string(k.columns[i]) +
-                           " IS NOT NULL";
-            }
-            Stmt orphan(m_conn, "SELECT 1 FROM " + storageTable(table.id) + " AS c WHERE " +
-                                    notNull + " AND NOT EXISTS (SELECT 1 FROM T" +
-                                    std::to_string(pk.tableId) + " AS p WHERE " + cond +
-                                    ") LIMIT 1");
-            if (orphan.step())
-                throw oraError(2298, {table.owner + "." + name});
-        }
+        if (physical && tableHasRows(m_conn, table.id, {}))
+            checkOrphans(table, id, refId, name);
     }
 }
 
@@ -1805,251 +1814,277 @@ void DdlExecutor::validateConstraint(const ObjectMeta &table, const ConstraintMe
     }
 }
 
-void DdlExecutor::alterTable(const ObjectMeta &tableIn, const sql::Statement &s)
+void DdlExecutor::alterTable(const ObjectMeta &table, const sql::Statement &s)
 {
-    ObjectMeta table = tableIn;
-    const std::string t = storageTable(table.id);
-    if (s.alterAction == "MODIFY_COLUMN") {
-        for (const ColumnDef &c : s.columns) {
-            const ColumnMeta *m = table.column(c.name);
-            if (!m)
-                throw errAt(904, c.offset, {"\"" + c.name + "\""});
-            const std::string col = storageColumn(m->id);
-            if (c.hasType) {
-                const ColType nt = mapType(c.type);
-                const bool hasData = tableHasRows(m_conn, table.id, col + " IS NOT NULL");
-                if (nt.type != m->type && hasData &&
-                    !((nt.type == "VARCHAR2" && m->type == "CHAR") ||
-                      (nt.type == "CHAR" && m->type == "VARCHAR2")))
-                    throw errAt(1439, c.offset);
-                if (hasData && (nt.type == "VARCHAR2" || nt.type == "CHAR" || nt.type == "RAW") &&
-                    nt.length < m->length &&
-                    tableHasRows(m_conn, table.id,
-                                 "length(" + col + ") > " + std::to_string(nt.length)))
-                    throw errAt(1441, c.offset);
-                if (hasData && nt.type == "NUMBER" &&
-                    ((nt.precision >= 0 && (m->precision < 0 || nt.precision < m->precision)) ||
-                     (nt.scale != kNoScale && m->scale != kNoScale && nt.scale < m->scale)))
-                    throw errAt(1440, c.offset);
-                const bool isChar = nt.type == "VARCHAR2" || nt.type == "CHAR";
-                Stmt up(m_conn, "UPDATE vx_column SET data_type=?3, data_length=?4, "
-                                "data_precision=?5, data_scale=?6, "
-                                "char_length=?7, char_used=?8 WHERE object_id=?1 AND column_id=?2");
-                up.bind(1, table.id)
-                    .bind(2, int64_t(m->id))
-                    .bind(3, nt.type)
-                    .bind(4, int64_t(nt.length));
-                if (nt.precision >= 0)
-                    up.bind(5, int64_t(nt.precision));
-                else
-                    up.bindNull(5);
-                if (nt.scale == kNoScale)
-                    up.bindNull(6);
-                else
-                    up.bind(6, int64_t(nt.scale));
-                up.bind(7, int64_t(isChar ? nt.length : 0));
-                if (isChar)
-                    up.bind(8, std::string("B"));
-                else
-                    up.bindNull(8);
-                up.run();
-            }
-            if (c.defaultExpr) {
-                parseStatement("SELECT " + c.defaultText + " FROM DUAL");
-                Stmt up(m_conn,
-                        "UPDATE vx_column SET data_default=?3 WHERE object_id=?1 AND column_id=?2");
-                up.bind(1, table.id).bind(2, int64_t(m->id)).bind(3, c.defaultText);
-                up.run();
-            }
-            if (c.nullChange == 1) {
-                if (m->nullable)
+    using Action = void (DdlExecutor::*)(ObjectMeta, const sql::Statement &);
+    static const std::map<std::string, Action> actions = {
+        {"MODIFY_COLUMN", &DdlExecutor::modifyColumns}, {"DROP_COLUMN", &DdlExecutor::dropColumns},
+        {"RENAME_COLUMN", &DdlExecutor::renameColumn},  {"RENAME", &DdlExecutor::renameTable},
+        {"PARTITION", &DdlExecutor::alterPartitions},   {"MOVE", &DdlExecutor::moveTable},
+        {"PHYSICAL", &DdlExecutor::moveTable},
+    };
+    const auto it = actions.find(s.alterAction);
+    if (it == actions.end())
+        throw errAt(3001, s.offset);
+    (this->*it->second)(table, s);
+}
+
+void DdlExecutor::modifyColumns(ObjectMeta table, const sql::Statement &s)
+{
+
+    for (const ColumnDef &c : s.columns) {
+        const ColumnMeta *m = table.column(c.name);
+        if (!m)
+            throw errAt(904, c.offset, {"\"" + c.name + "\""});
+        const std::string col = storageColumn(m->id);
+        if (c.hasType) {
+            const ColType nt = mapType(c.type);
+            const bool hasData = tableHasRows(m_conn, table.id, col + " IS NOT NULL");
+            if (nt.type != m->type && hasData &&
+                !((nt.type == "VARCHAR2" && m->type == "CHAR") ||
+                  (nt.type == "CHAR" && m->type == "VARCHAR2")))
+                throw errAt(1439, c.offset);
+            if (hasData && (nt.type == "VARCHAR2" || nt.type == "CHAR" || nt.type == "RAW") &&
+                nt.length < m->length &&
+                tableHasRows(m_conn, table.id,
+                             "length(" + col + ") > " + std::to_string(nt.length)))
+                throw errAt(1441, c.offset);
+            if (hasData && nt.type == "NUMBER" &&
+                ((nt.precision >= 0 && (m->precision < 0 || nt.precision < m->precision)) ||
+                 (nt.scale != kNoScale && m->scale != kNoScale && nt.scale < m->scale)))
+                throw errAt(1440, c.offset);
+            const bool isChar = nt.type == "VARCHAR2" || nt.type == "CHAR";
+            Stmt up(m_conn, "UPDATE vx_column SET data_type=?3, data_length=?4, "
+                            "data_precision=?5, data_scale=?6, "
+                            "char_length=?7, char_used=?8 WHERE object_id=?1 AND column_id=?2");
+            up.bind(1, table.id)
+                .bind(2, int64_t(m->id))
+                .bind(3, nt.type)
+                .bind(4, int64_t(nt.length));
+            if (nt.precision >= 0)
+                up.bind(5, int64_t(nt.precision));
+            else
+                up.bindNull(5);
+            if (nt.scale == kNoScale)
+                up.bindNull(6);
+            else
+                up.bind(6, int64_t(nt.scale));
+            up.bind(7, int64_t(isChar ? nt.length : 0));
+            if (isChar)
+                up.bind(8, std::string("B"));
+            else
+                up.bindNull(8);
+            up.run();
+        }
+        if (c.defaultExpr) {
+            parseStatement("SELECT " + c.defaultText + " FROM DUAL");
+            Stmt up(m_conn,
+                    "UPDATE vx_column SET data_default=?3 WHERE object_id=?1 AND column_id=?2");
+            up.bind(1, table.id).bind(2, int64_t(m->id)).bind(3, c.defaultText);
+            up.run();
+        }
+        if (c.nullChange == 1) {
+            if (m->nullable)
+                throw errAt(1451, c.offset);
+            for (const ConstraintMeta &k : m_catalog.constraints(table.id))
+                if (k.type == 'P' &&
+                    std::find(k.columns.begin(), k.columns.end(), m->id) != k.columns.end())
                     throw errAt(1451, c.offset);
-                for (const ConstraintMeta &k : m_catalog.constraints(table.id))
-                    if (k.type == 'P' &&
-                        std::find(k.columns.begin(), k.columns.end(), m->id) != k.columns.end())
-                        throw errAt(1451, c.offset);
-                Stmt d(
-                    m_conn,
-                    "DELETE FROM vx_cons_column WHERE constraint_id IN (SELECT constraint_id FROM "
-                    "vx_constraint WHERE table_id=?1 AND constraint_type='C' AND "
-                    "search_condition=?2)");
-                d.bind(1, table.id).bind(2, "\"" + c.name + "\" IS NOT NULL");
-                d.run();
-                Stmt d2(m_conn, "DELETE FROM vx_constraint WHERE table_id=?1 AND "
-                                "constraint_type='C' AND search_condition=?2");
-                d2.bind(1, table.id).bind(2, "\"" + c.name + "\" IS NOT NULL");
-                d2.run();
-                Stmt up(m_conn,
-                        "UPDATE vx_column SET nullable='Y' WHERE object_id=?1 AND column_id=?2");
-                up.bind(1, table.id).bind(2, int64_t(m->id));
-                up.run();
-            } else if (c.nullChange == 2 && !m->nullable) {
-                throw errAt(1442, c.offset);
-            }
+            Stmt d(m_conn,
+                   "DELETE FROM vx_cons_column WHERE constraint_id IN (SELECT constraint_id FROM "
+                   "vx_constraint WHERE table_id=?1 AND constraint_type='C' AND "
+                   "search_condition=?2)");
+            d.bind(1, table.id).bind(2, "\"" + c.name + "\" IS NOT NULL");
+            d.run();
+            Stmt d2(m_conn, "DELETE FROM vx_constraint WHERE table_id=?1 AND "
+                            "constraint_type='C' AND search_condition=?2");
+            d2.bind(1, table.id).bind(2, "\"" + c.name + "\" IS NOT NULL");
+            d2.run();
+            Stmt up(m_conn,
+                    "UPDATE vx_column SET nullable='Y' WHERE object_id=?1 AND column_id=?2");
+            up.bind(1, table.id).bind(2, int64_t(m->id));
+            up.run();
+        } else if (c.nullChange == 2 && !m->nullable) {
+            throw errAt(1442, c.offset);
+        }
+        table = *m_catalog.objectById(table.id);
+        for (const ConstraintDef &k : c.constraints) {
+            addConstraint(table, k);
             table = *m_catalog.objectById(table.id);
-            for (const ConstraintDef &k : c.constraints) {
-                addConstraint(table, k);
-                table = *m_catalog.objectById(table.id);
-            }
         }
-        rebuildTriggers(table.id);
-        invalidateDependents(table.id);
-    } else if (s.alterAction == "DROP_COLUMN") {
-        std::set<int> drop;
-        for (const std::string &n : s.columnNames) {
-            const ColumnMeta *m = table.column(n);
-            if (!m)
-                throw errAt(904, s.offset, {"\"" + n + "\""});
-            drop.insert(m->id);
+    }
+    rebuildTriggers(table.id);
+    invalidateDependents(table.id);
+}
+
+void DdlExecutor::dropColumns(ObjectMeta table, const sql::Statement &s)
+{
+    const std::string t = storageTable(table.id);
+    std::set<int> drop;
+    for (const std::string &n : s.columnNames) {
+        const ColumnMeta *m = table.column(n);
+        if (!m)
+            throw errAt(904, s.offset, {"\"" + n + "\""});
+        drop.insert(m->id);
+    }
+    if (drop.size() >= table.columns.size())
+        throw oraError(12983);
+    // Constraints on the columns go with them; a key other tables refer to, or
+    // a constraint over further columns, only with CASCADE CONSTRAINTS.
+    for (const ConstraintMeta &k : m_catalog.constraints(table.id)) {
+        bool touches = false, others = false;
+        std::vector<int> kcols = k.columns;
+        if (k.type == 'C' && kcols.empty()) {
+            std::set<std::string> names;
+            try {
+                StatementPtr p = parseStatement("SELECT 1 FROM DUAL WHERE " + k.searchCondition);
+                conditionColumns(*p->query->core->where, names);
+            } catch (const OraError &) {
+            }
+            for (const std::string &n : names)
+                if (const ColumnMeta *m = table.column(n))
+                    kcols.push_back(m->id);
         }
-        if (drop.size() >= table.columns.size())
-            throw oraError(12983);
-        // Constraints on the columns go with them; a key other tables refer to, or
-        // a constraint over further columns, only with CASCADE CONSTRAINTS.
-        for (const ConstraintMeta &k : m_catalog.constraints(table.id)) {
-            bool touches = false, others = false;
-            std::vector<int> kcols = k.columns;
-            if (k.type == 'C' && kcols.empty()) {
-                std::set<std::string> names;
-                try {
-                    StatementPtr p =
-                        parseStatement("SELECT 1 FROM DUAL WHERE " + k.searchCondition);
-                    conditionColumns(*p->query->core->where, names);
-                } catch (const OraError &) {
-                }
-                for (const std::string &n : names)
-                    if (const ColumnMeta *m = table.column(n))
-                        kcols.push_back(m->id);
-            }
-            for (int col : kcols)
-                (drop.count(col) ? touches : others) = true;
-            if (!touches)
-                continue;
-            if (k.type == 'P' || k.type == 'U') {
-                Stmt refs(m_conn, "SELECT 1 FROM vx_constraint WHERE r_constraint_id=?1");
-                refs.bind(1, k.id);
-                if (refs.step() && !s.cascade)
-                    throw oraError(12992);
-            }
-            if (others && !s.cascade)
-                throw oraError(12991);
-            for (const char *sql :
-                 {"DELETE FROM vx_cons_column WHERE constraint_id IN "
-                  "(SELECT constraint_id FROM vx_constraint WHERE r_constraint_id=?1)",
-                  "DELETE FROM vx_constraint WHERE r_constraint_id=?1",
-                  "DELETE FROM vx_cons_column WHERE constraint_id=?1",
-                  "DELETE FROM vx_constraint WHERE constraint_id=?1"}) {
-                Stmt d(m_conn, sql);
-                d.bind(1, k.id);
-                d.run();
-            }
-            execSql(m_conn, "DROP INDEX IF EXISTS U" + std::to_string(k.id));
-            if (k.type == 'P' || k.type == 'U') {
-                Stmt ix(m_conn, "SELECT object_id FROM vx_index WHERE constraint_id=?1");
-                ix.bind(1, k.id);
-                std::vector<int64_t> ids;
-                while (ix.step())
-                    ids.push_back(ix.i64(0));
-                for (int64_t id : ids)
-                    if (auto o = m_catalog.objectById(id))
-                        dropObject(*o, false);
-            }
+        for (int col : kcols)
+            (drop.count(col) ? touches : others) = true;
+        if (!touches)
+            continue;
+        if (k.type == 'P' || k.type == 'U') {
+            Stmt refs(m_conn, "SELECT 1 FROM vx_constraint WHERE r_constraint_id=?1");
+            refs.bind(1, k.id);
+            if (refs.step() && !s.cascade)
+                throw oraError(12992);
         }
-        // Indexes over the columns are dropped.
-        {
+        if (others && !s.cascade)
+            throw oraError(12991);
+        for (const char *sql :
+             {"DELETE FROM vx_cons_column WHERE constraint_id IN "
+              "(SELECT constraint_id FROM vx_constraint WHERE r_constraint_id=?1)",
+              "DELETE FROM vx_constraint WHERE r_constraint_id=?1",
+              "DELETE FROM vx_cons_column WHERE constraint_id=?1",
+              "DELETE FROM vx_constraint WHERE constraint_id=?1"}) {
+            Stmt d(m_conn, sql);
+            d.bind(1, k.id);
+            d.run();
+        }
+        execSql(m_conn, "DROP INDEX IF EXISTS U" + std::to_string(k.id));
+        if (k.type == 'P' || k.type == 'U') {
+            Stmt ix(m_conn, "SELECT object_id FROM vx_index WHERE constraint_id=?1");
+            ix.bind(1, k.id);
             std::vector<int64_t> ids;
-            Stmt ix(
-                m_conn,
-                "SELECT DISTINCT i.object_id FROM vx_index i JOIN vx_ind_column c ON c.index_id = "
-                "i.object_id WHERE i.table_id=?1 AND c.expression IS NULL");
-            ix.bind(1, table.id);
             while (ix.step())
                 ids.push_back(ix.i64(0));
-            for (int64_t id : ids) {
-                Stmt cols(
-                    m_conn,
-                    "SELECT column_id FROM vx_ind_column WHERE index_id=?1 AND expression IS NULL");
-                cols.bind(1, id);
-                bool hit = false;
-                while (cols.step())
-                    hit = hit || drop.count(int(cols.i64(0)));
-                if (hit)
-                    if (auto o = m_catalog.objectById(id)) {
-                        execSql(m_conn, "DROP INDEX IF EXISTS I" + std::to_string(id));
-                        dropObject(*o, false);
-                    }
-            }
+            for (int64_t id : ids)
+                if (auto o = m_catalog.objectById(id))
+                    dropObject(*o, false);
         }
-        // SQLite drops the columns only without triggers naming them.
-        dropKeyTriggers();
-        for (auto it = drop.rbegin(); it != drop.rend(); ++it) {
-            const int id = *it;
-            execSql(m_conn, "ALTER TABLE " + t + " DROP COLUMN " + storageColumn(id));
-            const int last = table.columns.back().id;
-            for (int k = id + 1; k <= last; ++k)
-                execSql(m_conn, "ALTER TABLE " + t + " RENAME COLUMN " + storageColumn(k) + " TO " +
-                                    storageColumn(k - 1));
-            for (const char *sql :
-                 {"DELETE FROM vx_column WHERE object_id=?1 AND column_id=?2",
-                  "DELETE FROM vx_comment WHERE object_id=?1 AND column_id=?2",
-                  "DELETE FROM vx_tab_priv WHERE object_id=?1 AND column_id=?2"}) {
-                Stmt d(m_conn, sql);
-                d.bind(1, table.id).bind(2, int64_t(id));
-                d.run();
-            }
-            renumber(m_conn, "vx_column", "object_id=?1", table.id, id);
-            renumber(m_conn, "vx_comment", "object_id=?1", table.id, id);
-            renumber(m_conn, "vx_tab_priv", "object_id=?1 AND column_id IS NOT NULL", table.id, id);
-            renumber(m_conn, "vx_cons_column",
-                     "constraint_id IN (SELECT constraint_id FROM vx_constraint WHERE table_id=?1)",
-                     table.id, id);
-            renumber(m_conn, "vx_ind_column",
-                     "expression IS NULL AND index_id IN (SELECT object_id FROM vx_index WHERE "
-                     "table_id=?1)",
-                     table.id, id);
-            table = *m_catalog.objectById(table.id);
+    }
+    // Indexes over the columns are dropped.
+    {
+        std::vector<int64_t> ids;
+        Stmt ix(m_conn,
+                "SELECT DISTINCT i.object_id FROM vx_index i JOIN vx_ind_column c ON c.index_id = "
+                "i.object_id WHERE i.table_id=?1 AND c.expression IS NULL");
+        ix.bind(1, table.id);
+        while (ix.step())
+            ids.push_back(ix.i64(0));
+        for (int64_t id : ids) {
+            Stmt cols(
+                m_conn,
+                "SELECT column_id FROM vx_ind_column WHERE index_id=?1 AND expression IS NULL");
+            cols.bind(1, id);
+            bool hit = false;
+            while (cols.step())
+                hit = hit || drop.count(int(cols.i64(0)));
+            if (hit)
+                if (auto o = m_catalog.objectById(id)) {
+                    execSql(m_conn, "DROP INDEX IF EXISTS I" + std::to_string(id));
+                    dropObject(*o, false);
+                }
         }
-        rebuildTriggers(table.id);
-        invalidateDependents(table.id);
-    } else if (s.alterAction == "RENAME_COLUMN") {
-        const std::string &from = s.columnNames[0], &to = s.columnNames[1];
-        const ColumnMeta *m = table.column(from);
-        if (!m)
-            throw errAt(904, s.offset, {"\"" + from + "\""});
-        if (table.column(to))
-            throw oraError(957);
-        Stmt up(m_conn, "UPDATE vx_column SET name=?3 WHERE object_id=?1 AND column_id=?2");
-        up.bind(1, table.id).bind(2, int64_t(m->id)).bind(3, to);
+    }
+    // SQLite drops the columns only without triggers naming them.
+    dropKeyTriggers();
+    for (auto it = drop.rbegin(); it != drop.rend(); ++it) {
+        const int id = *it;
+        execSql(m_conn, "ALTER TABLE " + t + " DROP COLUMN " + storageColumn(id));
+        const int last = table.columns.back().id;
+        for (int k = id + 1; k <= last; ++k)
+            execSql(m_conn, "ALTER TABLE " + t + " RENAME COLUMN " + storageColumn(k) + " TO " +
+                                storageColumn(k - 1));
+        for (const char *sql : {"DELETE FROM vx_column WHERE object_id=?1 AND column_id=?2",
+                                "DELETE FROM vx_comment WHERE object_id=?1 AND column_id=?2",
+                                "DELETE FROM vx_tab_priv WHERE object_id=?1 AND column_id=?2"}) {
+            Stmt d(m_conn, sql);
+            d.bind(1, table.id).bind(2, int64_t(id));
+            d.run();
+        }
+        renumber(m_conn, "vx_column", "object_id=?1", table.id, id);
+        renumber(m_conn, "vx_comment", "object_id=?1", table.id, id);
+        renumber(m_conn, "vx_tab_priv", "object_id=?1 AND column_id IS NOT NULL", table.id, id);
+        renumber(m_conn, "vx_cons_column",
+                 "constraint_id IN (SELECT constraint_id FROM vx_constraint WHERE table_id=?1)",
+                 table.id, id);
+        renumber(m_conn, "vx_ind_column",
+                 "expression IS NULL AND index_id IN (SELECT object_id FROM vx_index WHERE "
+                 "table_id=?1)",
+                 table.id, id);
+        table = *m_catalog.objectById(table.id);
+    }
+    rebuildTriggers(table.id);
+    invalidateDependents(table.id);
+}
+
+void DdlExecutor::renameColumn(ObjectMeta table, const sql::Statement &s)
+{
+
+    const std::string &from = s.columnNames[0], &to = s.columnNames[1];
+    const ColumnMeta *m = table.column(from);
+    if (!m)
+        throw errAt(904, s.offset, {"\"" + from + "\""});
+    if (table.column(to))
+        throw oraError(957);
+    Stmt up(m_conn, "UPDATE vx_column SET name=?3 WHERE object_id=?1 AND column_id=?2");
+    up.bind(1, table.id).bind(2, int64_t(m->id)).bind(3, to);
+    up.run();
+    Stmt nn(m_conn, "UPDATE vx_constraint SET search_condition=?3 WHERE table_id=?1 AND "
+                    "search_condition=?2");
+    nn.bind(1, table.id)
+        .bind(2, "\"" + from + "\" IS NOT NULL")
+        .bind(3, "\"" + to + "\" IS NOT NULL");
+    nn.run();
+    invalidateDependents(table.id);
+}
+
+void DdlExecutor::renameTable(ObjectMeta table, const sql::Statement &s)
+{
+
+    renameObject(table, s.columnNames[0]);
+}
+
+void DdlExecutor::alterPartitions(ObjectMeta table, const sql::Statement &s)
+{
+
+    alterTablePartitions(m_conn, table.id, s.physical,
+                         [this](const std::string &name) { checkTablespace(name); });
+}
+
+void DdlExecutor::moveTable(ObjectMeta table, const sql::Statement &s)
+{
+
+    const PhysicalAttributes phys = parsePhysical(s.physical);
+    if (!s.tablespace.empty()) {
+        checkTablespace(s.tablespace);
+        Stmt up(m_conn, "UPDATE vx_table SET tablespace=?2 WHERE object_id=?1");
+        up.bind(1, table.id).bind(2, s.tablespace);
         up.run();
-        Stmt nn(m_conn, "UPDATE vx_constraint SET search_condition=?3 WHERE table_id=?1 AND "
-                        "search_condition=?2");
-        nn.bind(1, table.id)
-            .bind(2, "\"" + from + "\" IS NOT NULL")
-            .bind(3, "\"" + to + "\" IS NOT NULL");
-        nn.run();
-        invalidateDependents(table.id);
-    } else if (s.alterAction == "RENAME") {
-        renameObject(table, s.columnNames[0]);
-    } else if (s.alterAction == "PARTITION") {
-        alterTablePartitions(m_conn, table.id, s.physical,
-                             [this](const std::string &name) { checkTablespace(name); });
-    } else if (s.alterAction == "MOVE" || s.alterAction == "PHYSICAL") {
-        const PhysicalAttributes phys = parsePhysical(s.physical);
-        if (!s.tablespace.empty()) {
-            checkTablespace(s.tablespace);
-            Stmt up(m_conn, "UPDATE vx_table SET tablespace=?2 WHERE object_id=?1");
-            up.bind(1, table.id).bind(2, s.tablespace);
-            up.run();
-        }
-        storePhysical(m_conn, table.id, false, phys);
-        if (s.alterAction == "MOVE") {
-            // Moving a table leaves its indexes unusable until they are rebuilt.
-            Stmt up(m_conn, "UPDATE vx_index SET status='UNUSABLE' WHERE table_id=?1");
-            up.bind(1, table.id);
-            up.run();
-        }
-    } else {
-        throw errAt(3001, s.offset);
+    }
+    storePhysical(m_conn, table.id, false, phys);
+    if (s.alterAction == "MOVE") {
+        // Moving a table leaves its indexes unusable until they are rebuilt.
+        Stmt up(m_conn, "UPDATE vx_index SET status='UNUSABLE' WHERE table_id=?1");
+        up.bind(1, table.id);
+        up.run();
     }
 }
 
@@ -2065,106 +2100,112 @@ void DdlExecutor::renameObject(const ObjectMeta &o, const std::string &newName)
     invalidateDependents(o.id);
 }
 
-void DdlExecutor::maintenance(const sql::Statement &s)
+void DdlExecutor::alterIndex(const sql::Statement &s)
+{
+    TranslateContext &ctx = context();
+    const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : schema();
+    auto o = m_catalog.object(owner, s.object.last(), true);
+    if (!o)
+        throw errAt(1418, s.object.offset());
+    if (o->owner != m_user && !ctx.has("ALTER ANY INDEX"))
+        throw errAt(1031, s.object.offset());
+    if (s.alterAction == "RENAME") {
+        if (m_catalog.object(owner, s.columnNames[0], true))
+            throw oraError(955);
+        Stmt up(m_conn, "UPDATE vx_object SET name=?2, last_ddl_time=?3 WHERE object_id=?1");
+        up.bind(1, o->id).bind(2, s.columnNames[0]).bind(3, nowText());
+        up.run();
+        return;
+    }
+    const PhysicalAttributes phys = parsePhysical(s.physical);
+    // Space usage, placement and the first extent change only with a rebuild.
+    if (s.alterAction != "REBUILD") {
+        if (phys.pctFree || !s.tablespace.empty())
+            throw oraError(2243);
+        if (phys.initial)
+            throw oraError(2203);
+    }
+    if (!s.tablespace.empty()) {
+        checkTablespace(s.tablespace);
+        Stmt up(m_conn, "UPDATE vx_index SET tablespace=?2 WHERE object_id=?1");
+        up.bind(1, o->id).bind(2, s.tablespace);
+        up.run();
+    }
+    storePhysical(m_conn, o->id, true, phys);
+    if (s.alterAction == "REBUILD") {
+        Stmt up(m_conn, "UPDATE vx_index SET status='VALID' WHERE object_id=?1");
+        up.bind(1, o->id);
+        up.run();
+    }
+    Stmt up(m_conn, "UPDATE vx_object SET last_ddl_time=?2 WHERE object_id=?1");
+    up.bind(1, o->id).bind(2, nowText());
+    up.run();
+}
+
+void DdlExecutor::alterView(const sql::Statement &s)
+{
+    TranslateContext &ctx = context();
+    const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : schema();
+    auto o = m_catalog.object(owner, s.object.last());
+    if (!o || o->type != "VIEW")
+        throw errAt(942, s.object.offset());
+    if (o->owner != m_user && !ctx.has("ALTER ANY TABLE") && !ctx.has("CREATE ANY VIEW"))
+        throw errAt(1031, s.object.offset());
+    // Compiles the stored text as the owner sees it now.
+    std::vector<BindInfo> none;
+    std::set<int64_t> referenced;
+    TranslateContext vctx = viewContext(ctx, owner, m_catalog, none, referenced);
+    std::vector<OutColumn> cols;
+    bool ok = true;
+    try {
+        StatementPtr p = parseStatement(o->viewText);
+        if (!p->query)
+            throw oraError(900);
+        cols = translateQuery(vctx, *p->query).columns;
+    } catch (const OraError &) {
+        ok = false;
+    }
+    Stmt up(m_conn, "UPDATE vx_object SET status=?2, last_ddl_time=?3 WHERE object_id=?1");
+    up.bind(1, o->id).bind(2, std::string(ok ? "VALID" : "INVALID")).bind(3, nowText());
+    up.run();
+    if (!ok) {
+        warn(24344);
+        return;
+    }
+    replaceDependencies(m_conn, o->id, referenced);
+    // The column list keeps its names; types follow the tables.
+    std::vector<std::string> names;
+    for (const ColumnMeta &c : o->columns)
+        names.push_back(c.name);
+    if (names.size() == cols.size()) {
+        Stmt d(m_conn, "DELETE FROM vx_column WHERE object_id=?1");
+        d.bind(1, o->id);
+        d.run();
+        for (size_t i = 0; i < cols.size(); ++i)
+            insertColumn(m_conn, o->id, int(i + 1), names[i], typeFromInfo(cols[i].info),
+                         cols[i].info.nullable, {});
+    } else if (names.empty()) {
+        for (size_t i = 0; i < cols.size(); ++i)
+            insertColumn(m_conn, o->id, int(i + 1), cols[i].info.name, typeFromInfo(cols[i].info),
+                         cols[i].info.nullable, {});
+    }
+}
+
+void DdlExecutor::renameStatement(const sql::Statement &s)
+{
+
+    if (s.object.parts.size() != 1)
+        throw errAt(1765, s.object.offset());
+    auto o = m_catalog.object(m_user, s.object.last());
+    if (!o)
+        throw errAt(4043, s.object.offset(), {s.object.last()});
+    renameObject(*o, s.columnNames[0]);
+}
+
+void DdlExecutor::truncateOrAnalyze(const sql::Statement &s)
 {
     using T = StmtType;
     TranslateContext &ctx = context();
-    if (s.type == T::AlterIndex) {
-        const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : schema();
-        auto o = m_catalog.object(owner, s.object.last(), true);
-        if (!o)
-            throw errAt(1418, s.object.offset());
-        if (o->owner != m_user && !ctx.has("ALTER ANY INDEX"))
-            throw errAt(1031, s.object.offset());
-        if (s.alterAction == "RENAME") {
-            if (m_catalog.object(owner, s.columnNames[0], true))
-                throw oraError(955);
-            Stmt up(m_conn, "UPDATE vx_object SET name=?2, last_ddl_time=?3 WHERE object_id=?1");
-            up.bind(1, o->id).bind(2, s.columnNames[0]).bind(3, nowText());
-            up.run();
-            return;
-        }
-        const PhysicalAttributes phys = parsePhysical(s.physical);
-        // Space usage, placement and the first extent change only with a rebuild.
-        if (s.alterAction != "REBUILD") {
-            if (phys.pctFree || !s.tablespace.empty())
-                throw oraError(2243);
-            if (phys.initial)
-                throw oraError(2203);
-        }
-        if (!s.tablespace.empty()) {
-            checkTablespace(s.tablespace);
-            Stmt up(m_conn, "UPDATE vx_index SET tablespace=?2 WHERE object_id=?1");
-            up.bind(1, o->id).bind(2, s.tablespace);
-            up.run();
-        }
-        storePhysical(m_conn, o->id, true, phys);
-        if (s.alterAction == "REBUILD") {
-            Stmt up(m_conn, "UPDATE vx_index SET status='VALID' WHERE object_id=?1");
-            up.bind(1, o->id);
-            up.run();
-        }
-        Stmt up(m_conn, "UPDATE vx_object SET last_ddl_time=?2 WHERE object_id=?1");
-        up.bind(1, o->id).bind(2, nowText());
-        up.run();
-        return;
-    }
-    if (s.type == T::AlterView) {
-        const std::string owner = s.object.parts.size() >= 2 ? s.object.parts[0] : schema();
-        auto o = m_catalog.object(owner, s.object.last());
-        if (!o || o->type != "VIEW")
-            throw errAt(942, s.object.offset());
-        if (o->owner != m_user && !ctx.has("ALTER ANY TABLE") && !ctx.has("CREATE ANY VIEW"))
-            throw errAt(1031, s.object.offset());
-        // Compiles the stored text as the owner sees it now.
-        std::vector<BindInfo> none;
-        std::set<int64_t> referenced;
-        TranslateContext vctx = viewContext(ctx, owner, m_catalog, none, referenced);
-        std::vector<OutColumn> cols;
-        bool ok = true;
-        try {
-            StatementPtr p = parseStatement(o->viewText);
-            if (!p->query)
-                throw oraError(900);
-            cols = translateQuery(vctx, *p->query).columns;
-        } catch (const OraError &) {
-            ok = false;
-        }
-        Stmt up(m_conn, "UPDATE vx_object SET status=?2, last_ddl_time=?3 WHERE object_id=?1");
-        up.bind(1, o->id).bind(2, std::string(ok ? "VALID" : "INVALID")).bind(3, nowText());
-        up.run();
-        if (!ok) {
-            warn(24344);
-            return;
-        }
-        replaceDependencies(m_conn, o->id, referenced);
-        // The column list keeps its names; types follow the tables.
-        std::vector<std::string> names;
-        for (const ColumnMeta &c : o->columns)
-            names.push_back(c.name);
-        if (names.size() == cols.size()) {
-            Stmt d(m_conn, "DELETE FROM vx_column WHERE object_id=?1");
-            d.bind(1, o->id);
-            d.run();
-            for (size_t i = 0; i < cols.size(); ++i)
-                insertColumn(m_conn, o->id, int(i + 1), names[i], typeFromInfo(cols[i].info),
-                             cols[i].info.nullable, {});
-        } else if (names.empty()) {
-            for (size_t i = 0; i < cols.size(); ++i)
-                insertColumn(m_conn, o->id, int(i + 1), cols[i].info.name,
-                             typeFromInfo(cols[i].info), cols[i].info.nullable, {});
-        }
-        return;
-    }
-    if (s.type == T::Rename) {
-        if (s.object.parts.size() != 1)
-            throw errAt(1765, s.object.offset());
-        auto o = m_catalog.object(m_user, s.object.last());
-        if (!o)
-            throw errAt(4043, s.object.offset(), {s.object.last()});
-        renameObject(*o, s.columnNames[0]);
-        return;
-    }
     ObjectMeta table = resolveObject(ctx, s.object);
     if (table.type == "TABLE")
         ensureSegments({table.id});

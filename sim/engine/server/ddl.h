@@ -59,9 +59,15 @@ private:
     void userDdl(const sql::Statement &s);
     void directoryDdl(const sql::Statement &s);
     void grantRevoke(const sql::Statement &s);
-    void maintenance(const sql::Statement &s);
+    void alterIndex(const sql::Statement &s);
+    void alterView(const sql::Statement &s);
+    void renameStatement(const sql::Statement &s);
+    void truncateOrAnalyze(const sql::Statement &s);
 
     void addConstraint(const ObjectMeta &table, const sql::ConstraintDef &c);
+    void addKeyIndex(const ObjectMeta &table, const sql::ConstraintDef &c, int64_t id,
+                     const std::string &name, const std::vector<int> &cols, bool physical);
+    void checkOrphans(const ObjectMeta &table, int64_t id, int64_t refId, const std::string &name);
     void createCheckTriggers();
     // The SQLite triggers of foreign keys and checks, all of them.
     void dropKeyTriggers();
@@ -69,7 +75,14 @@ private:
     void checkTablespace(const std::string &name);
     std::string tablespaceFor(const std::string &owner, const std::string &given);
     void checkNameFree(const std::string &owner, const std::string &name, int offset);
+    // ALTER TABLE by its action.
     void alterTable(const ObjectMeta &table, const sql::Statement &s);
+    void modifyColumns(ObjectMeta table, const sql::Statement &s);
+    void dropColumns(ObjectMeta table, const sql::Statement &s);
+    void renameColumn(ObjectMeta table, const sql::Statement &s);
+    void renameTable(ObjectMeta table, const sql::Statement &s);
+    void alterPartitions(ObjectMeta table, const sql::Statement &s);
+    void moveTable(ObjectMeta table, const sql::Statement &s);
     void validateConstraint(const ObjectMeta &table, const ConstraintMeta &c);
     void invalidateDependents(int64_t id);
     void renameObject(const ObjectMeta &o, const std::string &newName);
