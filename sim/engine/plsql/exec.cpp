@@ -237,7 +237,7 @@ struct Exec
         ora::DateTime d;
         if (!ora::parseCanonical(canonical, d))
             return canonical;
-        return ora::formatDate(d, s.funcs.nlsDateFormat);
+        return ora::formatDate(d, s.dateFormat());
     }
 
     std::string toText(const Val &v)
@@ -276,7 +276,7 @@ struct Exec
         if (v.k == Val::Null || v.k == Val::Date)
             return v;
         if (v.k == Val::Text) {
-            ora::DateTime d = ora::parseDate(v.s, s.funcs.nlsDateFormat);
+            ora::DateTime d = ora::parseDate(v.s, s.dateFormat());
             Val out;
             out.k = Val::Date;
             out.s = ora::canonical(d);
@@ -725,8 +725,8 @@ struct Exec
     {
         if (target.op == PExpr::Host) {
             Value x = toValue(v);
-            call.m_values[size_t(target.index)] = x;
-            call.m_out[size_t(target.index)] = std::move(x);
+            call.values()[size_t(target.index)] = x;
+            call.outValues()[size_t(target.index)] = std::move(x);
             return;
         }
         if (target.op == PExpr::Var) {
@@ -774,7 +774,7 @@ struct Exec
         case PExpr::Var:
             return slot(e.slot);
         case PExpr::Host:
-            return fromValue(call.m_values[size_t(e.index)]);
+            return fromValue(call.values()[size_t(e.index)]);
         case PExpr::Invoke:
             if (!e.callee->sp)
                 return (*packageState(s, call, e.callee->hold))[size_t(e.slot)];
@@ -1141,43 +1141,43 @@ struct Exec
     std::shared_ptr<StatementImpl> makeCarrier(SqlSite &site, bool keepUnit)
     {
         auto c = std::make_shared<StatementImpl>(&s, site.text, true);
-        c->m_ast = site.ast;
+        c->syntax() = site.ast;
         // RETURNING INTO targets: placeholders the statement writes.
         for (size_t k = 0; k < site.into.size() && site.ast->type != sql::StmtType::Select; ++k)
-            c->m_binds.push_back({"\x01R" + std::to_string(k), true});
-        c->m_values.resize(c->m_binds.size());
-        c->m_bound.assign(c->m_binds.size(), true);
+            c->placeholders().push_back({"\x01R" + std::to_string(k), true});
+        c->values().resize(c->placeholders().size());
+        c->bound().assign(c->placeholders().size(), true);
         StatementImpl *self = c.get();
         SqlSite *sp = &site;
         std::shared_ptr<Unit> keep = keepUnit ? unitRef : nullptr;
-        c->m_outer = [self, sp, keep](const sql::Expr &x,
-                                      OType &type) -> std::optional<std::string> {
-            for (size_t k = 0; k < sp->refKeys.size(); ++k) {
-                if (sp->refKeys[k] != &x)
-                    continue;
-                type = sp->refTypes[k];
-                const std::string name = "\x01" + std::to_string(k);
-                for (size_t i = 0; i < self->m_binds.size(); ++i)
-                    if (self->m_binds[i].name == name)
-                        return "?" + std::to_string(i + 1);
-                self->m_binds.push_back({name, true});
-                self->m_values.emplace_back();
-                self->m_bound.push_back(true);
-                return "?" + std::to_string(self->m_binds.size());
-            }
-            return std::nullopt;
-        };
+        c->setOuter(
+            [self, sp, keep](const sql::Expr &x, OType &type) -> std::optional<std::string> {
+                for (size_t k = 0; k < sp->refKeys.size(); ++k) {
+                    if (sp->refKeys[k] != &x)
+                        continue;
+                    type = sp->refTypes[k];
+                    const std::string name = "\x01" + std::to_string(k);
+                    for (size_t i = 0; i < self->placeholders().size(); ++i)
+                        if (self->placeholders()[i].name == name)
+                            return "?" + std::to_string(i + 1);
+                    self->placeholders().push_back({name, true});
+                    self->values().emplace_back();
+                    self->bound().push_back(true);
+                    return "?" + std::to_string(self->placeholders().size());
+                }
+                return std::nullopt;
+            });
         Unit *unit = &u;
         // Where each placeholder's value comes from: a name of the block (k >= 0) or one
         // of its binds (-1 - index); worked out again when translation adds placeholders.
         auto sources = std::make_shared<std::vector<int>>();
-        c->m_beforeBind = [self, sp, unit, sources]() {
+        c->setBeforeBind([self, sp, unit, sources]() {
             Exec *ex = static_cast<Exec *>(unit->active);
             if (!ex)
                 return;
-            if (sources->size() != self->m_binds.size()) {
+            if (sources->size() != self->placeholders().size()) {
                 sources->clear();
-                for (const BindInfo &b : self->m_binds) {
+                for (const BindInfo &b : self->placeholders()) {
                     int src = INT32_MIN;
                     if (b.quoted && !b.name.empty() && b.name[0] == '\x01') {
                         if (b.name[1] != 'R')
@@ -1195,21 +1195,21 @@ struct Exec
                 if (src == INT32_MIN)
                     continue;
                 if (src < 0) {
-                    self->m_values[i] = ex->call.m_values[size_t(-1 - src)];
+                    self->values()[i] = ex->call.values()[size_t(-1 - src)];
                     continue;
                 }
                 const PExpr &e = *sp->refs[size_t(src)];
                 if (e.type && e.type->base == Type::Record && !e.type->owner.empty()) {
                     // An object goes to SQL encoded.
                     const Val v = ex->eval(e);
-                    self->m_values[i] =
+                    self->values()[i] =
                         v.k == Val::Rec ? Value::bytes(encodeObject(v, e.type)) : ex->toValue(v);
                 } else if (e.op == PExpr::Var || e.op == PExpr::Field)
-                    self->m_values[i] = ex->toValue(*ex->ref(e, false));
+                    self->values()[i] = ex->toValue(*ex->ref(e, false));
                 else
-                    self->m_values[i] = ex->toValue(ex->eval(e));
+                    self->values()[i] = ex->toValue(ex->eval(e));
             }
-        };
+        });
         return c;
     }
 
@@ -1293,20 +1293,20 @@ struct Exec
                 s.raiseFault(code, site.text);
             s.runOther(call, st);
             if (st.type == T::Rollback && !st.savepoint.empty())
-                s.m_blockSavepoint = false;
+                s.forgetBlockSavepoint(false);
             return;
         }
         StatementImpl &c = carrier(site);
         if (const int code = s.faultPoint(site.text, false))
             s.raiseFault(code, site.text);
         s.blockWrite();
-        c.m_out.clear();
-        s.runDml(c, st, c.m_tr);
+        c.outValues().clear();
+        s.dml().run(c, st, c.translation());
         sqlRows = c.rowCount();
         sqlFound = sqlRows > 0;
         for (size_t k = 0; k < site.into.size(); ++k) {
-            auto it = c.m_out.find(k);
-            assign(*site.into[k], it == c.m_out.end() ? Val() : fromValue(it->second));
+            auto it = c.outValues().find(k);
+            assign(*site.into[k], it == c.outValues().end() ? Val() : fromValue(it->second));
         }
     }
 
@@ -1414,8 +1414,9 @@ struct Exec
     CursorState *cursorTarget(const PExpr &e)
     {
         if (e.op == PExpr::Host) {
-            const Value &hv = call.m_out.count(size_t(e.index)) ? call.m_out[size_t(e.index)]
-                                                                : call.m_values[size_t(e.index)];
+            const Value &hv = call.outValues().count(size_t(e.index))
+                                  ? call.outValues()[size_t(e.index)]
+                                  : call.values()[size_t(e.index)];
             if (hv.kind != Value::Cursor || !hv.cursor)
                 throw plError(1001);
             auto it = hostCursors.find(e.index);
@@ -1447,7 +1448,7 @@ struct Exec
             } catch (OraError &) {
                 throw;
             }
-            c->m_beforeBind = nullptr;
+            c->setBeforeBind(nullptr);
         } else {
             // Dynamic text: prepared as the client's statements are.
             const std::string text = toText(eval(*st.a[1]));
@@ -1456,8 +1457,8 @@ struct Exec
                 c->bindByPos(int(k - 1), toValue(eval(*st.a[k])));
             if (c->kind() != StmtKind::Select)
                 throw plError(928);
-            for (size_t i = 0; i < c->m_bound.size(); ++i)
-                if (!c->m_bound[i])
+            for (size_t i = 0; i < c->bound().size(); ++i)
+                if (!c->bound()[i])
                     throw plError(1008);
             c->openAsCursor();
         }
@@ -1472,8 +1473,8 @@ struct Exec
             Value x;
             x.kind = Value::Cursor;
             x.cursor = c;
-            call.m_values[size_t(target.index)] = x;
-            call.m_out[size_t(target.index)] = x;
+            call.values()[size_t(target.index)] = x;
+            call.outValues()[size_t(target.index)] = x;
             return;
         }
         *ref(target, true) = std::move(v);
@@ -1501,8 +1502,7 @@ struct Exec
         if (!block && kind != StmtKind::Select)
             s.blockWrite();
         c->execute();
-        if (!s.m_inTxn)
-            s.m_blockSavepoint = false;
+        s.forgetBlockSavepoint(true);
         if (block) {
             for (size_t k = 1; k < st.a.size(); ++k)
                 if (k - 1 < st.usingOut.size() && st.usingOut[k - 1]) {
@@ -1535,7 +1535,7 @@ struct Exec
 
     void outputLine(std::string line)
     {
-        SessionImpl::Output &o = s.output;
+        SessionImpl::Output &o = s.output();
         if (!o.enabled)
             return;
         const int64_t size = int64_t(line.size());
@@ -1553,7 +1553,7 @@ struct Exec
     void callProcedure(const Stmt &st)
     {
         const std::string &p = st.text;
-        SessionImpl::Output &o = s.output;
+        SessionImpl::Output &o = s.output();
         if (st.code == 1) {
             collectionCall(st);
             return;
@@ -1715,8 +1715,7 @@ struct Exec
     bool loopControl(Flow f, const Stmt &loop, bool &stop)
     {
         // Each round of a loop may be cancelled from another thread (OCIBreak).
-        if (s.m_cancel.load(std::memory_order_relaxed)) {
-            s.m_cancel.store(false, std::memory_order_relaxed);
+        if (s.takeCancel()) {
             throw oraError(1013);
         }
         stop = false;
@@ -2325,26 +2324,14 @@ void Interpreter::run(std::shared_ptr<Unit> unit)
     unit->active = &ex;
     SessionImpl &s = m_session;
     // A block run by EXECUTE IMMEDIATE inside another has a savepoint of its own.
-    const bool outerSavepoint = std::exchange(s.m_blockSavepoint, false);
-    const bool outerStartedTxn = s.m_blockStartedTxn;
+    const SessionImpl::BlockTxn outer = s.enterBlock();
     auto finish = [&]() {
         unit->active = outerActive;
-        s.m_blockSavepoint = outerSavepoint;
-        s.m_blockStartedTxn = outerStartedTxn;
+        s.restoreBlock(outer);
     };
     auto undo = [&]() {
-        m_call.m_out.clear();
-        if (s.m_blockSavepoint && s.m_inTxn) {
-            sqlite3_exec(s.m_conn, "ROLLBACK TO vx_block", nullptr, nullptr, nullptr);
-            sqlite3_exec(s.m_conn, "RELEASE vx_block", nullptr, nullptr, nullptr);
-            if (s.m_segmentsInTxn)
-                ++s.m_db->ddlGeneration;
-            if (s.m_blockStartedTxn && !outerSavepoint && s.m_savepoints.empty() &&
-                s.touchedSequences.empty()) {
-                sqlite3_exec(s.m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
-                s.m_inTxn = false;
-            }
-        }
+        m_call.outValues().clear();
+        s.undoBlock(outer.savepoint);
     };
     try {
         if (unit->writes)
@@ -2376,8 +2363,7 @@ void Interpreter::run(std::shared_ptr<Unit> unit)
         finish();
         throw;
     }
-    if (s.m_blockSavepoint && s.m_inTxn)
-        sqlite3_exec(s.m_conn, "RELEASE vx_block", nullptr, nullptr, nullptr);
+    s.releaseBlock();
     finish();
 }
 

@@ -1826,17 +1826,17 @@ void fireRow(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                                              "\", line 1\nORA-04088: error during execution "
                                              "of trigger '" +
                                              t.unit->display() + "'");
-                const bool savedBlock = std::exchange(s->m_blockSavepoint, true);
+                const bool savedBlock = s->swapBlockSavepoint(true);
                 ++su.rowDepth;
                 try {
                     plsql::fireTrigger(*s, t.unit, &newRow, &oldRow, event);
                 } catch (...) {
                     --su.rowDepth;
-                    s->m_blockSavepoint = savedBlock;
+                    s->swapBlockSavepoint(savedBlock);
                     throw;
                 }
                 --su.rowDepth;
-                s->m_blockSavepoint = savedBlock;
+                s->swapBlockSavepoint(savedBlock);
             }
             if (pass == 0 && event != 'D') {
                 // What the BEFORE row triggers changed in :NEW goes into the row.
@@ -1986,7 +1986,7 @@ bool plsql::UnitStore::insteadOf(StatementImpl &st, const sql::Statement &s)
     const size_t viewCols = event == 'I' ? 0 : view.columns.size();
     const bool savepoint = rowDepth == 0;
     if (savepoint)
-        m_session.runSavepointStatement(0);
+        m_session.dml().runSavepoint(0);
     try {
         for (const auto &r : rows) {
             plsql::Val oldRow, newRow;
@@ -2009,12 +2009,12 @@ bool plsql::UnitStore::insteadOf(StatementImpl &st, const sql::Statement &s)
                 plsql::fireTrigger(m_session, t->unit, &newRow, &oldRow, event);
         }
         if (savepoint)
-            m_session.runSavepointStatement(1);
+            m_session.dml().runSavepoint(1);
     } catch (...) {
         for (int which : {2, 1}) {
             try {
                 if (savepoint)
-                    m_session.runSavepointStatement(which);
+                    m_session.dml().runSavepoint(which);
             } catch (const OraError &) {
             }
         }

@@ -398,7 +398,7 @@ void SessionImpl::explainPlan(StatementImpl &st, const sql::Statement &s)
             parseStatement("INSERT INTO " + quoteIdent(table.owner) + "." + quoteIdent(table.name) +
                            " (" + cols + ") VALUES (" + vals + ")");
         Translation tr;
-        runDml(st, *insert, tr);
+        m_dml->run(st, *insert, tr);
     }
     st.m_rowCount = 0;
 }

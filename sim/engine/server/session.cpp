@@ -66,7 +66,7 @@ std::optional<int64_t> sessionStatistic(const DbShared *db, int64_t sid, int num
     std::lock_guard<std::mutex> lock(g_registryMutex);
     for (SessionImpl *s : g_sessions)
         if (s->shared() == db && s->sid() == sid)
-            return s->stats[size_t(number)].load(std::memory_order_relaxed);
+            return s->statistic(number);
     return std::nullopt;
 }
 
@@ -118,6 +118,7 @@ SessionImpl::SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, sqlite3 *r
     }
     m_units = unitRuntimeFactory()(*this);
     m_ddl = std::make_unique<DdlExecutor>(*this);
+    m_dml = std::make_unique<DmlExecutor>(*this);
     for (sqlite3 *c : {m_conn, m_readConn})
         m_units->registerFunctions(c);
     std::lock_guard<std::mutex> lock(g_registryMutex);
@@ -146,10 +147,7 @@ void SessionImpl::close()
     for (auto &[text, q] : m_queryCache)
         sqlite3_finalize(q.st);
     m_queryCache.clear();
-    for (sqlite3_stmt *&st : m_savepointStatements) {
-        sqlite3_finalize(st);
-        st = nullptr;
-    }
+    m_dml->finalize();
     sqlite3_close_v2(m_conn);
     sqlite3_close_v2(m_readConn);
 }
@@ -263,7 +261,7 @@ void SessionImpl::commit()
     m_inTxn = false;
     m_savepoints.clear();
     m_segmentsInTxn = false;
-    m_blockSavepoint = false;
+    m_block.savepoint = false;
 }
 
 void SessionImpl::rollback()
@@ -274,7 +272,7 @@ void SessionImpl::rollback()
         m_inTxn = false;
     }
     m_savepoints.clear();
-    m_blockSavepoint = false;
+    m_block.savepoint = false;
     afterRollback();
 }
 
@@ -495,229 +493,6 @@ void SessionImpl::lobTrim(const LobRef &lob, int64_t newLength)
 
 // ---- statement execution --------------------------------------------------------------
 
-void SessionImpl::runDml(StatementImpl &st, const sql::Statement &s, Translation &tr)
-{
-    // Names and privileges are checked before the statement takes the write lock.
-    // The statement's own DML stays prepared across executions (array DML).
-    const bool cached = &s == st.m_ast.get();
-    const int64_t gen = m_db->ddlGeneration.load();
-    // A statement that translated before targets no view with INSTEAD OF triggers.
-    const bool translated = cached && st.m_st && st.m_generation == gen && st.m_stConn == m_conn;
-    if (!translated && m_units->insteadOf(st, s))
-        return;
-    sqlite3_stmt *q = nullptr;
-    if (!cached || !st.m_st || st.m_generation != gen || st.m_stConn != m_conn) {
-        TranslateContext &ctx = context();
-        ctx.binds = &st.m_binds;
-        std::set<int64_t> segments;
-        ctx.segments = &segments;
-        ctx.outer = st.m_outer ? &st.m_outer : nullptr;
-        try {
-            if (s.type == sql::StmtType::Insert)
-                tr = translateInsert(ctx, s);
-            else if (s.type == sql::StmtType::Update)
-                tr = translateUpdate(ctx, s);
-            else
-                tr = translateDelete(ctx, s);
-        } catch (...) {
-            ctx.segments = nullptr;
-            ctx.outer = nullptr;
-            throw;
-        }
-        ctx.segments = nullptr;
-        ctx.outer = nullptr;
-        ensureSegments(segments);
-        const int rc = sqlite3_prepare_v3(m_conn, tr.sql.c_str(), int(tr.sql.size()),
-                                          cached ? SQLITE_PREPARE_PERSISTENT : 0, &q, nullptr);
-        if (rc != SQLITE_OK)
-            throw sqliteError(m_conn, rc);
-        if (cached) {
-            if (st.m_st)
-                sqlite3_finalize(st.m_st);
-            st.m_st = q;
-            st.m_stConn = m_conn;
-            st.m_generation = gen;
-        }
-    } else {
-        q = st.m_st;
-    }
-    auto release = [&]() {
-        if (cached)
-            sqlite3_reset(q);
-        else
-            sqlite3_finalize(q);
-        q = nullptr;
-    };
-    const bool startsTxn = !m_inTxn;
-    try {
-        beginWrite(false);
-    } catch (...) {
-        release();
-        throw;
-    }
-    // A failing SQLite statement undoes its own changes; the savepoint is for the checks
-    // that run after it. Inside a PL/SQL block, whose own savepoint guards the call, a
-    // statement without such checks goes without.
-    const std::unique_ptr<StatementTriggers> triggers =
-        m_units->statementTriggers(s, tr.targetObject);
-    // Statements of a row trigger run while the triggering statement is in progress,
-    // where SQLite opens no savepoint: that statement's own undoes them.
-    const bool savepoint =
-        !(st.m_embedded && tr.postChecks.empty() && !triggers->any()) && !m_units->inRowTrigger();
-    if (savepoint)
-        runSavepointStatement(0);
-    try {
-        triggers->fire(true);
-        int rc;
-        st.bindAll(q);
-        int64_t rows = 0;
-        bool first = true;
-        while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-            ++rows;
-            if (first) {
-                for (size_t i = 0; i < s.into.size(); ++i) {
-                    Value v;
-                    const int col = int(i);
-                    switch (sqlite3_column_type(q, col)) {
-                    case SQLITE_INTEGER:
-                        v = Value::integer(sqlite3_column_int64(q, col));
-                        break;
-                    case SQLITE_FLOAT:
-                        v = Value::real(sqlite3_column_double(q, col));
-                        break;
-                    case SQLITE_TEXT: {
-                        std::string t(reinterpret_cast<const char *>(sqlite3_column_text(q, col)),
-                                      size_t(sqlite3_column_bytes(q, col)));
-                        const int ot =
-                            i < tr.returningTypes.size() ? tr.returningTypes[i].code : kVarchar2;
-                        v = ot == kDate ? Value::date(t) : Value::text(t);
-                        if (ot == kNumber)
-                            v.kind = Value::Decimal;
-                        break;
-                    }
-                    case SQLITE_BLOB:
-                        v = Value::bytes(
-                            std::string(static_cast<const char *>(sqlite3_column_blob(q, col)),
-                                        size_t(sqlite3_column_bytes(q, col))));
-                        break;
-                    default:
-                        break;
-                    }
-                    // Find the bind index of the INTO target.
-                    const sql::Expr &b = *s.into[i];
-                    for (size_t k = 0; k < st.m_binds.size(); ++k)
-                        if (st.m_binds[k].name == b.text && st.m_binds[k].quoted == b.quoted)
-                            st.m_out[k] = v;
-                }
-                first = false;
-            }
-        }
-        if (rc != SQLITE_DONE)
-            throw dmlError(rc);
-        if (s.returning.empty())
-            rows = sqlite3_changes64(m_conn);
-        release();
-        for (const Translation::PostCheck &pc : tr.postChecks) {
-            Stmt check(m_conn, pc.sql);
-            if (check.step())
-                throw oraError(pc.code, {pc.constraint});
-        }
-        triggers->fire(false);
-        if (savepoint)
-            runSavepointStatement(1);
-        st.m_rowCount = rows;
-        // Each changed row costs a current-mode get and its undo and redo.
-        addStat(Stat::RowsProcessed, rows);
-        addStat(Stat::DbBlockGets, 1 + rows);
-        addStat(Stat::ConsistentGets, 1);
-        addStat(Stat::RedoSize, rows * 200);
-    } catch (...) {
-        if (q)
-            release();
-        for (int which : {2, 1}) {
-            try {
-                if (savepoint)
-                    runSavepointStatement(which);
-            } catch (const OraError &) {
-            }
-        }
-        // A transaction that only held the failed statement holds no locks afterwards.
-        if (startsTxn && m_savepoints.empty() && touchedSequences.empty()) {
-            sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
-            m_inTxn = false;
-        }
-        throw;
-    }
-}
-
-void SessionImpl::runSavepointStatement(int which)
-{
-    // Every DML statement sets and releases its savepoint: kept prepared, as parsing
-    // them each time costs as much as a short statement itself.
-    static const char *const texts[] = {"SAVEPOINT vx_stmt", "RELEASE vx_stmt",
-                                        "ROLLBACK TO vx_stmt"};
-    sqlite3_stmt *&st = m_savepointStatements[size_t(which)];
-    if (!st) {
-        const int rc =
-            sqlite3_prepare_v3(m_conn, texts[which], -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-        if (rc != SQLITE_OK)
-            throw sqliteError(m_conn, rc);
-    }
-    const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE)
-        throw sqliteError(m_conn, rc);
-}
-
-OraError SessionImpl::dmlError(int rc)
-{
-    // A unique index's failure names the storage table and columns: map them back
-    // to the constraint (or unique index) that owns them.
-    const int ext = sqlite3_extended_errcode(m_conn);
-    if (ext != SQLITE_CONSTRAINT_UNIQUE && ext != SQLITE_CONSTRAINT_PRIMARYKEY)
-        return sqliteError(m_conn, rc);
-    const std::string msg = sqlite3_errmsg(m_conn);
-    const size_t colon = msg.find(": ");
-    if (colon == std::string::npos)
-        return sqliteError(m_conn, rc);
-    int64_t table = 0;
-    std::vector<int> cols;
-    size_t p = colon + 2;
-    while (p < msg.size()) {
-        size_t e = msg.find(", ", p);
-        if (e == std::string::npos)
-            e = msg.size();
-        const std::string item = msg.substr(p, e - p); // T12.C3
-        const size_t dot = item.find('.');
-        if (dot != std::string::npos && item.size() > dot + 2) {
-            table = std::atoll(item.c_str() + 1);
-            cols.push_back(std::atoi(item.c_str() + dot + 2));
-        }
-        p = e + 2;
-    }
-    try {
-        for (const ConstraintMeta &c : m_catalog.constraints(table))
-            if ((c.type == 'P' || c.type == 'U') && c.columns == cols)
-                return oraError(1, {c.owner + "." + c.name});
-        Stmt ix(m_conn, "SELECT o.owner, o.name, i.object_id FROM vx_index i JOIN vx_object o ON "
-                        "o.object_id=i.object_id "
-                        "WHERE i.table_id=?1 AND i.uniqueness='UNIQUE'");
-        ix.bind(1, table);
-        while (ix.step()) {
-            Stmt ic(m_conn,
-                    "SELECT column_id FROM vx_ind_column WHERE index_id=?1 ORDER BY position");
-            ic.bind(1, ix.i64(2));
-            std::vector<int> other;
-            while (ic.step())
-                other.push_back(int(ic.i64(0)));
-            if (other == cols)
-                return oraError(1, {ix.str(0) + "." + ix.str(1)});
-        }
-    } catch (const OraError &) {
-    }
-    return oraError(1, {"?"});
-}
-
 void SessionImpl::runDdl(const sql::Statement &s)
 {
     // DDL commits what came before, and itself, even when it fails.
@@ -747,14 +522,50 @@ void SessionImpl::runDdl(const sql::Statement &s)
         throw *w;
 }
 
+void SessionImpl::dropEmptyTransaction()
+{
+    if (m_savepoints.empty() && touchedSequences.empty()) {
+        sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_inTxn = false;
+    }
+}
+
+std::optional<int64_t> SessionImpl::currentValue(int64_t seqId) const
+{
+    const auto it = currval.find(seqId);
+    if (it == currval.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void SessionImpl::undoBlock(bool outerSavepoint)
+{
+    if (!m_block.savepoint || !m_inTxn)
+        return;
+    sqlite3_exec(m_conn, "ROLLBACK TO vx_block", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_conn, "RELEASE vx_block", nullptr, nullptr, nullptr);
+    if (m_segmentsInTxn)
+        ++m_db->ddlGeneration;
+    if (m_block.startedTxn && !outerSavepoint && m_savepoints.empty() && touchedSequences.empty()) {
+        sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_inTxn = false;
+    }
+}
+
+void SessionImpl::releaseBlock()
+{
+    if (m_block.savepoint && m_inTxn)
+        sqlite3_exec(m_conn, "RELEASE vx_block", nullptr, nullptr, nullptr);
+}
+
 void SessionImpl::blockWrite()
 {
-    if (m_blockSavepoint && m_inTxn)
+    if (m_block.savepoint && m_inTxn)
         return;
-    m_blockStartedTxn = !m_inTxn;
+    m_block.startedTxn = !m_inTxn;
     beginWrite(false);
     execSql(m_conn, "SAVEPOINT vx_block");
-    m_blockSavepoint = true;
+    m_block.savepoint = true;
 }
 
 void SessionImpl::runOther(StatementImpl &st, const sql::Statement &s)
@@ -1118,7 +929,7 @@ void StatementImpl::execute()
         return;
     }
     if (type == T::Insert || type == T::Update || type == T::Delete) {
-        m_session->runDml(*this, *m_ast, m_tr);
+        m_session->dml().run(*this, *m_ast, m_tr);
         return;
     }
     if (isDdl(type)) {

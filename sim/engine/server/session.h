@@ -5,6 +5,7 @@
 #include "catalog/catalog.h"
 #include "engine.h"
 #include "server/ddl.h"
+#include "server/dml.h"
 #include "server/unitruntime.h"
 #include "syntax/ast.h"
 #include "translator/translator.h"
@@ -21,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace vxsim {
 
@@ -102,6 +104,22 @@ public:
 
     // The compiled PL/SQL of a block, kept across executions.
     std::shared_ptr<void> &compiledBlock() { return m_plsql; }
+    // A statement of a PL/SQL block (its carrier) is filled by the interpreter: its
+    // syntax tree, the placeholders it makes for the block's names and their values,
+    // and the OUT values it gives back.
+    std::shared_ptr<sql::Statement> &syntax() { return m_ast; }
+    std::vector<BindInfo> &placeholders() { return m_binds; }
+    std::vector<Value> &values() { return m_values; }
+    std::vector<bool> &bound() { return m_bound; }
+    std::map<size_t, Value> &outValues() { return m_out; }
+    Translation &translation() { return m_tr; }
+    void setOuter(std::function<std::optional<std::string>(const sql::Expr &, OType &)> outer)
+    {
+        m_outer = std::move(outer);
+    }
+    void setBeforeBind(std::function<void()> beforeBind) { m_beforeBind = std::move(beforeBind); }
+    // Opens the query as a REF CURSOR of a block (OPEN :c FOR): no call of its own.
+    void openAsCursor();
     void setRowCount(int64_t n) { m_rowCount = n; }
     // Binds the statement's values to SQLite's placeholders of the same numbers.
     void bindAll(sqlite3_stmt *st);
@@ -113,8 +131,7 @@ public:
 
 private:
     friend class SessionImpl;
-    friend class plsql::Interpreter;
-    friend struct plsql::Exec;
+    friend class DmlExecutor;
     SessionImpl *m_session;
     std::weak_ptr<int> m_sessionLife;
     std::string m_text;
@@ -148,8 +165,6 @@ private:
 
     void parse();
     void prepareQuery();
-    // Opens the query as a REF CURSOR of a block (OPEN :c FOR): no call of its own.
-    void openAsCursor();
     void closeCursor();
     // Books a finished or abandoned query's reads into the session statistics.
     void accountQuery();
@@ -195,42 +210,27 @@ public:
     sqlite3 *queryConnection() const { return m_inTxn ? m_conn : m_readConn; }
     DbShared &db() { return *m_db; }
     void beginWrite(bool nowait);
-    void runDml(StatementImpl &st, const sql::Statement &s, Translation &tr);
     void runDdl(const sql::Statement &s);
     void runOther(StatementImpl &st, const sql::Statement &s);
-    // DBMS_OUTPUT's buffer of this session.
-    struct Output
-    {
-        bool enabled = false;
-        int64_t limit = 20000; // bytes; 0: unlimited
-        int64_t used = 0;
-        std::deque<std::string> lines;
-        std::string partial; // PUT text not yet ended by a new line
-    } output;
     // Stored PL/SQL: blocks, DDL of units, triggers, and what the session keeps of them.
     UnitRuntime &units() { return *m_units; }
     DdlExecutor &ddl() { return *m_ddl; }
+    DmlExecutor &dml() { return *m_dml; }
     Catalog &catalog() { return m_catalog; }
     // The write lock and the savepoint that undoes a failing block's work.
     void blockWrite();
-    bool m_blockSavepoint = false;
-    // Set by interrupt(); the interpreter checks it in loops.
-    std::atomic<bool> m_cancel{false};
-    void clearCancel() { m_cancel.store(false, std::memory_order_relaxed); }
-    bool m_blockStartedTxn = false;
     void explainPlan(StatementImpl &st, const sql::Statement &s);
     // Tables get their SQLite table (with its indexes and the triggers of their
     // foreign keys) when first used, not at CREATE TABLE: a schema of thousands of
     // tables is made quickly, as SQLite's schema grows costly with every object.
     bool hasSegment(int64_t tableId);
     void ensureSegments(const std::set<int64_t> &tableIds);
-    bool m_segmentsInTxn = false;
     // Schema of unqualified names (ALTER SESSION SET CURRENT_SCHEMA), the user's by default.
     const std::string &schema() const { return m_schema.empty() ? m_user : m_schema; }
-    OraError dmlError(int rc);
-    // SAVEPOINT (0), RELEASE (1) and ROLLBACK TO (2) of a DML statement's savepoint.
-    void runSavepointStatement(int which);
-    std::array<sqlite3_stmt *, 3> m_savepointStatements{};
+    bool inTransaction() const { return m_inTxn; }
+    // Ends a transaction that a failed statement began and nothing else holds, so that
+    // it keeps no locks.
+    void dropEmptyTransaction();
     void afterRollback();
     void persistSequences();
     int64_t nextval(int64_t seqId);
@@ -250,17 +250,57 @@ public:
     std::optional<CachedQuery> takeCachedQuery(const std::string &text);
     void cacheQuery(const std::string &text, CachedQuery q);
 
-    ora::FunctionContext funcs;
-    // Read by other sessions' V$SESSTAT queries, hence atomic.
-    std::array<std::atomic<int64_t>, size_t(Stat::Count)> stats{};
     void addStat(Stat s, int64_t n) { stats[size_t(s)].fetch_add(n, std::memory_order_relaxed); }
+    int64_t statistic(int number) const
+    {
+        return stats[size_t(number)].load(std::memory_order_relaxed);
+    }
+    const std::string &dateFormat() const { return funcs.nlsDateFormat; }
+    // CURRVAL of a sequence in this session (nullopt: no NEXTVAL yet).
+    std::optional<int64_t> currentValue(int64_t seqId) const;
+    void forgetSequence(int64_t seqId) { touchedSequences.erase(seqId); }
+
+    // DBMS_OUTPUT's buffer of this session.
+    struct Output
+    {
+        bool enabled = false;
+        int64_t limit = 20000; // bytes; 0: unlimited
+        int64_t used = 0;
+        std::deque<std::string> lines;
+        std::string partial; // PUT text not yet ended by a new line
+    };
+    Output &output() { return m_output; }
+
+    // Set by interrupt(); the interpreter checks it in loops.
+    void clearCancel() { m_cancel.store(false, std::memory_order_relaxed); }
+    bool takeCancel() { return m_cancel.exchange(false, std::memory_order_relaxed); }
+
+    // A PL/SQL block's hold on the transaction: the savepoint vx_block that undoes a
+    // failing block's work, and whether the block began the transaction.
+    struct BlockTxn
+    {
+        bool savepoint = false;
+        bool startedTxn = false;
+    };
+    // A block inside another (EXECUTE IMMEDIATE, a trigger) starts with no savepoint
+    // of its own; restoreBlock gives the outer one back.
+    BlockTxn enterBlock() { return std::exchange(m_block, BlockTxn{false, m_block.startedTxn}); }
+    void restoreBlock(BlockTxn outer) { m_block = outer; }
+    // Row triggers run inside their statement, whose savepoint guards them.
+    bool swapBlockSavepoint(bool on) { return std::exchange(m_block.savepoint, on); }
+    // After a ROLLBACK TO a savepoint, or the end of the transaction, vx_block is gone.
+    void forgetBlockSavepoint(bool onlyOutsideTxn)
+    {
+        if (!onlyOutsideTxn || !m_inTxn)
+            m_block.savepoint = false;
+    }
+    // Undoes a failed block's work (outerSavepoint: a block around it has its own).
+    void undoBlock(bool outerSavepoint);
+    // Keeps a finished block's work.
+    void releaseBlock();
     const DbShared *shared() const { return m_db.get(); }
-    std::map<int64_t, int64_t> currval;
-    std::set<int64_t> touchedSequences;
 
 private:
-    friend class plsql::Interpreter;
-    friend struct plsql::Exec;
     // Declared first, so that it goes last: its statements outlive the session's state.
     std::unique_ptr<UnitRuntime> m_units;
     std::shared_ptr<DbShared> m_db;
@@ -272,6 +312,15 @@ private:
     bool m_inTxn = false;
     std::vector<std::string> m_savepoints;
     std::atomic<int> m_broken{0};
+    std::atomic<bool> m_cancel{false};
+    BlockTxn m_block;
+    bool m_segmentsInTxn = false;
+    Output m_output;
+    ora::FunctionContext funcs;
+    // Read by other sessions' V$SESSTAT queries, hence atomic.
+    std::array<std::atomic<int64_t>, size_t(Stat::Count)> stats{};
+    std::map<int64_t, int64_t> currval;
+    std::set<int64_t> touchedSequences;
     bool m_closed = false;
     TranslateContext m_ctx;
     int64_t m_ctxGeneration = -1;
@@ -287,6 +336,7 @@ private:
     Catalog m_catalog;
 
     std::unique_ptr<DdlExecutor> m_ddl;
+    std::unique_ptr<DmlExecutor> m_dml;
 };
 
 // Registers the vx_* storage and conversion functions on a session's connection.

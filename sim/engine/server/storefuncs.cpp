@@ -89,7 +89,7 @@ std::string dateFromText(SessionImpl *s, std::string_view text)
     ora::DateTime d;
     if (ora::parseCanonical(text, d))
         return std::string(text);
-    return ora::canonical(ora::parseDate(text, s->funcs.nlsDateFormat));
+    return ora::canonical(ora::parseDate(text, s->dateFormat()));
 }
 
 void vxDate(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -299,12 +299,12 @@ void vxNextval(sqlite3_context *ctx, int, sqlite3_value **argv)
 void vxCurrval(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     auto *s = static_cast<SessionImpl *>(sqlite3_user_data(ctx));
-    auto it = s->currval.find(sqlite3_value_int64(argv[0]));
-    if (it == s->currval.end()) {
+    const std::optional<int64_t> value = s->currentValue(sqlite3_value_int64(argv[0]));
+    if (!value) {
         fail(ctx, oraError(8002, {reinterpret_cast<const char *>(sqlite3_value_text(argv[1]))}));
         return;
     }
-    sqlite3_result_int64(ctx, it->second);
+    sqlite3_result_int64(ctx, *value);
 }
 
 void vxSesstat(sqlite3_context *ctx, int, sqlite3_value **argv)

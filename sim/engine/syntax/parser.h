@@ -2,8 +2,8 @@
 // and the PL/SQL language (which adds its own grammar on top of these rules).
 #pragma once
 
-#include "syntax/ast.h"
 #include "engine.h"
+#include "syntax/ast.h"
 #include "syntax/tokenizer.h"
 
 #include <algorithm>
