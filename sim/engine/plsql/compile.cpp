@@ -275,6 +275,15 @@ private:
     // statements
     std::vector<StmtPtr> statements(std::initializer_list<const char *> enders);
     StmtPtr statement();
+    StmtPtr ifStatement(StmtPtr s);
+    StmtPtr caseStatement(StmtPtr s);
+    StmtPtr returnStatement(StmtPtr s, const Token &t);
+    StmtPtr raiseStatement(StmtPtr s);
+    StmtPtr openStatement(StmtPtr s);
+    StmtPtr fetchStatement(StmtPtr s);
+    StmtPtr executeImmediate(StmtPtr s);
+    StmtPtr forallStatement(StmtPtr s);
+    StmtPtr nameStatement(StmtPtr s, const Token &t);
     StmtPtr sqlStatement();
     StmtPtr forLoop(StmtPtr s);
     void loopEnd(Stmt &s);
@@ -282,6 +291,9 @@ private:
 public:
     // expressions
     PExprPtr cx(const Expr &e, Scope *scope);
+    PExprPtr cxColumn(const Expr &e, Scope *scope, PExprPtr p);
+    PExprPtr cxFunc(const Expr &e, Scope *scope, PExprPtr p);
+    PExprPtr cxBinary(const Expr &e, Scope *scope, PExprPtr p);
     // The field `name` of a record value; PLS-00302 at nameOffset when it has none.
     PExprPtr recordField(PExprPtr value, const std::string &name, int nameOffset, int offset)
     {
@@ -505,276 +517,10 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
                 p->index = int(i);
         return p;
     }
-    case ExprKind::Column: {
-        if (e.op == ".") {
-            PExprPtr base = cx(*e.args[0], scope);
-            for (size_t k = 0; k < e.name.parts.size(); ++k) {
-                const TypePtr t = base->type;
-                if (!t || t->base != Type::Record)
-                    throw compileError(m_unit, e.name.offsets[k],
-                                       "PLS-00302: component '" + e.name.parts[k] +
-                                           "' must be declared",
-                                       m_stmtOffset, "PL/SQL: Statement ignored");
-                const int f = t->field(e.name.parts[k]);
-                if (f < 0)
-                    throw compileError(m_unit, e.name.offsets[k],
-                                       "PLS-00302: component '" + e.name.parts[k] +
-                                           "' must be declared",
-                                       m_stmtOffset, "PL/SQL: Statement ignored");
-                auto fe = std::make_unique<PExpr>();
-                fe->op = PExpr::Field;
-                fe->index = f;
-                fe->type = t->fieldTypes[size_t(f)];
-                fe->offset = e.offset;
-                fe->a.push_back(std::move(base));
-                base = std::move(fe);
-            }
-            return base;
-        }
-        const auto &parts = e.name.parts;
-        if (parts.size() == 2 && parts[1][0] == '%') {
-            p->op = PExpr::CursorAttr;
-            p->text = parts[1].substr(1);
-            if (parts[0] == "SQL") {
-                p->slot = -1;
-            } else {
-                const Symbol *sym = scope->find(parts[0]);
-                if (!sym)
-                    undeclared(parts[0], e.offset);
-                p->slot = sym->kind == Symbol::Cursor ? sym->cursor->slot : sym->slot;
-            }
-            p->type = scalar(p->text == "ROWCOUNT" ? Type::Number : Type::Boolean);
-            return p;
-        }
-        const Symbol *sym = scope->find(parts[0]);
-        // Inside a member of an object type its attributes stand for SELF's.
-        int selfField = -1;
-        if (!sym && !e.quoted && (selfField = selfAttribute(parts[0], scope)) >= 0)
-            sym = scope->find("SELF");
-        if (!sym || sym->kind == Symbol::Exception || sym->kind == Symbol::TypeName ||
-            sym->kind == Symbol::Cursor || sym->kind == Symbol::Routine) {
-            if (parts.size() == 1 && !e.quoted) {
-                const std::string &w = parts[0];
-                if (w == "TRUE" || w == "FALSE") {
-                    p->lit = Val::boolean(w == "TRUE");
-                    p->type = scalar(Type::Boolean);
-                    return p;
-                }
-                if (w == "SQLCODE") {
-                    p->op = PExpr::SqlCode;
-                    p->type = scalar(Type::Number);
-                    return p;
-                }
-                if (w == "SQLERRM") {
-                    p->op = PExpr::SqlErrm;
-                    p->type = scalar(Type::Varchar2);
-                    return p;
-                }
-                if (w == "SYSDATE" || w == "USER" || w == "UID" || w == "ROWNUM" || w == "LEVEL")
-                    return fallback(e, scope);
-            }
-            if (parts.size() == 2 && (parts[1] == "NEXTVAL" || parts[1] == "CURRVAL"))
-                return fallback(e, scope);
-            if (!sym && parts.size() == 2 && !e.quoted) {
-                // A public variable of another package.
-                const std::string schema = m_session.context().schema.empty()
-                                               ? m_session.context().user
-                                               : m_session.context().schema;
-                bool invalid = false;
-                auto pkg = parts[0] == m_unit.name
-                               ? nullptr
-                               : storedUnit(m_session, schema, parts[0], &invalid);
-                if (pkg && pkg->kind == "PACKAGE") {
-                    auto it = pkg->publicVars.find(parts[1]);
-                    if (it != pkg->publicVars.end()) {
-                        m_unit.depends.insert(pkg->objectId);
-                        p->op = PExpr::Invoke;
-                        p->slot = it->second.slot;
-                        p->type = it->second.type;
-                        p->callee = std::make_shared<CallTarget>();
-                        p->callee->hold = pkg;
-                        p->callee->unit = pkg.get();
-                        return p;
-                    }
-                }
-            }
-            if (!sym || sym->kind == Symbol::Routine)
-                if (auto ct = resolveCall(e, true)) {
-                    p->op = PExpr::Invoke;
-                    p->type = ct->sp->ret;
-                    p->callee = std::move(ct);
-                    return p;
-                }
-            undeclared(sql::upperAscii(parts[0]), e.offset);
-        }
-        p->op = PExpr::Var;
-        p->slot = sym->slot;
-        p->type = sym->type;
-        if (selfField >= 0) {
-            auto fe = std::make_unique<PExpr>();
-            fe->op = PExpr::Field;
-            fe->index = selfField;
-            fe->type = sym->type->fieldTypes[size_t(selfField)];
-            fe->offset = e.offset;
-            fe->a.push_back(std::move(p));
-            p = std::move(fe);
-        }
-        for (size_t k = 1; k < parts.size(); ++k) {
-            const TypePtr t = p->type;
-            if (isCollection(t) && (parts[k] == "COUNT" || parts[k] == "FIRST" ||
-                                    parts[k] == "LAST" || parts[k] == "LIMIT")) {
-                auto m = std::make_unique<PExpr>();
-                m->op = PExpr::CollMethod;
-                m->text = parts[k];
-                m->offset = e.offset;
-                m->type = parts[k] == "FIRST" || parts[k] == "LAST"
-                              ? (t->textKeys ? scalar(Type::Varchar2) : scalar(Type::Number))
-                              : scalar(Type::Number);
-                m->a.push_back(std::move(p));
-                p = std::move(m);
-                continue;
-            }
-            p = recordField(std::move(p), parts[k], e.name.offsets[k], e.offset);
-        }
-        return p;
-    }
-    case ExprKind::Func: {
-        if (e.op == ".") {
-            // A member called on a value: list(i).m(), point(1, 2).m().
-            PExprPtr self = cx(*e.args[0], scope);
-            if (auto ct =
-                    memberCallOn(std::move(self), e.name.parts[0], e.name.offsets[0], e, true, 1)) {
-                p->op = PExpr::Invoke;
-                p->type = ct->sp->ret;
-                p->callee = std::move(ct);
-                return p;
-            }
-            throw compileError(m_unit, e.name.offsets[0],
-                               "PLS-00302: component '" + e.name.parts[0] + "' must be declared",
-                               m_stmtOffset, "PL/SQL: Statement ignored");
-        }
-        const auto &parts = e.name.parts;
-        const Symbol *sym = scope->find(parts[0]);
-        if (sym && (sym->kind == Symbol::Variable || sym->kind == Symbol::Constant)) {
-            if (parts.size() == 1 && isCollection(sym->type)) {
-                if (e.args.size() != 1)
-                    throw compileError(
-                        m_unit, e.offset,
-                        "PLS-00306: wrong number or types of arguments in call to '" + parts[0] +
-                            "'",
-                        m_stmtOffset, "PL/SQL: Statement ignored");
-                p->op = PExpr::Elem;
-                auto base = std::make_unique<PExpr>();
-                base->op = PExpr::Var;
-                base->slot = sym->slot;
-                base->type = sym->type;
-                p->a.push_back(std::move(base));
-                p->a.push_back(cx(*e.args[0], scope));
-                p->type = sym->type->element;
-                return p;
-            }
-            if (parts.size() == 2 && isCollection(sym->type)) {
-                p->op = PExpr::CollMethod;
-                p->text = parts[1];
-                auto base = std::make_unique<PExpr>();
-                base->op = PExpr::Var;
-                base->slot = sym->slot;
-                base->type = sym->type;
-                p->a.push_back(std::move(base));
-                for (const sql::ExprPtr &a : e.args)
-                    p->a.push_back(cx(*a, scope));
-                p->type = p->text == "EXISTS" ? scalar(Type::Boolean)
-                                              : (sym->type->textKeys ? scalar(Type::Varchar2)
-                                                                     : scalar(Type::Number));
-                return p;
-            }
-        }
-        if (sym && sym->kind == Symbol::TypeName && parts.size() == 1 && isCollection(sym->type)) {
-            p->op = PExpr::Ctor;
-            p->type = sym->type;
-            for (const sql::ExprPtr &a : e.args)
-                p->a.push_back(cx(*a, scope));
-            return p;
-        }
-        if (!sym && parts.size() == 1 && !e.quoted) {
-            const TranslateContext &ctx = m_session.context();
-            if (TypePtr t =
-                    schemaType(m_session, ctx.schema.empty() ? ctx.user : ctx.schema, parts[0])) {
-                p->op = PExpr::Ctor;
-                p->type = t;
-                for (const sql::ExprPtr &a : e.args)
-                    p->a.push_back(cx(*a, scope));
-                return p;
-            }
-        }
-        if (m_seed && parts.size() == 1 && parts[0] == "UPDATING" && e.args.size() == 1 && sym) {
-            p->op = PExpr::Builtin;
-            p->text = "UPDATING";
-            auto flag = std::make_unique<PExpr>();
-            flag->op = PExpr::Var;
-            flag->slot = sym->slot;
-            p->a.push_back(std::move(flag));
-            p->a.push_back(cx(*e.args[0], scope));
-            p->type = scalar(Type::Boolean);
-            return p;
-        }
-        if (sym && parts.size() == 2)
-            if (auto ct = memberCall(e, true)) {
-                p->op = PExpr::Invoke;
-                p->type = ct->sp->ret;
-                p->callee = std::move(ct);
-                return p;
-            }
-        if (sym && parts.size() > 2 &&
-            (sym->kind == Symbol::Variable || sym->kind == Symbol::Constant)) {
-            // v.attr.method(...): the method of an attribute of an object.
-            PExprPtr base = std::make_unique<PExpr>();
-            base->op = PExpr::Var;
-            base->slot = sym->slot;
-            base->type = sym->type;
-            base->offset = e.offset;
-            for (size_t k = 1; k + 1 < parts.size(); ++k)
-                base = recordField(std::move(base), parts[k], e.name.offsets[k], e.offset);
-            if (auto ct = memberCallOn(std::move(base), parts.back(), e.name.offsets.back(), e,
-                                       true, 0)) {
-                p->op = PExpr::Invoke;
-                p->type = ct->sp->ret;
-                p->callee = std::move(ct);
-                return p;
-            }
-            throw compileError(m_unit, e.name.offsets.back(),
-                               "PLS-00302: component '" + parts.back() + "' must be declared",
-                               m_stmtOffset, "PL/SQL: Statement ignored");
-        }
-        if (!sym || sym->kind != Symbol::TypeName) {
-            if (auto ct = resolveCall(e, true)) {
-                p->op = PExpr::Invoke;
-                p->type = ct->sp->ret;
-                p->callee = std::move(ct);
-                return p;
-            }
-        }
-        if (parts.size() == 1 && !e.quoted && !e.over) {
-            const std::string &f = parts[0];
-            if (f == "SQLERRM") {
-                p->op = PExpr::SqlErrm;
-                for (const sql::ExprPtr &a : e.args)
-                    p->a.push_back(cx(*a, scope));
-                p->type = scalar(Type::Varchar2);
-                return p;
-            }
-            if ((f == "NVL" && e.args.size() == 2) || (f == "MOD" && e.args.size() == 2) ||
-                (f == "ABS" && e.args.size() == 1)) {
-                p->op = PExpr::Builtin;
-                p->text = f;
-                for (const sql::ExprPtr &a : e.args)
-                    p->a.push_back(cx(*a, scope));
-                p->type = f == "NVL" ? p->a[0]->type : scalar(Type::Number);
-                return p;
-            }
-        }
-        return fallback(e, scope);
-    }
+    case ExprKind::Column:
+        return cxColumn(e, scope, std::move(p));
+    case ExprKind::Func:
+        return cxFunc(e, scope, std::move(p));
     case ExprKind::Unary: {
         if (e.op == "PRIOR")
             return fallback(e, scope);
@@ -786,44 +532,8 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
             return std::move(p->a[0]);
         return p;
     }
-    case ExprKind::Binary: {
-        p->op = PExpr::Binary;
-        p->text = e.op;
-        {
-            static const char *const ops[] = {"AND", "OR", "||", "+",  "-", "*", "/",
-                                              "=",   "<>", "<",  "<=", ">", ">="};
-            for (size_t k = 0; k < std::size(ops); ++k)
-                if (e.op == ops[k])
-                    p->index = int(k);
-        }
-        p->a.push_back(cx(*e.args[0], scope));
-        p->a.push_back(cx(*e.args[1], scope));
-        const std::string &o = e.op;
-        if (o == "||" || o == "+" || o == "-" || o == "*" || o == "/")
-            for (const PExprPtr &x : p->a)
-                if (x->type && (x->type->base == Type::Boolean || !x->type->isScalar()))
-                    throw compileError(m_unit, e.offset,
-                                       "PLS-00306: wrong number or types of arguments in call to "
-                                       "'" +
-                                           o + "'",
-                                       m_stmtOffset, "PL/SQL: Statement ignored");
-        if (o == "||")
-            p->type = scalar(Type::Varchar2);
-        else if (o == "+" || o == "-" || o == "*" || o == "/") {
-            const TypePtr &l = p->a[0]->type;
-            const TypePtr &r = p->a[1]->type;
-            if (l && l->base == Type::Date && o != "-")
-                p->type = l;
-            else if (l && l->base == Type::Date && r && r->base != Type::Date)
-                p->type = l;
-            else if (r && r->base == Type::Date && o == "+")
-                p->type = r;
-            else
-                p->type = scalar(Type::Number);
-        } else
-            p->type = scalar(Type::Boolean);
-        return p;
-    }
+    case ExprKind::Binary:
+        return cxBinary(e, scope, std::move(p));
     case ExprKind::IsNull:
         p->op = PExpr::IsNull;
         p->negated = e.negated;
@@ -872,6 +582,320 @@ PExprPtr PlParser::cx(const Expr &e, Scope *scope)
     default:
         return fallback(e, scope);
     }
+}
+PExprPtr PlParser::cxColumn(const Expr &e, Scope *scope, PExprPtr p)
+{
+
+    if (e.op == ".") {
+        PExprPtr base = cx(*e.args[0], scope);
+        for (size_t k = 0; k < e.name.parts.size(); ++k) {
+            const TypePtr t = base->type;
+            if (!t || t->base != Type::Record)
+                throw compileError(m_unit, e.name.offsets[k],
+                                   "PLS-00302: component '" + e.name.parts[k] +
+                                       "' must be declared",
+                                   m_stmtOffset, "PL/SQL: Statement ignored");
+            const int f = t->field(e.name.parts[k]);
+            if (f < 0)
+                throw compileError(m_unit, e.name.offsets[k],
+                                   "PLS-00302: component '" + e.name.parts[k] +
+                                       "' must be declared",
+                                   m_stmtOffset, "PL/SQL: Statement ignored");
+            auto fe = std::make_unique<PExpr>();
+            fe->op = PExpr::Field;
+            fe->index = f;
+            fe->type = t->fieldTypes[size_t(f)];
+            fe->offset = e.offset;
+            fe->a.push_back(std::move(base));
+            base = std::move(fe);
+        }
+        return base;
+    }
+    const auto &parts = e.name.parts;
+    if (parts.size() == 2 && parts[1][0] == '%') {
+        p->op = PExpr::CursorAttr;
+        p->text = parts[1].substr(1);
+        if (parts[0] == "SQL") {
+            p->slot = -1;
+        } else {
+            const Symbol *sym = scope->find(parts[0]);
+            if (!sym)
+                undeclared(parts[0], e.offset);
+            p->slot = sym->kind == Symbol::Cursor ? sym->cursor->slot : sym->slot;
+        }
+        p->type = scalar(p->text == "ROWCOUNT" ? Type::Number : Type::Boolean);
+        return p;
+    }
+    const Symbol *sym = scope->find(parts[0]);
+    // Inside a member of an object type its attributes stand for SELF's.
+    int selfField = -1;
+    if (!sym && !e.quoted && (selfField = selfAttribute(parts[0], scope)) >= 0)
+        sym = scope->find("SELF");
+    if (!sym || sym->kind == Symbol::Exception || sym->kind == Symbol::TypeName ||
+        sym->kind == Symbol::Cursor || sym->kind == Symbol::Routine) {
+        if (parts.size() == 1 && !e.quoted) {
+            const std::string &w = parts[0];
+            if (w == "TRUE" || w == "FALSE") {
+                p->lit = Val::boolean(w == "TRUE");
+                p->type = scalar(Type::Boolean);
+                return p;
+            }
+            if (w == "SQLCODE") {
+                p->op = PExpr::SqlCode;
+                p->type = scalar(Type::Number);
+                return p;
+            }
+            if (w == "SQLERRM") {
+                p->op = PExpr::SqlErrm;
+                p->type = scalar(Type::Varchar2);
+                return p;
+            }
+            if (w == "SYSDATE" || w == "USER" || w == "UID" || w == "ROWNUM" || w == "LEVEL")
+                return fallback(e, scope);
+        }
+        if (parts.size() == 2 && (parts[1] == "NEXTVAL" || parts[1] == "CURRVAL"))
+            return fallback(e, scope);
+        if (!sym && parts.size() == 2 && !e.quoted) {
+            // A public variable of another package.
+            const std::string schema = m_session.context().schema.empty()
+                                           ? m_session.context().user
+                                           : m_session.context().schema;
+            bool invalid = false;
+            auto pkg = parts[0] == m_unit.name ? nullptr
+                                               : storedUnit(m_session, schema, parts[0], &invalid);
+            if (pkg && pkg->kind == "PACKAGE") {
+                auto it = pkg->publicVars.find(parts[1]);
+                if (it != pkg->publicVars.end()) {
+                    m_unit.depends.insert(pkg->objectId);
+                    p->op = PExpr::Invoke;
+                    p->slot = it->second.slot;
+                    p->type = it->second.type;
+                    p->callee = std::make_shared<CallTarget>();
+                    p->callee->hold = pkg;
+                    p->callee->unit = pkg.get();
+                    return p;
+                }
+            }
+        }
+        if (!sym || sym->kind == Symbol::Routine)
+            if (auto ct = resolveCall(e, true)) {
+                p->op = PExpr::Invoke;
+                p->type = ct->sp->ret;
+                p->callee = std::move(ct);
+                return p;
+            }
+        undeclared(sql::upperAscii(parts[0]), e.offset);
+    }
+    p->op = PExpr::Var;
+    p->slot = sym->slot;
+    p->type = sym->type;
+    if (selfField >= 0) {
+        auto fe = std::make_unique<PExpr>();
+        fe->op = PExpr::Field;
+        fe->index = selfField;
+        fe->type = sym->type->fieldTypes[size_t(selfField)];
+        fe->offset = e.offset;
+        fe->a.push_back(std::move(p));
+        p = std::move(fe);
+    }
+    for (size_t k = 1; k < parts.size(); ++k) {
+        const TypePtr t = p->type;
+        if (isCollection(t) && (parts[k] == "COUNT" || parts[k] == "FIRST" || parts[k] == "LAST" ||
+                                parts[k] == "LIMIT")) {
+            auto m = std::make_unique<PExpr>();
+            m->op = PExpr::CollMethod;
+            m->text = parts[k];
+            m->offset = e.offset;
+            m->type = parts[k] == "FIRST" || parts[k] == "LAST"
+                          ? (t->textKeys ? scalar(Type::Varchar2) : scalar(Type::Number))
+                          : scalar(Type::Number);
+            m->a.push_back(std::move(p));
+            p = std::move(m);
+            continue;
+        }
+        p = recordField(std::move(p), parts[k], e.name.offsets[k], e.offset);
+    }
+    return p;
+}
+
+PExprPtr PlParser::cxFunc(const Expr &e, Scope *scope, PExprPtr p)
+{
+
+    if (e.op == ".") {
+        // A member called on a value: list(i).m(), point(1, 2).m().
+        PExprPtr self = cx(*e.args[0], scope);
+        if (auto ct =
+                memberCallOn(std::move(self), e.name.parts[0], e.name.offsets[0], e, true, 1)) {
+            p->op = PExpr::Invoke;
+            p->type = ct->sp->ret;
+            p->callee = std::move(ct);
+            return p;
+        }
+        throw compileError(m_unit, e.name.offsets[0],
+                           "PLS-00302: component '" + e.name.parts[0] + "' must be declared",
+                           m_stmtOffset, "PL/SQL: Statement ignored");
+    }
+    const auto &parts = e.name.parts;
+    const Symbol *sym = scope->find(parts[0]);
+    if (sym && (sym->kind == Symbol::Variable || sym->kind == Symbol::Constant)) {
+        if (parts.size() == 1 && isCollection(sym->type)) {
+            if (e.args.size() != 1)
+                throw compileError(m_unit, e.offset,
+                                   "PLS-00306: wrong number or types of arguments in call to '" +
+                                       parts[0] + "'",
+                                   m_stmtOffset, "PL/SQL: Statement ignored");
+            p->op = PExpr::Elem;
+            auto base = std::make_unique<PExpr>();
+            base->op = PExpr::Var;
+            base->slot = sym->slot;
+            base->type = sym->type;
+            p->a.push_back(std::move(base));
+            p->a.push_back(cx(*e.args[0], scope));
+            p->type = sym->type->element;
+            return p;
+        }
+        if (parts.size() == 2 && isCollection(sym->type)) {
+            p->op = PExpr::CollMethod;
+            p->text = parts[1];
+            auto base = std::make_unique<PExpr>();
+            base->op = PExpr::Var;
+            base->slot = sym->slot;
+            base->type = sym->type;
+            p->a.push_back(std::move(base));
+            for (const sql::ExprPtr &a : e.args)
+                p->a.push_back(cx(*a, scope));
+            p->type = p->text == "EXISTS"
+                          ? scalar(Type::Boolean)
+                          : (sym->type->textKeys ? scalar(Type::Varchar2) : scalar(Type::Number));
+            return p;
+        }
+    }
+    if (sym && sym->kind == Symbol::TypeName && parts.size() == 1 && isCollection(sym->type)) {
+        p->op = PExpr::Ctor;
+        p->type = sym->type;
+        for (const sql::ExprPtr &a : e.args)
+            p->a.push_back(cx(*a, scope));
+        return p;
+    }
+    if (!sym && parts.size() == 1 && !e.quoted) {
+        const TranslateContext &ctx = m_session.context();
+        if (TypePtr t =
+                schemaType(m_session, ctx.schema.empty() ? ctx.user : ctx.schema, parts[0])) {
+            p->op = PExpr::Ctor;
+            p->type = t;
+            for (const sql::ExprPtr &a : e.args)
+                p->a.push_back(cx(*a, scope));
+            return p;
+        }
+    }
+    if (m_seed && parts.size() == 1 && parts[0] == "UPDATING" && e.args.size() == 1 && sym) {
+        p->op = PExpr::Builtin;
+        p->text = "UPDATING";
+        auto flag = std::make_unique<PExpr>();
+        flag->op = PExpr::Var;
+        flag->slot = sym->slot;
+        p->a.push_back(std::move(flag));
+        p->a.push_back(cx(*e.args[0], scope));
+        p->type = scalar(Type::Boolean);
+        return p;
+    }
+    if (sym && parts.size() == 2)
+        if (auto ct = memberCall(e, true)) {
+            p->op = PExpr::Invoke;
+            p->type = ct->sp->ret;
+            p->callee = std::move(ct);
+            return p;
+        }
+    if (sym && parts.size() > 2 &&
+        (sym->kind == Symbol::Variable || sym->kind == Symbol::Constant)) {
+        // v.attr.method(...): the method of an attribute of an object.
+        PExprPtr base = std::make_unique<PExpr>();
+        base->op = PExpr::Var;
+        base->slot = sym->slot;
+        base->type = sym->type;
+        base->offset = e.offset;
+        for (size_t k = 1; k + 1 < parts.size(); ++k)
+            base = recordField(std::move(base), parts[k], e.name.offsets[k], e.offset);
+        if (auto ct =
+                memberCallOn(std::move(base), parts.back(), e.name.offsets.back(), e, true, 0)) {
+            p->op = PExpr::Invoke;
+            p->type = ct->sp->ret;
+            p->callee = std::move(ct);
+            return p;
+        }
+        throw compileError(m_unit, e.name.offsets.back(),
+                           "PLS-00302: component '" + parts.back() + "' must be declared",
+                           m_stmtOffset, "PL/SQL: Statement ignored");
+    }
+    if (!sym || sym->kind != Symbol::TypeName) {
+        if (auto ct = resolveCall(e, true)) {
+            p->op = PExpr::Invoke;
+            p->type = ct->sp->ret;
+            p->callee = std::move(ct);
+            return p;
+        }
+    }
+    if (parts.size() == 1 && !e.quoted && !e.over) {
+        const std::string &f = parts[0];
+        if (f == "SQLERRM") {
+            p->op = PExpr::SqlErrm;
+            for (const sql::ExprPtr &a : e.args)
+                p->a.push_back(cx(*a, scope));
+            p->type = scalar(Type::Varchar2);
+            return p;
+        }
+        if ((f == "NVL" && e.args.size() == 2) || (f == "MOD" && e.args.size() == 2) ||
+            (f == "ABS" && e.args.size() == 1)) {
+            p->op = PExpr::Builtin;
+            p->text = f;
+            for (const sql::ExprPtr &a : e.args)
+                p->a.push_back(cx(*a, scope));
+            p->type = f == "NVL" ? p->a[0]->type : scalar(Type::Number);
+            return p;
+        }
+    }
+    return fallback(e, scope);
+}
+
+PExprPtr PlParser::cxBinary(const Expr &e, Scope *scope, PExprPtr p)
+{
+
+    p->op = PExpr::Binary;
+    p->text = e.op;
+    {
+        static const char *const ops[] = {"AND", "OR", "||", "+",  "-", "*", "/",
+                                          "=",   "<>", "<",  "<=", ">", ">="};
+        for (size_t k = 0; k < std::size(ops); ++k)
+            if (e.op == ops[k])
+                p->index = int(k);
+    }
+    p->a.push_back(cx(*e.args[0], scope));
+    p->a.push_back(cx(*e.args[1], scope));
+    const std::string &o = e.op;
+    if (o == "||" || o == "+" || o == "-" || o == "*" || o == "/")
+        for (const PExprPtr &x : p->a)
+            if (x->type && (x->type->base == Type::Boolean || !x->type->isScalar()))
+                throw compileError(m_unit, e.offset,
+                                   "PLS-00306: wrong number or types of arguments in call to "
+                                   "'" +
+                                       o + "'",
+                                   m_stmtOffset, "PL/SQL: Statement ignored");
+    if (o == "||")
+        p->type = scalar(Type::Varchar2);
+    else if (o == "+" || o == "-" || o == "*" || o == "/") {
+        const TypePtr &l = p->a[0]->type;
+        const TypePtr &r = p->a[1]->type;
+        if (l && l->base == Type::Date && o != "-")
+            p->type = l;
+        else if (l && l->base == Type::Date && r && r->base != Type::Date)
+            p->type = l;
+        else if (r && r->base == Type::Date && o == "+")
+            p->type = r;
+        else
+            p->type = scalar(Type::Number);
+    } else
+        p->type = scalar(Type::Boolean);
+    return p;
 }
 
 PExprPtr PlParser::lvalue(const Expr &e)
@@ -1583,48 +1607,10 @@ StmtPtr PlParser::statement()
         endOfStatement();
         return s;
     }
-    if (acceptKw("IF")) {
-        s->kind = Stmt::If;
-        s->conds.push_back(cond());
-        expectKeyword("THEN");
-        s->bodies.push_back(statements({"ELSIF", "ELSE", "END"}));
-        while (acceptKw("ELSIF")) {
-            s->conds.push_back(cond());
-            expectKeyword("THEN");
-            s->bodies.push_back(statements({"ELSIF", "ELSE", "END"}));
-        }
-        if (acceptKw("ELSE")) {
-            s->hasElse = true;
-            s->elseBody = statements({"END"});
-        }
-        expectKeyword("END");
-        expectKeyword("IF");
-        endOfStatement();
-        return s;
-    }
-    if (t.kw("CASE")) {
-        next();
-        s->kind = Stmt::Case;
-        if (!peek().kw("WHEN"))
-            s->a.push_back(value());
-        while (acceptKw("WHEN")) {
-            s->conds.push_back(value());
-            expectKeyword("THEN");
-            s->bodies.push_back(statements({"WHEN", "ELSE", "END"}));
-        }
-        if (s->conds.empty())
-            encountered(peek(), "when");
-        if (acceptKw("ELSE")) {
-            s->hasElse = true;
-            s->elseBody = statements({"END"});
-        }
-        expectKeyword("END");
-        expectKeyword("CASE");
-        if (isIdent(peek()))
-            next();
-        endOfStatement();
-        return s;
-    }
+    if (acceptKw("IF"))
+        return ifStatement(std::move(s));
+    if (t.kw("CASE"))
+        return caseStatement(std::move(s));
     if (acceptKw("LOOP")) {
         s->kind = Stmt::Loop;
         ++m_loopDepth;
@@ -1665,253 +1651,324 @@ StmtPtr PlParser::statement()
         endOfStatement();
         return s;
     }
-    if (acceptKw("RETURN")) {
-        s->kind = Stmt::Return;
-        if (!peek().is(";")) {
-            if (!m_sub || !m_sub->function)
-                throw compileError(m_unit, peek().offset,
-                                   "PLS-00372: In a procedure, RETURN statement cannot contain an "
-                                   "expression",
-                                   m_stmtOffset, "PL/SQL: Statement ignored");
-            s->a.push_back(value());
-            checkAssignable(*s->a.back(), m_sub->ret, "PL/SQL: Statement ignored");
-        } else if (m_sub && m_sub->function) {
-            throw compileError(m_unit, t.offset,
-                               "PLS-00503: RETURN <value> statement required for this return from "
-                               "function",
-                               -1, {});
-        }
-        endOfStatement();
-        return s;
-    }
-    if (acceptKw("RAISE")) {
-        s->kind = Stmt::Raise;
-        if (!peek().is(";")) {
-            const int off = peek().offset;
-            std::string n = plIdent();
-            while (acceptOp("."))
-                n = plIdent();
-            const Symbol *sym = m_scope->find(n);
-            if (sym && sym->kind == Symbol::Exception) {
-                s->exceptionId = sym->exceptionId;
-                s->code = sym->code;
-            } else if (int code = predefinedCode(n)) {
-                s->code = code;
-            } else {
-                undeclared(n, off);
-            }
-            s->text = n;
-        }
-        endOfStatement();
-        return s;
-    }
-    if (acceptKw("OPEN")) {
-        if (peek().type == Tok::Bind || (isIdent(peek()) && peek(1).kw("FOR"))) {
-            s->kind = Stmt::OpenFor;
-            s->a.push_back(lvalue(*primary()));
-            expectKeyword("FOR");
-            if (startsQuery()) {
-                s->site = querySite(false);
-            } else {
-                if (peek().kw("UPDATE") || peek().kw("DELETE") || peek().kw("INSERT"))
-                    encountered(peek(), "select with");
-                s->a.push_back(value());
-                if (acceptKw("USING"))
-                    do {
-                        acceptKw("IN");
-                        s->a.push_back(value());
-                    } while (acceptOp(","));
-            }
-            endOfStatement();
-            return s;
-        }
-        s->kind = Stmt::Open;
-        const int off = peek().offset;
-        const std::string n = plIdent();
-        const Symbol *sym = m_scope->find(n);
-        if (!sym || sym->kind != Symbol::Cursor)
-            undeclared(n, off);
-        s->cursor = sym->cursor;
-        if (acceptOp("(")) {
-            do {
-                s->a.push_back(value());
-            } while (acceptOp(","));
-            expectSymbol(")");
-        }
-        endOfStatement();
-        return s;
-    }
-    if (acceptKw("FETCH")) {
-        s->kind = Stmt::Fetch;
-        s->a.push_back(lvalue(*primary()));
-        if (s->a[0]->op != PExpr::Var && s->a[0]->op != PExpr::Host)
-            encountered(peek());
-        s->site = std::make_unique<SqlSite>();
-        if (acceptKw("BULK")) {
-            expectKeyword("COLLECT");
-            s->site->bulk = true;
-        }
-        expectKeyword("INTO");
-        do {
-            s->site->into.push_back(lvalue(*primary()));
-        } while (acceptOp(","));
-        if (acceptKw("LIMIT"))
-            s->a.push_back(value());
-        endOfStatement();
-        return s;
-    }
+    if (acceptKw("RETURN"))
+        return returnStatement(std::move(s), t);
+    if (acceptKw("RAISE"))
+        return raiseStatement(std::move(s));
+    if (acceptKw("OPEN"))
+        return openStatement(std::move(s));
+    if (acceptKw("FETCH"))
+        return fetchStatement(std::move(s));
     if (acceptKw("CLOSE")) {
         s->kind = Stmt::Close;
         s->a.push_back(lvalue(*primary()));
         endOfStatement();
         return s;
     }
-    if (t.kw("EXECUTE") && peek(1).kw("IMMEDIATE")) {
-        next();
-        next();
-        s->kind = Stmt::ExecImmediate;
-        s->a.push_back(value());
-        if (acceptKw("INTO") ||
-            (peek().kw("BULK") && (next(), next(), expectKeyword("INTO"), true))) {
-            do {
-                s->into.push_back(lvalue(*primary()));
-            } while (acceptOp(","));
-        }
-        if (acceptKw("USING")) {
-            do {
-                bool out = false;
-                if (acceptKw("IN"))
-                    out = acceptKw("OUT");
-                else if (acceptKw("OUT"))
-                    out = true;
-                PExprPtr v = value();
-                s->usingOut.push_back(out);
-                s->a.push_back(std::move(v));
-            } while (acceptOp(","));
-        }
-        endOfStatement();
-        m_unit.writes = true;
-        return s;
-    }
-    if (acceptKw("FORALL")) {
-        s->kind = Stmt::Forall;
-        const std::string var = plIdent();
-        expectKeyword("IN");
-        s->a.push_back(value());
-        expectSymbol("..");
-        s->a.push_back(value());
-        pushScope();
-        Symbol sym;
-        sym.kind = Symbol::Constant;
-        sym.slot = newSlot();
-        sym.type = scalar(Type::PlsInteger);
-        m_scope->names[var] = sym;
-        s->slot = sym.slot;
-        m_stmtOffset = peek().offset;
-        StmtPtr dml = sqlStatement();
-        if (!dml || dml->kind != Stmt::Sql)
-            encountered(peek(), "insert update delete");
-        s->body.push_back(std::move(dml));
-        popScope();
-        return s;
-    }
+    if (t.kw("EXECUTE") && peek(1).kw("IMMEDIATE"))
+        return executeImmediate(std::move(s));
+    if (acceptKw("FORALL"))
+        return forallStatement(std::move(s));
     if (t.kw("SELECT") || t.kw("WITH") || t.kw("INSERT") || t.kw("UPDATE") || t.kw("DELETE") ||
         t.kw("COMMIT") || t.kw("ROLLBACK") || t.kw("SAVEPOINT") || (t.is("(") && startsQueryAt(1)))
         return sqlStatement();
-    if (t.type == Tok::Bind || isIdent(t)) {
-        if (t.type == Tok::Ident && sql::reserved().count(t.text))
-            encountered(t);
-        // An assignment or a procedure call.
-        sql::ExprPtr target = primary();
-        if (acceptOp(":=")) {
-            s->kind = Stmt::Assign;
-            s->a.push_back(lvalue(*target));
-            s->a.push_back(value());
-            checkAssignable(*s->a[1], s->a[0]->type, "PL/SQL: Statement ignored");
-            endOfStatement();
-            return s;
-        }
-        s->kind = Stmt::Call;
-        const sql::Name &n = target->name;
-        std::string full;
-        for (const std::string &p : n.parts)
-            full += (full.empty() ? "" : ".") + p;
-        s->text = full;
-        if (target->kind == ExprKind::Column && n.parts.size() == 2) {
-            // A collection method without arguments: v.DELETE, v.EXTEND, v.TRIM.
-            const Symbol *sym = m_scope->find(n.parts[0]);
-            if (sym && isCollection(sym->type)) {
-                s->text = n.parts[1];
-                auto base = std::make_unique<PExpr>();
-                base->op = PExpr::Var;
-                base->slot = sym->slot;
-                base->type = sym->type;
-                s->a.push_back(std::move(base));
-                s->kind = Stmt::Call;
-                s->code = 1; // collection method
-                endOfStatement();
-                return s;
-            }
-        }
-        if (target->kind == ExprKind::Func && n.parts.size() == 2) {
-            const Symbol *sym = m_scope->find(n.parts[0]);
-            if (sym && isCollection(sym->type)) {
-                s->text = n.parts[1];
-                auto base = std::make_unique<PExpr>();
-                base->op = PExpr::Var;
-                base->slot = sym->slot;
-                base->type = sym->type;
-                s->a.push_back(std::move(base));
-                for (const sql::ExprPtr &a : target->args)
-                    s->a.push_back(cx(*a, m_scope));
-                s->code = 1;
-                endOfStatement();
-                return s;
-            }
-        }
-        static const std::set<std::string> known = {
-            "DBMS_OUTPUT.PUT_LINE",  "DBMS_OUTPUT.PUT",         "DBMS_OUTPUT.NEW_LINE",
-            "DBMS_OUTPUT.ENABLE",    "DBMS_OUTPUT.DISABLE",     "DBMS_OUTPUT.GET_LINE",
-            "DBMS_OUTPUT.GET_LINES", "RAISE_APPLICATION_ERROR", "DBMS_LOCK.SLEEP"};
-        if (target->kind != ExprKind::Column && target->kind != ExprKind::Func)
-            encountered(peek());
-        if (target->kind == ExprKind::Func && target->op == ".") {
-            // A member procedure of an element: list(i).scale(2) changes the element.
-            PExprPtr self = lvalue(*target->args[0]);
-            if (auto ct =
-                    memberCallOn(std::move(self), n.parts[0], n.offsets[0], *target, false, 1)) {
-                s->callee = std::move(ct);
-                endOfStatement();
-                return s;
-            }
-            throw compileError(m_unit, n.offsets[0],
-                               "PLS-00302: component '" + n.parts[0] + "' must be declared",
+    if (t.type == Tok::Bind || isIdent(t))
+        return nameStatement(std::move(s), t);
+    encountered(t);
+}
+StmtPtr PlParser::ifStatement(StmtPtr s)
+{
+    s->kind = Stmt::If;
+    s->conds.push_back(cond());
+    expectKeyword("THEN");
+    s->bodies.push_back(statements({"ELSIF", "ELSE", "END"}));
+    while (acceptKw("ELSIF")) {
+        s->conds.push_back(cond());
+        expectKeyword("THEN");
+        s->bodies.push_back(statements({"ELSIF", "ELSE", "END"}));
+    }
+    if (acceptKw("ELSE")) {
+        s->hasElse = true;
+        s->elseBody = statements({"END"});
+    }
+    expectKeyword("END");
+    expectKeyword("IF");
+    endOfStatement();
+    return s;
+}
+
+StmtPtr PlParser::caseStatement(StmtPtr s)
+{
+    next();
+    s->kind = Stmt::Case;
+    if (!peek().kw("WHEN"))
+        s->a.push_back(value());
+    while (acceptKw("WHEN")) {
+        s->conds.push_back(value());
+        expectKeyword("THEN");
+        s->bodies.push_back(statements({"WHEN", "ELSE", "END"}));
+    }
+    if (s->conds.empty())
+        encountered(peek(), "when");
+    if (acceptKw("ELSE")) {
+        s->hasElse = true;
+        s->elseBody = statements({"END"});
+    }
+    expectKeyword("END");
+    expectKeyword("CASE");
+    if (isIdent(peek()))
+        next();
+    endOfStatement();
+    return s;
+}
+
+StmtPtr PlParser::returnStatement(StmtPtr s, const Token &t)
+{
+    s->kind = Stmt::Return;
+    if (!peek().is(";")) {
+        if (!m_sub || !m_sub->function)
+            throw compileError(m_unit, peek().offset,
+                               "PLS-00372: In a procedure, RETURN statement cannot contain an "
+                               "expression",
                                m_stmtOffset, "PL/SQL: Statement ignored");
+        s->a.push_back(value());
+        checkAssignable(*s->a.back(), m_sub->ret, "PL/SQL: Statement ignored");
+    } else if (m_sub && m_sub->function) {
+        throw compileError(m_unit, t.offset,
+                           "PLS-00503: RETURN <value> statement required for this return from "
+                           "function",
+                           -1, {});
+    }
+    endOfStatement();
+    return s;
+}
+
+StmtPtr PlParser::raiseStatement(StmtPtr s)
+{
+    s->kind = Stmt::Raise;
+    if (!peek().is(";")) {
+        const int off = peek().offset;
+        std::string n = plIdent();
+        while (acceptOp("."))
+            n = plIdent();
+        const Symbol *sym = m_scope->find(n);
+        if (sym && sym->kind == Symbol::Exception) {
+            s->exceptionId = sym->exceptionId;
+            s->code = sym->code;
+        } else if (int code = predefinedCode(n)) {
+            s->code = code;
+        } else {
+            undeclared(n, off);
         }
-        if (!known.count(full)) {
-            if (auto ct = memberCall(*target, false)) {
-                s->callee = std::move(ct);
-                endOfStatement();
-                return s;
-            }
-            if (auto ct = resolveCall(*target, false)) {
-                s->callee = std::move(ct);
-                endOfStatement();
-                return s;
-            }
-            const std::string shown = n.parts.size() > 1 ? n.parts[0] + "." + n.parts[1] : full;
-            undeclared(n.parts.size() > 1 ? n.parts[0] : full, target->offset);
-            (void)shown;
+        s->text = n;
+    }
+    endOfStatement();
+    return s;
+}
+
+StmtPtr PlParser::openStatement(StmtPtr s)
+{
+    if (peek().type == Tok::Bind || (isIdent(peek()) && peek(1).kw("FOR"))) {
+        s->kind = Stmt::OpenFor;
+        s->a.push_back(lvalue(*primary()));
+        expectKeyword("FOR");
+        if (startsQuery()) {
+            s->site = querySite(false);
+        } else {
+            if (peek().kw("UPDATE") || peek().kw("DELETE") || peek().kw("INSERT"))
+                encountered(peek(), "select with");
+            s->a.push_back(value());
+            if (acceptKw("USING"))
+                do {
+                    acceptKw("IN");
+                    s->a.push_back(value());
+                } while (acceptOp(","));
         }
-        const bool outArgs = full == "DBMS_OUTPUT.GET_LINE" || full == "DBMS_OUTPUT.GET_LINES";
-        for (size_t k = 0; k < target->args.size(); ++k)
-            s->a.push_back(outArgs ? lvalue(*target->args[k]) : cx(*target->args[k], m_scope));
-        if (full == "RAISE_APPLICATION_ERROR")
-            s->kind = Stmt::RaiseAppError;
         endOfStatement();
         return s;
     }
-    encountered(t);
+    s->kind = Stmt::Open;
+    const int off = peek().offset;
+    const std::string n = plIdent();
+    const Symbol *sym = m_scope->find(n);
+    if (!sym || sym->kind != Symbol::Cursor)
+        undeclared(n, off);
+    s->cursor = sym->cursor;
+    if (acceptOp("(")) {
+        do {
+            s->a.push_back(value());
+        } while (acceptOp(","));
+        expectSymbol(")");
+    }
+    endOfStatement();
+    return s;
+}
+
+StmtPtr PlParser::fetchStatement(StmtPtr s)
+{
+    s->kind = Stmt::Fetch;
+    s->a.push_back(lvalue(*primary()));
+    if (s->a[0]->op != PExpr::Var && s->a[0]->op != PExpr::Host)
+        encountered(peek());
+    s->site = std::make_unique<SqlSite>();
+    if (acceptKw("BULK")) {
+        expectKeyword("COLLECT");
+        s->site->bulk = true;
+    }
+    expectKeyword("INTO");
+    do {
+        s->site->into.push_back(lvalue(*primary()));
+    } while (acceptOp(","));
+    if (acceptKw("LIMIT"))
+        s->a.push_back(value());
+    endOfStatement();
+    return s;
+}
+
+StmtPtr PlParser::executeImmediate(StmtPtr s)
+{
+    next();
+    next();
+    s->kind = Stmt::ExecImmediate;
+    s->a.push_back(value());
+    if (acceptKw("INTO") || (peek().kw("BULK") && (next(), next(), expectKeyword("INTO"), true))) {
+        do {
+            s->into.push_back(lvalue(*primary()));
+        } while (acceptOp(","));
+    }
+    if (acceptKw("USING")) {
+        do {
+            bool out = false;
+            if (acceptKw("IN"))
+                out = acceptKw("OUT");
+            else if (acceptKw("OUT"))
+                out = true;
+            PExprPtr v = value();
+            s->usingOut.push_back(out);
+            s->a.push_back(std::move(v));
+        } while (acceptOp(","));
+    }
+    endOfStatement();
+    m_unit.writes = true;
+    return s;
+}
+
+StmtPtr PlParser::forallStatement(StmtPtr s)
+{
+    s->kind = Stmt::Forall;
+    const std::string var = plIdent();
+    expectKeyword("IN");
+    s->a.push_back(value());
+    expectSymbol("..");
+    s->a.push_back(value());
+    pushScope();
+    Symbol sym;
+    sym.kind = Symbol::Constant;
+    sym.slot = newSlot();
+    sym.type = scalar(Type::PlsInteger);
+    m_scope->names[var] = sym;
+    s->slot = sym.slot;
+    m_stmtOffset = peek().offset;
+    StmtPtr dml = sqlStatement();
+    if (!dml || dml->kind != Stmt::Sql)
+        encountered(peek(), "insert update delete");
+    s->body.push_back(std::move(dml));
+    popScope();
+    return s;
+}
+
+StmtPtr PlParser::nameStatement(StmtPtr s, const Token &t)
+{
+    if (t.type == Tok::Ident && sql::reserved().count(t.text))
+        encountered(t);
+    // An assignment or a procedure call.
+    sql::ExprPtr target = primary();
+    if (acceptOp(":=")) {
+        s->kind = Stmt::Assign;
+        s->a.push_back(lvalue(*target));
+        s->a.push_back(value());
+        checkAssignable(*s->a[1], s->a[0]->type, "PL/SQL: Statement ignored");
+        endOfStatement();
+        return s;
+    }
+    s->kind = Stmt::Call;
+    const sql::Name &n = target->name;
+    std::string full;
+    for (const std::string &p : n.parts)
+        full += (full.empty() ? "" : ".") + p;
+    s->text = full;
+    if (target->kind == ExprKind::Column && n.parts.size() == 2) {
+        // A collection method without arguments: v.DELETE, v.EXTEND, v.TRIM.
+        const Symbol *sym = m_scope->find(n.parts[0]);
+        if (sym && isCollection(sym->type)) {
+            s->text = n.parts[1];
+            auto base = std::make_unique<PExpr>();
+            base->op = PExpr::Var;
+            base->slot = sym->slot;
+            base->type = sym->type;
+            s->a.push_back(std::move(base));
+            s->kind = Stmt::Call;
+            s->code = 1; // collection method
+            endOfStatement();
+            return s;
+        }
+    }
+    if (target->kind == ExprKind::Func && n.parts.size() == 2) {
+        const Symbol *sym = m_scope->find(n.parts[0]);
+        if (sym && isCollection(sym->type)) {
+            s->text = n.parts[1];
+            auto base = std::make_unique<PExpr>();
+            base->op = PExpr::Var;
+            base->slot = sym->slot;
+            base->type = sym->type;
+            s->a.push_back(std::move(base));
+            for (const sql::ExprPtr &a : target->args)
+                s->a.push_back(cx(*a, m_scope));
+            s->code = 1;
+            endOfStatement();
+            return s;
+        }
+    }
+    static const std::set<std::string> known = {
+        "DBMS_OUTPUT.PUT_LINE",  "DBMS_OUTPUT.PUT",         "DBMS_OUTPUT.NEW_LINE",
+        "DBMS_OUTPUT.ENABLE",    "DBMS_OUTPUT.DISABLE",     "DBMS_OUTPUT.GET_LINE",
+        "DBMS_OUTPUT.GET_LINES", "RAISE_APPLICATION_ERROR", "DBMS_LOCK.SLEEP"};
+    if (target->kind != ExprKind::Column && target->kind != ExprKind::Func)
+        encountered(peek());
+    if (target->kind == ExprKind::Func && target->op == ".") {
+        // A member procedure of an element: list(i).scale(2) changes the element.
+        PExprPtr self = lvalue(*target->args[0]);
+        if (auto ct = memberCallOn(std::move(self), n.parts[0], n.offsets[0], *target, false, 1)) {
+            s->callee = std::move(ct);
+            endOfStatement();
+            return s;
+        }
+        throw compileError(m_unit, n.offsets[0],
+                           "PLS-00302: component '" + n.parts[0] + "' must be declared",
+                           m_stmtOffset, "PL/SQL: Statement ignored");
+    }
+    if (!known.count(full)) {
+        if (auto ct = memberCall(*target, false)) {
+            s->callee = std::move(ct);
+            endOfStatement();
+            return s;
+        }
+        if (auto ct = resolveCall(*target, false)) {
+            s->callee = std::move(ct);
+            endOfStatement();
+            return s;
+        }
+        const std::string shown = n.parts.size() > 1 ? n.parts[0] + "." + n.parts[1] : full;
+        undeclared(n.parts.size() > 1 ? n.parts[0] : full, target->offset);
+        (void)shown;
+    }
+    const bool outArgs = full == "DBMS_OUTPUT.GET_LINE" || full == "DBMS_OUTPUT.GET_LINES";
+    for (size_t k = 0; k < target->args.size(); ++k)
+        s->a.push_back(outArgs ? lvalue(*target->args[k]) : cx(*target->args[k], m_scope));
+    if (full == "RAISE_APPLICATION_ERROR")
+        s->kind = Stmt::RaiseAppError;
+    endOfStatement();
+    return s;
 }
 
 StmtPtr PlParser::sqlStatement()

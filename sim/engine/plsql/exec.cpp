@@ -780,34 +780,8 @@ struct Exec
                 return (*packageState(s, call, e.callee->hold))[size_t(e.slot)];
             return invoke(*e.callee);
         case PExpr::Field:
-        case PExpr::Elem: {
-            if (Val *r = ref(e, false))
-                return *r;
-            // A member of a computed value (a function's result).
-            Val base = eval(*e.a[0]);
-            if (e.op == PExpr::Field) {
-                if (base.k != Val::Rec || !base.rec)
-                    throw plError(6530);
-                return base.rec->fields[size_t(e.index)];
-            }
-            Collection &c = collectionOf(base, false);
-            const Val key = eval(*e.a[1]);
-            if (key.k == Val::Null)
-                throw valueError("NULL index table key value");
-            if (const TypePtr &t = e.a[0]->type; t && t->textKeys) {
-                auto it = c.textItems.find(toText(key));
-                if (it == c.textItems.end())
-                    throw plError(1403);
-                return it->second;
-            }
-            Val n = toNum(key);
-            if (n.k == Val::Dec || n.k == Val::Real)
-                n = decVal(decOf(n).round(0));
-            auto it = c.items.find(n.i);
-            if (it == c.items.end())
-                throw plError(e.a[0]->type && !e.a[0]->type->indexBy ? 6533 : 1403);
-            return it->second;
-        }
+        case PExpr::Elem:
+            return evalMember(e);
         case PExpr::Unary: {
             if (e.text == "NOT") {
                 const int t = truth(*e.a[0]);
@@ -892,145 +866,199 @@ struct Exec
                 r = !r;
             return triState(r);
         }
-        case PExpr::In: {
-            const Val x = eval(*e.a[0]);
-            int r = 0;
-            if (x.isNull())
-                r = -1;
-            else
-                for (size_t k = 1; k < e.a.size(); ++k) {
-                    const Val y = eval(*e.a[k]);
-                    if (y.isNull()) {
-                        r = r == 1 ? 1 : -1;
-                        continue;
-                    }
-                    if (compare(x, y) == 0) {
-                        r = 1;
-                        break;
-                    }
-                }
-            if (e.negated && r >= 0)
-                r = !r;
-            return triState(r);
-        }
-        case PExpr::Like: {
-            const Val x = eval(*e.a[0]), p = eval(*e.a[1]);
-            if (x.isNull() || p.isNull())
-                return {};
-            int esc = -1;
-            if (e.a.size() > 2) {
-                const std::string es = toText(eval(*e.a[2]));
-                if (!es.empty())
-                    esc = static_cast<unsigned char>(es[0]);
-            }
-            const bool m = likeMatch(toText(x), toText(p), esc);
-            return Val::boolean(m != e.negated);
-        }
-        case PExpr::Case: {
-            size_t k = 0;
-            Val operand;
-            if (e.caseOperand)
-                operand = eval(*e.a[k++]);
-            const size_t pairsEnd = e.a.size() - (e.hasElse ? 1 : 0);
-            for (; k + 1 < pairsEnd + 1 && k < pairsEnd; k += 2) {
-                bool hit;
-                if (e.caseOperand) {
-                    const Val w = eval(*e.a[k]);
-                    hit = !operand.isNull() && !w.isNull() && compare(operand, w) == 0;
-                } else {
-                    hit = truth(*e.a[k]) == 1;
-                }
-                if (hit)
-                    return eval(*e.a[k + 1]);
-            }
-            if (e.hasElse)
-                return eval(*e.a.back());
-            return {};
-        }
+        case PExpr::In:
+            return evalIn(e);
+        case PExpr::Like:
+            return evalLike(e);
+        case PExpr::Case:
+            return evalCase(e);
         case PExpr::CursorAttr:
             return cursorAttr(e);
         case PExpr::CollMethod:
             return collMethod(e);
-        case PExpr::Builtin: {
-            if (e.text == "UPDATING") {
-                if (!truth(*e.a[0]))
-                    return Val::boolean(false);
-                const std::string col = sql::upperAscii(toText(eval(*e.a[1])));
-                const auto &set = sessionUnits(s).setColumns;
-                return Val::boolean(std::find(set.begin(), set.end(), col) != set.end());
-            }
-            if (e.text == "NVL") {
-                Val v = eval(*e.a[0]);
-                return v.isNull() ? eval(*e.a[1]) : v;
-            }
-            if (e.text == "ABS") {
-                const Val v = toNum(eval(*e.a[0]));
-                if (v.isNull())
-                    return v;
-                if (v.k == Val::Int && v.i != INT64_MIN)
-                    return Val::integer(v.i < 0 ? -v.i : v.i);
-                return decVal(decOf(v).abs());
-            }
-            // MOD
-            const Val a = toNum(eval(*e.a[0])), b = toNum(eval(*e.a[1]));
-            if (a.isNull() || b.isNull())
-                return {};
-            if (a.k == Val::Int && b.k == Val::Int) {
-                if (b.i == 0)
-                    return a;
-                if (b.i == -1)
-                    return Val::integer(0);
-                return Val::integer(a.i % b.i);
-            }
-            return decVal(decOf(a).mod(decOf(b)));
-        }
+        case PExpr::Builtin:
+            return evalBuiltin(e);
         case PExpr::Sql:
             return evalSql(e);
         case PExpr::SqlCode:
             if (handling.empty())
                 return Val::integer(0);
             return Val::integer(sqlCode(handling.back()));
-        case PExpr::SqlErrm: {
-            if (!e.a.empty()) {
-                const Val n = toNum(eval(*e.a[0]));
-                const int64_t c = n.isNull() ? 0 : n.k == Val::Int ? n.i : 0;
-                if (c == 0)
-                    return Val::text("ORA-0000: normal, successful completion");
-                if (c == 1)
-                    return Val::text("User-Defined Exception");
-                if (c == 100)
-                    return Val::text(oraError(1403).message());
-                if (c > 0)
-                    return Val::text("-" + std::to_string(c) + ": non-ORACLE exception ");
-                return Val::text(oraError(int(-c)).message());
-            }
-            if (handling.empty())
-                return Val::text("ORA-0000: normal, successful completion");
-            const std::string &m = handling.back().message;
-            return Val::text(m.substr(0, m.find('\n')));
-        }
-        case PExpr::Ctor: {
-            Val v;
-            if (e.type->base == Type::Record) {
-                // An object type's constructor: one argument per attribute.
-                v.k = Val::Rec;
-                v.rec = std::make_shared<Record>();
-                for (size_t i = 0; i < e.type->fields.size(); ++i)
-                    v.rec->fields.push_back(
-                        i < e.a.size() ? coerce(eval(*e.a[i]), e.type->fieldTypes[i]) : Val());
-                return v;
-            }
-            v.k = Val::Coll;
-            v.coll = std::make_shared<Collection>();
-            if (e.type->base == Type::Varray && int64_t(e.a.size()) > e.type->limit)
-                throw plError(6532);
-            int64_t k = 1;
-            for (const PExprPtr &x : e.a)
-                v.coll->items.emplace(k++, coerce(eval(*x), e.type->element));
-            return v;
-        }
+        case PExpr::SqlErrm:
+            return evalSqlErrm(e);
+        case PExpr::Ctor:
+            return evalCtor(e);
         }
         return {};
+    }
+
+    Val evalMember(const PExpr &e)
+    {
+        if (Val *r = ref(e, false))
+            return *r;
+        // A member of a computed value (a function's result).
+        Val base = eval(*e.a[0]);
+        if (e.op == PExpr::Field) {
+            if (base.k != Val::Rec || !base.rec)
+                throw plError(6530);
+            return base.rec->fields[size_t(e.index)];
+        }
+        Collection &c = collectionOf(base, false);
+        const Val key = eval(*e.a[1]);
+        if (key.k == Val::Null)
+            throw valueError("NULL index table key value");
+        if (const TypePtr &t = e.a[0]->type; t && t->textKeys) {
+            auto it = c.textItems.find(toText(key));
+            if (it == c.textItems.end())
+                throw plError(1403);
+            return it->second;
+        }
+        Val n = toNum(key);
+        if (n.k == Val::Dec || n.k == Val::Real)
+            n = decVal(decOf(n).round(0));
+        auto it = c.items.find(n.i);
+        if (it == c.items.end())
+            throw plError(e.a[0]->type && !e.a[0]->type->indexBy ? 6533 : 1403);
+        return it->second;
+    }
+
+    Val evalIn(const PExpr &e)
+    {
+        const Val x = eval(*e.a[0]);
+        int r = 0;
+        if (x.isNull())
+            r = -1;
+        else
+            for (size_t k = 1; k < e.a.size(); ++k) {
+                const Val y = eval(*e.a[k]);
+                if (y.isNull()) {
+                    r = r == 1 ? 1 : -1;
+                    continue;
+                }
+                if (compare(x, y) == 0) {
+                    r = 1;
+                    break;
+                }
+            }
+        if (e.negated && r >= 0)
+            r = !r;
+        return triState(r);
+    }
+
+    Val evalLike(const PExpr &e)
+    {
+        const Val x = eval(*e.a[0]), p = eval(*e.a[1]);
+        if (x.isNull() || p.isNull())
+            return {};
+        int esc = -1;
+        if (e.a.size() > 2) {
+            const std::string es = toText(eval(*e.a[2]));
+            if (!es.empty())
+                esc = static_cast<unsigned char>(es[0]);
+        }
+        const bool m = likeMatch(toText(x), toText(p), esc);
+        return Val::boolean(m != e.negated);
+    }
+
+    Val evalCase(const PExpr &e)
+    {
+        size_t k = 0;
+        Val operand;
+        if (e.caseOperand)
+            operand = eval(*e.a[k++]);
+        const size_t pairsEnd = e.a.size() - (e.hasElse ? 1 : 0);
+        for (; k + 1 < pairsEnd + 1 && k < pairsEnd; k += 2) {
+            bool hit;
+            if (e.caseOperand) {
+                const Val w = eval(*e.a[k]);
+                hit = !operand.isNull() && !w.isNull() && compare(operand, w) == 0;
+            } else {
+                hit = truth(*e.a[k]) == 1;
+            }
+            if (hit)
+                return eval(*e.a[k + 1]);
+        }
+        if (e.hasElse)
+            return eval(*e.a.back());
+        return {};
+    }
+
+    Val evalBuiltin(const PExpr &e)
+    {
+        if (e.text == "UPDATING") {
+            if (!truth(*e.a[0]))
+                return Val::boolean(false);
+            const std::string col = sql::upperAscii(toText(eval(*e.a[1])));
+            const auto &set = sessionUnits(s).setColumns;
+            return Val::boolean(std::find(set.begin(), set.end(), col) != set.end());
+        }
+        if (e.text == "NVL") {
+            Val v = eval(*e.a[0]);
+            return v.isNull() ? eval(*e.a[1]) : v;
+        }
+        if (e.text == "ABS") {
+            const Val v = toNum(eval(*e.a[0]));
+            if (v.isNull())
+                return v;
+            if (v.k == Val::Int && v.i != INT64_MIN)
+                return Val::integer(v.i < 0 ? -v.i : v.i);
+            return decVal(decOf(v).abs());
+        }
+        // MOD
+        const Val a = toNum(eval(*e.a[0])), b = toNum(eval(*e.a[1]));
+        if (a.isNull() || b.isNull())
+            return {};
+        if (a.k == Val::Int && b.k == Val::Int) {
+            if (b.i == 0)
+                return a;
+            if (b.i == -1)
+                return Val::integer(0);
+            return Val::integer(a.i % b.i);
+        }
+        return decVal(decOf(a).mod(decOf(b)));
+    }
+
+    Val evalSqlErrm(const PExpr &e)
+    {
+        if (!e.a.empty()) {
+            const Val n = toNum(eval(*e.a[0]));
+            const int64_t c = n.isNull() ? 0 : n.k == Val::Int ? n.i : 0;
+            if (c == 0)
+                return Val::text("ORA-0000: normal, successful completion");
+            if (c == 1)
+                return Val::text("User-Defined Exception");
+            if (c == 100)
+                return Val::text(oraError(1403).message());
+            if (c > 0)
+                return Val::text("-" + std::to_string(c) + ": non-ORACLE exception ");
+            return Val::text(oraError(int(-c)).message());
+        }
+        if (handling.empty())
+            return Val::text("ORA-0000: normal, successful completion");
+        const std::string &m = handling.back().message;
+        return Val::text(m.substr(0, m.find('\n')));
+    }
+
+    Val evalCtor(const PExpr &e)
+    {
+        Val v;
+        if (e.type->base == Type::Record) {
+            // An object type's constructor: one argument per attribute.
+            v.k = Val::Rec;
+            v.rec = std::make_shared<Record>();
+            for (size_t i = 0; i < e.type->fields.size(); ++i)
+                v.rec->fields.push_back(
+                    i < e.a.size() ? coerce(eval(*e.a[i]), e.type->fieldTypes[i]) : Val());
+            return v;
+        }
+        v.k = Val::Coll;
+        v.coll = std::make_shared<Collection>();
+        if (e.type->base == Type::Varray && int64_t(e.a.size()) > e.type->limit)
+            throw plError(6532);
+        int64_t k = 1;
+        for (const PExprPtr &x : e.a)
+            v.coll->items.emplace(k++, coerce(eval(*x), e.type->element));
+        return v;
     }
 
     static int64_t sqlCode(const PlError &e)
@@ -1790,26 +1818,8 @@ struct Exec
             if (st.hasElse)
                 return runList(st.elseBody);
             return Flow::Normal;
-        case Stmt::Case: {
-            Val operand;
-            const bool simple = !st.a.empty();
-            if (simple)
-                operand = eval(*st.a[0]);
-            for (size_t k = 0; k < st.conds.size(); ++k) {
-                bool hit;
-                if (simple) {
-                    const Val w = eval(*st.conds[k]);
-                    hit = !operand.isNull() && !w.isNull() && compare(operand, w) == 0;
-                } else {
-                    hit = truth(*st.conds[k]) == 1;
-                }
-                if (hit)
-                    return runList(st.bodies[k]);
-            }
-            if (st.hasElse)
-                return runList(st.elseBody);
-            throw plError(6592);
-        }
+        case Stmt::Case:
+            return execCase(st);
         case Stmt::Loop:
             for (;;) {
                 bool stop;
@@ -1854,48 +1864,8 @@ struct Exec
             }
             return Flow::Normal;
         }
-        case Stmt::ForCursor: {
-            CursorDecl &cd = *st.cursor;
-            openCursor(cd, st.a, st.materialize);
-            std::shared_ptr<CursorState> state = slot(cd.slot).cursor;
-            std::vector<Val> row;
-            const TypePtr &rt = cd.rowType;
-            Flow result = Flow::Normal;
-            try {
-                while (fetchRow(*state, row)) {
-                    // The loop's record is reused unless the body kept a reference to it.
-                    Val &rec = slot(st.slot);
-                    if (rec.k != Val::Rec || !rec.rec || rec.rec.use_count() > 1) {
-                        rec = Val();
-                        rec.k = Val::Rec;
-                        rec.rec = std::make_shared<Record>();
-                    }
-                    std::swap(rec.rec->fields, row);
-                    for (size_t i = 0; i < rec.rec->fields.size() && i < rt->fieldTypes.size(); ++i)
-                        if ((rt->fieldTypes[i]->base == Type::Char ||
-                             rt->fieldTypes[i]->base == Type::Record) &&
-                            rec.rec->fields[i].k == Val::Text)
-                            rec.rec->fields[i] = coerce(rec.rec->fields[i], rt->fieldTypes[i]);
-                    bool stop;
-                    const Flow f = runList(st.body);
-                    if (loopControl(f, st, stop)) {
-                        result = f;
-                        break;
-                    }
-                    if (stop)
-                        break;
-                }
-            } catch (...) {
-                state->open = false;
-                if (state->st)
-                    state->st->cancel();
-                throw;
-            }
-            state->open = false;
-            if (state->st)
-                state->st->cancel();
-            return result;
-        }
+        case Stmt::ForCursor:
+            return execForCursor(st);
         case Stmt::Exit:
         case Stmt::Continue:
             if (!st.a.empty() && truth(*st.a[0]) != 1)
@@ -1925,28 +1895,8 @@ struct Exec
         case Stmt::OpenFor:
             openFor(st);
             return Flow::Normal;
-        case Stmt::Fetch: {
-            CursorState *c = cursorTarget(*st.a[0]);
-            if (st.site->bulk) {
-                int64_t limit = -1;
-                if (st.a.size() > 1) {
-                    const Val l = toNum(eval(*st.a[1]));
-                    limit = l.k == Val::Int ? l.i : -1;
-                }
-                std::vector<std::vector<Val>> rows;
-                std::vector<Val> row;
-                while ((limit < 0 || int64_t(rows.size()) < limit) && fetchRow(*c, row))
-                    rows.push_back(std::move(row));
-                if (limit >= 0 && int64_t(rows.size()) < limit)
-                    c->found = 0;
-                bulkInto(st.site->into, std::move(rows));
-                return Flow::Normal;
-            }
-            std::vector<Val> row;
-            if (fetchRow(*c, row))
-                intoTargets(st.site->into, std::move(row));
-            return Flow::Normal;
-        }
+        case Stmt::Fetch:
+            return execFetch(st);
         case Stmt::Close: {
             CursorState *c = cursorTarget(*st.a[0]);
             if (!c->open)
@@ -1957,44 +1907,10 @@ struct Exec
                 c->st->cancel();
             return Flow::Normal;
         }
-        case Stmt::Raise: {
-            if (st.exceptionId == 0 && st.code == 0) {
-                if (handling.empty())
-                    throw compileErrorAt(st, "PLS-00367: a RAISE statement with no exception name "
-                                             "must be inside an exception handler");
-                PlError e = handling.back();
-                e.line = st.line;
-                throw e;
-            }
-            PlError e;
-            if (st.code) {
-                const int code = st.code < 0 ? -st.code : st.code;
-                e = plError(code);
-                if (code >= 20000 && code <= 20999)
-                    e.message = "ORA-" + std::to_string(code) + ": ";
-                e.exceptionId = st.exceptionId;
-            } else {
-                e.code = 1;
-                e.exceptionId = st.exceptionId;
-                e.message = "User-Defined Exception";
-            }
-            e.line = st.line;
-            throw e;
-        }
-        case Stmt::RaiseAppError: {
-            const Val n = toNum(eval(*st.a[0]));
-            const int64_t num = n.k == Val::Int ? n.i : 0;
-            if (num < -20999 || num > -20000)
-                throw plError(21000, {std::to_string(num)});
-            std::string msg = st.a.size() > 1 ? toText(eval(*st.a[1])) : std::string();
-            if (msg.size() > 2048)
-                msg.resize(2048);
-            PlError e;
-            e.code = int(-num);
-            e.message = "ORA-" + std::to_string(-num) + ": " + msg;
-            e.line = st.line;
-            throw e;
-        }
+        case Stmt::Raise:
+            return execRaise(st);
+        case Stmt::RaiseAppError:
+            return execRaiseAppError(st);
         case Stmt::Call:
             if (st.callee)
                 invoke(*st.callee);
@@ -2004,22 +1920,158 @@ struct Exec
         case Stmt::ExecImmediate:
             execImmediate(st);
             return Flow::Normal;
-        case Stmt::Forall: {
-            const Val lo = toNum(eval(*st.a[0])), hi = toNum(eval(*st.a[1]));
-            if (lo.isNull() || hi.isNull())
-                throw valueError();
-            int64_t total = 0;
-            Val &var = slot(st.slot);
-            for (int64_t i = lo.i; i <= hi.i; ++i) {
-                var = Val::integer(i);
-                runDml(*st.body[0]->site);
-                total += sqlRows;
+        case Stmt::Forall:
+            return execForall(st);
+        }
+        return Flow::Normal;
+    }
+
+    Flow execCase(const Stmt &st)
+    {
+        Val operand;
+        const bool simple = !st.a.empty();
+        if (simple)
+            operand = eval(*st.a[0]);
+        for (size_t k = 0; k < st.conds.size(); ++k) {
+            bool hit;
+            if (simple) {
+                const Val w = eval(*st.conds[k]);
+                hit = !operand.isNull() && !w.isNull() && compare(operand, w) == 0;
+            } else {
+                hit = truth(*st.conds[k]) == 1;
             }
-            sqlRows = total;
-            sqlFound = total > 0;
+            if (hit)
+                return runList(st.bodies[k]);
+        }
+        if (st.hasElse)
+            return runList(st.elseBody);
+        throw plError(6592);
+    }
+
+    Flow execForCursor(const Stmt &st)
+    {
+        CursorDecl &cd = *st.cursor;
+        openCursor(cd, st.a, st.materialize);
+        std::shared_ptr<CursorState> state = slot(cd.slot).cursor;
+        std::vector<Val> row;
+        const TypePtr &rt = cd.rowType;
+        Flow result = Flow::Normal;
+        try {
+            while (fetchRow(*state, row)) {
+                // The loop's record is reused unless the body kept a reference to it.
+                Val &rec = slot(st.slot);
+                if (rec.k != Val::Rec || !rec.rec || rec.rec.use_count() > 1) {
+                    rec = Val();
+                    rec.k = Val::Rec;
+                    rec.rec = std::make_shared<Record>();
+                }
+                std::swap(rec.rec->fields, row);
+                for (size_t i = 0; i < rec.rec->fields.size() && i < rt->fieldTypes.size(); ++i)
+                    if ((rt->fieldTypes[i]->base == Type::Char ||
+                         rt->fieldTypes[i]->base == Type::Record) &&
+                        rec.rec->fields[i].k == Val::Text)
+                        rec.rec->fields[i] = coerce(rec.rec->fields[i], rt->fieldTypes[i]);
+                bool stop;
+                const Flow f = runList(st.body);
+                if (loopControl(f, st, stop)) {
+                    result = f;
+                    break;
+                }
+                if (stop)
+                    break;
+            }
+        } catch (...) {
+            state->open = false;
+            if (state->st)
+                state->st->cancel();
+            throw;
+        }
+        state->open = false;
+        if (state->st)
+            state->st->cancel();
+        return result;
+    }
+
+    Flow execFetch(const Stmt &st)
+    {
+        CursorState *c = cursorTarget(*st.a[0]);
+        if (st.site->bulk) {
+            int64_t limit = -1;
+            if (st.a.size() > 1) {
+                const Val l = toNum(eval(*st.a[1]));
+                limit = l.k == Val::Int ? l.i : -1;
+            }
+            std::vector<std::vector<Val>> rows;
+            std::vector<Val> row;
+            while ((limit < 0 || int64_t(rows.size()) < limit) && fetchRow(*c, row))
+                rows.push_back(std::move(row));
+            if (limit >= 0 && int64_t(rows.size()) < limit)
+                c->found = 0;
+            bulkInto(st.site->into, std::move(rows));
             return Flow::Normal;
         }
+        std::vector<Val> row;
+        if (fetchRow(*c, row))
+            intoTargets(st.site->into, std::move(row));
+        return Flow::Normal;
+    }
+
+    Flow execRaise(const Stmt &st)
+    {
+        if (st.exceptionId == 0 && st.code == 0) {
+            if (handling.empty())
+                throw compileErrorAt(st, "PLS-00367: a RAISE statement with no exception name "
+                                         "must be inside an exception handler");
+            PlError e = handling.back();
+            e.line = st.line;
+            throw e;
         }
+        PlError e;
+        if (st.code) {
+            const int code = st.code < 0 ? -st.code : st.code;
+            e = plError(code);
+            if (code >= 20000 && code <= 20999)
+                e.message = "ORA-" + std::to_string(code) + ": ";
+            e.exceptionId = st.exceptionId;
+        } else {
+            e.code = 1;
+            e.exceptionId = st.exceptionId;
+            e.message = "User-Defined Exception";
+        }
+        e.line = st.line;
+        throw e;
+    }
+
+    Flow execRaiseAppError(const Stmt &st)
+    {
+        const Val n = toNum(eval(*st.a[0]));
+        const int64_t num = n.k == Val::Int ? n.i : 0;
+        if (num < -20999 || num > -20000)
+            throw plError(21000, {std::to_string(num)});
+        std::string msg = st.a.size() > 1 ? toText(eval(*st.a[1])) : std::string();
+        if (msg.size() > 2048)
+            msg.resize(2048);
+        PlError e;
+        e.code = int(-num);
+        e.message = "ORA-" + std::to_string(-num) + ": " + msg;
+        e.line = st.line;
+        throw e;
+    }
+
+    Flow execForall(const Stmt &st)
+    {
+        const Val lo = toNum(eval(*st.a[0])), hi = toNum(eval(*st.a[1]));
+        if (lo.isNull() || hi.isNull())
+            throw valueError();
+        int64_t total = 0;
+        Val &var = slot(st.slot);
+        for (int64_t i = lo.i; i <= hi.i; ++i) {
+            var = Val::integer(i);
+            runDml(*st.body[0]->site);
+            total += sqlRows;
+        }
+        sqlRows = total;
+        sqlFound = total > 0;
         return Flow::Normal;
     }
 

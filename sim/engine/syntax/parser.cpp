@@ -254,6 +254,188 @@ ExprPtr Parser::unary()
     return primary();
 }
 
+ExprPtr Parser::finished(ExprPtr e)
+{
+    e->endOffset = prevEnd();
+    return e;
+}
+
+// Expressions a keyword starts: NULL, CASE, DATE and TIMESTAMP literals. Returns
+// false for a name.
+bool Parser::keywordPrimary(const Token &t, Expr *e)
+{
+    if (t.text == "NULL") {
+        next();
+        e->kind = ExprKind::Null;
+        return true;
+    }
+    if (t.text == "CASE") {
+        next();
+        e->kind = ExprKind::Case;
+        if (!peek().kw("WHEN")) {
+            e->caseOperand = true;
+            e->args.push_back(expr());
+        }
+        if (!peek().kw("WHEN"))
+            fail(905);
+        while (acceptKw("WHEN")) {
+            e->args.push_back(expr());
+            expectKw("THEN");
+            e->args.push_back(expr());
+        }
+        if (acceptKw("ELSE")) {
+            e->hasElse = true;
+            e->args.push_back(expr());
+        }
+        expectKw("END");
+        return true;
+    }
+    if ((t.text == "DATE" || t.text == "TIMESTAMP") && peek(1).type == Tok::String) {
+        // ANSI datetime literals: DATE 'YYYY-MM-DD', TIMESTAMP 'YYYY-MM-DD
+        // HH24:MI:SS[.ff]'. Timestamps are kept as dates here, so fractions of a second go.
+        const bool date = t.text == "DATE";
+        next();
+        std::string value = next().text;
+        if (!date) {
+            const size_t dot = value.find('.');
+            if (dot != std::string::npos)
+                value.erase(dot);
+        }
+        e->kind = ExprKind::Func;
+        e->name.parts = {"TO_DATE"};
+        e->name.offsets = {e->offset};
+        for (const std::string &arg :
+             {value, std::string(date ? "YYYY-MM-DD" : "YYYY-MM-DD HH24:MI:SS")}) {
+            auto lit = std::make_unique<Expr>();
+            lit->kind = ExprKind::String;
+            lit->text = arg;
+            lit->offset = e->offset;
+            lit->endOffset = prevEnd();
+            e->args.push_back(std::move(lit));
+        }
+        return true;
+    }
+    if (reserved().count(t.text) && t.text != "PRIOR")
+        fail(936);
+    return false;
+}
+
+// A function call: name(args), CAST(x AS type), EXTRACT(f FROM x), TRIM(... FROM x),
+// an OVER clause and members of its value after it.
+ExprPtr Parser::callPrimary(ExprPtr e, Name n, bool firstQuoted)
+{
+    // function call
+    next();
+    e->kind = ExprKind::Func;
+    e->name = std::move(n);
+    e->quoted = firstQuoted;
+    if (!firstQuoted && e->name.parts.size() == 1 && e->name.parts[0] == "CAST") {
+        e->args.push_back(expr());
+        expectKw("AS");
+        e->castType = std::make_shared<const TypeSpec>(typeSpec());
+        expectOp(")");
+        return finished(std::move(e));
+    }
+    const std::string &fn = e->name.parts[0];
+    if (!firstQuoted && e->name.parts.size() == 1 && fn == "EXTRACT" && isIdent(peek()) &&
+        peek(1).kw("FROM")) {
+        // EXTRACT(field FROM source): the field in op.
+        e->op = next().text;
+        next();
+        e->args.push_back(expr());
+        expectOp(")");
+        return finished(std::move(e));
+    }
+    if (!firstQuoted && e->name.parts.size() == 1 && fn == "TRIM" && !peek().is(")")) {
+        // TRIM([LEADING | TRAILING | BOTH] [char] FROM source): the side in op.
+        std::string side;
+        if (peek().kw("LEADING") || peek().kw("TRAILING") || peek().kw("BOTH"))
+            side = next().text;
+        ExprPtr set;
+        if (!peek().kw("FROM"))
+            set = expr();
+        if (acceptKw("FROM")) {
+            if (!set) {
+                set = std::make_unique<Expr>();
+                set->kind = ExprKind::String;
+                set->text = " ";
+                set->offset = peek().offset;
+            }
+            e->op = side.empty() ? "BOTH" : side;
+            e->args.push_back(std::move(set));
+            e->args.push_back(expr());
+        } else {
+            if (!side.empty() || !set)
+                fail(936);
+            e->args.push_back(std::move(set));
+        }
+        expectOp(")");
+        return finished(std::move(e));
+    }
+    if (!peek().is(")")) {
+        if (acceptKw("DISTINCT"))
+            e->distinct = true;
+        else
+            acceptKw("ALL");
+        do {
+            if (m_plsql && isIdent(peek()) && peek(1).is("=>")) {
+                e->argNames.resize(e->args.size());
+                e->argNames.push_back(next().text);
+                next();
+            } else if (!e->argNames.empty()) {
+                e->argNames.emplace_back();
+            }
+            e->args.push_back(expr());
+        } while (acceptOp(","));
+    }
+    expectOp(")");
+    if (peek().kw("OVER") && peek(1).is("(")) {
+        next();
+        e->over = windowSpec();
+    }
+    if (peek().is(".") && isIdent(peek(1))) {
+        // Members of a value: list(i).field -> Column "field" of args[0], op ".";
+        // point(1, 2).len() -> Func "len" with op "." and the value in args[0].
+        e->endOffset = prevEnd();
+        ExprPtr cur = std::move(e);
+        while (peek().is(".") && isIdent(peek(1))) {
+            next();
+            const Token &m = next();
+            if (peek().is("(")) {
+                next();
+                auto call = std::make_unique<Expr>();
+                call->kind = ExprKind::Func;
+                call->op = ".";
+                call->offset = cur->offset;
+                call->name.parts = {m.text};
+                call->name.offsets = {m.offset};
+                call->args.push_back(std::move(cur));
+                if (!peek().is(")"))
+                    do
+                        call->args.push_back(expr());
+                    while (acceptOp(","));
+                expectOp(")");
+                call->endOffset = prevEnd();
+                cur = std::move(call);
+                continue;
+            }
+            if (cur->kind != ExprKind::Column || cur->op != ".") {
+                auto member = std::make_unique<Expr>();
+                member->kind = ExprKind::Column;
+                member->op = ".";
+                member->offset = cur->offset;
+                member->args.push_back(std::move(cur));
+                cur = std::move(member);
+            }
+            cur->name.parts.push_back(m.text);
+            cur->name.offsets.push_back(m.offset);
+            cur->endOffset = prevEnd();
+        }
+        return finished(std::move(cur));
+    }
+    return finished(std::move(e));
+}
+
 ExprPtr Parser::primary()
 {
     const Token &t = peek();
@@ -323,61 +505,8 @@ ExprPtr Parser::primary()
         fail(936);
     case Tok::Ident:
     case Tok::QuotedIdent: {
-        if (t.type == Tok::Ident) {
-            if (t.text == "NULL") {
-                next();
-                e->kind = ExprKind::Null;
-                break;
-            }
-            if (t.text == "CASE") {
-                next();
-                e->kind = ExprKind::Case;
-                if (!peek().kw("WHEN")) {
-                    e->caseOperand = true;
-                    e->args.push_back(expr());
-                }
-                if (!peek().kw("WHEN"))
-                    fail(905);
-                while (acceptKw("WHEN")) {
-                    e->args.push_back(expr());
-                    expectKw("THEN");
-                    e->args.push_back(expr());
-                }
-                if (acceptKw("ELSE")) {
-                    e->hasElse = true;
-                    e->args.push_back(expr());
-                }
-                expectKw("END");
-                break;
-            }
-            if ((t.text == "DATE" || t.text == "TIMESTAMP") && peek(1).type == Tok::String) {
-                // ANSI datetime literals: DATE 'YYYY-MM-DD', TIMESTAMP 'YYYY-MM-DD
-                // HH24:MI:SS[.ff]'. Timestamps are kept as dates here, so fractions of a second go.
-                const bool date = t.text == "DATE";
-                next();
-                std::string value = next().text;
-                if (!date) {
-                    const size_t dot = value.find('.');
-                    if (dot != std::string::npos)
-                        value.erase(dot);
-                }
-                e->kind = ExprKind::Func;
-                e->name.parts = {"TO_DATE"};
-                e->name.offsets = {e->offset};
-                for (const std::string &arg :
-                     {value, std::string(date ? "YYYY-MM-DD" : "YYYY-MM-DD HH24:MI:SS")}) {
-                    auto lit = std::make_unique<Expr>();
-                    lit->kind = ExprKind::String;
-                    lit->text = arg;
-                    lit->offset = e->offset;
-                    lit->endOffset = prevEnd();
-                    e->args.push_back(std::move(lit));
-                }
-                break;
-            }
-            if (reserved().count(t.text) && t.text != "PRIOR")
-                fail(936);
-        }
+        if (t.type == Tok::Ident && keywordPrimary(t, e.get()))
+            break;
         Name n;
         n.parts.push_back(t.text);
         n.offsets.push_back(t.offset);
@@ -408,118 +537,8 @@ ExprPtr Parser::primary()
             e->quoted = firstQuoted;
             break;
         }
-        if (peek().is("(")) {
-            // function call
-            next();
-            e->kind = ExprKind::Func;
-            e->name = std::move(n);
-            e->quoted = firstQuoted;
-            if (!firstQuoted && e->name.parts.size() == 1 && e->name.parts[0] == "CAST") {
-                e->args.push_back(expr());
-                expectKw("AS");
-                e->castType = std::make_shared<const TypeSpec>(typeSpec());
-                expectOp(")");
-                break;
-            }
-            const std::string &fn = e->name.parts[0];
-            if (!firstQuoted && e->name.parts.size() == 1 && fn == "EXTRACT" && isIdent(peek()) &&
-                peek(1).kw("FROM")) {
-                // EXTRACT(field FROM source): the field in op.
-                e->op = next().text;
-                next();
-                e->args.push_back(expr());
-                expectOp(")");
-                break;
-            }
-            if (!firstQuoted && e->name.parts.size() == 1 && fn == "TRIM" && !peek().is(")")) {
-                // TRIM([LEADING | TRAILING | BOTH] [char] FROM source): the side in op.
-                std::string side;
-                if (peek().kw("LEADING") || peek().kw("TRAILING") || peek().kw("BOTH"))
-                    side = next().text;
-                ExprPtr set;
-                if (!peek().kw("FROM"))
-                    set = expr();
-                if (acceptKw("FROM")) {
-                    if (!set) {
-                        set = std::make_unique<Expr>();
-                        set->kind = ExprKind::String;
-                        set->text = " ";
-                        set->offset = peek().offset;
-                    }
-                    e->op = side.empty() ? "BOTH" : side;
-                    e->args.push_back(std::move(set));
-                    e->args.push_back(expr());
-                } else {
-                    if (!side.empty() || !set)
-                        fail(936);
-                    e->args.push_back(std::move(set));
-                }
-                expectOp(")");
-                break;
-            }
-            if (!peek().is(")")) {
-                if (acceptKw("DISTINCT"))
-                    e->distinct = true;
-                else
-                    acceptKw("ALL");
-                do {
-                    if (m_plsql && isIdent(peek()) && peek(1).is("=>")) {
-                        e->argNames.resize(e->args.size());
-                        e->argNames.push_back(next().text);
-                        next();
-                    } else if (!e->argNames.empty()) {
-                        e->argNames.emplace_back();
-                    }
-                    e->args.push_back(expr());
-                } while (acceptOp(","));
-            }
-            expectOp(")");
-            if (peek().kw("OVER") && peek(1).is("(")) {
-                next();
-                e->over = windowSpec();
-            }
-            if (peek().is(".") && isIdent(peek(1))) {
-                // Members of a value: list(i).field -> Column "field" of args[0], op ".";
-                // point(1, 2).len() -> Func "len" with op "." and the value in args[0].
-                e->endOffset = prevEnd();
-                ExprPtr cur = std::move(e);
-                while (peek().is(".") && isIdent(peek(1))) {
-                    next();
-                    const Token &m = next();
-                    if (peek().is("(")) {
-                        next();
-                        auto call = std::make_unique<Expr>();
-                        call->kind = ExprKind::Func;
-                        call->op = ".";
-                        call->offset = cur->offset;
-                        call->name.parts = {m.text};
-                        call->name.offsets = {m.offset};
-                        call->args.push_back(std::move(cur));
-                        if (!peek().is(")"))
-                            do
-                                call->args.push_back(expr());
-                            while (acceptOp(","));
-                        expectOp(")");
-                        call->endOffset = prevEnd();
-                        cur = std::move(call);
-                        continue;
-                    }
-                    if (cur->kind != ExprKind::Column || cur->op != ".") {
-                        auto member = std::make_unique<Expr>();
-                        member->kind = ExprKind::Column;
-                        member->op = ".";
-                        member->offset = cur->offset;
-                        member->args.push_back(std::move(cur));
-                        cur = std::move(member);
-                    }
-                    cur->name.parts.push_back(m.text);
-                    cur->name.offsets.push_back(m.offset);
-                    cur->endOffset = prevEnd();
-                }
-                return cur;
-            }
-            break;
-        }
+        if (peek().is("("))
+            return callPrimary(std::move(e), std::move(n), firstQuoted);
         e->kind = ExprKind::Column;
         e->name = std::move(n);
         e->quoted = firstQuoted;
@@ -1623,6 +1642,146 @@ StatementPtr Parser::grant(bool revoke)
     return s;
 }
 
+// ALTER TABLE after its keyword: the action and what it changes.
+StatementPtr Parser::alterTable(StatementPtr s)
+{
+    s->type = StmtType::AlterTable;
+    s->object = name();
+    if (peek(1).kw("PARTITION") &&
+        (peek().kw("ADD") || peek().kw("SPLIT") || peek().kw("RENAME") || peek().kw("MOVE") ||
+         peek().kw("MODIFY") || peek().kw("DROP") || peek().kw("TRUNCATE"))) {
+        // Partition maintenance: the clause is kept as written for the storage code.
+        s->alterAction = "PARTITION";
+        const int start = peek().offset;
+        while (!atEnd() && !peek().is(";"))
+            next();
+        s->physical = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
+        return s;
+    }
+    if (acceptKw("ADD")) {
+        const bool paren = acceptOp("(");
+        if (peek().kw("CONSTRAINT") || peek().kw("PRIMARY") || peek().kw("UNIQUE") ||
+            peek().kw("FOREIGN") || peek().kw("CHECK")) {
+            s->alterAction = "ADD_CONSTRAINT";
+            do {
+                s->constraints.push_back(constraint(false));
+            } while (paren && acceptOp(","));
+        } else {
+            s->alterAction = "ADD_COLUMN";
+            do {
+                ColumnDef col;
+                col.name = identifier(&col.offset);
+                col.type = typeSpec();
+                columnClauses(col, false);
+                s->columns.push_back(std::move(col));
+            } while (paren && acceptOp(","));
+        }
+        if (paren)
+            expectOp(")");
+        return s;
+    }
+    if ((peek().kw("ENABLE") || peek().kw("DISABLE")) && peek(1).kw("ALL") &&
+        peek(2).kw("TRIGGERS")) {
+        s->type = StmtType::AlterPlsql;
+        s->unitType = "TABLE";
+        s->alterAction = next().text;
+        next();
+        next();
+        return s;
+    }
+    if (peek().kw("ENABLE") || peek().kw("DISABLE")) {
+        s->alterAction = next().text;
+        if (acceptKw("NOVALIDATE"))
+            s->novalidate = true;
+        else
+            acceptKw("VALIDATE");
+        if (acceptKw("PRIMARY")) {
+            expectKw("KEY");
+            s->constraintNames.push_back("\x01P");
+        } else {
+            expectKw("CONSTRAINT");
+            s->constraintNames.push_back(identifier());
+        }
+        if (acceptKw("CASCADE"))
+            s->cascade = true;
+        while (!atEnd() && !peek().is(";"))
+            next();
+        return s;
+    }
+    if (acceptKw("DROP")) {
+        if (acceptKw("CONSTRAINT")) {
+            s->alterAction = "DROP_CONSTRAINT";
+            s->constraintNames.push_back(identifier());
+        } else if (acceptKw("PRIMARY")) {
+            expectKw("KEY");
+            s->alterAction = "DROP_CONSTRAINT";
+            s->constraintNames.push_back("\x01P");
+        } else {
+            s->alterAction = "DROP_COLUMN";
+            if (acceptKw("COLUMN")) {
+                s->columnNames.push_back(identifier());
+            } else {
+                expectOp("(");
+                s->columnNames = identList();
+                expectOp(")");
+            }
+        }
+        if (acceptKw("CASCADE")) {
+            if (s->alterAction == "DROP_COLUMN")
+                expectKw("CONSTRAINTS");
+            s->cascade = true;
+        }
+        return s;
+    }
+    if (acceptKw("MODIFY")) {
+        s->alterAction = "MODIFY_COLUMN";
+        const bool paren = acceptOp("(");
+        do {
+            ColumnDef col;
+            col.name = identifier(&col.offset);
+            col.hasType = false;
+            const Token &t = peek();
+            if (isIdent(t) && !t.kw("DEFAULT") && !t.kw("NOT") && !t.kw("NULL") &&
+                !t.kw("CONSTRAINT") && !t.kw("CHECK") && !t.kw("UNIQUE") && !t.kw("PRIMARY") &&
+                !t.kw("REFERENCES")) {
+                col.type = typeSpec();
+                col.hasType = true;
+            }
+            columnClauses(col, true);
+            s->columns.push_back(std::move(col));
+        } while (paren && acceptOp(","));
+        if (paren)
+            expectOp(")");
+        return s;
+    }
+    if (acceptKw("RENAME")) {
+        if (acceptKw("COLUMN")) {
+            s->alterAction = "RENAME_COLUMN";
+            s->columnNames.push_back(identifier());
+            expectKw("TO");
+            s->columnNames.push_back(identifier());
+        } else {
+            expectKw("TO");
+            s->alterAction = "RENAME";
+            s->columnNames.push_back(identifier());
+        }
+        return s;
+    }
+    if (acceptKw("MOVE")) {
+        s->alterAction = "MOVE";
+        skipPhysical(*s);
+        return s;
+    }
+    if (peek().kw("PCTFREE") || peek().kw("PCTUSED") || peek().kw("INITRANS") ||
+        peek().kw("MAXTRANS") || peek().kw("STORAGE") || peek().kw("LOGGING") ||
+        peek().kw("NOLOGGING") || peek().kw("CACHE") || peek().kw("NOCACHE")) {
+        s->alterAction = "PHYSICAL";
+        skipPhysical(*s);
+        return s;
+    }
+    fail(3001);
+}
+
 StatementPtr Parser::alter()
 {
     const int off = next().offset;
@@ -1665,143 +1824,8 @@ StatementPtr Parser::alter()
             expectKw("SETTINGS");
         return s;
     }
-    if (acceptKw("TABLE")) {
-        s->type = StmtType::AlterTable;
-        s->object = name();
-        if (peek(1).kw("PARTITION") &&
-            (peek().kw("ADD") || peek().kw("SPLIT") || peek().kw("RENAME") || peek().kw("MOVE") ||
-             peek().kw("MODIFY") || peek().kw("DROP") || peek().kw("TRUNCATE"))) {
-            // Partition maintenance: the clause is kept as written for the storage code.
-            s->alterAction = "PARTITION";
-            const int start = peek().offset;
-            while (!atEnd() && !peek().is(";"))
-                next();
-            s->physical = std::string(m_sql.substr(size_t(start), size_t(prevEnd() - start)));
-            return s;
-        }
-        if (acceptKw("ADD")) {
-            const bool paren = acceptOp("(");
-            if (peek().kw("CONSTRAINT") || peek().kw("PRIMARY") || peek().kw("UNIQUE") ||
-                peek().kw("FOREIGN") || peek().kw("CHECK")) {
-                s->alterAction = "ADD_CONSTRAINT";
-                do {
-                    s->constraints.push_back(constraint(false));
-                } while (paren && acceptOp(","));
-            } else {
-                s->alterAction = "ADD_COLUMN";
-                do {
-                    ColumnDef col;
-                    col.name = identifier(&col.offset);
-                    col.type = typeSpec();
-                    columnClauses(col, false);
-                    s->columns.push_back(std::move(col));
-                } while (paren && acceptOp(","));
-            }
-            if (paren)
-                expectOp(")");
-            return s;
-        }
-        if ((peek().kw("ENABLE") || peek().kw("DISABLE")) && peek(1).kw("ALL") &&
-            peek(2).kw("TRIGGERS")) {
-            s->type = StmtType::AlterPlsql;
-            s->unitType = "TABLE";
-            s->alterAction = next().text;
-            next();
-            next();
-            return s;
-        }
-        if (peek().kw("ENABLE") || peek().kw("DISABLE")) {
-            s->alterAction = next().text;
-            if (acceptKw("NOVALIDATE"))
-                s->novalidate = true;
-            else
-                acceptKw("VALIDATE");
-            if (acceptKw("PRIMARY")) {
-                expectKw("KEY");
-                s->constraintNames.push_back("\x01P");
-            } else {
-                expectKw("CONSTRAINT");
-                s->constraintNames.push_back(identifier());
-            }
-            if (acceptKw("CASCADE"))
-                s->cascade = true;
-            while (!atEnd() && !peek().is(";"))
-                next();
-            return s;
-        }
-        if (acceptKw("DROP")) {
-            if (acceptKw("CONSTRAINT")) {
-                s->alterAction = "DROP_CONSTRAINT";
-                s->constraintNames.push_back(identifier());
-            } else if (acceptKw("PRIMARY")) {
-                expectKw("KEY");
-                s->alterAction = "DROP_CONSTRAINT";
-                s->constraintNames.push_back("\x01P");
-            } else {
-                s->alterAction = "DROP_COLUMN";
-                if (acceptKw("COLUMN")) {
-                    s->columnNames.push_back(identifier());
-                } else {
-                    expectOp("(");
-                    s->columnNames = identList();
-                    expectOp(")");
-                }
-            }
-            if (acceptKw("CASCADE")) {
-                if (s->alterAction == "DROP_COLUMN")
-                    expectKw("CONSTRAINTS");
-                s->cascade = true;
-            }
-            return s;
-        }
-        if (acceptKw("MODIFY")) {
-            s->alterAction = "MODIFY_COLUMN";
-            const bool paren = acceptOp("(");
-            do {
-                ColumnDef col;
-                col.name = identifier(&col.offset);
-                col.hasType = false;
-                const Token &t = peek();
-                if (isIdent(t) && !t.kw("DEFAULT") && !t.kw("NOT") && !t.kw("NULL") &&
-                    !t.kw("CONSTRAINT") && !t.kw("CHECK") && !t.kw("UNIQUE") && !t.kw("PRIMARY") &&
-                    !t.kw("REFERENCES")) {
-                    col.type = typeSpec();
-                    col.hasType = true;
-                }
-                columnClauses(col, true);
-                s->columns.push_back(std::move(col));
-            } while (paren && acceptOp(","));
-            if (paren)
-                expectOp(")");
-            return s;
-        }
-        if (acceptKw("RENAME")) {
-            if (acceptKw("COLUMN")) {
-                s->alterAction = "RENAME_COLUMN";
-                s->columnNames.push_back(identifier());
-                expectKw("TO");
-                s->columnNames.push_back(identifier());
-            } else {
-                expectKw("TO");
-                s->alterAction = "RENAME";
-                s->columnNames.push_back(identifier());
-            }
-            return s;
-        }
-        if (acceptKw("MOVE")) {
-            s->alterAction = "MOVE";
-            skipPhysical(*s);
-            return s;
-        }
-        if (peek().kw("PCTFREE") || peek().kw("PCTUSED") || peek().kw("INITRANS") ||
-            peek().kw("MAXTRANS") || peek().kw("STORAGE") || peek().kw("LOGGING") ||
-            peek().kw("NOLOGGING") || peek().kw("CACHE") || peek().kw("NOCACHE")) {
-            s->alterAction = "PHYSICAL";
-            skipPhysical(*s);
-            return s;
-        }
-        fail(3001);
-    }
+    if (acceptKw("TABLE"))
+        return alterTable(std::move(s));
     if (acceptKw("VIEW")) {
         s->type = StmtType::AlterView;
         s->object = name();

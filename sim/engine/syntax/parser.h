@@ -150,6 +150,10 @@ protected:
     ExprPtr exponent();
     ExprPtr unary();
     ExprPtr primary();
+    bool keywordPrimary(const Token &t, Expr *e);
+    ExprPtr callPrimary(ExprPtr e, Name n, bool firstQuoted);
+    // Sets the expression's end to the last token read.
+    ExprPtr finished(ExprPtr e);
     ExprPtr binary(std::string op, ExprPtr a, ExprPtr b)
     {
         auto e = std::make_unique<Expr>();
@@ -203,6 +207,7 @@ protected:
     StatementPtr createUnit(StatementPtr s);
     StatementPtr grant(bool revoke);
     StatementPtr alter();
+    StatementPtr alterTable(StatementPtr s);
     StatementPtr transaction();
     StatementPtr maintenance();
     StatementPtr explainPlan();

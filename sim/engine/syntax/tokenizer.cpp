@@ -26,6 +26,52 @@ std::string upperAscii(std::string_view s)
     return out;
 }
 
+namespace {
+
+// A quoted literal from its opening quote: the text with doubled quotes made single,
+// and the offset after the closing quote. ORA-01756 when it is not closed.
+size_t scanString(std::string_view sql, size_t start, std::string &text)
+{
+    const size_t n = sql.size();
+    size_t i = start + 1;
+    while (i < n) {
+        if (sql[i] == '\'') {
+            if (i + 1 < n && sql[i + 1] == '\'') {
+                text += '\'';
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        text += sql[i++];
+    }
+    throw errAt(1756, int(start));
+}
+
+// The end of a number: digits, a fraction (not the ".." of a range) and an exponent.
+size_t scanNumber(std::string_view sql, size_t i)
+{
+    const size_t n = sql.size();
+    auto digits = [&](size_t k) {
+        while (k < n && std::isdigit(static_cast<unsigned char>(sql[k])))
+            ++k;
+        return k;
+    };
+    i = digits(i);
+    if (i < n && sql[i] == '.' && !(i + 1 < n && sql[i + 1] == '.'))
+        i = digits(i + 1);
+    if (i < n && (sql[i] == 'e' || sql[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < n && (sql[j] == '+' || sql[j] == '-'))
+            ++j;
+        if (j < n && std::isdigit(static_cast<unsigned char>(sql[j])))
+            i = digits(j);
+    }
+    return i;
+}
+
+} // namespace
+
 std::vector<Token> tokenize(std::string_view sql)
 {
     std::vector<Token> out;
@@ -78,45 +124,13 @@ std::vector<Token> tokenize(std::string_view sql)
         }
         if (c == '\'') {
             std::string text;
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (sql[i] == '\'') {
-                    if (i + 1 < n && sql[i + 1] == '\'') {
-                        text += '\'';
-                        i += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++i;
-                    break;
-                }
-                text += sql[i++];
-            }
-            if (!closed)
-                throw errAt(1756, start);
+            i = scanString(sql, start, text);
             push(Tok::String, std::move(text), start, i);
             continue;
         }
         if (std::isdigit(c) ||
             (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1])))) {
-            while (i < n && std::isdigit(static_cast<unsigned char>(sql[i])))
-                ++i;
-            if (i < n && sql[i] == '.' && !(i + 1 < n && sql[i + 1] == '.')) {
-                ++i;
-                while (i < n && std::isdigit(static_cast<unsigned char>(sql[i])))
-                    ++i;
-            }
-            if (i < n && (sql[i] == 'e' || sql[i] == 'E')) {
-                size_t j = i + 1;
-                if (j < n && (sql[j] == '+' || sql[j] == '-'))
-                    ++j;
-                if (j < n && std::isdigit(static_cast<unsigned char>(sql[j]))) {
-                    i = j;
-                    while (i < n && std::isdigit(static_cast<unsigned char>(sql[i])))
-                        ++i;
-                }
-            }
+            i = scanNumber(sql, start);
             push(Tok::Number, std::string(sql.substr(start, i - start)), start, i);
             continue;
         }
