@@ -253,7 +253,11 @@ private:
     // INSERT ... VALUES r / UPDATE ... SET ROW = r: the record's fields one by one.
     void spellRecord(sql::Statement &st);
     void declarationList(Block &b);
+    void typeDeclaration();
+    void cursorDeclaration(Block &b);
+    void pragma();
     TypePtr typeRef();
+    TypePtr anchoredType(const sql::Name &n, int offset);
     TypePtr rowTypeOf(const sql::Name &n, int offset);
     // A table column's type; a column of an object type (OWNER.NAME) has that type.
     TypePtr columnType(const ColumnMeta &c)
@@ -1100,6 +1104,45 @@ TypePtr PlParser::rowTypeOf(const sql::Name &n, int offset)
     return t;
 }
 
+// NAME%TYPE of a variable (or a field of one) or of a table's column, NAME%ROWTYPE.
+TypePtr PlParser::anchoredType(const sql::Name &n, int offset)
+{
+    next();
+    const std::string attr = next().text;
+    if (attr == "ROWTYPE")
+        return rowTypeOf(n, offset);
+    if (attr != "TYPE")
+        encountered(m_toks[m_pos - 1]);
+    if (const Symbol *sym = m_scope->find(n.parts[0])) {
+        TypePtr t = sym->type;
+        for (size_t k = 1; k < n.parts.size() && t; ++k) {
+            const int f = t->base == Type::Record ? t->field(n.parts[k]) : -1;
+            if (f < 0)
+                undeclared(n.parts[k], n.offsets[k]);
+            t = t->fieldTypes[size_t(f)];
+        }
+        if (!t)
+            undeclared(n.parts[0], offset);
+        return t;
+    }
+    if (n.parts.size() < 2)
+        undeclared(n.parts[0], offset);
+    sql::Name table = n;
+    table.parts.pop_back();
+    table.offsets.pop_back();
+    ObjectMeta o;
+    try {
+        o = resolveObject(m_session.context(), table);
+    } catch (const OraError &) {
+        undeclared(table.parts.back(), table.offset());
+    }
+    m_unit.depends.insert(o.id);
+    const ColumnMeta *c = o.column(n.parts.back());
+    if (!c)
+        undeclared(n.parts.back(), n.offsets.back());
+    return columnType(*c);
+}
+
 TypePtr PlParser::typeRef()
 {
     const int offset = peek().offset;
@@ -1113,42 +1156,8 @@ TypePtr PlParser::typeRef()
         n.offsets.push_back(peek().offset);
         n.parts.push_back(next().text);
     }
-    if (peek().is("%") && peek(1).type == Tok::Ident) {
-        next();
-        const std::string attr = next().text;
-        if (attr == "ROWTYPE")
-            return rowTypeOf(n, offset);
-        if (attr != "TYPE")
-            encountered(m_toks[m_pos - 1]);
-        if (const Symbol *sym = m_scope->find(n.parts[0])) {
-            TypePtr t = sym->type;
-            for (size_t k = 1; k < n.parts.size() && t; ++k) {
-                const int f = t->base == Type::Record ? t->field(n.parts[k]) : -1;
-                if (f < 0)
-                    undeclared(n.parts[k], n.offsets[k]);
-                t = t->fieldTypes[size_t(f)];
-            }
-            if (!t)
-                undeclared(n.parts[0], offset);
-            return t;
-        }
-        if (n.parts.size() < 2)
-            undeclared(n.parts[0], offset);
-        sql::Name table = n;
-        table.parts.pop_back();
-        table.offsets.pop_back();
-        ObjectMeta o;
-        try {
-            o = resolveObject(m_session.context(), table);
-        } catch (const OraError &) {
-            undeclared(table.parts.back(), table.offset());
-        }
-        m_unit.depends.insert(o.id);
-        const ColumnMeta *c = o.column(n.parts.back());
-        if (!c)
-            undeclared(n.parts.back(), n.offsets.back());
-        return columnType(*c);
-    }
+    if (peek().is("%") && peek(1).type == Tok::Ident)
+        return anchoredType(n, offset);
     const std::string name = n.parts.size() == 2 ? n.parts[0] + "." + n.parts[1] : n.parts[0];
     if (name == "DBMS_OUTPUT.CHARARR") {
         auto t = std::make_shared<Type>();
@@ -1295,6 +1304,133 @@ void PlParser::declarations(Block &b)
                                    -1, {});
 }
 
+void PlParser::typeDeclaration()
+{
+    const int off = peek().offset;
+    const std::string name = plIdent();
+    expectKeyword("IS");
+    auto t = std::make_shared<Type>();
+    t->name = name;
+    if (m_packageLevel)
+        t->package = m_unit.name;
+    if (acceptKw("RECORD")) {
+        t->base = Type::Record;
+        expectSymbol("(");
+        do {
+            t->fields.push_back(plIdent());
+            t->fieldTypes.push_back(typeRef());
+            if (acceptKw("NOT"))
+                expectKeyword("NULL");
+            if (acceptOp(":=") || acceptKw("DEFAULT"))
+                expr();
+        } while (acceptOp(","));
+        expectSymbol(")");
+    } else if (acceptKw("TABLE")) {
+        t->base = Type::Table;
+        expectKeyword("OF");
+        t->element = typeRef();
+        if (acceptKw("NOT"))
+            expectKeyword("NULL");
+        if (acceptKw("INDEX")) {
+            expectKeyword("BY");
+            TypePtr k = typeRef();
+            t->indexBy = true;
+            t->textKeys = k->base == Type::Varchar2;
+        }
+    } else if (acceptKw("VARRAY") || (acceptKw("VARYING") && (expectKeyword("ARRAY"), true))) {
+        t->base = Type::Varray;
+        expectSymbol("(");
+        if (peek().type != Tok::Number)
+            encountered(peek(), "an integer");
+        t->limit = std::atoll(next().text.c_str());
+        expectSymbol(")");
+        expectKeyword("OF");
+        t->element = typeRef();
+        if (acceptKw("NOT"))
+            expectKeyword("NULL");
+    } else if (acceptKw("REF")) {
+        expectKeyword("CURSOR");
+        t->base = Type::RefCursor;
+        if (acceptKw("RETURN"))
+            typeRef();
+    } else {
+        encountered(peek(), "record table varray ref");
+    }
+    Symbol sym;
+    sym.kind = Symbol::TypeName;
+    sym.type = t;
+    m_scope->names[name] = sym;
+    (void)off;
+    endOfStatement();
+}
+
+void PlParser::cursorDeclaration(Block &b)
+{
+    auto cd = std::make_unique<CursorDecl>();
+    cd->name = plIdent();
+    cd->slot = newSlot();
+    Scope *outer = m_scope;
+    pushScope();
+    if (acceptOp("(")) {
+        do {
+            const std::string pn = plIdent();
+            acceptKw("IN");
+            Symbol ps;
+            ps.slot = newSlot();
+            ps.type = typeRef();
+            cd->paramSlots.push_back(ps.slot);
+            cd->paramTypes.push_back(ps.type);
+            if (acceptOp(":=") || acceptKw("DEFAULT"))
+                cd->paramDefaults.push_back(value());
+            else
+                cd->paramDefaults.push_back(nullptr);
+            m_scope->names[pn] = ps;
+        } while (acceptOp(","));
+        expectSymbol(")");
+    }
+    if (acceptKw("RETURN"))
+        typeRef();
+    expectKeyword("IS");
+    cd->query = querySite(false);
+    popScope();
+    (void)outer;
+    cd->rowType = rowTypeOfSite(*cd->query);
+    Symbol sym;
+    sym.kind = Symbol::Cursor;
+    sym.cursor = cd.get();
+    sym.slot = cd->slot;
+    m_scope->names[cd->name] = sym;
+    b.cursors.push_back(cd.get());
+    m_unit.cursors.push_back(std::move(cd));
+    endOfStatement();
+}
+
+void PlParser::pragma()
+{
+    const std::string what = plIdent();
+    if (what == "EXCEPTION_INIT") {
+        expectSymbol("(");
+        const int off = peek().offset;
+        const std::string en = plIdent();
+        expectSymbol(",");
+        const bool neg = acceptOp("-");
+        if (peek().type != Tok::Number)
+            encountered(peek(), "an integer");
+        int code = std::atoi(next().text.c_str());
+        if (!neg && code != 100)
+            code = -code;
+        expectSymbol(")");
+        auto it = m_scope->names.find(en);
+        if (it == m_scope->names.end() || it->second.kind != Symbol::Exception)
+            undeclared(en, off);
+        it->second.code = code == 100 ? 1403 : code;
+    } else {
+        while (!peek().is(";") && peek().type != Tok::End)
+            next();
+    }
+    endOfStatement();
+}
+
 void PlParser::declarationList(Block &b)
 {
     while (!peek().kw("BEGIN") && !(m_packageLevel && peek().kw("END"))) {
@@ -1306,63 +1442,7 @@ void PlParser::declarationList(Block &b)
             encountered(peek(), "begin function pragma procedure subtype type <an identifier>");
         m_stmtOffset = peek().offset;
         if (acceptKw("TYPE")) {
-            const int off = peek().offset;
-            const std::string name = plIdent();
-            expectKeyword("IS");
-            auto t = std::make_shared<Type>();
-            t->name = name;
-            if (m_packageLevel)
-                t->package = m_unit.name;
-            if (acceptKw("RECORD")) {
-                t->base = Type::Record;
-                expectSymbol("(");
-                do {
-                    t->fields.push_back(plIdent());
-                    t->fieldTypes.push_back(typeRef());
-                    if (acceptKw("NOT"))
-                        expectKeyword("NULL");
-                    if (acceptOp(":=") || acceptKw("DEFAULT"))
-                        expr();
-                } while (acceptOp(","));
-                expectSymbol(")");
-            } else if (acceptKw("TABLE")) {
-                t->base = Type::Table;
-                expectKeyword("OF");
-                t->element = typeRef();
-                if (acceptKw("NOT"))
-                    expectKeyword("NULL");
-                if (acceptKw("INDEX")) {
-                    expectKeyword("BY");
-                    TypePtr k = typeRef();
-                    t->indexBy = true;
-                    t->textKeys = k->base == Type::Varchar2;
-                }
-            } else if (acceptKw("VARRAY") ||
-                       (acceptKw("VARYING") && (expectKeyword("ARRAY"), true))) {
-                t->base = Type::Varray;
-                expectSymbol("(");
-                if (peek().type != Tok::Number)
-                    encountered(peek(), "an integer");
-                t->limit = std::atoll(next().text.c_str());
-                expectSymbol(")");
-                expectKeyword("OF");
-                t->element = typeRef();
-                if (acceptKw("NOT"))
-                    expectKeyword("NULL");
-            } else if (acceptKw("REF")) {
-                expectKeyword("CURSOR");
-                t->base = Type::RefCursor;
-                if (acceptKw("RETURN"))
-                    typeRef();
-            } else {
-                encountered(peek(), "record table varray ref");
-            }
-            Symbol sym;
-            sym.kind = Symbol::TypeName;
-            sym.type = t;
-            m_scope->names[name] = sym;
-            (void)off;
-            endOfStatement();
+            typeDeclaration();
             continue;
         }
         if (acceptKw("SUBTYPE")) {
@@ -1378,68 +1458,11 @@ void PlParser::declarationList(Block &b)
             continue;
         }
         if (acceptKw("CURSOR")) {
-            auto cd = std::make_unique<CursorDecl>();
-            cd->name = plIdent();
-            cd->slot = newSlot();
-            Scope *outer = m_scope;
-            pushScope();
-            if (acceptOp("(")) {
-                do {
-                    const std::string pn = plIdent();
-                    acceptKw("IN");
-                    Symbol ps;
-                    ps.slot = newSlot();
-                    ps.type = typeRef();
-                    cd->paramSlots.push_back(ps.slot);
-                    cd->paramTypes.push_back(ps.type);
-                    if (acceptOp(":=") || acceptKw("DEFAULT"))
-                        cd->paramDefaults.push_back(value());
-                    else
-                        cd->paramDefaults.push_back(nullptr);
-                    m_scope->names[pn] = ps;
-                } while (acceptOp(","));
-                expectSymbol(")");
-            }
-            if (acceptKw("RETURN"))
-                typeRef();
-            expectKeyword("IS");
-            cd->query = querySite(false);
-            popScope();
-            (void)outer;
-            cd->rowType = rowTypeOfSite(*cd->query);
-            Symbol sym;
-            sym.kind = Symbol::Cursor;
-            sym.cursor = cd.get();
-            sym.slot = cd->slot;
-            m_scope->names[cd->name] = sym;
-            b.cursors.push_back(cd.get());
-            m_unit.cursors.push_back(std::move(cd));
-            endOfStatement();
+            cursorDeclaration(b);
             continue;
         }
         if (acceptKw("PRAGMA")) {
-            const std::string what = plIdent();
-            if (what == "EXCEPTION_INIT") {
-                expectSymbol("(");
-                const int off = peek().offset;
-                const std::string en = plIdent();
-                expectSymbol(",");
-                const bool neg = acceptOp("-");
-                if (peek().type != Tok::Number)
-                    encountered(peek(), "an integer");
-                int code = std::atoi(next().text.c_str());
-                if (!neg && code != 100)
-                    code = -code;
-                expectSymbol(")");
-                auto it = m_scope->names.find(en);
-                if (it == m_scope->names.end() || it->second.kind != Symbol::Exception)
-                    undeclared(en, off);
-                it->second.code = code == 100 ? 1403 : code;
-            } else {
-                while (!peek().is(";") && peek().type != Tok::End)
-                    next();
-            }
-            endOfStatement();
+            pragma();
             continue;
         }
         if (peek().kw("PROCEDURE") || peek().kw("FUNCTION")) {

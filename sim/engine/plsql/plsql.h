@@ -475,6 +475,7 @@ public:
                                                          int64_t table) override;
     bool inRowTrigger() const override { return rowDepth > 0; }
     bool isObjectType(const std::string &owner, const std::string &name) override;
+    void createUnit(const sql::Statement &s, const std::string &owner, const std::string &name);
     decltype(TranslateContext::storedFunction) storedFunctionHook() override;
     decltype(TranslateContext::objectMember) objectMemberHook() override;
 

@@ -709,6 +709,42 @@ std::shared_ptr<plsql::Unit> compileTriggerObject(SessionImpl &s, Catalog &catal
     return unit;
 }
 
+// A type reference in a TYPE's source at token k: NAME [(n [, s])], with its sizes;
+// k moves past it.
+std::string typeReference(const std::vector<sql::Token> &toks, size_t &k, int64_t &length,
+                          int64_t &precision, int64_t &scale)
+{
+    auto at = [&](size_t n) -> const sql::Token & { return toks[std::min(n, toks.size() - 1)]; };
+    std::string name = at(k).text;
+    ++k;
+    if (at(k).is(".")) {
+        name = at(k + 1).text;
+        k += 2;
+    }
+    if (name == "VARCHAR")
+        name = "VARCHAR2";
+    length = precision = scale = 0;
+    if (at(k).is("(")) {
+        const int64_t a = std::atoll(at(k + 1).text.c_str());
+        k += 2;
+        int64_t b = 0;
+        if (at(k).is(",")) {
+            b = std::atoll(at(k + 1).text.c_str());
+            k += 2;
+        }
+        while (!at(k).is(")") && at(k).type != sql::Tok::End)
+            ++k;
+        ++k;
+        if (name == "NUMBER") {
+            precision = a;
+            scale = b;
+        } else {
+            length = a;
+        }
+    }
+    return name;
+}
+
 // What a TYPE's text declares: an object's attributes and methods, or a collection's
 // kind, bound and element type.
 void storeTypeItems(sqlite3 *db, int64_t id, const std::string &text)
@@ -749,36 +785,8 @@ void storeTypeItems(sqlite3 *db, int64_t id, const std::string &text)
         ins.bind(9, detail).bind(10, params).bind(11, results);
         ins.run();
     };
-    // A type reference: NAME [(n [, s])], with its sizes.
     auto typeAt = [&](size_t &k, int64_t &length, int64_t &precision, int64_t &scale) {
-        std::string name = at(k).text;
-        ++k;
-        if (at(k).is(".")) {
-            name = at(k + 1).text;
-            k += 2;
-        }
-        if (name == "VARCHAR")
-            name = "VARCHAR2";
-        length = precision = scale = 0;
-        if (at(k).is("(")) {
-            const int64_t a = std::atoll(at(k + 1).text.c_str());
-            k += 2;
-            int64_t b = 0;
-            if (at(k).is(",")) {
-                b = std::atoll(at(k + 1).text.c_str());
-                k += 2;
-            }
-            while (!at(k).is(")") && at(k).type != sql::Tok::End)
-                ++k;
-            ++k;
-            if (name == "NUMBER") {
-                precision = a;
-                scale = b;
-            } else {
-                length = a;
-            }
-        }
-        return name;
+        return typeReference(toks, k, length, precision, scale);
     };
     int64_t len = 0, prec = 0, scale = 0;
     if (at(i).kw("OBJECT")) {
@@ -906,6 +914,86 @@ void rebuildRowHooks(SessionImpl &s, Catalog &catalog, int64_t tableId)
 
 } // namespace
 
+// CREATE [OR REPLACE] of a procedure, function, package, trigger or type: its source
+// stored, then compiled.
+void plsql::UnitStore::createUnit(const sql::Statement &s, const std::string &owner,
+                                  const std::string &name)
+{
+    TranslateContext &ctx = m_session.context();
+    const std::string &type = s.unitType;
+    m_session.ddl().ownerFor(s.object, privilegeFor(type));
+    const int ns = unitNamespace(type);
+    int64_t id = 0;
+    if (auto old = findUnit(m_session.conn(), owner, name, ns)) {
+        if (!s.orReplace || old->type != type)
+            throw errAt(955, s.object.offset());
+        id = old->id;
+        vxsim::Stmt up(m_session.conn(),
+                       "UPDATE vx_object SET last_ddl_time=?2 WHERE object_id=?1");
+        up.bind(1, id).bind(2, nowText());
+        up.run();
+        invalidateDependants(m_session.conn(), id);
+    } else {
+        if (ns == 1 && m_session.catalog().object(owner, name))
+            throw errAt(955, s.object.offset());
+        id = m_session.ddl().newObject(owner, name, type, ns);
+        vxsim::Stmt ins(m_session.conn(), "INSERT OR IGNORE INTO vx_unit(object_id) VALUES(?1)");
+        ins.bind(1, id);
+        ins.run();
+    }
+    storeSource(m_session.conn(), id, s.unitSource);
+    if (type == "TRIGGER") {
+        const TriggerHead h = triggerHead(s.unitSource);
+        ObjectMeta table = resolveObject(ctx, h.table);
+        if (table.type != "TABLE" && table.type != "VIEW")
+            throw errAt(942, h.table.offset());
+        if ((table.type == "VIEW") != (h.timing == "INSTEAD OF"))
+            throw errAt(table.type == "VIEW" ? 25001 : 25002, h.table.offset());
+        std::set<int64_t> seg{table.id};
+        if (table.type == "TABLE")
+            m_session.ensureSegments(seg);
+        std::string events, cols;
+        for (const std::string &e : h.events)
+            events += (events.empty() ? "" : " OR ") + e;
+        for (const std::string &c : h.columns)
+            cols += (cols.empty() ? "" : ",") + c;
+        vxsim::Stmt ins(m_session.conn(),
+                        "INSERT OR REPLACE INTO vx_trigger(object_id, table_id, timing, events, "
+                        "update_columns, row_level, new_name, old_name, when_clause, status, "
+                        "description, body) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,"
+                        "coalesce((SELECT status FROM vx_trigger WHERE object_id=?1), 'ENABLED'),"
+                        "?10,?11)");
+        ins.bind(1, id).bind(2, table.id).bind(3, h.timing).bind(4, events);
+        if (cols.empty())
+            ins.bindNull(5);
+        else
+            ins.bind(5, cols);
+        ins.bind(6, int64_t(h.row)).bind(7, h.newName).bind(8, h.oldName);
+        if (h.when.empty())
+            ins.bindNull(9);
+        else
+            ins.bind(9, h.when);
+        ins.bind(10, h.description).bind(11, s.unitSource.substr(h.bodyStart));
+        ins.run();
+        if (!compileTriggerObject(m_session, m_session.catalog(), id)) {
+            m_session.ddl().warn(24344);
+        }
+        rebuildRowHooks(m_session, m_session.catalog(), table.id);
+        return;
+    }
+    if (type == "TYPE")
+        storeTypeItems(m_session.conn(), id, s.unitSource);
+    vxsim::Stmt stamp(m_session.conn(), "UPDATE vx_unit SET stamp = stamp + 1 WHERE object_id=?1");
+    stamp.bind(1, id);
+    stamp.run();
+    if (!compileObject(m_session, id) &&
+        (type == "PROCEDURE" || type == "FUNCTION" || type == "PACKAGE" || type == "PACKAGE BODY" ||
+         type == "TYPE BODY")) {
+        m_session.ddl().warn(24344);
+    }
+    // A package header compiled again leaves its body to be compiled on next use.
+}
+
 void plsql::UnitStore::unitDdl(const sql::Statement &s)
 {
     using T = sql::StmtType;
@@ -917,81 +1005,7 @@ void plsql::UnitStore::unitDdl(const sql::Statement &s)
     if (auto spec = findUnit(m_session.conn(), owner, name, 1); spec && spec->type == "PACKAGE")
         packages.erase(spec->id);
     if (s.type == T::CreatePlsql) {
-        const std::string &type = s.unitType;
-        m_session.ddl().ownerFor(s.object, privilegeFor(type));
-        const int ns = unitNamespace(type);
-        int64_t id = 0;
-        if (auto old = findUnit(m_session.conn(), owner, name, ns)) {
-            if (!s.orReplace || old->type != type)
-                throw errAt(955, s.object.offset());
-            id = old->id;
-            vxsim::Stmt up(m_session.conn(),
-                           "UPDATE vx_object SET last_ddl_time=?2 WHERE object_id=?1");
-            up.bind(1, id).bind(2, nowText());
-            up.run();
-            invalidateDependants(m_session.conn(), id);
-        } else {
-            if (ns == 1 && m_session.catalog().object(owner, name))
-                throw errAt(955, s.object.offset());
-            id = m_session.ddl().newObject(owner, name, type, ns);
-            vxsim::Stmt ins(m_session.conn(),
-                            "INSERT OR IGNORE INTO vx_unit(object_id) VALUES(?1)");
-            ins.bind(1, id);
-            ins.run();
-        }
-        storeSource(m_session.conn(), id, s.unitSource);
-        if (type == "TRIGGER") {
-            const TriggerHead h = triggerHead(s.unitSource);
-            ObjectMeta table = resolveObject(ctx, h.table);
-            if (table.type != "TABLE" && table.type != "VIEW")
-                throw errAt(942, h.table.offset());
-            if ((table.type == "VIEW") != (h.timing == "INSTEAD OF"))
-                throw errAt(table.type == "VIEW" ? 25001 : 25002, h.table.offset());
-            std::set<int64_t> seg{table.id};
-            if (table.type == "TABLE")
-                m_session.ensureSegments(seg);
-            std::string events, cols;
-            for (const std::string &e : h.events)
-                events += (events.empty() ? "" : " OR ") + e;
-            for (const std::string &c : h.columns)
-                cols += (cols.empty() ? "" : ",") + c;
-            vxsim::Stmt ins(
-                m_session.conn(),
-                "INSERT OR REPLACE INTO vx_trigger(object_id, table_id, timing, events, "
-                "update_columns, row_level, new_name, old_name, when_clause, status, "
-                "description, body) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,"
-                "coalesce((SELECT status FROM vx_trigger WHERE object_id=?1), 'ENABLED'),"
-                "?10,?11)");
-            ins.bind(1, id).bind(2, table.id).bind(3, h.timing).bind(4, events);
-            if (cols.empty())
-                ins.bindNull(5);
-            else
-                ins.bind(5, cols);
-            ins.bind(6, int64_t(h.row)).bind(7, h.newName).bind(8, h.oldName);
-            if (h.when.empty())
-                ins.bindNull(9);
-            else
-                ins.bind(9, h.when);
-            ins.bind(10, h.description).bind(11, s.unitSource.substr(h.bodyStart));
-            ins.run();
-            if (!compileTriggerObject(m_session, m_session.catalog(), id)) {
-                m_session.ddl().warn(24344);
-            }
-            rebuildRowHooks(m_session, m_session.catalog(), table.id);
-            return;
-        }
-        if (type == "TYPE")
-            storeTypeItems(m_session.conn(), id, s.unitSource);
-        vxsim::Stmt stamp(m_session.conn(),
-                          "UPDATE vx_unit SET stamp = stamp + 1 WHERE object_id=?1");
-        stamp.bind(1, id);
-        stamp.run();
-        if (!compileObject(m_session, id) &&
-            (type == "PROCEDURE" || type == "FUNCTION" || type == "PACKAGE" ||
-             type == "PACKAGE BODY" || type == "TYPE BODY")) {
-            m_session.ddl().warn(24344);
-        }
-        // A package header compiled again leaves its body to be compiled on next use.
+        createUnit(s, owner, name);
         return;
     }
     if (s.type == T::AlterPlsql && s.unitType == "TABLE") {

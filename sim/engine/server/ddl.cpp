@@ -1590,6 +1590,55 @@ void DdlExecutor::directoryDdl(const sql::Statement &s)
     }
 }
 
+// GRANT and REVOKE of privileges on an object (a directory's READ and WRITE too).
+void DdlExecutor::grantObjectPrivileges(const sql::Statement &s, bool grant)
+{
+    TranslateContext &ctx = context();
+    ObjectMeta o;
+    if (s.objectType == "DIRECTORY") {
+        const std::optional<int64_t> id = directoryId(s.grantObject.last());
+        if (!id)
+            throw errAt(942, s.grantObject.offset());
+        o.id = *id;
+        o.owner = "SYS";
+        if (!ctx.isDba() && !m_catalog.hasObjectGrant(m_user, o.id, "READ") &&
+            !m_catalog.hasObjectGrant(m_user, o.id, "WRITE"))
+            throw errAt(1031, s.grantObject.offset());
+    } else {
+        o = resolveObject(ctx, s.grantObject);
+    }
+    if (o.owner != m_user && !ctx.isDba() && s.objectType != "DIRECTORY")
+        throw errAt(1031, s.grantObject.offset());
+    std::vector<std::string> privs;
+    for (const std::string &p : s.privileges) {
+        if ((p == "ALL" || p == "ALL PRIVILEGES") && s.objectType == "DIRECTORY")
+            privs.insert(privs.end(), {"READ", "WRITE"});
+        else if (p == "ALL" || p == "ALL PRIVILEGES")
+            privs.insert(privs.end(),
+                         {"ALTER", "DELETE", "INDEX", "INSERT", "SELECT", "UPDATE", "REFERENCES"});
+        else
+            privs.push_back(p);
+    }
+    for (const std::string &g : s.grantees)
+        for (const std::string &p : privs) {
+            if (grant) {
+                Stmt st(m_conn, "INSERT OR REPLACE INTO vx_tab_priv(grantee, object_id, "
+                                "grantor, privilege, grantable) "
+                                "VALUES(?1,?2,?3,?4,?5)");
+                st.bind(1, g).bind(2, o.id).bind(3, m_user).bind(4, p).bind(
+                    5, std::string(s.withAdmin ? "YES" : "NO"));
+                st.run();
+            } else {
+                Stmt st(m_conn, "DELETE FROM vx_tab_priv WHERE grantee=?1 AND object_id=?2 AND "
+                                "privilege=?3");
+                st.bind(1, g).bind(2, o.id).bind(3, p);
+                st.run();
+                if (sqlite3_changes(m_conn) == 0)
+                    throw oraError(1927);
+            }
+        }
+}
+
 void DdlExecutor::grantRevoke(const sql::Statement &s)
 {
     TranslateContext &ctx = context();
@@ -1598,49 +1647,7 @@ void DdlExecutor::grantRevoke(const sql::Statement &s)
         if (g != "PUBLIC" && !m_catalog.userId(g, true))
             throw oraError(1917, {g});
     if (!s.grantObject.parts.empty()) {
-        ObjectMeta o;
-        if (s.objectType == "DIRECTORY") {
-            const std::optional<int64_t> id = directoryId(s.grantObject.last());
-            if (!id)
-                throw errAt(942, s.grantObject.offset());
-            o.id = *id;
-            o.owner = "SYS";
-            if (!ctx.isDba() && !m_catalog.hasObjectGrant(m_user, o.id, "READ") &&
-                !m_catalog.hasObjectGrant(m_user, o.id, "WRITE"))
-                throw errAt(1031, s.grantObject.offset());
-        } else {
-            o = resolveObject(ctx, s.grantObject);
-        }
-        if (o.owner != m_user && !ctx.isDba() && s.objectType != "DIRECTORY")
-            throw errAt(1031, s.grantObject.offset());
-        std::vector<std::string> privs;
-        for (const std::string &p : s.privileges) {
-            if ((p == "ALL" || p == "ALL PRIVILEGES") && s.objectType == "DIRECTORY")
-                privs.insert(privs.end(), {"READ", "WRITE"});
-            else if (p == "ALL" || p == "ALL PRIVILEGES")
-                privs.insert(privs.end(), {"ALTER", "DELETE", "INDEX", "INSERT", "SELECT", "UPDATE",
-                                           "REFERENCES"});
-            else
-                privs.push_back(p);
-        }
-        for (const std::string &g : s.grantees)
-            for (const std::string &p : privs) {
-                if (grant) {
-                    Stmt st(m_conn, "INSERT OR REPLACE INTO vx_tab_priv(grantee, object_id, "
-                                    "grantor, privilege, grantable) "
-                                    "VALUES(?1,?2,?3,?4,?5)");
-                    st.bind(1, g).bind(2, o.id).bind(3, m_user).bind(4, p).bind(
-                        5, std::string(s.withAdmin ? "YES" : "NO"));
-                    st.run();
-                } else {
-                    Stmt st(m_conn, "DELETE FROM vx_tab_priv WHERE grantee=?1 AND object_id=?2 AND "
-                                    "privilege=?3");
-                    st.bind(1, g).bind(2, o.id).bind(3, p);
-                    st.run();
-                    if (sqlite3_changes(m_conn) == 0)
-                        throw oraError(1927);
-                }
-            }
+        grantObjectPrivileges(s, grant);
         return;
     }
     static const std::set<std::string> sysPrivs = {"CREATE SESSION",

@@ -59,6 +59,7 @@ private:
     void userDdl(const sql::Statement &s);
     void directoryDdl(const sql::Statement &s);
     void grantRevoke(const sql::Statement &s);
+    void grantObjectPrivileges(const sql::Statement &s, bool grant);
     void alterIndex(const sql::Statement &s);
     void alterView(const sql::Statement &s);
     void renameStatement(const sql::Statement &s);
