@@ -113,26 +113,13 @@ sqlite3_stmt *DmlExecutor::prepare(StatementImpl &st, const sql::Statement &s, T
     if (cached && st.m_st && st.m_generation == gen && st.m_stConn == conn)
         return st.m_st;
     sqlite3_stmt *q = nullptr;
-    TranslateContext &ctx = m_session.context();
-    ctx.binds = &st.m_binds;
-    std::set<int64_t> segments;
-    ctx.segments = &segments;
-    ctx.outer = st.m_outer ? &st.m_outer : nullptr;
-    try {
+    tr = m_session.translate(st.m_binds, st.outerNames(), [&](TranslateContext &ctx) {
         if (s.type == sql::StmtType::Insert)
-            tr = translateInsert(ctx, s);
-        else if (s.type == sql::StmtType::Update)
-            tr = translateUpdate(ctx, s);
-        else
-            tr = translateDelete(ctx, s);
-    } catch (...) {
-        ctx.segments = nullptr;
-        ctx.outer = nullptr;
-        throw;
-    }
-    ctx.segments = nullptr;
-    ctx.outer = nullptr;
-    m_session.ensureSegments(segments);
+            return translateInsert(ctx, s);
+        if (s.type == sql::StmtType::Update)
+            return translateUpdate(ctx, s);
+        return translateDelete(ctx, s);
+    });
     const int rc = sqlite3_prepare_v3(m_conn, tr.sql.c_str(), int(tr.sql.size()),
                                       cached ? SQLITE_PREPARE_PERSISTENT : 0, &q, nullptr);
     if (rc != SQLITE_OK)

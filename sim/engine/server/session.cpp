@@ -522,6 +522,30 @@ void SessionImpl::runDdl(const sql::Statement &s)
         throw *w;
 }
 
+Translation
+SessionImpl::translate(const std::vector<BindInfo> &binds,
+                       std::function<std::optional<std::string>(const sql::Expr &, OType &)> *outer,
+                       const std::function<Translation(TranslateContext &)> &how)
+{
+    TranslateContext &ctx = context();
+    ctx.binds = &binds;
+    std::set<int64_t> segments;
+    ctx.segments = &segments;
+    ctx.outer = outer;
+    Translation tr;
+    try {
+        tr = how(ctx);
+    } catch (...) {
+        ctx.segments = nullptr;
+        ctx.outer = nullptr;
+        throw;
+    }
+    ctx.segments = nullptr;
+    ctx.outer = nullptr;
+    ensureSegments(segments);
+    return tr;
+}
+
 void SessionImpl::dropEmptyTransaction()
 {
     if (m_savepoints.empty() && touchedSequences.empty()) {
@@ -755,21 +779,9 @@ void StatementImpl::prepareQuery()
         sqlite3_finalize(m_st);
         m_st = nullptr;
     }
-    TranslateContext &ctx = m_session->context();
-    ctx.binds = &m_binds;
-    std::set<int64_t> segments;
-    ctx.segments = &segments;
-    ctx.outer = m_outer ? &m_outer : nullptr;
-    try {
-        m_tr = translateQuery(ctx, *m_ast->query);
-    } catch (...) {
-        ctx.segments = nullptr;
-        ctx.outer = nullptr;
-        throw;
-    }
-    ctx.segments = nullptr;
-    ctx.outer = nullptr;
-    m_session->ensureSegments(segments);
+    m_tr = m_session->translate(m_binds, outerNames(), [&](TranslateContext &ctx) {
+        return translateQuery(ctx, *m_ast->query);
+    });
     conn = m_session->queryConnection();
     m_info.clear();
     for (const OutColumn &c : m_tr.columns)

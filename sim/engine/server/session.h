@@ -206,6 +206,12 @@ public:
     int faultPoint(std::string_view text, bool query);
     [[noreturn]] void raiseFault(int code, std::string_view text);
     TranslateContext &context();
+    // Translates with a statement's binds and a block's names (outer), and gives the
+    // tables the statement uses their SQLite tables.
+    Translation
+    translate(const std::vector<BindInfo> &binds,
+              std::function<std::optional<std::string>(const sql::Expr &, OType &)> *outer,
+              const std::function<Translation(TranslateContext &)> &how);
     sqlite3 *conn() const { return m_conn; }
     sqlite3 *queryConnection() const { return m_inTxn ? m_conn : m_readConn; }
     DbShared &db() { return *m_db; }

@@ -323,6 +323,186 @@ const char *ordinalSuffix(int64_t v)
     }
 }
 
+// The value of an element that stands for a number, and its width; false for the
+// elements written as words, literals and the FM and FX switches.
+bool elementNumber(const FmtItem &it, const DateTime &d, int64_t &num, int &width)
+{
+    const int absYear = d.year < 0 ? -d.year : d.year;
+    switch (it.el) {
+    case El::SYYYY:
+        num = absYear;
+        width = 4;
+        return true;
+    case El::YYYY:
+    case El::RRRR:
+        num = absYear;
+        width = 4;
+        return true;
+    case El::YYY:
+        num = absYear % 1000;
+        width = 3;
+        return true;
+    case El::YY:
+    case El::RR:
+        num = absYear % 100;
+        width = 2;
+        return true;
+    case El::Y:
+        num = absYear % 10;
+        width = 1;
+        return true;
+    case El::IYYY:
+    case El::IYY:
+    case El::IY:
+    case El::I: {
+        int iy = 0, w = 0;
+        isoWeek(d, iy, w);
+        iy = iy < 0 ? -iy : iy;
+        width = it.el == El::IYYY ? 4 : it.el == El::IYY ? 3 : it.el == El::IY ? 2 : 1;
+        num = width == 4 ? iy : iy % (width == 3 ? 1000 : width == 2 ? 100 : 10);
+        return true;
+    }
+    case El::SCC:
+        [[fallthrough]];
+    case El::CC:
+        num = (absYear - 1) / 100 + 1;
+        width = 2;
+        return true;
+    case El::MM:
+        num = d.month;
+        width = 2;
+        return true;
+    case El::DDD:
+        num = dayOfYear(d);
+        width = 3;
+        return true;
+    case El::DD:
+        num = d.day;
+        width = 2;
+        return true;
+    case El::D:
+        num = dayOfWeek(d);
+        width = 1;
+        return true;
+    case El::J:
+        num = julianDay(d);
+        width = 7;
+        return true;
+    case El::HH:
+    case El::HH12:
+        num = d.hour % 12 == 0 ? 12 : d.hour % 12;
+        width = 2;
+        return true;
+    case El::HH24:
+        num = d.hour;
+        width = 2;
+        return true;
+    case El::MI:
+        num = d.minute;
+        width = 2;
+        return true;
+    case El::SS:
+        num = d.second;
+        width = 2;
+        return true;
+    case El::SSSSS:
+        num = d.hour * 3600 + d.minute * 60 + d.second;
+        width = 5;
+        return true;
+    case El::Q:
+        num = (d.month - 1) / 3 + 1;
+        width = 1;
+        return true;
+    case El::WW:
+        num = (dayOfYear(d) - 1) / 7 + 1;
+        width = 2;
+        return true;
+    case El::W:
+        num = (d.day - 1) / 7 + 1;
+        width = 1;
+        return true;
+    case El::IW: {
+        int iy = 0, w = 0;
+        isoWeek(d, iy, w);
+        num = w;
+        width = 2;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Appends an element written as words (or a literal); FM switches the fill mode.
+void appendWords(const FmtItem &it, const DateTime &d, bool &fill, std::string &out)
+{
+    const int absYear = d.year < 0 ? -d.year : d.year;
+    switch (it.el) {
+    case El::Literal:
+        out += it.text;
+        break;
+    case El::FM:
+        fill = !fill;
+        break;
+    case El::FX:
+        break;
+    case El::MON:
+        out += applyCase(std::string_view(kMonthNames[d.month - 1], 3), it.text);
+        break;
+    case El::MONTH: {
+        std::string name = applyCase(kMonthNames[d.month - 1], it.text);
+        if (fill)
+            name.resize(9, ' ');
+        out += name;
+        break;
+    }
+    case El::RM: {
+        std::string name = applyCase(kRoman[d.month - 1], it.text);
+        if (fill)
+            name.resize(4, ' ');
+        out += name;
+        break;
+    }
+    case El::DY:
+        out += applyCase(std::string_view(kDayNames[dayOfWeek(d) - 1], 3), it.text);
+        break;
+    case El::DAY: {
+        std::string name = applyCase(kDayNames[dayOfWeek(d) - 1], it.text);
+        if (fill)
+            name.resize(9, ' ');
+        out += name;
+        break;
+    }
+    case El::AM:
+    case El::PM:
+        out += applyCase(d.hour < 12 ? "AM" : "PM", it.text);
+        break;
+    case El::AMDOT:
+    case El::PMDOT:
+        out += applyCase(d.hour < 12 ? "A.M." : "P.M.", it.text);
+        break;
+    case El::AD:
+    case El::BC:
+        out += applyCase(d.year < 0 ? "BC" : "AD", it.text);
+        break;
+    case El::ADDOT:
+    case El::BCDOT:
+        out += applyCase(d.year < 0 ? "B.C." : "A.D.", it.text);
+        break;
+    case El::SYEAR:
+        if (d.year < 0)
+            out += '-';
+        else if (fill)
+            out += ' ';
+        [[fallthrough]];
+    case El::YEAR:
+        out += caseWords(spellYear(absYear), it.text);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 std::string formatDate(const DateTime &d, std::string_view fmt)
@@ -331,190 +511,19 @@ std::string formatDate(const DateTime &d, std::string_view fmt)
     std::string out;
     out.reserve(fmt.size() + 8);
     bool fill = true; // FM toggles it off and on
-    const int absYear = d.year < 0 ? -d.year : d.year;
     for (const FmtItem &it : items) {
+        // A signed year or century leads with its sign, or a blank unless FM.
+        if (it.el == El::SYYYY || it.el == El::SCC)
+            out += d.year < 0 ? "-" : (fill ? " " : "");
         int64_t num = 0;
         int width = 0;
-        bool numeric = true;
-        switch (it.el) {
-        case El::Literal:
-            out += it.text;
-            numeric = false;
-            break;
-        case El::FM:
-            fill = !fill;
-            numeric = false;
-            break;
-        case El::FX:
-            numeric = false;
-            break;
-        case El::SYYYY:
-            out += d.year < 0 ? "-" : (fill ? " " : "");
-            num = absYear;
-            width = 4;
-            break;
-        case El::YYYY:
-        case El::RRRR:
-            num = absYear;
-            width = 4;
-            break;
-        case El::YYY:
-            num = absYear % 1000;
-            width = 3;
-            break;
-        case El::YY:
-        case El::RR:
-            num = absYear % 100;
-            width = 2;
-            break;
-        case El::Y:
-            num = absYear % 10;
-            width = 1;
-            break;
-        case El::IYYY:
-        case El::IYY:
-        case El::IY:
-        case El::I: {
-            int iy = 0, w = 0;
-            isoWeek(d, iy, w);
-            iy = iy < 0 ? -iy : iy;
-            width = it.el == El::IYYY ? 4 : it.el == El::IYY ? 3 : it.el == El::IY ? 2 : 1;
-            num = width == 4 ? iy : iy % (width == 3 ? 1000 : width == 2 ? 100 : 10);
-            break;
+        if (!elementNumber(it, d, num, width)) {
+            appendWords(it, d, fill, out);
+            continue;
         }
-        case El::SCC:
-            out += d.year < 0 ? "-" : (fill ? " " : "");
-            [[fallthrough]];
-        case El::CC:
-            num = (absYear - 1) / 100 + 1;
-            width = 2;
-            break;
-        case El::MM:
-            num = d.month;
-            width = 2;
-            break;
-        case El::MON:
-            out += applyCase(std::string_view(kMonthNames[d.month - 1], 3), it.text);
-            numeric = false;
-            break;
-        case El::MONTH: {
-            std::string name = applyCase(kMonthNames[d.month - 1], it.text);
-            if (fill)
-                name.resize(9, ' ');
-            out += name;
-            numeric = false;
-            break;
-        }
-        case El::RM: {
-            std::string name = applyCase(kRoman[d.month - 1], it.text);
-            if (fill)
-                name.resize(4, ' ');
-            out += name;
-            numeric = false;
-            break;
-        }
-        case El::DDD:
-            num = dayOfYear(d);
-            width = 3;
-            break;
-        case El::DD:
-            num = d.day;
-            width = 2;
-            break;
-        case El::D:
-            num = dayOfWeek(d);
-            width = 1;
-            break;
-        case El::DY:
-            out += applyCase(std::string_view(kDayNames[dayOfWeek(d) - 1], 3), it.text);
-            numeric = false;
-            break;
-        case El::DAY: {
-            std::string name = applyCase(kDayNames[dayOfWeek(d) - 1], it.text);
-            if (fill)
-                name.resize(9, ' ');
-            out += name;
-            numeric = false;
-            break;
-        }
-        case El::J:
-            num = julianDay(d);
-            width = 7;
-            break;
-        case El::HH:
-        case El::HH12:
-            num = d.hour % 12 == 0 ? 12 : d.hour % 12;
-            width = 2;
-            break;
-        case El::HH24:
-            num = d.hour;
-            width = 2;
-            break;
-        case El::MI:
-            num = d.minute;
-            width = 2;
-            break;
-        case El::SS:
-            num = d.second;
-            width = 2;
-            break;
-        case El::SSSSS:
-            num = d.hour * 3600 + d.minute * 60 + d.second;
-            width = 5;
-            break;
-        case El::AM:
-        case El::PM:
-            out += applyCase(d.hour < 12 ? "AM" : "PM", it.text);
-            numeric = false;
-            break;
-        case El::AMDOT:
-        case El::PMDOT:
-            out += applyCase(d.hour < 12 ? "A.M." : "P.M.", it.text);
-            numeric = false;
-            break;
-        case El::AD:
-        case El::BC:
-            out += applyCase(d.year < 0 ? "BC" : "AD", it.text);
-            numeric = false;
-            break;
-        case El::ADDOT:
-        case El::BCDOT:
-            out += applyCase(d.year < 0 ? "B.C." : "A.D.", it.text);
-            numeric = false;
-            break;
-        case El::Q:
-            num = (d.month - 1) / 3 + 1;
-            width = 1;
-            break;
-        case El::WW:
-            num = (dayOfYear(d) - 1) / 7 + 1;
-            width = 2;
-            break;
-        case El::W:
-            num = (d.day - 1) / 7 + 1;
-            width = 1;
-            break;
-        case El::IW: {
-            int iy = 0, w = 0;
-            isoWeek(d, iy, w);
-            num = w;
-            width = 2;
-            break;
-        }
-        case El::SYEAR:
-            if (d.year < 0)
-                out += '-';
-            else if (fill)
-                out += ' ';
-            [[fallthrough]];
-        case El::YEAR:
-            out += caseWords(spellYear(absYear), it.text);
-            numeric = false;
-            break;
-        }
-        if (numeric && it.sp) {
+        if (it.sp) {
             out += caseWords(it.th ? spellOrdinal(num) : spell(num), it.text);
-        } else if (numeric) {
+        } else {
             appendNumber(out, num, width, fill);
             if (it.th)
                 out += applyCase(ordinalSuffix(num), it.suffix);
@@ -589,71 +598,32 @@ int rrYear(int yy, int currentYear)
     return cur < 50 ? century - 100 + yy : century + yy;
 }
 
-} // namespace
-
-DateTime parseDate(std::string_view text, std::string_view fmt)
+// TO_DATE's reading of one input against a format: what its elements gave so far.
+struct DateReader
 {
-    return parseDate(text, fmt, now());
-}
-
-DateTime parseDate(std::string_view text, std::string_view fmt, const DateTime &reference)
-{
-    const std::vector<FmtItem> &items = cachedFormat(fmt);
-    DateTime r{reference.year, reference.month, 1, 0, 0, 0};
+    DateInput in;
+    const DateTime &reference;
+    DateTime r;
     bool pm = false, hasMeridian = false, twelveHour = false, bc = false;
     int64_t julian = -1, dayOfYearValue = -1, secondsOfDay = -1;
     bool fx = false;
-    DateInput in{text};
 
-    auto number = [&](int maxDigits, bool sign, int64_t &v, int &count) {
+    bool number(int maxDigits, bool sign, int64_t &v, int &count)
+    {
         if (!in.readNumber(maxDigits, sign, v, count)) {
             if (in.atEnd())
                 return false;
             throw oraError(1858);
         }
         return true;
-    };
+    }
 
-    for (const FmtItem &it : items) {
-        const size_t before = in.pos;
-        in.skipBlanks();
-        if (in.atEnd()) {
-            // Input ended: the remaining elements keep their defaults.
-            break;
-        }
-        if (it.el == El::Literal && !it.quoted)
-            in.pos = before;
+    // Years, months and days; false for the other elements.
+    bool datePart(const FmtItem &it)
+    {
         int64_t v = 0;
         int count = 0;
         switch (it.el) {
-        case El::Literal: {
-            if (it.quoted) {
-                for (char c : it.text) {
-                    if (in.atEnd() || upperAscii(in.s[in.pos]) != upperAscii(c)) {
-                        if (isSpace(c))
-                            continue;
-                        throw oraError(1861);
-                    }
-                    ++in.pos;
-                }
-                break;
-            }
-            // Any run of punctuation in the input stands for the format's punctuation;
-            // a letter there is a mismatch, a digit means the separator was left out.
-            const size_t start = in.pos;
-            while (!in.atEnd() && (isPunct(in.s[in.pos]) || isSpace(in.s[in.pos])))
-                ++in.pos;
-            if (in.pos == start && !in.atEnd() && isAlpha(in.s[in.pos]))
-                throw oraError(1861);
-            if (fx && in.s.substr(start, in.pos - start) != it.text)
-                throw oraError(1861);
-            break;
-        }
-        case El::FM:
-            break;
-        case El::FX:
-            fx = !fx;
-            break;
         case El::SYYYY:
         case El::YYYY:
             if (!number(4, it.el == El::SYYYY, v, count))
@@ -752,6 +722,46 @@ DateTime parseDate(std::string_view text, std::string_view fmt, const DateTime &
                 throw oraError(1854);
             julian = v;
             break;
+        default:
+            return false;
+        }
+        return true;
+    }
+
+    // Literals, times of day, the era and the switches FM and FX.
+    void otherPart(const FmtItem &it)
+    {
+        int64_t v = 0;
+        int count = 0;
+        switch (it.el) {
+        case El::Literal: {
+            if (it.quoted) {
+                for (char c : it.text) {
+                    if (in.atEnd() || upperAscii(in.s[in.pos]) != upperAscii(c)) {
+                        if (isSpace(c))
+                            continue;
+                        throw oraError(1861);
+                    }
+                    ++in.pos;
+                }
+                break;
+            }
+            // Any run of punctuation in the input stands for the format's punctuation;
+            // a letter there is a mismatch, a digit means the separator was left out.
+            const size_t start = in.pos;
+            while (!in.atEnd() && (isPunct(in.s[in.pos]) || isSpace(in.s[in.pos])))
+                ++in.pos;
+            if (in.pos == start && !in.atEnd() && isAlpha(in.s[in.pos]))
+                throw oraError(1861);
+            if (fx && in.s.substr(start, in.pos - start) != it.text)
+                throw oraError(1861);
+            break;
+        }
+        case El::FM:
+            break;
+        case El::FX:
+            fx = !fx;
+            break;
         case El::HH:
         case El::HH12:
             if (!number(2, false, v, count))
@@ -825,45 +835,74 @@ DateTime parseDate(std::string_view text, std::string_view fmt, const DateTime &
         case El::YEAR:
         case El::SYEAR:
             throw oraError(1820);
+        default:
+            break;
         }
+    }
+};
+
+} // namespace
+
+DateTime parseDate(std::string_view text, std::string_view fmt)
+{
+    return parseDate(text, fmt, now());
+}
+
+DateTime parseDate(std::string_view text, std::string_view fmt, const DateTime &reference)
+{
+    const std::vector<FmtItem> &items = cachedFormat(fmt);
+    DateReader rd{DateInput{text}, reference,
+                  DateTime{reference.year, reference.month, 1, 0, 0, 0}};
+    DateInput &in = rd.in;
+    for (const FmtItem &it : items) {
+        const size_t before = in.pos;
+        in.skipBlanks();
+        if (in.atEnd()) {
+            // Input ended: the remaining elements keep their defaults.
+            break;
+        }
+        if (it.el == El::Literal && !it.quoted)
+            in.pos = before;
+        if (!rd.datePart(it))
+            rd.otherPart(it);
     }
     in.skipBlanks();
     if (!in.atEnd())
         throw oraError(1830);
 
-    if (twelveHour || hasMeridian) {
-        if (twelveHour) {
-            r.hour = r.hour % 12 + (pm ? 12 : 0);
-        } else if (pm && r.hour < 12) {
-            r.hour += 12;
+    if (rd.twelveHour || rd.hasMeridian) {
+        if (rd.twelveHour) {
+            rd.r.hour = rd.r.hour % 12 + (rd.pm ? 12 : 0);
+        } else if (rd.pm && rd.r.hour < 12) {
+            rd.r.hour += 12;
         }
     }
-    if (bc && r.year > 0)
-        r.year = -r.year;
-    if (secondsOfDay >= 0) {
-        r.hour = int(secondsOfDay / 3600);
-        r.minute = int(secondsOfDay / 60 % 60);
-        r.second = int(secondsOfDay % 60);
+    if (rd.bc && rd.r.year > 0)
+        rd.r.year = -rd.r.year;
+    if (rd.secondsOfDay >= 0) {
+        rd.r.hour = int(rd.secondsOfDay / 3600);
+        rd.r.minute = int(rd.secondsOfDay / 60 % 60);
+        rd.r.second = int(rd.secondsOfDay % 60);
     }
-    if (julian >= 0) {
-        const DateTime j = fromJulianDay(julian);
-        r.year = j.year;
-        r.month = j.month;
-        r.day = j.day;
-    } else if (dayOfYearValue >= 0) {
-        const int64_t len = isLeapYear(r.year) ? 366 : 365;
-        if (dayOfYearValue > len)
+    if (rd.julian >= 0) {
+        const DateTime j = fromJulianDay(rd.julian);
+        rd.r.year = j.year;
+        rd.r.month = j.month;
+        rd.r.day = j.day;
+    } else if (rd.dayOfYearValue >= 0) {
+        const int64_t len = isLeapYear(rd.r.year) ? 366 : 365;
+        if (rd.dayOfYearValue > len)
             throw oraError(1848);
         const DateTime j =
-            fromJulianDay(julianDay(DateTime{r.year, 1, 1, 0, 0, 0}) + dayOfYearValue - 1);
-        r.month = j.month;
-        r.day = j.day;
+            fromJulianDay(julianDay(DateTime{rd.r.year, 1, 1, 0, 0, 0}) + rd.dayOfYearValue - 1);
+        rd.r.month = j.month;
+        rd.r.day = j.day;
     }
-    if (r.year < -4712 || r.year > 9999 || r.year == 0)
+    if (rd.r.year < -4712 || rd.r.year > 9999 || rd.r.year == 0)
         throw oraError(1841);
-    if (r.day > daysInMonth(r.year, r.month))
+    if (rd.r.day > daysInMonth(rd.r.year, rd.r.month))
         throw oraError(1839);
-    return r;
+    return rd.r;
 }
 
 } // namespace vxsim::ora
