@@ -15,7 +15,7 @@
 #include "engine.h"
 #include "fetchdata.h"
 #include "oracle/ociquery.h"
-#include "session.h"
+#include "server/session.h"
 #include "ui/msgbox.h"
 #include "ui/vxlist.h"
 

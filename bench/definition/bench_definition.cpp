@@ -20,7 +20,7 @@
 #include "fetchdata.h"
 #include "objects/ftable.h"
 #include "oracle/ociquery.h"
-#include "session.h"
+#include "server/session.h"
 #include "ui/msgbox.h"
 #include "ui/vxgrid.h"
 

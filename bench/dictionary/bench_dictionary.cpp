@@ -7,7 +7,7 @@
 // 20,000 tables in under a second, since the list fills only when it is complete.
 // Usage: bench_dictionary [TABLES]
 #include "engine.h"
-#include "session.h"
+#include "server/session.h"
 
 #include <sqlite3.h>
 

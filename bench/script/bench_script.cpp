@@ -14,7 +14,7 @@
 #include "engine.h"
 #include "fetchdata.h"
 #include "oracle/ociquery.h"
-#include "session.h"
+#include "server/session.h"
 #include "sql/fexecscr.h"
 #include "sql/sqlwindows.h"
 #include "ui/msgbox.h"

@@ -1,6 +1,6 @@
 #include "convert.h"
 
-#include "oravalue.h"
+#include "values/oravalue.h"
 
 #include <charconv>
 #include <cmath>

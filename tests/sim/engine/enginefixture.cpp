@@ -1,7 +1,7 @@
 #include "enginefixture.h"
 
-#include "oravalue.h"
 #include "templatedb.h"
+#include "values/oravalue.h"
 
 #include <unistd.h>
 

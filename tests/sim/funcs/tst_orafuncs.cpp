@@ -1,7 +1,7 @@
 // The ora_* SQLite functions, called through an in-memory connection.
 #include "engine.h"
-#include "orafuncs.h"
-#include "oravalue.h"
+#include "values/orafuncs.h"
+#include "values/oravalue.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 // Oracle DATE and NUMBER values: calendar, format models both ways, exact decimals.
 #include "engine.h"
-#include "oravalue.h"
+#include "values/oravalue.h"
 
 #include <gtest/gtest.h>
 

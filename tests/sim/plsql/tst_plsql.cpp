@@ -1,8 +1,8 @@
 // PL/SQL blocks run by the stand-in: each case is a block and what it prints through
 // DBMS_OUTPUT, or the error record it ends with, as Oracle gives them.
 #include "enginefixture.h"
-#include "plsql.h"
-#include "session.h"
+#include "plsql/plsql.h"
+#include "server/session.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,0 +1,1056 @@
+// Sessions and statements of the emulated server.
+#include "server/session.h"
+
+#include "syntax/tokenizer.h"
+#include "values/oravalue.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace vxsim {
+
+namespace {
+
+std::mutex g_registryMutex;
+std::set<SessionImpl *> g_sessions;
+std::atomic<int> g_nextSid{10};
+
+bool isDdl(sql::StmtType t)
+{
+    using T = sql::StmtType;
+    switch (t) {
+    case T::CreateTable:
+    case T::CreateIndex:
+    case T::CreateView:
+    case T::CreateSequence:
+    case T::CreateUser:
+    case T::CreateRole:
+    case T::CreateSynonym:
+    case T::CreateDirectory:
+    case T::CreatePlsql:
+    case T::AlterPlsql:
+    case T::AlterUser:
+    case T::AlterTable:
+    case T::AlterSequence:
+    case T::Drop:
+    case T::Grant:
+    case T::Revoke:
+    case T::Comment:
+    case T::AlterView:
+    case T::AlterIndex:
+    case T::Rename:
+    case T::Truncate:
+    case T::Analyze:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool userConnected(const std::string &user, const void *except)
+{
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    for (SessionImpl *s : g_sessions)
+        if (s != except && s->userName() == user)
+            return true;
+    return false;
+}
+
+std::optional<int64_t> sessionStatistic(const DbShared *db, int64_t sid, int number)
+{
+    if (number < 0 || number >= int(Stat::Count))
+        return std::nullopt;
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    for (SessionImpl *s : g_sessions)
+        if (s->shared() == db && s->sid() == sid)
+            return s->statistic(number);
+    return std::nullopt;
+}
+
+std::string sessionIdsJson(const DbShared *db)
+{
+    std::string out = "[";
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    for (SessionImpl *s : g_sessions)
+        if (s->shared() == db)
+            out += (out.size() > 1 ? "," : "") + std::to_string(s->sid());
+    return out + "]";
+}
+
+void breakSessionsImpl(const std::string &user)
+{
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    for (SessionImpl *s : g_sessions)
+        if (user.empty() || s->userName() == user)
+            s->markBroken();
+}
+
+namespace {
+std::atomic<UnitRuntimeFactory> g_unitRuntimeFactory{nullptr};
+} // namespace
+
+void setUnitRuntimeFactory(UnitRuntimeFactory factory)
+{
+    g_unitRuntimeFactory.store(factory);
+}
+
+UnitRuntimeFactory unitRuntimeFactory()
+{
+    return g_unitRuntimeFactory.load();
+}
+
+// ---- SessionImpl ---------------------------------------------------------------------
+
+SessionImpl::SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, sqlite3 *readConn,
+                         std::string user, int64_t uid)
+    : m_db(std::move(db)), m_conn(conn), m_readConn(readConn), m_user(std::move(user)), m_uid(uid),
+      m_sid(g_nextSid++), m_catalog(conn)
+{
+    funcs.user = m_user;
+    funcs.uid = m_uid;
+    funcs.sid = m_sid;
+    for (sqlite3 *c : {m_conn, m_readConn}) {
+        ora::registerFunctions(c, &funcs);
+        registerEngineFunctions(c, this);
+    }
+    m_units = unitRuntimeFactory()(*this);
+    m_ddl = std::make_unique<DdlExecutor>(*this);
+    m_dml = std::make_unique<DmlExecutor>(*this);
+    for (sqlite3 *c : {m_conn, m_readConn})
+        m_units->registerFunctions(c);
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    g_sessions.insert(this);
+}
+
+SessionImpl::~SessionImpl()
+{
+    close();
+}
+
+void SessionImpl::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    {
+        std::lock_guard<std::mutex> lock(g_registryMutex);
+        g_sessions.erase(this);
+    }
+    if (m_inTxn) {
+        sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_inTxn = false;
+    }
+    persistSequences();
+    for (auto &[text, q] : m_queryCache)
+        sqlite3_finalize(q.st);
+    m_queryCache.clear();
+    m_dml->finalize();
+    sqlite3_close_v2(m_conn);
+    sqlite3_close_v2(m_readConn);
+}
+
+std::optional<SessionImpl::CachedQuery> SessionImpl::takeCachedQuery(const std::string &text)
+{
+    auto it = m_queryCache.find(text);
+    if (it == m_queryCache.end())
+        return std::nullopt;
+    CachedQuery q = std::move(it->second);
+    m_queryCache.erase(it);
+    if (q.generation != m_db->ddlGeneration.load()) {
+        // The catalog changed: the text is parsed again.
+        sqlite3_finalize(q.st);
+        return std::nullopt;
+    }
+    return q;
+}
+
+void SessionImpl::cacheQuery(const std::string &text, CachedQuery q)
+{
+    if (m_closed || q.generation != m_db->ddlGeneration.load()) {
+        sqlite3_finalize(q.st);
+        return;
+    }
+    if (m_queryCache.size() >= 64) {
+        sqlite3_finalize(m_queryCache.begin()->second.st);
+        m_queryCache.erase(m_queryCache.begin());
+    }
+    auto it = m_queryCache.find(text);
+    if (it != m_queryCache.end()) {
+        sqlite3_finalize(it->second.st);
+        it->second = std::move(q);
+    } else {
+        m_queryCache.emplace(text, std::move(q));
+    }
+}
+
+void SessionImpl::checkAlive()
+{
+    if (m_closed)
+        throw oraError(3114);
+    int b = m_broken.load();
+    if (b == 1) {
+        m_broken = 2;
+        throw oraError(3113);
+    }
+    if (b == 2)
+        throw oraError(3114);
+}
+
+std::string SessionImpl::versionBanner() const
+{
+    try {
+        Catalog c(m_conn);
+        return c.config("banner", "Oracle9i Enterprise Edition Release 9.2.0.1.0 - Production");
+    } catch (const OraError &) {
+        return "Oracle9i Enterprise Edition Release 9.2.0.1.0 - Production";
+    }
+}
+
+TranslateContext &SessionImpl::context()
+{
+    const int64_t gen = m_db->ddlGeneration.load();
+    if (gen != m_ctxGeneration) {
+        m_ctx.catalog = &m_catalog;
+        m_ctx.user = m_user;
+        m_ctx.uid = m_uid;
+        m_ctx.sid = m_sid;
+        m_ctx.schema = m_schema;
+        m_ctx.dbName = m_db->name;
+        m_ctx.privileges = m_catalog.privileges(m_user);
+        m_ctxGeneration = gen;
+        if (!m_ctx.storedFunction)
+            m_ctx.storedFunction = m_units->storedFunctionHook();
+        if (!m_ctx.objectMember)
+            m_ctx.objectMember = m_units->objectMemberHook();
+    }
+    return m_ctx;
+}
+
+std::unique_ptr<Statement> SessionImpl::prepare(std::string_view sql)
+{
+    checkAlive();
+    return std::make_unique<StatementImpl>(this, sql);
+}
+
+void SessionImpl::beginWrite(bool nowait)
+{
+    if (m_inTxn)
+        return;
+    sqlite3_busy_timeout(m_conn, nowait ? 0 : 5000);
+    const int rc = sqlite3_exec(m_conn, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(m_conn, 5000);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        throw oraError(nowait ? 54 : 30006);
+    if (rc != SQLITE_OK)
+        throw sqliteError(m_conn, rc);
+    m_inTxn = true;
+}
+
+void SessionImpl::commit()
+{
+    checkAlive();
+    if (!m_inTxn)
+        return;
+    persistSequences();
+    const int rc = sqlite3_exec(m_conn, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw sqliteError(m_conn, rc);
+    m_inTxn = false;
+    m_savepoints.clear();
+    m_segmentsInTxn = false;
+    m_block.savepoint = false;
+}
+
+void SessionImpl::rollback()
+{
+    checkAlive();
+    if (m_inTxn) {
+        sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_inTxn = false;
+    }
+    m_savepoints.clear();
+    m_block.savepoint = false;
+    afterRollback();
+}
+
+void SessionImpl::afterRollback()
+{
+    persistSequences();
+    // Tables made inside the transaction are gone again: prepared statements naming them are not
+    // reused.
+    if (m_segmentsInTxn) {
+        ++m_db->ddlGeneration;
+        m_segmentsInTxn = false;
+    }
+}
+
+void SessionImpl::persistSequences()
+{
+    if (touchedSequences.empty())
+        return;
+    std::map<int64_t, int64_t> values;
+    {
+        std::lock_guard<std::mutex> lock(m_db->mutex);
+        for (int64_t id : touchedSequences)
+            values[id] = m_db->sequences[id].next;
+    }
+    for (const auto &[id, next] : values) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_conn, "UPDATE vx_sequence SET next_value=?1 WHERE object_id=?2",
+                               -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, std::to_string(next).c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(st, 2, id);
+            sqlite3_step(st);
+        }
+        sqlite3_finalize(st);
+    }
+    touchedSequences.clear();
+}
+
+int64_t SessionImpl::nextval(int64_t seqId)
+{
+    std::lock_guard<std::mutex> lock(m_db->mutex);
+    auto it = m_db->sequences.find(seqId);
+    if (it == m_db->sequences.end()) {
+        DbShared::Sequence s;
+        Stmt st(
+            m_conn,
+            "SELECT next_value, increment_by, min_value, max_value, cycle_flag FROM vx_sequence "
+            "WHERE object_id=?1");
+        st.bind(1, seqId);
+        if (!st.step())
+            throw oraError(2289);
+        auto toI = [](const std::string &t, int64_t def) {
+            if (t.empty())
+                return def;
+            if (t.size() > 18)
+                return t[0] == '-' ? INT64_MIN : INT64_MAX;
+            return int64_t(std::strtoll(t.c_str(), nullptr, 10));
+        };
+        s.next = toI(st.str(0), 1);
+        s.increment = toI(st.str(1), 1);
+        s.minValue = toI(st.str(2), 1);
+        s.maxValue = toI(st.str(3), INT64_MAX);
+        s.cycle = st.str(4) == "Y";
+        it = m_db->sequences.emplace(seqId, s).first;
+    }
+    DbShared::Sequence &s = it->second;
+    int64_t v = s.next;
+    if ((s.increment > 0 && v > s.maxValue) || (s.increment < 0 && v < s.minValue)) {
+        if (!s.cycle) {
+            Stmt n(m_conn, "SELECT name FROM vx_object WHERE object_id=?1");
+            n.bind(1, seqId);
+            const std::string name = n.step() ? n.str(0) : "?";
+            throw oraError(8004,
+                           {name, s.increment > 0 ? "exceeds MAXVALUE" : "goes below MINVALUE"});
+        }
+        v = s.increment > 0 ? s.minValue : s.maxValue;
+    }
+    s.next = v + s.increment;
+    currval[seqId] = v;
+    touchedSequences.insert(seqId);
+    return v;
+}
+
+void SessionImpl::interrupt()
+{
+    // A PL/SQL loop that runs no SQL sees the flag.
+    m_cancel.store(true, std::memory_order_relaxed);
+    sqlite3_interrupt(m_conn);
+    sqlite3_interrupt(m_readConn);
+}
+
+void SessionImpl::changePassword(const std::string &oldPw, const std::string &newPw)
+{
+    checkAlive();
+    Stmt st(m_conn, "SELECT password FROM vx_user WHERE name=?1");
+    st.bind(1, m_user);
+    if (!st.step() || st.str(0) != sql::upperAscii(oldPw))
+        throw oraError(28008);
+    beginWrite(false);
+    Stmt up(m_conn, "UPDATE vx_user SET password=?1, account_status='OPEN' WHERE name=?2");
+    up.bind(1, sql::upperAscii(newPw)).bind(2, m_user);
+    up.run();
+    commit();
+}
+
+// ---- LOBs ----------------------------------------------------------------------------
+
+namespace {
+
+// Byte offset of the n-th (0-based) character of UTF-8 text.
+size_t charOffset(const std::string &s, int64_t n)
+{
+    size_t i = 0;
+    while (i < s.size() && n > 0) {
+        ++i;
+        while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+            ++i;
+        --n;
+    }
+    return i;
+}
+
+int64_t charCount(std::string_view s)
+{
+    int64_t n = 0;
+    for (char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+std::string lobValue(sqlite3 *db, const LobRef &lob)
+{
+    if (lob.temporary)
+        return lob.data;
+    Stmt st(db, "SELECT " + storageColumn(lob.column) + " FROM " + storageTable(lob.objectId) +
+                    " WHERE RID=?1");
+    st.bind(1, lob.rowid);
+    if (!st.step())
+        throw oraError(22922);
+    const void *p = sqlite3_column_blob(st.get(), 0);
+    return std::string(static_cast<const char *>(p), size_t(sqlite3_column_bytes(st.get(), 0)));
+}
+
+} // namespace
+
+int64_t SessionImpl::lobLength(const LobRef &lob)
+{
+    checkAlive();
+    const std::string v = lobValue(m_conn, lob);
+    return lob.type == kClob ? charCount(v) : int64_t(v.size());
+}
+
+std::string SessionImpl::lobRead(const LobRef &lob, int64_t offset, int64_t amount)
+{
+    checkAlive();
+    const std::string v = lobValue(m_conn, lob);
+    if (offset < 1)
+        throw oraError(1428, {std::to_string(offset)});
+    if (lob.type != kClob) {
+        if (size_t(offset - 1) >= v.size())
+            return {};
+        return v.substr(size_t(offset - 1), size_t(amount));
+    }
+    const size_t a = charOffset(v, offset - 1);
+    const size_t b = charOffset(v, offset - 1 + amount);
+    return v.substr(a, b - a);
+}
+
+int64_t SessionImpl::lobWrite(const LobRef &lob, int64_t offset, std::string_view data)
+{
+    checkAlive();
+    if (lob.temporary)
+        throw oraError(22275);
+    std::string v = lobValue(m_conn, lob);
+    if (lob.type == kClob) {
+        const int64_t len = charCount(v);
+        if (offset - 1 > len)
+            v.append(size_t(offset - 1 - len), ' ');
+        const size_t a = charOffset(v, offset - 1);
+        const size_t b = charOffset(v, offset - 1 + charCount(data));
+        v.replace(a, b - a, data);
+    } else {
+        if (size_t(offset - 1) > v.size())
+            v.append(size_t(offset - 1) - v.size(), '\0');
+        const size_t a = size_t(offset - 1);
+        const size_t b = std::min(v.size(), a + data.size());
+        v.replace(a, b - a, data);
+    }
+    beginWrite(false);
+    Stmt st(m_conn, "UPDATE " + storageTable(lob.objectId) + " SET C" + std::to_string(lob.column) +
+                        "=?1 WHERE RID=?2");
+    if (lob.type == kClob)
+        sqlite3_bind_text(st.get(), 1, v.data(), int(v.size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_blob(st.get(), 1, v.data(), int(v.size()), SQLITE_TRANSIENT);
+    st.bind(2, lob.rowid);
+    st.run();
+    return lob.type == kClob ? charCount(data) : int64_t(data.size());
+}
+
+void SessionImpl::lobTrim(const LobRef &lob, int64_t newLength)
+{
+    checkAlive();
+    if (lob.temporary)
+        throw oraError(22275);
+    std::string v = lobValue(m_conn, lob);
+    v.resize(lob.type == kClob ? charOffset(v, newLength) : std::min(v.size(), size_t(newLength)));
+    beginWrite(false);
+    Stmt st(m_conn, "UPDATE " + storageTable(lob.objectId) + " SET C" + std::to_string(lob.column) +
+                        "=?1 WHERE RID=?2");
+    if (lob.type == kClob)
+        sqlite3_bind_text(st.get(), 1, v.data(), int(v.size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_blob(st.get(), 1, v.data(), int(v.size()), SQLITE_TRANSIENT);
+    st.bind(2, lob.rowid);
+    st.run();
+}
+
+// ---- statement execution --------------------------------------------------------------
+
+void SessionImpl::runDdl(const sql::Statement &s)
+{
+    // DDL commits what came before, and itself, even when it fails.
+    if (m_inTxn)
+        commit();
+    m_savepoints.clear();
+    beginWrite(false);
+    m_ddl->takeWarning();
+    const int64_t changesBefore = sqlite3_total_changes64(m_conn);
+    try {
+        m_ddl->run(s);
+        persistSequences();
+        execSql(m_conn, "COMMIT");
+        m_inTxn = false;
+        // The dictionary's own statements, run on the user's behalf.
+        addStat(Stat::RecursiveCalls, int64_t(sqlite3_total_changes64(m_conn) - changesBefore));
+        addStat(Stat::DbBlockGets, 2);
+        addStat(Stat::RedoSize, 1024);
+    } catch (...) {
+        sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_inTxn = false;
+        ++m_db->ddlGeneration;
+        throw;
+    }
+    ++m_db->ddlGeneration;
+    if (std::optional<OraError> w = m_ddl->takeWarning())
+        throw *w;
+}
+
+Translation
+SessionImpl::translate(const std::vector<BindInfo> &binds,
+                       std::function<std::optional<std::string>(const sql::Expr &, OType &)> *outer,
+                       const std::function<Translation(TranslateContext &)> &how)
+{
+    TranslateContext &ctx = context();
+    ctx.binds = &binds;
+    std::set<int64_t> segments;
+    ctx.segments = &segments;
+    ctx.outer = outer;
+    Translation tr;
+    try {
+        tr = how(ctx);
+    } catch (...) {
+        ctx.segments = nullptr;
+        ctx.outer = nullptr;
+        throw;
+    }
+    ctx.segments = nullptr;
+    ctx.outer = nullptr;
+    ensureSegments(segments);
+    return tr;
+}
+
+void SessionImpl::dropEmptyTransaction()
+{
+    if (m_savepoints.empty() && touchedSequences.empty()) {
+        sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_inTxn = false;
+    }
+}
+
+std::optional<int64_t> SessionImpl::currentValue(int64_t seqId) const
+{
+    const auto it = currval.find(seqId);
+    if (it == currval.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void SessionImpl::undoBlock(bool outerSavepoint)
+{
+    if (!m_block.savepoint || !m_inTxn)
+        return;
+    sqlite3_exec(m_conn, "ROLLBACK TO vx_block", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_conn, "RELEASE vx_block", nullptr, nullptr, nullptr);
+    if (m_segmentsInTxn)
+        ++m_db->ddlGeneration;
+    if (m_block.startedTxn && !outerSavepoint && m_savepoints.empty() && touchedSequences.empty()) {
+        sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_inTxn = false;
+    }
+}
+
+void SessionImpl::releaseBlock()
+{
+    if (m_block.savepoint && m_inTxn)
+        sqlite3_exec(m_conn, "RELEASE vx_block", nullptr, nullptr, nullptr);
+}
+
+void SessionImpl::blockWrite()
+{
+    if (m_block.savepoint && m_inTxn)
+        return;
+    m_block.startedTxn = !m_inTxn;
+    beginWrite(false);
+    execSql(m_conn, "SAVEPOINT vx_block");
+    m_block.savepoint = true;
+}
+
+void SessionImpl::runOther(StatementImpl &st, const sql::Statement &s)
+{
+    using T = sql::StmtType;
+    switch (s.type) {
+    case T::Commit:
+        commit();
+        break;
+    case T::Rollback:
+        if (s.savepoint.empty()) {
+            rollback();
+            break;
+        }
+        {
+            auto it = std::find(m_savepoints.begin(), m_savepoints.end(), s.savepoint);
+            if (it == m_savepoints.end() || !m_inTxn)
+                throw oraError(1086, {s.savepoint});
+            execSql(m_conn, "ROLLBACK TO " + quoteIdent("sp_" + s.savepoint));
+            m_savepoints.erase(it + 1, m_savepoints.end());
+            afterRollback();
+        }
+        break;
+    case T::Savepoint: {
+        beginWrite(false);
+        auto it = std::find(m_savepoints.begin(), m_savepoints.end(), s.savepoint);
+        if (it != m_savepoints.end())
+            m_savepoints.erase(it);
+        execSql(m_conn, "SAVEPOINT " + quoteIdent("sp_" + s.savepoint));
+        m_savepoints.push_back(s.savepoint);
+        break;
+    }
+    case T::AlterSession: {
+        static const std::set<std::string> accepted = {"NLS_LANGUAGE",
+                                                       "NLS_TERRITORY",
+                                                       "NLS_NUMERIC_CHARACTERS",
+                                                       "NLS_SORT",
+                                                       "NLS_COMP",
+                                                       "NLS_DATE_LANGUAGE",
+                                                       "CURRENT_SCHEMA",
+                                                       "SQL_TRACE",
+                                                       "OPTIMIZER_MODE",
+                                                       "NLS_TIMESTAMP_FORMAT",
+                                                       "NLS_CURRENCY",
+                                                       "TIMED_STATISTICS",
+                                                       "OPTIMIZER_GOAL",
+                                                       "NLS_LENGTH_SEMANTICS",
+                                                       "TIME_ZONE"};
+        if (s.param == "NLS_DATE_FORMAT") {
+            funcs.nlsDateFormat = s.paramValue;
+        } else if (s.param == "CURRENT_SCHEMA") {
+            const std::string target = sql::upperAscii(s.paramValue);
+            if (!m_catalog.userId(target))
+                throw oraError(1435);
+            m_schema = target == m_user ? std::string() : target;
+            m_ctx.schema = m_schema;
+            // Translations made for the old schema no longer apply.
+            for (auto &[text, q] : m_queryCache)
+                sqlite3_finalize(q.st);
+            m_queryCache.clear();
+            ++m_db->ddlGeneration;
+        } else if (!accepted.count(s.param))
+            throw oraError(2248);
+        break;
+    }
+    case T::ExplainPlan:
+        explainPlan(st, s);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- StatementImpl -------------------------------------------------------------------
+
+StatementImpl::StatementImpl(SessionImpl *session, std::string_view sql, bool embedded)
+    : m_session(session), m_sessionLife(session->lifeToken()), m_text(sql), m_embedded(embedded)
+{
+    // Every prepare is a parse call, found in the cursor cache or not.
+    m_session->addStat(Stat::ParseCount, 1);
+    m_kind = sql::classify(m_text);
+    if (m_kind == StmtKind::Select && !m_embedded) {
+        if (std::optional<SessionImpl::CachedQuery> q = m_session->takeCachedQuery(m_text)) {
+            m_ast = std::move(q->ast);
+            m_binds = std::move(q->binds);
+            m_tr = std::move(q->tr);
+            m_info = std::move(q->info);
+            m_st = q->st;
+            m_stConn = q->conn;
+            m_generation = q->generation;
+            m_lobs.assign(m_info.size(), LobRef{});
+            m_values.resize(m_binds.size());
+            m_bound.assign(m_binds.size(), false);
+            return;
+        }
+    }
+    try {
+        std::vector<sql::Token> toks = sql::tokenize(m_text);
+        m_binds = sql::scanBinds(toks, m_kind);
+    } catch (const OraError &) {
+        // Lexical errors surface at execute, as the server reports them at parse.
+    }
+    m_values.resize(m_binds.size());
+    m_bound.assign(m_binds.size(), false);
+}
+
+StatementImpl::~StatementImpl()
+{
+    if (!m_st)
+        return;
+    if (m_open && !m_sessionLife.expired())
+        accountQuery();
+    if (m_ast && m_ast->type == sql::StmtType::Select && !m_ast->query->forUpdate && !m_embedded &&
+        !m_sessionLife.expired()) {
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
+        SessionImpl::CachedQuery q;
+        q.ast = std::move(m_ast);
+        q.binds = std::move(m_binds);
+        q.tr = std::move(m_tr);
+        q.info = std::move(m_info);
+        q.st = m_st;
+        q.conn = m_stConn;
+        q.generation = m_generation;
+        m_session->cacheQuery(m_text, std::move(q));
+        return;
+    }
+    sqlite3_finalize(m_st);
+}
+
+void StatementImpl::bind(const std::string &name, bool quoted, const Value &v)
+{
+    std::string key = quoted ? name : sql::upperAscii(name);
+    if (!key.empty() && key[0] == ':')
+        key.erase(0, 1);
+    bool any = false;
+    for (size_t i = 0; i < m_binds.size(); ++i) {
+        const bool match =
+            quoted ? (m_binds[i].name == key) : (sql::upperAscii(m_binds[i].name) == key);
+        if (match) {
+            m_values[i] = v;
+            m_bound[i] = true;
+            any = true;
+        }
+    }
+    if (!any)
+        throw oraError(1036);
+}
+
+void StatementImpl::bindByPos(int pos1, const Value &v)
+{
+    size_t slot = size_t(pos1 - 1);
+    if (m_kind != StmtKind::Begin && m_kind != StmtKind::Declare) {
+        if (m_occurrences.empty() && !m_binds.empty()) {
+            for (const sql::Token &t : sql::tokenize(m_text)) {
+                if (t.type != sql::Tok::Bind)
+                    continue;
+                for (size_t i = 0; i < m_binds.size(); ++i)
+                    if (m_binds[i].quoted == t.quoted && m_binds[i].name == t.text)
+                        m_occurrences.push_back(i);
+            }
+        }
+        if (pos1 < 1 || size_t(pos1) > m_occurrences.size())
+            throw oraError(1036);
+        // A name that occurs twice takes the value of its last position.
+        slot = m_occurrences[size_t(pos1 - 1)];
+    } else if (pos1 < 1 || size_t(pos1) > m_binds.size()) {
+        throw oraError(1036);
+    }
+    m_values[slot] = v;
+    m_bound[slot] = true;
+}
+
+void StatementImpl::parse()
+{
+    if (!m_ast)
+        m_ast = sql::parseStatement(m_text);
+}
+
+void StatementImpl::prepareQuery()
+{
+    const int64_t gen = m_session->db().ddlGeneration.load();
+    sqlite3 *conn = m_session->queryConnection();
+    if (m_st && gen == m_generation && conn == m_stConn)
+        return;
+    if (m_st) {
+        sqlite3_finalize(m_st);
+        m_st = nullptr;
+    }
+    m_tr = m_session->translate(m_binds, outerNames(), [&](TranslateContext &ctx) {
+        return translateQuery(ctx, *m_ast->query);
+    });
+    conn = m_session->queryConnection();
+    m_info.clear();
+    for (const OutColumn &c : m_tr.columns)
+        m_info.push_back(c.info);
+    m_lobs.assign(m_info.size(), LobRef{});
+    const int rc = sqlite3_prepare_v3(conn, m_tr.sql.c_str(), int(m_tr.sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &m_st, nullptr);
+    if (rc != SQLITE_OK)
+        throw sqliteError(conn, rc);
+    m_stConn = conn;
+    m_generation = gen;
+}
+
+const std::vector<ColumnInfo> &StatementImpl::describe()
+{
+    m_session->checkAlive();
+    if (m_kind == StmtKind::Begin || m_kind == StmtKind::Declare) {
+        m_info.clear();
+        return m_info;
+    }
+    parse();
+    // An open cursor keeps the shape it was opened with.
+    if (m_ast->type == sql::StmtType::Select && !m_open)
+        prepareQuery();
+    else if (m_ast->type != sql::StmtType::Select)
+        m_info.clear();
+    return m_info;
+}
+
+void StatementImpl::bindAll(sqlite3_stmt *st)
+{
+    if (m_beforeBind)
+        m_beforeBind();
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        const int idx = int(i + 1);
+        const Value &v = m_values[i];
+        switch (v.kind) {
+        case Value::Null:
+            sqlite3_bind_null(st, idx);
+            break;
+        case Value::Integer:
+            sqlite3_bind_int64(st, idx, v.i);
+            break;
+        case Value::Real:
+            sqlite3_bind_double(st, idx, v.d);
+            break;
+        case Value::Decimal:
+        case Value::Date:
+            sqlite3_bind_text(st, idx, v.s.data(), int(v.s.size()), SQLITE_TRANSIENT);
+            break;
+        case Value::Text:
+            // Oracle treats the empty string as NULL.
+            if (v.s.empty())
+                sqlite3_bind_null(st, idx);
+            else
+                sqlite3_bind_text(st, idx, v.s.data(), int(v.s.size()), SQLITE_TRANSIENT);
+            break;
+        case Value::Bytes:
+            if (v.s.empty())
+                sqlite3_bind_null(st, idx);
+            else
+                sqlite3_bind_blob(st, idx, v.s.data(), int(v.s.size()), SQLITE_TRANSIENT);
+            break;
+        case Value::Lob:
+            if (!v.lob) {
+                sqlite3_bind_null(st, idx);
+            } else {
+                const std::string data = lobValue(m_session->conn(), *v.lob);
+                if (v.lob->type == kClob)
+                    sqlite3_bind_text(st, idx, data.data(), int(data.size()), SQLITE_TRANSIENT);
+                else
+                    sqlite3_bind_blob(st, idx, data.data(), int(data.size()), SQLITE_TRANSIENT);
+            }
+            break;
+        case Value::Cursor:
+            sqlite3_bind_null(st, idx);
+            break;
+        }
+    }
+}
+
+void StatementImpl::closeCursor()
+{
+    if (m_st && m_open) {
+        accountQuery();
+        sqlite3_reset(m_st);
+    }
+    m_open = false;
+}
+
+void StatementImpl::accountQuery()
+{
+    // Scanned rows count as blocks of about 64 rows; each fetched row is a
+    // consistent get of its block, plus one for the segment header.
+    const int64_t scanned = sqlite3_stmt_status(m_st, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+    const int64_t sorts = sqlite3_stmt_status(m_st, SQLITE_STMTSTATUS_SORT, 1);
+    const int64_t rows = m_rowCount - m_accountedRows;
+    m_accountedRows = m_rowCount;
+    m_session->addStat(Stat::ConsistentGets, 1 + scanned / 64 + rows);
+    m_session->addStat(Stat::RowsProcessed, rows);
+    if (sorts > 0)
+        m_session->addStat(Stat::SortsMemory, 1);
+}
+
+void StatementImpl::cancel()
+{
+    closeCursor();
+}
+
+void StatementImpl::openAsCursor()
+{
+    m_session->checkAlive();
+    closeCursor();
+    m_out.clear();
+    m_rowCount = 0;
+    m_accountedRows = 0;
+    m_fetchFault = m_session->faultPoint(m_text, true);
+    parse();
+    prepareQuery();
+    sqlite3_reset(m_st);
+    bindAll(m_st);
+    m_open = true;
+}
+
+void StatementImpl::execute()
+{
+    m_session->checkAlive();
+    closeCursor();
+    m_out.clear();
+    m_rowCount = 0;
+    m_accountedRows = 0;
+    m_session->addStat(Stat::ExecuteCount, 1);
+    journalStatement(*m_session, m_text, m_binds, m_values);
+    m_fetchFault = m_session->faultPoint(m_text, m_kind == StmtKind::Select);
+    if (m_kind == StmtKind::Begin || m_kind == StmtKind::Declare) {
+        for (size_t i = 0; i < m_bound.size(); ++i)
+            if (!m_bound[i])
+                throw oraError(1008);
+        m_session->units().runBlock(*this);
+        return;
+    }
+    parse();
+    // A plan is made without the values of the explained statement's binds.
+    for (size_t i = 0; i < m_bound.size(); ++i)
+        if (!m_bound[i] && m_ast->type != sql::StmtType::ExplainPlan)
+            throw oraError(1008);
+    using T = sql::StmtType;
+    const T type = m_ast->type;
+    if (type == T::Select) {
+        // FOR UPDATE takes the lock first, so that the query runs inside the transaction.
+        if (m_ast->query->forUpdate)
+            m_session->beginWrite(m_ast->query->nowait);
+        prepareQuery();
+        sqlite3_reset(m_st);
+        bindAll(m_st);
+        m_open = true;
+        return;
+    }
+    if (type == T::Insert || type == T::Update || type == T::Delete) {
+        m_session->dml().run(*this, *m_ast, m_tr);
+        return;
+    }
+    if (isDdl(type)) {
+        m_session->runDdl(*m_ast);
+        return;
+    }
+    m_session->runOther(*this, *m_ast);
+}
+
+bool StatementImpl::fetch()
+{
+    m_session->checkAlive();
+    if (!m_open)
+        return false;
+    if (const int code = std::exchange(m_fetchFault, 0)) {
+        closeCursor();
+        m_session->raiseFault(code, m_text);
+    }
+    const int rc = sqlite3_step(m_st);
+    if (rc == SQLITE_ROW) {
+        ++m_rowCount;
+        return true;
+    }
+    m_open = false;
+    accountQuery();
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(m_st);
+        return false;
+    }
+    OraError e = sqliteError(m_stConn, rc);
+    sqlite3_reset(m_st);
+    throw e;
+}
+
+CellView StatementImpl::cell(int col0) const
+{
+    CellView c;
+    if (!m_st || col0 < 0 || col0 >= int(m_info.size()))
+        return c;
+    const int otype = m_info[size_t(col0)].type;
+    if (otype == kVarchar2 || otype == kChar || otype == kDate || otype == kLong) {
+        // Stored as text: the text pointer alone tells NULL, which spares the hot
+        // fetch path a type call per cell.
+        c.p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, col0));
+        if (!c.p)
+            return c;
+        c.n = size_t(sqlite3_column_bytes(m_st, col0));
+        c.kind = otype == kDate ? Value::Date : Value::Text;
+        return c;
+    }
+    const int t = sqlite3_column_type(m_st, col0);
+    switch (t) {
+    case SQLITE_NULL:
+        return c;
+    case SQLITE_INTEGER:
+        c.kind = Value::Integer;
+        c.i = sqlite3_column_int64(m_st, col0);
+        return c;
+    case SQLITE_FLOAT:
+        c.kind = Value::Real;
+        c.d = sqlite3_column_double(m_st, col0);
+        return c;
+    case SQLITE_TEXT:
+        c.p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, col0));
+        c.n = size_t(sqlite3_column_bytes(m_st, col0));
+        c.kind = otype == kNumber ? Value::Decimal : otype == kDate ? Value::Date : Value::Text;
+        break;
+    default:
+        c.p = static_cast<const char *>(sqlite3_column_blob(m_st, col0));
+        c.n = size_t(sqlite3_column_bytes(m_st, col0));
+        c.kind = Value::Bytes;
+        break;
+    }
+    if (otype == kClob || otype == kBlob) {
+        const OutColumn &oc = m_tr.columns[size_t(col0)];
+        LobRef &lob = m_lobs[size_t(col0)];
+        lob.type = otype;
+        if (oc.lobObject && oc.ridIndex >= 0) {
+            lob.temporary = false;
+            lob.objectId = oc.lobObject;
+            lob.column = oc.lobColumn;
+            lob.rowid = sqlite3_column_int64(m_st, oc.ridIndex);
+            lob.data.clear();
+        } else {
+            lob.temporary = true;
+            lob.data.assign(c.p ? c.p : "", c.n);
+        }
+        c.kind = Value::Lob;
+        c.lob = &lob;
+    }
+    return c;
+}
+
+std::optional<Value> StatementImpl::outValue(const std::string &name, bool quoted) const
+{
+    std::string key = quoted ? name : sql::upperAscii(name);
+    if (!key.empty() && key[0] == ':')
+        key.erase(0, 1);
+    for (size_t i = 0; i < m_binds.size(); ++i) {
+        const bool match =
+            quoted ? m_binds[i].name == key : sql::upperAscii(m_binds[i].name) == key;
+        if (match) {
+            auto it = m_out.find(i);
+            if (it != m_out.end())
+                return it->second;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace vxsim

@@ -1,0 +1,359 @@
+// Internal classes of the emulated server: the shared state of one database, a
+// session (one SQLite connection with Oracle session state) and its statements.
+#pragma once
+
+#include "catalog/catalog.h"
+#include "engine.h"
+#include "server/ddl.h"
+#include "server/dml.h"
+#include "server/unitruntime.h"
+#include "syntax/ast.h"
+#include "translator/translator.h"
+#include "values/orafuncs.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace vxsim {
+
+namespace plsql {
+class Interpreter;
+struct Exec;
+} // namespace plsql
+
+// Process-wide state of one database file, shared by all its sessions.
+struct DbShared
+{
+    std::string name;
+    std::string path; // SQLite file
+    std::mutex mutex;
+    struct Sequence
+    {
+        int64_t next = 1, increment = 1, minValue = 1, maxValue = INT64_MAX;
+        bool cycle = false;
+    };
+    // Sequence state lives here so that increments survive rollbacks.
+    std::map<int64_t, Sequence> sequences;
+    std::atomic<int64_t> ddlGeneration{0};
+};
+
+// attach() and createDatabase() of the interface, which the engine's entry calls once
+// the server knows its PL/SQL (see setUnitRuntimeFactory).
+std::shared_ptr<Database> attachDatabase(const std::string &connectIdentifier);
+void createDatabaseFiles(const std::string &dataDir, const std::string &name, bool demo);
+
+std::shared_ptr<DbShared> sharedDb(const std::string &name, const std::string &path);
+std::string databaseFile(const std::string &dataDir, const std::string &name);
+
+class SessionImpl;
+
+// Statistics kept per session, numbered as V$STATNAME lists them.
+enum class Stat {
+    RecursiveCalls,
+    DbBlockGets,
+    ConsistentGets,
+    PhysicalReads,
+    RedoSize,
+    BytesSent,
+    BytesReceived,
+    Roundtrips,
+    SortsMemory,
+    SortsDisk,
+    RowsProcessed,
+    ExecuteCount,
+    ParseCount,
+    Count
+};
+
+// A statistic of the session sid of the same database (nullopt: no such session).
+std::optional<int64_t> sessionStatistic(const DbShared *db, int64_t sid, int number);
+// The sids of the database's open sessions as a JSON array.
+std::string sessionIdsJson(const DbShared *db);
+
+class StatementImpl : public Statement
+{
+public:
+    // embedded: a SQL statement of a PL/SQL block, whose placeholders the block
+    // supplies (kept out of the cursor cache, whose entries know no such names).
+    StatementImpl(SessionImpl *session, std::string_view sql, bool embedded = false);
+    ~StatementImpl() override;
+
+    StmtKind kind() const override { return m_kind; }
+    const std::vector<BindInfo> &binds() const override { return m_binds; }
+    const std::string &text() const override { return m_text; }
+    void bind(const std::string &name, bool quoted, const Value &v) override;
+    void bindByPos(int pos1, const Value &v) override;
+    const std::vector<ColumnInfo> &describe() override;
+    void execute() override;
+    bool fetch() override;
+    CellView cell(int col0) const override;
+    int columnCount() const override { return int(m_info.size()); }
+    int64_t rowCount() const override { return m_rowCount; }
+    std::optional<Value> outValue(const std::string &name, bool quoted) const override;
+    void cancel() override;
+
+    // The compiled PL/SQL of a block, kept across executions.
+    std::shared_ptr<void> &compiledBlock() { return m_plsql; }
+    // A statement of a PL/SQL block (its carrier) is filled by the interpreter: its
+    // syntax tree, the placeholders it makes for the block's names and their values,
+    // and the OUT values it gives back.
+    std::shared_ptr<sql::Statement> &syntax() { return m_ast; }
+    std::vector<BindInfo> &placeholders() { return m_binds; }
+    std::vector<Value> &values() { return m_values; }
+    std::vector<bool> &bound() { return m_bound; }
+    std::map<size_t, Value> &outValues() { return m_out; }
+    Translation &translation() { return m_tr; }
+    void setOuter(std::function<std::optional<std::string>(const sql::Expr &, OType &)> outer)
+    {
+        m_outer = std::move(outer);
+    }
+    void setBeforeBind(std::function<void()> beforeBind) { m_beforeBind = std::move(beforeBind); }
+    // Opens the query as a REF CURSOR of a block (OPEN :c FOR): no call of its own.
+    void openAsCursor();
+    void setRowCount(int64_t n) { m_rowCount = n; }
+    // Binds the statement's values to SQLite's placeholders of the same numbers.
+    void bindAll(sqlite3_stmt *st);
+    // An embedded statement's resolver of the block's names (null: none).
+    std::function<std::optional<std::string>(const sql::Expr &, OType &)> *outerNames()
+    {
+        return m_outer ? &m_outer : nullptr;
+    }
+
+private:
+    friend class SessionImpl;
+    friend class DmlExecutor;
+    SessionImpl *m_session;
+    std::weak_ptr<int> m_sessionLife;
+    std::string m_text;
+    StmtKind m_kind = StmtKind::Unknown;
+    std::vector<BindInfo> m_binds;
+    std::vector<Value> m_values;
+    std::vector<bool> m_bound;
+    // Placeholder occurrences in text order, as indexes into m_binds: SQL binds by
+    // position count occurrences, PL/SQL blocks count distinct names. Filled on the
+    // first bind by position.
+    std::vector<size_t> m_occurrences;
+
+    std::shared_ptr<sql::Statement> m_ast;
+    int64_t m_generation = -1;
+    bool m_embedded = false;
+    // Embedded statements: resolves the block's names during translation, and fills
+    // the values of the placeholders it made right before they are bound.
+    std::function<std::optional<std::string>(const sql::Expr &, OType &)> m_outer;
+    std::function<void()> m_beforeBind;
+    // The compiled PL/SQL of a block, kept across executions.
+    std::shared_ptr<void> m_plsql;
+    Translation m_tr;
+    std::vector<ColumnInfo> m_info;
+    sqlite3_stmt *m_st = nullptr;
+    sqlite3 *m_stConn = nullptr; // connection m_st was prepared on
+    bool m_open = false;
+    int m_fetchFault = 0; // injected error of the next fetch
+    int64_t m_rowCount = 0;
+    std::map<size_t, Value> m_out; // by bind index
+    mutable std::vector<LobRef> m_lobs;
+
+    void parse();
+    void prepareQuery();
+    void closeCursor();
+    // Books a finished or abandoned query's reads into the session statistics.
+    void accountQuery();
+    int64_t m_accountedRows = 0;
+};
+
+class SessionImpl : public Session
+{
+public:
+    // conn carries the session's writes and the queries inside its transactions;
+    // readConn the queries outside them, so that a cursor left open never holds
+    // back the session's next write (see queryConnection()).
+    SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, sqlite3 *readConn, std::string user,
+                int64_t uid);
+    ~SessionImpl() override;
+
+    std::unique_ptr<Statement> prepare(std::string_view sql) override;
+    void commit() override;
+    void rollback() override;
+    void interrupt() override;
+    void close() override;
+    const std::string &userName() const override { return m_user; }
+    int sid() const override { return m_sid; }
+    std::string versionBanner() const override;
+    void changePassword(const std::string &oldPw, const std::string &newPw) override;
+    std::string nlsDateFormat() const override { return funcs.nlsDateFormat; }
+    int64_t lobLength(const LobRef &lob) override;
+    std::string lobRead(const LobRef &lob, int64_t offset, int64_t amount) override;
+    int64_t lobWrite(const LobRef &lob, int64_t offset, std::string_view data) override;
+    void lobTrim(const LobRef &lob, int64_t newLength) override;
+
+    // ---- used by statements and the UDFs
+    void checkAlive();
+    void markBroken() { m_broken = 1; }
+    // Every statement the session runs passes here before it runs, a call's own and
+    // those of its blocks alike, so that fault rules count them all. Throws the error
+    // of a rule that fails the statement now; returns the code of one that fails the
+    // query at its first fetch (0: none).
+    int faultPoint(std::string_view text, bool query);
+    [[noreturn]] void raiseFault(int code, std::string_view text);
+    TranslateContext &context();
+    // Translates with a statement's binds and a block's names (outer), and gives the
+    // tables the statement uses their SQLite tables.
+    Translation
+    translate(const std::vector<BindInfo> &binds,
+              std::function<std::optional<std::string>(const sql::Expr &, OType &)> *outer,
+              const std::function<Translation(TranslateContext &)> &how);
+    sqlite3 *conn() const { return m_conn; }
+    sqlite3 *queryConnection() const { return m_inTxn ? m_conn : m_readConn; }
+    DbShared &db() { return *m_db; }
+    void beginWrite(bool nowait);
+    void runDdl(const sql::Statement &s);
+    void runOther(StatementImpl &st, const sql::Statement &s);
+    // Stored PL/SQL: blocks, DDL of units, triggers, and what the session keeps of them.
+    UnitRuntime &units() { return *m_units; }
+    DdlExecutor &ddl() { return *m_ddl; }
+    DmlExecutor &dml() { return *m_dml; }
+    Catalog &catalog() { return m_catalog; }
+    // The write lock and the savepoint that undoes a failing block's work.
+    void blockWrite();
+    void explainPlan(StatementImpl &st, const sql::Statement &s);
+    // Tables get their SQLite table (with its indexes and the triggers of their
+    // foreign keys) when first used, not at CREATE TABLE: a schema of thousands of
+    // tables is made quickly, as SQLite's schema grows costly with every object.
+    bool hasSegment(int64_t tableId);
+    void ensureSegments(const std::set<int64_t> &tableIds);
+    // Schema of unqualified names (ALTER SESSION SET CURRENT_SCHEMA), the user's by default.
+    const std::string &schema() const { return m_schema.empty() ? m_user : m_schema; }
+    bool inTransaction() const { return m_inTxn; }
+    // Ends a transaction that a failed statement began and nothing else holds, so that
+    // it keeps no locks.
+    void dropEmptyTransaction();
+    void afterRollback();
+    void persistSequences();
+    int64_t nextval(int64_t seqId);
+
+    // Queries closed by the client, kept parsed, translated and prepared for the
+    // next statement of the same text, as a server's cursor cache does.
+    struct CachedQuery
+    {
+        std::shared_ptr<sql::Statement> ast;
+        std::vector<BindInfo> binds;
+        Translation tr;
+        std::vector<ColumnInfo> info;
+        sqlite3_stmt *st = nullptr;
+        sqlite3 *conn = nullptr;
+        int64_t generation = -1;
+    };
+    std::optional<CachedQuery> takeCachedQuery(const std::string &text);
+    void cacheQuery(const std::string &text, CachedQuery q);
+
+    void addStat(Stat s, int64_t n) { stats[size_t(s)].fetch_add(n, std::memory_order_relaxed); }
+    int64_t statistic(int number) const
+    {
+        return stats[size_t(number)].load(std::memory_order_relaxed);
+    }
+    const std::string &dateFormat() const { return funcs.nlsDateFormat; }
+    // CURRVAL of a sequence in this session (nullopt: no NEXTVAL yet).
+    std::optional<int64_t> currentValue(int64_t seqId) const;
+    void forgetSequence(int64_t seqId) { touchedSequences.erase(seqId); }
+
+    // DBMS_OUTPUT's buffer of this session.
+    struct Output
+    {
+        bool enabled = false;
+        int64_t limit = 20000; // bytes; 0: unlimited
+        int64_t used = 0;
+        std::deque<std::string> lines;
+        std::string partial; // PUT text not yet ended by a new line
+    };
+    Output &output() { return m_output; }
+
+    // Set by interrupt(); the interpreter checks it in loops.
+    void clearCancel() { m_cancel.store(false, std::memory_order_relaxed); }
+    bool takeCancel() { return m_cancel.exchange(false, std::memory_order_relaxed); }
+
+    // A PL/SQL block's hold on the transaction: the savepoint vx_block that undoes a
+    // failing block's work, and whether the block began the transaction.
+    struct BlockTxn
+    {
+        bool savepoint = false;
+        bool startedTxn = false;
+    };
+    // A block inside another (EXECUTE IMMEDIATE, a trigger) starts with no savepoint
+    // of its own; restoreBlock gives the outer one back.
+    BlockTxn enterBlock() { return std::exchange(m_block, BlockTxn{false, m_block.startedTxn}); }
+    void restoreBlock(BlockTxn outer) { m_block = outer; }
+    // Row triggers run inside their statement, whose savepoint guards them.
+    bool swapBlockSavepoint(bool on) { return std::exchange(m_block.savepoint, on); }
+    // After a ROLLBACK TO a savepoint, or the end of the transaction, vx_block is gone.
+    void forgetBlockSavepoint(bool onlyOutsideTxn)
+    {
+        if (!onlyOutsideTxn || !m_inTxn)
+            m_block.savepoint = false;
+    }
+    // Undoes a failed block's work (outerSavepoint: a block around it has its own).
+    void undoBlock(bool outerSavepoint);
+    // Keeps a finished block's work.
+    void releaseBlock();
+    const DbShared *shared() const { return m_db.get(); }
+
+private:
+    // Declared first, so that it goes last: its statements outlive the session's state.
+    std::unique_ptr<UnitRuntime> m_units;
+    std::shared_ptr<DbShared> m_db;
+    sqlite3 *m_conn;
+    sqlite3 *m_readConn;
+    std::string m_user;
+    int64_t m_uid;
+    int m_sid;
+    bool m_inTxn = false;
+    std::vector<std::string> m_savepoints;
+    std::atomic<int> m_broken{0};
+    std::atomic<bool> m_cancel{false};
+    BlockTxn m_block;
+    bool m_segmentsInTxn = false;
+    Output m_output;
+    ora::FunctionContext funcs;
+    // Read by other sessions' V$SESSTAT queries, hence atomic.
+    std::array<std::atomic<int64_t>, size_t(Stat::Count)> stats{};
+    std::map<int64_t, int64_t> currval;
+    std::set<int64_t> touchedSequences;
+    bool m_closed = false;
+    TranslateContext m_ctx;
+    int64_t m_ctxGeneration = -1;
+    std::map<std::string, CachedQuery> m_queryCache;
+    std::string m_schema;
+
+public:
+    // Expires with the session, so that statements outliving it leave it alone.
+    std::weak_ptr<int> lifeToken() const { return m_life; }
+
+private:
+    std::shared_ptr<int> m_life = std::make_shared<int>(0);
+    Catalog m_catalog;
+
+    std::unique_ptr<DdlExecutor> m_ddl;
+    std::unique_ptr<DmlExecutor> m_dml;
+};
+
+// Registers the vx_* storage and conversion functions on a session's connection.
+void registerEngineFunctions(sqlite3 *db, SessionImpl *session);
+
+// Journal (control interface).
+void journalStatement(const SessionImpl &s, const std::string &text,
+                      const std::vector<BindInfo> &binds, const std::vector<Value> &values);
+
+std::string valueText(const Value &v);
+bool userConnected(const std::string &user, const void *except);
+void breakSessionsImpl(const std::string &user);
+
+} // namespace vxsim

@@ -1,0 +1,4 @@
+// Fixture of the layer check: an interface that leans on a part.
+#pragma once
+
+#include "values/oravalue.h"
