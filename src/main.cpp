@@ -1,7 +1,7 @@
-#include "app/cmdline.h"
 #include "app/fmain.h"
 #include "app/vxerror.h"
 #include "browser/fobject.h"
+#include "core/cmdline.h"
 #include "frames/fnametbl.h"
 #include "objects/objectwindows.h"
 #include "plsql/fexecprc.h"

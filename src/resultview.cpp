@@ -1,9 +1,9 @@
 // vexilo-result: one connection and one query result window.
 //   vexilo-result /U=user/password@database [SELECT ...]
 // The password may come from VEXILO_PASSWORD instead of the command line.
-#include "app/cmdline.h"
-#include "app/settings.h"
 #include "app/vxerror.h"
+#include "core/cmdline.h"
+#include "core/settings.h"
 #include "frames/fqueryres.h"
 #include "oracle/ociquery.h"
 

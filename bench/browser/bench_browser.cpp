@@ -9,9 +9,9 @@
 // fall on both sides alike; the ratio is the median of the ratios of the pairs.
 // Usage: bench_browser [TABLES] [MIXED]
 #include "app/fmain.h"
-#include "app/registry.h"
-#include "app/settings.h"
 #include "browser/fobject.h"
+#include "core/registry.h"
+#include "core/settings.h"
 #include "engine.h"
 #include "fetchdata.h"
 #include "oracle/ociquery.h"

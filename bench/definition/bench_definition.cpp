@@ -11,9 +11,9 @@
 // Target: the compile within 2 times the bare statements.
 // A warm-up pair first, then 9 pairs in alternating order; the ratio is the median of
 // the pairs' ratios.
-#include "app/dbconnection.h"
-#include "app/registry.h"
-#include "app/vxconst.h"
+#include "core/dbconnection.h"
+#include "core/registry.h"
+#include "core/typecatalog.h"
 #include "ddl/constscript.h"
 #include "ddl/tabledef.h"
 #include "engine.h"

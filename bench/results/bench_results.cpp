@@ -7,7 +7,7 @@
 //   statements (SAVEPOINT, UPDATE, COMMIT per row) sent bare through the access layer.
 // Targets: first screen < 50 ms CPU; Ctrl+End <= 1.5 x the query alone; cache < 2 x
 // text; write-back <= 2 x bare. Medians of 3 runs.
-#include "app/settings.h"
+#include "core/settings.h"
 #include "fetchdata.h"
 #include "frames/rdata.h"
 #include "oracle/ocimodel.h"

@@ -6,11 +6,11 @@
 // Targets: the window within 1.5 times the bare statements (median of the ratios of
 // pairs run in alternating order); the last 1,000 statements within 1.3 times the
 // first 1,000 (the log does not slow the run down as it grows).
-#include "app/cmdline.h"
 #include "app/fmain.h"
-#include "app/registry.h"
-#include "app/settings.h"
 #include "browser/fobject.h"
+#include "core/cmdline.h"
+#include "core/registry.h"
+#include "core/settings.h"
 #include "engine.h"
 #include "fetchdata.h"
 #include "oracle/ociquery.h"

@@ -7,12 +7,12 @@
 //     one by one through TvxOraQuery; both rolled back after each run.
 // Targets: (a) within 1.5 times, (b) within 2 times; medians of the ratios of pairs run
 // in alternating order.
-#include "app/cmdline.h"
 #include "app/fmain.h"
-#include "app/registry.h"
-#include "app/settings.h"
-#include "app/sqllog.h"
 #include "browser/fobject.h"
+#include "core/cmdline.h"
+#include "core/registry.h"
+#include "core/settings.h"
+#include "core/sqllog.h"
 #include "fetchdata.h"
 #include "oracle/ociquery.h"
 #include "sql/fsql.h"

@@ -1,6 +1,6 @@
 #include "app/connlist.h"
 
-#include "app/vxconnection.h"
+#include "core/vxconnection.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

@@ -1,6 +1,6 @@
 #include "app/editorprops.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "app/vxerror.h"
 
-#include "app/vxabort.h"
+#include "core/vxabort.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
 #include "ui/vxlist.h"

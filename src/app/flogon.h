@@ -2,8 +2,8 @@
 // dialog's checks, and the retry with the same values after a failed connect.
 #pragma once
 
-#include "app/dbconnection.h"
-#include "app/logonstore.h"
+#include "core/dbconnection.h"
+#include "core/logonstore.h"
 
 #include <QDialog>
 

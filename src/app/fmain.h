@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/cmdline.h"
 #include "app/mainactions.h"
-#include "app/usermenu.h"
-#include "app/vxconnection.h"
 #include "app/vxhost.h"
+#include "core/cmdline.h"
+#include "core/usermenu.h"
+#include "core/vxconnection.h"
 #include "ui/vxeditor.h"
 
 #include <QHash>

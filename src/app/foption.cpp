@@ -1,7 +1,7 @@
 #include "app/foption.h"
 
-#include "app/registry.h"
-#include "app/settings.h"
+#include "core/registry.h"
+#include "core/settings.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "app/mainplacement.h"
 
-#include "app/registry.h"
+#include "core/registry.h"
 
 #include <QtEndian>
 

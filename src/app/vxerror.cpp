@@ -1,6 +1,6 @@
 #include "app/vxerror.h"
 
-#include "app/vxabort.h"
+#include "core/vxabort.h"
 #include "oracle/ociintf.h"
 #include "ui/msgbox.h"
 

@@ -1,13 +1,14 @@
 #include "app/vxforms.h"
 
 #include "app/connlist.h"
-#include "app/registry.h"
-#include "app/settings.h"
-#include "app/vxconnection.h"
 #include "app/vxerror.h"
 #include "app/vxhost.h"
 #include "app/vxsub.h"
-#include "app/vxtext.h"
+#include "core/registry.h"
+#include "core/settings.h"
+#include "core/settingsmessage.h"
+#include "core/vxconnection.h"
+#include "core/vxtext.h"
 #include "oracle/ociintf.h"
 #include "oracle/ociquery.h"
 #include "ui/msgbox.h"
@@ -26,6 +27,22 @@
 #include <algorithm>
 #include <exception>
 #include <utility>
+
+namespace {
+
+// The settings store's messages appear as message boxes wherever windows exist; the
+// store itself (a core library) shows none.
+void showSettingsMessage(const QString &text, int flags)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        qWarning("%s", qPrintable(text));
+        return;
+    }
+    MsgBox(text, flags);
+}
+const bool kSettingsMessagesShown = (setSettingsMessagePresenter(&showSettingsMessage), true);
+
+} // namespace
 
 namespace {
 

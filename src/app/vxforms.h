@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/vxabort.h"
 #include "app/vxchild.h"
+#include "core/vxabort.h"
 
 #include <QComboBox>
 #include <QMdiSubWindow>

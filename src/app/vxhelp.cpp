@@ -1,6 +1,6 @@
 #include "app/vxhelp.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "ui/msgbox.h"
 
 #include <QDesktopServices>

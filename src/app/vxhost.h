@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/usermenu.h"
+#include "core/usermenu.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "app/vxsub.h"
 
 #include "app/editorprops.h"
-#include "app/settings.h"
 #include "app/vxhost.h"
+#include "core/settings.h"
 #include "ui/vxeditor.h"
 #include "ui/vxgrid.h"
 #include "ui/waitcursor.h"

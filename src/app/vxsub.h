@@ -3,8 +3,8 @@
 // Shared helpers of every window: message boxes and the Escape check come from the
 // component set and are offered here too, so that windows include one header.
 
-#include "app/vxconst.h"
-#include "app/vxtext.h"
+#include "core/typecatalog.h"
+#include "core/vxtext.h"
 #include "ui/escfilter.h"
 #include "ui/msgbox.h"
 

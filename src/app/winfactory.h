@@ -5,7 +5,7 @@
 // for a kind by name.
 //
 // Kinds are the window class names ("TfrmTable", "TfrmSQL", ...); the type catalog maps
-// an object type to the kind of its definition window (windowKindOf in vxconst.h).
+// an object type to the kind of its definition window (windowKindOf in core/typecatalog.h).
 //
 // Registration: each feature folder offers one function that registers its windows,
 // for example
@@ -23,7 +23,7 @@
 // A factory may throw: the silent abort for "already open, brought to the front" and
 // load errors reach the caller of create() unchanged.
 
-#include "app/vxconst.h"
+#include "core/typecatalog.h"
 
 #include <QHash>
 #include <QString>

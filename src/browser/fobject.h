@@ -4,11 +4,11 @@
 // objects of the selected node, read from the dictionary with one statement.
 #pragma once
 
-#include "app/dbconnection.h"
-#include "app/vxconnection.h"
 #include "app/vxforms.h"
 #include "browser/objectlist.h"
 #include "browser/objectops.h"
+#include "core/dbconnection.h"
+#include "core/vxconnection.h"
 #include "oracle/ociquery.h"
 
 #include <QHash>

@@ -1,7 +1,4 @@
 // The schema browser's operations on the objects selected in its list.
-#include "app/registry.h"
-#include "app/settings.h"
-#include "app/vxconst.h"
 #include "app/vxerror.h"
 #include "app/vxhost.h"
 #include "app/winfactory.h"
@@ -9,6 +6,9 @@
 #include "browser/fgrep.h"
 #include "browser/fobject.h"
 #include "browser/scriptout.h"
+#include "core/registry.h"
+#include "core/settings.h"
+#include "core/typecatalog.h"
 #include "ddl/ddlwriters.h"
 #include "ddl/objtext.h"
 #include "frames/foutscr.h"

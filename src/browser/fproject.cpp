@@ -1,7 +1,7 @@
 #include "browser/fproject.h"
 
-#include "app/registry.h"
-#include "app/settings.h"
+#include "core/registry.h"
+#include "core/settings.h"
 #include "ui/msgbox.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "browser/objectlist.h"
 
-#include "app/vxconst.h"
-#include "app/vxtext.h"
+#include "core/typecatalog.h"
+#include "core/vxtext.h"
 
 #include <QHash>
 

@@ -1,8 +1,8 @@
 #include "browser/scriptout.h"
 
-#include "app/settings.h"
-#include "app/vxconnection.h"
-#include "app/vxconst.h"
+#include "core/settings.h"
+#include "core/typecatalog.h"
+#include "core/vxconnection.h"
 #include "ddl/ddlwriters.h"
 #include "ddl/objtext.h"
 

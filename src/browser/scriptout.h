@@ -3,8 +3,8 @@
 // passes its items, its connection and the settings.
 #pragma once
 
-#include "app/settings.h"
 #include "browser/objectops.h"
+#include "core/settings.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "ddl/ddlrun.h"
 
-#include "app/dbconnection.h"
-#include "app/sqlsplit.h"
+#include "core/dbconnection.h"
+#include "core/sqlsplit.h"
 #include "oracle/ociabort.h"
 #include "oracle/ociintf.h"
 

@@ -1,9 +1,9 @@
 #include "ddl/ddlwriters.h"
 
-#include "app/dbconnection.h"
-#include "app/vxconnection.h"
-#include "app/vxconst.h"
-#include "app/vxtext.h"
+#include "core/dbconnection.h"
+#include "core/typecatalog.h"
+#include "core/vxconnection.h"
+#include "core/vxtext.h"
 #include "ddl/constscript.h"
 #include "ddl/indexdef.h"
 #include "ddl/insertexport.h"

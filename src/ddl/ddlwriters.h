@@ -5,7 +5,7 @@
 // in one table keyed by the type code. Script output, grep, the copies before and after
 // a change, the table's re-creation and the table's own text output all come here.
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QString>
 

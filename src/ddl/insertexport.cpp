@@ -1,8 +1,8 @@
 #include "ddl/insertexport.h"
 
-#include "app/dbconnection.h"
-#include "app/settings.h"
-#include "app/vxtext.h"
+#include "core/dbconnection.h"
+#include "core/settings.h"
+#include "core/vxtext.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "ddl/seqdef.h"
 
-#include "app/vxconnection.h"
-#include "app/vxtext.h"
+#include "core/vxconnection.h"
+#include "core/vxtext.h"
 #include "ddl/ddlrun.h"
 #include "oracle/ociintf.h"
 

@@ -1,8 +1,8 @@
 #include "ddl/sourcedef.h"
 
-#include "app/vxconnection.h"
-#include "app/vxconst.h"
-#include "app/vxtext.h"
+#include "core/typecatalog.h"
+#include "core/vxconnection.h"
+#include "core/vxtext.h"
 #include "ddl/objtext.h"
 
 namespace SourceDef {

@@ -1,9 +1,9 @@
 #include "ddl/storageclause.h"
 
-#include "app/settings.h"
-#include "app/vxconnection.h"
-#include "app/vxconst.h"
-#include "app/vxtext.h"
+#include "core/settings.h"
+#include "core/typecatalog.h"
+#include "core/vxconnection.h"
+#include "core/vxtext.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ddl/syndef.h"
 
-#include "app/vxconnection.h"
+#include "core/vxconnection.h"
 
 TvxDefinitionIssues TvxSynonymModel::issues(const ObjectText::SynonymDef &def, bool definitionPage)
 {

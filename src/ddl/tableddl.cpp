@@ -1,6 +1,6 @@
 #include "ddl/tableddl.h"
 
-#include "app/vxtext.h"
+#include "core/vxtext.h"
 
 TvxTableDDL::TvxTableDDL(const TvxTableModel &model, const TvxStorageClause &storage,
                          TvxTableDDLOptions options)

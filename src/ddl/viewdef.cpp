@@ -1,7 +1,7 @@
 #include "ddl/viewdef.h"
 
-#include "app/vxconnection.h"
-#include "app/vxtext.h"
+#include "core/vxconnection.h"
+#include "core/vxtext.h"
 
 namespace {
 

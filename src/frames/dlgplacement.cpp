@@ -1,7 +1,7 @@
 #include "frames/dlgplacement.h"
 
-#include "app/registry.h"
 #include "app/vxforms.h"
+#include "core/registry.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #include "frames/fddlpreview.h"
 
-#include "app/settings.h"
-#include "app/vxconst.h"
 #include "app/vxhost.h"
 #include "app/vxsub.h"
+#include "core/settings.h"
+#include "core/typecatalog.h"
 #include "frames/dlgplacement.h"
 #include "ui/vxeditor.h"
 

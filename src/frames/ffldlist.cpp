@@ -1,7 +1,7 @@
 #include "frames/ffldlist.h"
 
-#include "app/vxconnection.h"
-#include "app/vxtext.h"
+#include "core/vxconnection.h"
+#include "core/vxtext.h"
 #include "frames/dlgplacement.h"
 
 #include <QHBoxLayout>

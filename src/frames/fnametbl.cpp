@@ -1,10 +1,10 @@
 #include "frames/fnametbl.h"
 
-#include "app/dbconnection.h"
 #include "app/foption.h"
-#include "app/vxconnection.h"
 #include "app/vxerror.h"
 #include "app/vxhost.h"
+#include "core/dbconnection.h"
+#include "core/vxconnection.h"
 #include "frames/fillcombo.h"
 #include "frames/foutscr.h"
 #include "frames/rdata.h"

@@ -1,11 +1,11 @@
 #include "frames/foutscr.h"
 
-#include "app/dbconnection.h"
 #include "app/foption.h"
-#include "app/settings.h"
-#include "app/vxconnection.h"
 #include "app/vxerror.h"
 #include "app/vxsub.h"
+#include "core/dbconnection.h"
+#include "core/settings.h"
+#include "core/vxconnection.h"
 #include "frames/fillcombo.h"
 #include "frames/nametable.h"
 

@@ -2,11 +2,11 @@
 
 #include "frames/ffldlist.h"
 
-#include "app/dbconnection.h"
-#include "app/vxabort.h"
-#include "app/vxconnection.h"
-#include "app/vxconst.h"
-#include "app/vxtext.h"
+#include "core/dbconnection.h"
+#include "core/typecatalog.h"
+#include "core/vxabort.h"
+#include "core/vxconnection.h"
+#include "core/vxtext.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
 #include "ui/vxgrid.h"

@@ -1,8 +1,8 @@
 #include "frames/nametable.h"
 
-#include "app/dbconnection.h"
-#include "app/settings.h"
-#include "app/vxtext.h"
+#include "core/dbconnection.h"
+#include "core/settings.h"
+#include "core/vxtext.h"
 #include "oracle/ociintf.h"
 #include "oracle/ociquery.h"
 #include "ui/msgbox.h"

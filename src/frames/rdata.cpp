@@ -1,10 +1,10 @@
 #include "frames/rdata.h"
 
-#include "app/settings.h"
 #include "app/vxerror.h"
 #include "app/vxhost.h"
 #include "app/vxsub.h"
-#include "app/vxtext.h"
+#include "core/settings.h"
+#include "core/vxtext.h"
 #include "oracle/ociabort.h"
 #include "oracle/ocimodel.h"
 #include "oracle/ociquery.h"

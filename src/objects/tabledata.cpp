@@ -1,6 +1,6 @@
 #include "objects/tabledata.h"
 
-#include "app/vxtext.h"
+#include "core/vxtext.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "objects/tablerecreate.h"
 
-#include "app/dbconnection.h"
-#include "app/vxconnection.h"
-#include "app/vxconst.h"
-#include "app/vxtext.h"
+#include "core/dbconnection.h"
+#include "core/typecatalog.h"
+#include "core/vxconnection.h"
+#include "core/vxtext.h"
 #include "ddl/objtext.h"
 
 #include <QTextStream>

@@ -1,6 +1,6 @@
 #include "objects/wherepanel.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "ddl/tabledef.h"
 #include "objects/defwindow.h"
 #include "ui/vxedit.h"

@@ -1,7 +1,7 @@
 #include "plsql/execproc.h"
 
-#include "app/settings.h"
-#include "app/vxtext.h"
+#include "core/settings.h"
+#include "core/vxtext.h"
 #include "oracle/ociquery.h"
 
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "sql/fsqllog.h"
 
-#include "app/registry.h"
-#include "app/sqllog.h"
 #include "app/vxforms.h"
 #include "app/vxsub.h"
+#include "core/registry.h"
+#include "core/sqllog.h"
 #include "ui/msgbox.h"
 #include "ui/vxeditor.h"
 #include "ui/waitcursor.h"

@@ -1,12 +1,12 @@
 #include "sql/scriptrun.h"
 
-#include "app/sqllog.h"
-#include "app/sqlsplit.h"
+#include "core/sqllog.h"
+#include "core/sqlsplit.h"
+#include "core/textfile.h"
 #include "oracle/ociabort.h"
 #include "oracle/ociintf.h"
 #include "oracle/ociquery.h"
 #include "ui/escfilter.h"
-#include "ui/textfile.h"
 
 #include <QElapsedTimer>
 #include <QFile>

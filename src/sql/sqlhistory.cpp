@@ -1,6 +1,6 @@
 #include "sql/sqlhistory.h"
 
-#include "app/sqllog.h"
+#include "core/sqllog.h"
 
 void TvxSqlHistory::recordRun(const QStringList &lines, bool modified)
 {

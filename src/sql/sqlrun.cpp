@@ -1,6 +1,6 @@
 #include "sql/sqlrun.h"
 
-#include "app/sqlsplit.h"
+#include "core/sqlsplit.h"
 #include "oracle/ociquery.h"
 #include "sql/bindgrid.h"
 

@@ -1,8 +1,8 @@
 #include "sql/sqlrunloop.h"
 
-#include "app/dbmsoutput.h"
-#include "app/settings.h"
-#include "app/sqlsplit.h"
+#include "core/dbmsoutput.h"
+#include "core/settings.h"
+#include "core/sqlsplit.h"
 #include "oracle/ociintf.h"
 #include "oracle/ociquery.h"
 #include "sql/bindgrid.h"

@@ -1,7 +1,7 @@
 #include "sql/sqlwindows.h"
 
-#include "app/sqllog.h"
 #include "app/winfactory.h"
+#include "core/sqllog.h"
 #include "sql/fexecscr.h"
 #include "sql/fsql.h"
 #include "sql/fsqllog.h"

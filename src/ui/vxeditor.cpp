@@ -1,6 +1,6 @@
 #include "ui/vxeditor.h"
 
-#include "ui/textfile.h"
+#include "core/textfile.h"
 
 #include <Qsci/qscimacro.h>
 

@@ -3,7 +3,7 @@
 #include <Qsci/qscilexercustom.h>
 #include <Qsci/qsciscintilla.h>
 
-#include "ui/reservedwords.h"
+#include "core/reservedwords.h"
 
 #include <QColor>
 #include <QMenu>

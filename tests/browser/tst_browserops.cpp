@@ -2,12 +2,12 @@
 // keys and menu entries, the questions answered by the dialog script, and what the
 // server, the dictionary and the list show afterwards.
 #include "app/fmain.h"
-#include "app/settings.h"
-#include "app/vxconst.h"
 #include "app/winfactory.h"
 #include "browser/fanalyze.h"
 #include "browser/fgrep.h"
 #include "browser/fobject.h"
+#include "core/settings.h"
+#include "core/typecatalog.h"
 #include "settingssandbox.h"
 #include "standin.h"
 #include "ui/msgbox.h"

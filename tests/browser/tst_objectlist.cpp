@@ -2,11 +2,11 @@
 // sends, the objects it lists, the filter bar, sorting, rename in place, projects and
 // the lookup services.
 #include "app/fmain.h"
-#include "app/registry.h"
-#include "app/settings.h"
 #include "browser/fobject.h"
 #include "browser/fproject.h"
 #include "browser/objectlist.h"
+#include "core/registry.h"
+#include "core/settings.h"
 #include "oracle/ociquery.h"
 #include "settingssandbox.h"
 #include "standin.h"

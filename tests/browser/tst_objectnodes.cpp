@@ -1,9 +1,9 @@
 // The object list's tree and node filters as plain functions, without a window or a
 // server: the tree for both orders, projects and PUBLIC; which types a server version
 // and the settings let into it; what each node lists; the statement for each type.
-#include "app/settings.h"
-#include "app/vxconst.h"
 #include "browser/objectlist.h"
+#include "core/settings.h"
+#include "core/typecatalog.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // kept out of the way: what the table window's tests share.
 #pragma once
 
-#include "app/dbconnection.h"
-#include "app/settings.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/settings.h"
 #include "frames/fddlexec.h"
 #include "objects/ftable.h"
 #include "objects/objectwindows.h"

@@ -1,11 +1,11 @@
 // The table window over the stand-in: what it shows of a table, and a compile of a
 // comment and an added column read back from the dictionary.
-#include "app/dbconnection.h"
 #include "app/fmain.h"
-#include "app/settings.h"
-#include "app/vxabort.h"
 #include "app/winfactory.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/settings.h"
+#include "core/vxabort.h"
 #include "corpus.h"
 #include "ddltext.h"
 #include "frames/fddlexec.h"

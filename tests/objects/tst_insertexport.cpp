@@ -1,6 +1,6 @@
 // The INSERT export of a table's text output: literals the server reads back, lines
 // wrapped between values, and the second destinations of the TEXTOUT settings.
-#include "app/vxconst.h"
+#include "core/typecatalog.h"
 #include "ddl/insertexport.h"
 #include "ddl/objtext.h"
 #include "ddltext.h"

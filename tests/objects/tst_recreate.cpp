@@ -1,7 +1,7 @@
 // Re-creating a table through the window's compile: the rows survive a renamed and a
 // widened column, dependants and grants come back in the state they were read in, and
 // a failure at any step leaves the rows where the message says.
-#include "app/vxconst.h"
+#include "core/typecatalog.h"
 #include "corpus.h"
 #include "ddl/tableddl.h"
 #include "objects/tablerecreate.h"

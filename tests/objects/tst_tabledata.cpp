@@ -1,8 +1,8 @@
 // The data page's statement: bounds, free condition and sort cells, what the server
 // receives for it, and the free condition history file.
-#include "app/dbconnection.h"
-#include "app/settings.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/settings.h"
 #include "ddl/tabledef.h"
 #include "objects/tabledata.h"
 #include "settingssandbox.h"

@@ -1,9 +1,9 @@
 // The table definition read from the stand-in's dictionary and the scripts built from
 // it: golden CREATE and ALTER scripts, and CREATE scripts that rebuild the demo tables
 // in an empty schema with the same dictionary rows.
-#include "app/dbconnection.h"
-#include "app/vxconst.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/typecatalog.h"
 #include "ddl/constscript.h"
 #include "ddl/tableddl.h"
 #include "ddl/tabledef.h"

@@ -1,10 +1,10 @@
 // Procedure execution over the stand-in: the argument tree, the block sent with its
 // binds, the values and DBMS_OUTPUT lines after a run, errors, overloads, and a run of
 // the sample HR schema's procedure.
-#include "app/dbconnection.h"
-#include "app/settings.h"
-#include "app/vxconst.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/settings.h"
+#include "core/typecatalog.h"
 #include "corpus.h"
 #include "oracle/ociquery.h"
 #include "plsql/execproc.h"

@@ -1,6 +1,6 @@
 // Typed SQL through the query component: statements as split and cleaned, the CREATE
 // rule, the text as the server receives it, and the bind grid that asks for values.
-#include "app/sqlsplit.h"
+#include "core/sqlsplit.h"
 #include "oracle/ociquery.h"
 #include "sql/bindgrid.h"
 #include "sql/sqlrun.h"

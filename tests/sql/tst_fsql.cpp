@@ -1,14 +1,14 @@
 // The SQL window in the main window, logged on to the stand-in: opened by the main
 // window's action, run, recalled from the log, fed by files, closed with its
 // connection, and its plan page.
-#include "app/cmdline.h"
 #include "app/fmain.h"
-#include "app/registry.h"
-#include "app/settings.h"
-#include "app/sqllog.h"
 #include "app/vxforms.h"
 #include "app/winfactory.h"
 #include "browser/fobject.h"
+#include "core/cmdline.h"
+#include "core/registry.h"
+#include "core/settings.h"
+#include "core/sqllog.h"
 #include "frames/rexplan.h"
 #include "oracle/ociquery.h"
 #include "settingssandbox.h"

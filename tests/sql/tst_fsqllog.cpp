@@ -1,8 +1,8 @@
 // The SQL log's list dialog driven through its controls.
-#include "app/registry.h"
-#include "app/sqllog.h"
 #include "app/vxforms.h"
 #include "app/winfactory.h"
+#include "core/registry.h"
+#include "core/sqllog.h"
 #include "sql/fsqllog.h"
 #include "sql/sqlwindows.h"
 #include "ui/msgbox.h"

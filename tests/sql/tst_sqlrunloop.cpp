@@ -1,7 +1,7 @@
 // The SQL window's run of a whole text against the stand-in: the continue question
 // after an error, the result dialogs and their suppression, the stop for bind values,
 // Escape between statements, and where the window stands in the SQL log.
-#include "app/sqllog.h"
+#include "core/sqllog.h"
 #include "oracle/ocidb.h"
 #include "oracle/ociquery.h"
 #include "sql/bindgrid.h"

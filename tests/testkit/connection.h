@@ -2,7 +2,7 @@
 // the frames, windows and services run their statements through.
 #pragma once
 
-#include "app/dbconnection.h"
+#include "core/dbconnection.h"
 
 #include <memory>
 

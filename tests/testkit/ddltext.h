@@ -2,8 +2,8 @@
 // options of the program's settings (the test's sandbox).
 #pragma once
 
-#include "app/settings.h"
-#include "app/vxconnection.h"
+#include "core/settings.h"
+#include "core/vxconnection.h"
 #include "ddl/ddlwriters.h"
 
 #include <QTextStream>

@@ -3,8 +3,8 @@
 // record put back as it was.
 #pragma once
 
-#include "app/registry.h"
-#include "app/settings.h"
+#include "core/registry.h"
+#include "core/settings.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

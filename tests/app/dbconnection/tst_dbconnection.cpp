@@ -1,8 +1,8 @@
 // The connection's services without any window: logon probes, statements, lookups,
 // each caller's own query, against a fresh stand-in database.
-#include "app/dbconnection.h"
-#include "app/vxconst.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/typecatalog.h"
 #include "oracle/ocidb.h"
 #include "oracle/ociquery.h"
 #include "standin.h"

@@ -1,8 +1,8 @@
 // The DBMS_OUTPUT reader against the stand-in: what blocks wrote comes back whole and
 // in order, in either layout of the call, and a failing read keeps what it had.
-#include "app/dbconnection.h"
-#include "app/dbmsoutput.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/dbmsoutput.h"
 #include "oracle/ociquery.h"
 #include "standin.h"
 

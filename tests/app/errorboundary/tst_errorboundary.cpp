@@ -1,7 +1,7 @@
 // Exceptions that reach the event loop are shown by the application object, once,
 // with the error display's rules; the program goes on.
-#include "app/vxabort.h"
 #include "app/vxerror.h"
+#include "core/vxabort.h"
 #include "oracle/ociintf.h"
 #include "ui/msgbox.h"
 

@@ -1,9 +1,9 @@
 // The logon dialog, its stored connection list and the pure connecting steps.
 #include "app/flogon.h"
-#include "app/logonstore.h"
-#include "app/registry.h"
-#include "app/settings.h"
-#include "app/vxabort.h"
+#include "core/logonstore.h"
+#include "core/registry.h"
+#include "core/settings.h"
+#include "core/vxabort.h"
 #include "settingssandbox.h"
 #include "ui/msgbox.h"
 

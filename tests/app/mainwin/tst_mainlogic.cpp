@@ -1,9 +1,9 @@
 // The plain logic under the main window: command line, stored toolbar rectangles, the
 // Tool menu lists and the enabling table.
-#include "app/cmdline.h"
 #include "app/mainactions.h"
 #include "app/mainplacement.h"
-#include "app/usermenu.h"
+#include "core/cmdline.h"
+#include "core/usermenu.h"
 
 #include "settingssandbox.h"
 

@@ -2,7 +2,7 @@
 // the INI file, atomic and reported writes, damaged files, two copies on one file.
 #include "settingssandbox.h"
 
-#include "app/logonstore.h"
+#include "core/logonstore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The SQL log on disk: numbering and reuse, capacity, deletion, moving, searching,
 // unreadable entries, encodings, and two logs sharing one folder.
-#include "app/sqllog.h"
+#include "core/sqllog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // Splitting typed SQL into statements, dropping remark lines, and the bind check.
-#include "app/sqlsplit.h"
+#include "core/sqlsplit.h"
 
 #include <gtest/gtest.h>
 

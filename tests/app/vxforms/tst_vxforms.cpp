@@ -2,12 +2,12 @@
 // the one-window rule, the connection selector and logoff, the close question,
 // placement and the owner prefix of generated DDL.
 #include "app/fmain.h"
-#include "app/registry.h"
-#include "app/settings.h"
-#include "app/vxconnection.h"
-#include "app/vxconst.h"
 #include "app/vxforms.h"
-#include "app/vxtext.h"
+#include "core/registry.h"
+#include "core/settings.h"
+#include "core/typecatalog.h"
+#include "core/vxconnection.h"
+#include "core/vxtext.h"
 #include "oracle/ociintf.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"

@@ -2,10 +2,10 @@
 // compared byte for byte with the trees kept under expected/. The files users keep in
 // version control must not change when the program's insides do.
 // VX_GOLDEN_UPDATE=1 writes the trees anew instead of comparing (review the diff).
-#include "app/settings.h"
-#include "app/vxconst.h"
 #include "browser/scriptout.h"
 #include "connection.h"
+#include "core/settings.h"
+#include "core/typecatalog.h"
 #include "corpus.h"
 #include "objects/objectwindows.h"
 #include "settingssandbox.h"

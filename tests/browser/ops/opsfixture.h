@@ -1,8 +1,8 @@
 // A fresh DEMO database with SCOTT's connection and the statement journal on.
 #pragma once
 
-#include "app/dbconnection.h"
 #include "connection.h"
+#include "core/dbconnection.h"
 #include "settingssandbox.h"
 #include "standin.h"
 

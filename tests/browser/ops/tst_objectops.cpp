@@ -1,7 +1,7 @@
 // The statements of the object operations and the delete run, against the stand-in:
 // what reaches the server, what the dictionary holds afterwards, what the user is told.
-#include "app/vxconst.h"
 #include "browser/objectops.h"
+#include "core/typecatalog.h"
 #include "opsfixture.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Script output into a temporary folder, compared as a file tree; the text output of
 // sequences, synonyms and stored source; grants; the numbered copies of a change.
-#include "app/vxconst.h"
 #include "browser/scriptout.h"
+#include "core/typecatalog.h"
 #include "ddl/objtext.h"
 #include "opsfixture.h"
 

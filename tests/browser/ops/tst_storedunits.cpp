@@ -1,8 +1,8 @@
 // Stored program units: deleting a package with its body, their text output and the
 // script files they give.
-#include "app/vxconst.h"
 #include "browser/objectops.h"
 #include "browser/scriptout.h"
+#include "core/typecatalog.h"
 #include "ddl/objtext.h"
 #include "opsfixture.h"
 

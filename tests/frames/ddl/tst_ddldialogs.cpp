@@ -1,6 +1,6 @@
 // The preview and execution dialogs driven through their controls, against the
 // stand-in: what runs, what the log and the buttons show, and what the caller is told.
-#include "app/dbconnection.h"
+#include "core/dbconnection.h"
 #include "frames/fddlexec.h"
 #include "frames/fddlpreview.h"
 #include "settingssandbox.h"

@@ -1,7 +1,7 @@
 // Running generated scripts statement by statement, without a window: what reaches
 // the server, what the dictionary holds afterwards, and what the caller is told.
-#include "app/dbconnection.h"
 #include "connection.h"
+#include "core/dbconnection.h"
 #include "ddl/ddlrun.h"
 #include "standin.h"
 

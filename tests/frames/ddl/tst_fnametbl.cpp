@@ -1,10 +1,10 @@
 // The name table window on real connections: the setting line of the chosen database,
 // the register flow through its buttons, the result frame, and the options dialog's
 // button that opens it.
-#include "app/dbconnection.h"
 #include "app/fmain.h"
 #include "app/foption.h"
-#include "app/settings.h"
+#include "core/dbconnection.h"
+#include "core/settings.h"
 #include "frames/fnametbl.h"
 #include "frames/foutscr.h"
 #include "frames/rdata.h"

@@ -1,6 +1,6 @@
 // Name table texts read as Oracle names, the per-server setting lines, and the
 // statements of a name table against the stand-in.
-#include "app/dbconnection.h"
+#include "core/dbconnection.h"
 #include "frames/nametable.h"
 #include "oracle/ociquery.h"
 #include "settingssandbox.h"

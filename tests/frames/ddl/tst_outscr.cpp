@@ -1,7 +1,7 @@
 // The script output options dialog: its enabling rules, the path it returns, the
 // settings it keeps, and the check of the name table against the stand-in.
-#include "app/dbconnection.h"
 #include "app/foption.h"
+#include "core/dbconnection.h"
 #include "frames/foutscr.h"
 #include "settingssandbox.h"
 #include "standin.h"

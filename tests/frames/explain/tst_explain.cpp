@@ -2,10 +2,10 @@
 // statistics taken on the background session, and that neither leaves a trace: plan
 // rows and the statement's changes are rolled back, and nothing a savepoint cannot
 // undo is ever run.
-#include "app/dbconnection.h"
-#include "app/settings.h"
-#include "app/vxconst.h"
 #include "app/winfactory.h"
+#include "core/dbconnection.h"
+#include "core/settings.h"
+#include "core/typecatalog.h"
 #include "frames/rexplan.h"
 #include "oracle/ocidb.h"
 #include "oracle/ociquery.h"

@@ -1,8 +1,8 @@
 // The column picker: which side each column starts on, the moves, and the dialog
 // choosing the partition key of the storage frame.
-#include "app/dbconnection.h"
-#include "app/vxconst.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/typecatalog.h"
 #include "frames/ffldlist.h"
 #include "frames/fstorage.h"
 #include "standin.h"

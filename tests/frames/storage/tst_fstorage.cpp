@@ -1,8 +1,8 @@
 // The storage frame over a stand-in database: what the controls show after a load and
 // what the user's edits of the grid and the controls produce.
-#include "app/dbconnection.h"
-#include "app/vxconst.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/typecatalog.h"
 #include "frames/fstorage.h"
 #include "standin.h"
 #include "ui/vxedit.h"

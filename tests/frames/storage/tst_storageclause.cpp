@@ -1,8 +1,8 @@
 // The storage clause model: clause lines for control states, partitions read from the
 // dictionary, and the partition ALTER script with what forces re-creation.
-#include "app/dbconnection.h"
-#include "app/vxconst.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/typecatalog.h"
 #include "ddl/storageclause.h"
 #include "standin.h"
 

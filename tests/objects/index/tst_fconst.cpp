@@ -2,10 +2,10 @@
 // physical lines of keys under the TEXTOUT options (also inside a table's CREATE
 // script), the foreign key's column mapping, the enabled state, and compiles of keys
 // that other tables refer to.
-#include "app/dbconnection.h"
-#include "app/settings.h"
 #include "app/winfactory.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/settings.h"
 #include "ddltext.h"
 #include "frames/fddlexec.h"
 #include "frames/fstorage.h"

@@ -1,9 +1,9 @@
 // The index window over the stand-in: what it shows of an index, compiles of physical
 // and key changes read back from the dictionary, and its text output.
-#include "app/dbconnection.h"
-#include "app/settings.h"
 #include "app/winfactory.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/settings.h"
 #include "ddltext.h"
 #include "frames/fddlexec.h"
 #include "frames/fstorage.h"

@@ -1,9 +1,9 @@
 // The index definition read from the stand-in's dictionary and its scripts: keys with
 // expressions and descending columns re-created identical, physical changes as the
 // server takes them, and what forces a re-creation.
-#include "app/dbconnection.h"
-#include "app/vxconst.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/typecatalog.h"
 #include "ddl/indexdef.h"
 #include "standin.h"
 

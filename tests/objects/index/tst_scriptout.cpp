@@ -1,11 +1,11 @@
 // Script output of indexes and constraints: a file per object, written through their
 // windows in text-output mode, compared with the expected text.
-#include "app/dbconnection.h"
-#include "app/settings.h"
-#include "app/vxconst.h"
 #include "app/winfactory.h"
 #include "browser/scriptout.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/settings.h"
+#include "core/typecatalog.h"
 #include "objects/fconst.h"
 #include "objects/findex.h"
 #include "settingssandbox.h"

@@ -1,12 +1,12 @@
 // The sequence and synonym windows over the stand-in: what they read from the
 // dictionary, the scripts their compiles send, and what the dictionary holds after.
-#include "app/cmdline.h"
-#include "app/dbconnection.h"
 #include "app/fmain.h"
-#include "app/settings.h"
 #include "app/winfactory.h"
 #include "browser/fobject.h"
 #include "connection.h"
+#include "core/cmdline.h"
+#include "core/dbconnection.h"
+#include "core/settings.h"
 #include "ddl/objtext.h"
 #include "ddltext.h"
 #include "frames/fddlexec.h"

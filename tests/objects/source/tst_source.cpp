@@ -1,12 +1,12 @@
 // The stored program source window over the stand-in: the CREATE OR REPLACE text of
 // stored source, its owner prefix, compiles and the error list, and the round trip of
 // every kind of unit.
-#include "app/dbconnection.h"
-#include "app/settings.h"
-#include "app/vxabort.h"
-#include "app/vxconst.h"
 #include "app/winfactory.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/settings.h"
+#include "core/typecatalog.h"
+#include "core/vxabort.h"
 #include "ddl/objtext.h"
 #include "ddl/sourcedef.h"
 #include "ddltext.h"

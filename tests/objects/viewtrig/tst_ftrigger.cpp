@@ -1,11 +1,11 @@
 // The trigger window over the stand-in: the corpus HR's job history trigger shown,
 // broken, listed with its error, navigated to and mended; a new trigger created from
 // the definition page; the text written in text-output mode.
-#include "app/dbconnection.h"
-#include "app/settings.h"
 #include "app/vxforms.h"
 #include "app/winfactory.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/settings.h"
 #include "corpus.h"
 #include "ddl/objtext.h"
 #include "ddltext.h"

@@ -2,11 +2,11 @@
 // only in text output, comment changes with the view's triggers re-created after them,
 // a new view's prefilled source, the data and plan pages, and a view that reads back
 // as it was created.
-#include "app/dbconnection.h"
-#include "app/settings.h"
 #include "app/vxforms.h"
 #include "app/winfactory.h"
 #include "connection.h"
+#include "core/dbconnection.h"
+#include "core/settings.h"
 #include "ddl/objtext.h"
 #include "ddl/viewdef.h"
 #include "ddltext.h"

@@ -1,7 +1,7 @@
 // The trigger script generator and the trigger's error list, over triggers read from
 // the stand-in's dictionary: each generated script compiles back to the same trigger.
-#include "app/dbconnection.h"
 #include "connection.h"
+#include "core/dbconnection.h"
 #include "ddl/triggerdef.h"
 #include "standin.h"
 #include "viewtrigkit.h"

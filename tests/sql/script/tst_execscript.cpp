@@ -1,16 +1,16 @@
 // The script window in the main window, logged on to the stand-in: opened by the main
 // window's action, fed from its file panel and by dropped files, the execution list
 // ordered, and a run with its question, log, error marks and end message.
-#include "app/cmdline.h"
 #include "app/fmain.h"
-#include "app/registry.h"
-#include "app/settings.h"
-#include "app/vxconst.h"
 #include "app/vxforms.h"
 #include "app/winfactory.h"
 #include "browser/fobject.h"
 #include "browser/scriptout.h"
 #include "connection.h"
+#include "core/cmdline.h"
+#include "core/registry.h"
+#include "core/settings.h"
+#include "core/typecatalog.h"
 #include "objects/objectwindows.h"
 #include "settingssandbox.h"
 #include "sql/fexecscr.h"

@@ -1,8 +1,8 @@
 // The script run against the stand-in: what the log says of each statement, what
 // reaches the server, the error count, Escape, and which scripts leave the execution
 // list when ScriptCompDel is on.
-#include "app/dbconnection.h"
 #include "connection.h"
+#include "core/dbconnection.h"
 #include "oracle/ociquery.h"
 #include "sql/scriptrun.h"
 #include "standin.h"

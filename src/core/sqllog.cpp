@@ -1,7 +1,7 @@
-#include "app/sqllog.h"
+#include "core/sqllog.h"
 
-#include "app/settings.h"
-#include "app/vxtext.h"
+#include "core/settings.h"
+#include "core/vxtext.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/dbmsoutput.h"
+#include "core/dbmsoutput.h"
 
 #include "oracle/ociquery.h"
 

@@ -1,8 +1,8 @@
-#include "app/settings.h"
+#include "core/settings.h"
 
-#include "ui/reservedwords.h"
+#include "core/reservedwords.h"
 
-#include "app/registry.h"
+#include "core/registry.h"
 
 #include <QCoreApplication>
 #include <QDir>

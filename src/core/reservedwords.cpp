@@ -1,4 +1,4 @@
-#include "ui/reservedwords.h"
+#include "core/reservedwords.h"
 
 const QStringList &defaultReservedWords()
 {

@@ -1,6 +1,6 @@
-#include "app/usermenu.h"
+#include "core/usermenu.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QDir>
 #include <QDomDocument>

@@ -11,9 +11,12 @@ enum SettingsMsgFlag : int {
     SettingsMsgInformation = 64,
 };
 
-// Message box of the settings store and the options dialog (the shared MsgBox
-// adapter); the hook lets tests record messages instead of blocking on a modal box.
-// Defined on the widget side, so that the store itself needs Qt Core only.
+// Message box of the settings store and the options dialog: the hook (tests record
+// messages instead of blocking on a modal box), else the presenter the window layer
+// installs (the shared MsgBox adapter), else a warning on the console. The store itself
+// needs no widgets.
 using SettingsMessageHook = std::function<void(const QString &text, int flags)>;
+using SettingsMessagePresenter = void (*)(const QString &text, int flags);
 void settingsMessageBox(const QString &text, int flags);
 void setSettingsMessageHook(SettingsMessageHook hook);
+void setSettingsMessagePresenter(SettingsMessagePresenter show);

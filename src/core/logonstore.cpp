@@ -1,7 +1,7 @@
-#include "app/logonstore.h"
+#include "core/logonstore.h"
 
-#include "app/registry.h"
-#include "app/settings.h"
+#include "core/registry.h"
+#include "core/settings.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "app/vxconst.h"
+#include "core/typecatalog.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,10 +1,10 @@
-#include "app/dbconnection.h"
+#include "core/dbconnection.h"
 
-#include "app/logonstore.h"
-#include "app/settings.h"
-#include "app/sqlsplit.h"
-#include "app/vxconst.h"
-#include "app/vxtext.h"
+#include "core/logonstore.h"
+#include "core/settings.h"
+#include "core/sqlsplit.h"
+#include "core/typecatalog.h"
+#include "core/vxtext.h"
 #include "oracle/ocidb.h"
 #include "oracle/ociquery.h"
 

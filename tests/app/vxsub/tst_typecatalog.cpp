@@ -1,5 +1,5 @@
-#include "app/settings.h"
-#include "app/vxconst.h"
+#include "core/settings.h"
+#include "core/typecatalog.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ui/textfile.h"
+#include "core/textfile.h"
 
 #include <QStringDecoder>
 

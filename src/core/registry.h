@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "app/settingsmessage.h"
+#include "core/settingsmessage.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // schema browser owns one and forwards to it, windows and tests use it directly.
 #pragma once
 
-#include "app/vxconnection.h"
+#include "core/vxconnection.h"
 
 #include <QList>
 #include <QString>

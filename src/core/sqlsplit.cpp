@@ -1,4 +1,4 @@
-#include "app/sqlsplit.h"
+#include "core/sqlsplit.h"
 
 namespace VxSql {
 

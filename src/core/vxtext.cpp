@@ -1,7 +1,7 @@
-#include "app/vxtext.h"
+#include "core/vxtext.h"
 
-#include "app/settings.h"
-#include "ui/textfile.h"
+#include "core/settings.h"
+#include "core/textfile.h"
 
 #include <QDir>
 #include <QFile>

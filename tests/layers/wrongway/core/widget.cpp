@@ -1,0 +1,2 @@
+// A widget in the widget-free core.
+#include <QWidget>

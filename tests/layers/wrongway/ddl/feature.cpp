@@ -1,0 +1,2 @@
+// The DDL layer reaching up into a feature folder.
+#include "objects/window.h"
