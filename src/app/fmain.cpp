@@ -1119,20 +1119,24 @@ void TfrmMain::closeEvent(QCloseEvent *event)
     // Every child is asked once; one refusal keeps everything open. A browser asks the
     // windows of its connection itself, so those are not asked again.
     const QList<VxChildWindow *> children = childWindows();
+    // A connection's own window (its browser) is the connection's window.
+    auto connectionWindowOf = [](VxChildWindow *child) -> VxConnection * {
+        VxConnection *c = child->childConnection();
+        return c && c->connectionWindow() == dynamic_cast<QWidget *>(child) ? c : nullptr;
+    };
     QSet<VxConnection *> askedByBrowser;
     for (VxChildWindow *child : children) {
-        auto *browser = dynamic_cast<VxBrowserView *>(child);
-        if (!browser)
+        VxConnection *own = connectionWindowOf(child);
+        if (!own)
             continue;
         if (!child->CloseQuery()) {
             event->ignore();
             return;
         }
-        askedByBrowser.insert(browser);
+        askedByBrowser.insert(own);
     }
     for (VxChildWindow *child : children) {
-        if (dynamic_cast<VxBrowserView *>(child) ||
-            askedByBrowser.contains(child->childConnection()))
+        if (askedByBrowser.contains(child->childConnection()))
             continue;
         if (!child->CloseQuery()) {
             event->ignore();

@@ -167,11 +167,7 @@ public:
     // Writes the object's DDL (its generator or its window in text-output mode); errors
     // are swallowed. False when nothing was written.
     bool WriteObjectDDL(int typeCode, const QString &owner, QTextStream &stream,
-                        const QString &name) override;
-    void WriteGrants(const QString &owner, const QString &name, QTextStream &stream) override;
-    // Copies of an object's DDL around a definition change; the file written or "".
-    QString SaveSourceBefore(const QString &owner, const QString &name, int typeCode) override;
-    QString SaveSourceAfter(const QString &owner, const QString &name, int typeCode) override;
+                        const QString &name);
     // Tests drive the modal dialogs through these (true: run as after "開始").
     using AnalyzeDialogHook = std::function<void(TfrmAnalyze &dialog)>;
     static void setAnalyzeDialogHook(AnalyzeDialogHook hook);
@@ -201,7 +197,6 @@ private:
     void forEachSelected(const std::function<void(int row, const ObjectOps::Item &item)> &apply);
     // Opens the window of a kind for the selection (hand-over to other windows).
     void handOver(const QString &kind, const QVariantMap &args);
-    QString saveSource(const QString &owner, const QString &name, int typeCode, bool after);
     bool constraintNodeSelected() const;
     // The type of the single new-object entry a node offers (a type node, or a user
     // node below one in object order); 0 where the node offers the submenu instead.

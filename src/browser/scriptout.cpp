@@ -170,39 +170,4 @@ QString summaryText(const Summary &summary)
     return text;
 }
 
-SaveSourceOptions saveSourceOptions(const Settings &s, bool after)
-{
-    SaveSourceOptions o;
-    o.after = after;
-    if (after) {
-        o.on = s.SaveAfterSource;
-        o.dialog = s.SaveAfterSrcDialog;
-        o.renumber = s.SaveAfterSrcRenum;
-        o.head = s.SaveAfterSrcHead;
-        o.dir = s.SaveAfterSrcDir;
-    } else {
-        o.on = s.SaveBeforeSource;
-        o.dialog = s.SaveBeforeSrcDialog;
-        o.renumber = s.SaveBeforeSrcRenum;
-        o.head = s.SaveBeforeSrcHead;
-        o.dir = s.SaveBeforeSrcDir;
-    }
-    return o;
-}
-
-QString copyFileName(const QString &folder, const QString &base, bool renumber)
-{
-    const QString root = withSlash(folder);
-    if (!renumber)
-        return root + base + QStringLiteral(".SQL");
-    // No upper bound: a hundredth copy must not overwrite (or reuse) an earlier one.
-    for (qint64 n = 0;; ++n) {
-        const QString file = root + base + QLatin1Char('_') +
-                             QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) +
-                             QStringLiteral(".SQL");
-        if (!QFileInfo::exists(file))
-            return file;
-    }
-}
-
 } // namespace ScriptOutput

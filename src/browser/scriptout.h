@@ -1,5 +1,4 @@
-// Writing the DDL of the browser's selection into script files, and the copies of an
-// object's DDL kept before and after a definition change. No window: the browser
+// Writing the DDL of the browser's selection into script files. No window: the browser
 // passes its items, its connection and the settings.
 #pragma once
 
@@ -56,18 +55,5 @@ Summary run(VxConnection &connection, const QList<ObjectOps::Item> &items, const
 
 // The closing message of a run.
 QString summaryText(const Summary &summary);
-
-// ---- Copies before and after a change ------------------------------------------------
-
-struct SaveSourceOptions
-{
-    bool on = false, dialog = false, renumber = false, head = false;
-    QString dir;
-    bool after = false;
-};
-SaveSourceOptions saveSourceOptions(const Settings &settings, bool after);
-// base + "_" + NN + ".SQL" with the first free NN from 00 on (two digits at least, and
-// on past 99 as far as needed), or base + ".SQL" without renumbering.
-QString copyFileName(const QString &folder, const QString &base, bool renumber);
 
 } // namespace ScriptOutput

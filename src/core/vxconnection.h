@@ -72,28 +72,4 @@ public:
     virtual int selectedObjectCount() const { return 0; }
     // The user-command and report submenus changed; the browser copies them again.
     virtual void rebuildToolMenus() {}
-
-    // Services for the definition windows: an object's DDL into a stream (false when
-    // nothing was written), its GRANT statements, and the copies of its DDL kept before
-    // and after a change (the file written, or "").
-    virtual bool WriteObjectDDL(int typeCode, const QString &owner, QTextStream &stream,
-                                const QString &name)
-    {
-        (void)typeCode, (void)owner, (void)stream, (void)name;
-        return false;
-    }
-    virtual void WriteGrants(const QString &owner, const QString &name, QTextStream &stream)
-    {
-        (void)owner, (void)name, (void)stream;
-    }
-    virtual QString SaveSourceBefore(const QString &owner, const QString &name, int typeCode)
-    {
-        (void)owner, (void)name, (void)typeCode;
-        return QString();
-    }
-    virtual QString SaveSourceAfter(const QString &owner, const QString &name, int typeCode)
-    {
-        (void)owner, (void)name, (void)typeCode;
-        return QString();
-    }
 };

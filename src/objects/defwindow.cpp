@@ -11,6 +11,7 @@
 #include "core/vxtext.h"
 #include "frames/fddlexec.h"
 #include "frames/fddlpreview.h"
+#include "frames/sourcecopy.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
 
@@ -323,12 +324,6 @@ TvxDefinitionForm::CompileEnd TvxDefinitionForm::compileAndReload(CompilePlan &p
 void TvxDefinitionForm::saveSourceCopy(bool after, const QString &owner, const QString &name,
                                        int typeCode)
 {
-    // The copies are the browser's service.
-    auto *browser = dynamic_cast<VxBrowserView *>(connection());
-    if (!browser)
-        return;
-    if (after)
-        browser->SaveSourceAfter(owner, name, typeCode);
-    else
-        browser->SaveSourceBefore(owner, name, typeCode);
+    if (VxConnection *c = connection())
+        SourceCopy::save(*c, typeCode, owner, name, after, this);
 }

@@ -9,6 +9,7 @@
 #include "core/registry.h"
 #include "core/settings.h"
 #include "core/vxabort.h"
+#include "objects/objectwindows.h"
 #include "oracle/ocidb.h"
 #include "settingssandbox.h"
 #include "standin.h"
@@ -20,6 +21,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -261,6 +265,39 @@ TEST_F(BrowserTest, ConnectionLostWhileListingUsersIsReportedAndANewLogonWorks)
     QApplication::processEvents();
     EXPECT_EQ(connectionItems(), QStringList{"SCOTT @ DEMO"});
     EXPECT_EQ(current(), fresh);
+}
+
+// The windows of a connection live as long as it does: logging one connection off
+// closes its definition windows and leaves the other connection's open.
+TEST_F(BrowserTest, LoggingOffClosesTheWindowsOfThatConnectionOnly)
+{
+    registerObjectWindows();
+    main->startLogon(TCommandLine::parse({"/U=scott/tiger@demo"}));
+    TfrmObject *scott = current();
+    main->startLogon(TCommandLine::parse({"/U=hr/hr@demo"}));
+    TfrmObject *hr = current();
+    ASSERT_TRUE(scott && hr && scott != hr);
+    scott->OpenObject(VxType::Table, "SCOTT", "EMP", false, 0);
+    hr->OpenObject(VxType::Table, "HR", "JOBS", false, 0);
+    auto windowTitled = [this](const QString &title) -> QWidget * {
+        for (QMdiSubWindow *sub : main->mdiArea()->subWindowList())
+            if (sub->widget() && sub->widget()->windowTitle() == title)
+                return sub->widget();
+        return nullptr;
+    };
+    QPointer<QWidget> emp = windowTitled("TABLE - SCOTT.EMP @ DEMO");
+    QPointer<QWidget> jobs = windowTitled("TABLE - HR.JOBS @ DEMO");
+    ASSERT_FALSE(emp.isNull());
+    ASSERT_FALSE(jobs.isNull());
+
+    ASSERT_TRUE(scott->logoff());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(emp.isNull());
+    EXPECT_FALSE(jobs.isNull());
+    EXPECT_EQ(connectionItems(), QStringList{"HR @ DEMO"});
+    ASSERT_TRUE(hr->logoff());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(jobs.isNull());
 }
 
 TEST_F(BrowserTest, CommitAndRollbackGoToTheCurrentBrowsersConnection)

@@ -8,6 +8,7 @@
 #include "browser/fobject.h"
 #include "core/settings.h"
 #include "core/typecatalog.h"
+#include "frames/sourcecopy.h"
 #include "settingssandbox.h"
 #include "standin.h"
 #include "ui/msgbox.h"
@@ -496,11 +497,10 @@ TEST_F(BrowserOpsTest, SaveSourceCopiesKeepCounting)
         QFile f(folder + QStringLiteral("OPS_SEQ_%1.SQL").arg(i, 2, 10, QLatin1Char('0')));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    // Definition windows reach the browser through its interface.
-    VxBrowserView &view = *b;
-    EXPECT_EQ(view.SaveSourceBefore("SCOTT", "OPS_SEQ", VxType::Sequence),
+    // Every window of the connection saves its copies through the one service.
+    EXPECT_EQ(SourceCopy::save(*b, VxType::Sequence, "SCOTT", "OPS_SEQ", false),
               folder + "OPS_SEQ_100.SQL");
-    EXPECT_EQ(view.SaveSourceBefore("SCOTT", "OPS_SEQ", VxType::Sequence),
+    EXPECT_EQ(SourceCopy::save(*b, VxType::Sequence, "SCOTT", "OPS_SEQ", false),
               folder + "OPS_SEQ_101.SQL");
     QFile f(folder + "OPS_SEQ_101.SQL");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -508,7 +508,7 @@ TEST_F(BrowserOpsTest, SaveSourceCopiesKeepCounting)
     EXPECT_TRUE(lines.value(0).startsWith("-- ") && lines.value(0).endsWith(" 変更前ソース"));
     EXPECT_EQ(lines.value(1), "CREATE SEQUENCE OPS_SEQ");
     // Off: nothing is written.
-    EXPECT_EQ(view.SaveSourceAfter("SCOTT", "OPS_SEQ", VxType::Sequence), "");
+    EXPECT_EQ(SourceCopy::save(*b, VxType::Sequence, "SCOTT", "OPS_SEQ", true), "");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "browser/scriptout.h"
 #include "core/typecatalog.h"
 #include "ddl/objtext.h"
+#include "frames/sourcecopy.h"
 #include "opsfixture.h"
 
 #include <QDir>
@@ -268,14 +269,14 @@ TEST(SourceCopies, NumberingGoesOnPast99)
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     };
-    EXPECT_EQ(ScriptOutput::copyFileName(dir.path(), "EMP", true), dir.filePath("EMP_00.SQL"));
+    EXPECT_EQ(SourceCopy::fileName(dir.path(), "EMP", true), dir.filePath("EMP_00.SQL"));
     for (int i = 0; i <= 99; ++i)
         touch(QStringLiteral("EMP_%1.SQL").arg(i, 2, 10, QLatin1Char('0')));
-    EXPECT_EQ(ScriptOutput::copyFileName(dir.path(), "EMP", true), dir.filePath("EMP_100.SQL"));
+    EXPECT_EQ(SourceCopy::fileName(dir.path(), "EMP", true), dir.filePath("EMP_100.SQL"));
     touch("EMP_100.SQL");
     // The hundredth copy exists: the next is 101, not 100 again.
-    EXPECT_EQ(ScriptOutput::copyFileName(dir.path(), "EMP", true), dir.filePath("EMP_101.SQL"));
-    EXPECT_EQ(ScriptOutput::copyFileName(dir.path(), "EMP", false), dir.filePath("EMP.SQL"));
+    EXPECT_EQ(SourceCopy::fileName(dir.path(), "EMP", true), dir.filePath("EMP_101.SQL"));
+    EXPECT_EQ(SourceCopy::fileName(dir.path(), "EMP", false), dir.filePath("EMP.SQL"));
 }
 
 } // namespace
