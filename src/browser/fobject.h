@@ -153,7 +153,7 @@ public:
     // The row whose caption is the name; -1 when none.
     int findObject(const QString &name) const;
 
-    // ---- Operations on the selected objects (fobjectops.cpp) ------------------------------
+    // ---- Operations on the selected objects (fobject_ops.cpp) ------------------------------
     ObjectOps::Item itemOf(int row) const;
     void deleteObjects();
     void compileObjects();
