@@ -1,5 +1,7 @@
 #include "app/connlist.h"
 
+#include "core/dbconnection.h"
+
 #include "core/vxconnection.h"
 
 #include <QComboBox>
@@ -26,6 +28,10 @@ int TvxConnectionList::indexOf(const VxConnection *connection) const
         return -1;
     for (int i = 0; i < m_combo->count(); ++i)
         if (m_combo->itemData(i).value<quintptr>() == keyOf(connection))
+            return i;
+    // A window holds the DbConnection its browser stands for.
+    for (int i = 0; i < m_combo->count(); ++i)
+        if (VxConnection *item = at(i); item && heldConnection(item) == connection)
             return i;
     return -1;
 }

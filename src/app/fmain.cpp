@@ -16,6 +16,7 @@
 #include "app/vxhelp.h"
 #include "app/winfactory.h"
 #include "core/cmdline.h"
+#include "core/dbconnection.h"
 #include "core/settings.h"
 #include "core/sqllog.h"
 #include "core/vxconnection.h"
@@ -1134,6 +1135,7 @@ void TfrmMain::closeEvent(QCloseEvent *event)
             return;
         }
         askedByBrowser.insert(own);
+        askedByBrowser.insert(heldConnection(own));
     }
     for (VxChildWindow *child : children) {
         if (askedByBrowser.contains(child->childConnection()))

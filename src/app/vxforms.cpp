@@ -4,6 +4,7 @@
 #include "app/vxerror.h"
 #include "app/vxhost.h"
 #include "app/vxsub.h"
+#include "core/dbconnection.h"
 #include "core/registry.h"
 #include "core/settings.h"
 #include "core/settingsmessage.h"
@@ -61,7 +62,7 @@ TvxForm::TvxForm(QWidget *owner) : m_owner(owner), m_lowerNames(Settings::instan
     VxMainHost *host = VxMainHost::instance();
     const bool main = host && owner && owner == host->hostWindow();
     if (auto *browser = dynamic_cast<VxConnection *>(owner))
-        connection = browser;
+        connection = heldConnection(browser);
     else if (main)
         connection = host->currentConnection();
     else if (auto *form = qobject_cast<TvxForm *>(owner))
@@ -157,6 +158,12 @@ void TvxForm::applySettingsToControls()
     }
 }
 
+void TvxForm::connectionClosing()
+{
+    setModified(false);
+    ownerDestroyed();
+}
+
 void TvxForm::ownerDestroyed()
 {
     m_owner = nullptr;
@@ -186,6 +193,12 @@ void TvxForm::setConnection(VxConnection *connection)
     m_connection = connection;
     m_connectionWindow = connection ? connection->connectionWindow() : nullptr;
     m_hasConnectionWindow = !m_connectionWindow.isNull();
+    QObject::disconnect(m_closingWatch);
+    // A window on a connection goes when it closes; the connection's own window (its
+    // browser) closes it.
+    if (DbConnection *db = connection ? connection->services() : nullptr;
+        db && m_connectionWindow != this)
+        m_closingWatch = connect(db, &DbConnection::closing, this, &TvxForm::connectionClosing);
     if (m_created)
         rebindQueries(connection);
 }

@@ -164,6 +164,9 @@ private:
     void applySettingsToControls();
     void fillSelector();
     void ownerDestroyed();
+    // The window's connection announced its closing: the window goes with it, unasked
+    // (the logoff asked already).
+    void connectionClosing();
     void runCompileForClose();
 
     QPointer<QWidget> m_owner;
@@ -171,6 +174,7 @@ private:
     // The browser behind the connection: once it is gone the connection is too.
     QPointer<QWidget> m_connectionWindow;
     bool m_hasConnectionWindow = false;
+    QMetaObject::Connection m_closingWatch;
 
     int m_typeCode = 0;
     bool m_newObject = false;

@@ -146,6 +146,7 @@ void TfrmObject::connectSteps(const LogonRequest &request, int fixedServerVersio
     setWindowTitle(QStringLiteral("オブジェクトリスト - ") + request.user + QStringLiteral(" @ ") +
                    request.database);
     m_db = std::make_unique<DbConnection>();
+    m_db->setConnectionWindow(this, this);
     m_db->open(request, fixedServerVersion,
                [](const QString &user) { return newPasswordPrompt()(user); });
 }
@@ -165,7 +166,9 @@ bool TfrmObject::CloseQuery()
     if (VxMainHost *main = VxMainHost::instance()) {
         for (VxChildWindow *child : main->childWindows()) {
             auto *form = dynamic_cast<TvxForm *>(child);
-            if (form && form != this && form->connection() == this && !form->CloseQuery())
+            if (form && form != this &&
+                (form->connection() == this || form->connection() == m_db.get()) &&
+                !form->CloseQuery())
                 return false;
         }
     }
@@ -182,13 +185,10 @@ void TfrmObject::closeEvent(QCloseEvent *event)
     TvxForm::closeEvent(event);
     if (!event->isAccepted())
         return;
-    // The windows of this connection go with it.
+    // The windows of this connection go with it: they watch it close.
+    if (m_db)
+        m_db->close();
     if (VxMainHost *main = VxMainHost::instance()) {
-        for (VxChildWindow *child : main->childWindows()) {
-            auto *form = dynamic_cast<TvxForm *>(child);
-            if (form && form != this && form->connection() == this)
-                form->deleteLater();
-        }
         if (m_registered) {
             main->removeConnection(this);
             m_registered = false;

@@ -102,6 +102,12 @@ int DbConnection::nextAliasNumber()
     return g_aliasCounter + 1;
 }
 
+VxConnection *heldConnection(VxConnection *connection)
+{
+    DbConnection *db = connection ? connection->services() : nullptr;
+    return db ? db : connection;
+}
+
 DbConnection::DbConnection() = default;
 
 DbConnection::~DbConnection()
@@ -134,6 +140,7 @@ void DbConnection::open(const LogonRequest &request, int fixedServerVersion,
     };
     try {
         m_dbsMain->Open();
+        m_opened = true;
     } catch (...) {
         m_dbsMain.reset();
         throw;
@@ -185,6 +192,10 @@ void DbConnection::open(const LogonRequest &request, int fixedServerVersion,
 
 void DbConnection::close()
 {
+    if (m_opened && !m_closed) {
+        m_closed = true;
+        emit closing();
+    }
     try {
         if (m_dbsBG)
             m_dbsBG->Close();

@@ -5,6 +5,9 @@
 
 #include "core/vxconnection.h"
 
+#include <QObject>
+#include <QPointer>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,8 +49,14 @@ extern const char *const kDbaRole;
 extern const char *const kSessionId;
 } // namespace ConnectionSql
 
-class DbConnection : public VxConnection
+class DbConnection;
+// What a window of a connection holds: its DbConnection, when the connection has one
+// (a browser stands for its DbConnection), else the connection itself.
+VxConnection *heldConnection(VxConnection *connection);
+
+class DbConnection : public QObject, public VxConnection
 {
+    Q_OBJECT
 public:
     // Asks for a new password for an expired account; empty when cancelled.
     using PasswordPrompt = std::function<QString(const QString &user)>;
@@ -66,8 +75,10 @@ public:
     // sets the session's date format. The access layer's error is thrown when the main
     // connection cannot be opened. A non-zero fixedServerVersion replaces the probe.
     void open(const LogonRequest &request, int fixedServerVersion, const PasswordPrompt &prompt);
-    // Closes both sessions; a broken session has nothing left to close.
+    // Closes both sessions; a broken session has nothing left to close. Announces it
+    // first (closing), once, so that the windows of the connection go with it.
     void close();
+    bool isClosed() const { return m_closed; }
     // The number n of the aliases the next logon gets.
     static int nextAliasNumber();
 
@@ -89,7 +100,20 @@ public:
     QList<QStringList> queryRows(const QString &sql,
                                  const QList<std::pair<QString, QString>> &binds) override;
     DbConnection *services() override { return this; }
+    // The window that stands for the connection (its schema browser), when there is one.
+    QWidget *connectionWindow() override { return m_windowAlive ? m_window : nullptr; }
+    // `object` is the window as a QObject (the core library knows no widgets).
+    void setConnectionWindow(QWidget *window, QObject *object)
+    {
+        m_window = window;
+        m_windowAlive = object;
+    }
 
+signals:
+    // The connection is about to close: its windows close with it.
+    void closing();
+
+public:
     // ---- Services (main connection) ------------------------------------------------------
     void ExecStatement(const QString &sql);
     // Blocks end at lines that are "/" after trimming; with ignoreErrors a failing block
@@ -123,4 +147,7 @@ private:
     int m_version = 0;
     bool m_dba = false;
     int m_sid = 0;
+    bool m_opened = false, m_closed = false;
+    QWidget *m_window = nullptr;
+    QPointer<QObject> m_windowAlive;
 };

@@ -120,11 +120,11 @@ void connectDefinitionChrome(TvxForm *form, const TvxDefinitionChrome &chrome,
 VxConnection *requestConnection(const TvxWindowRequest &request)
 {
     if (request.connection)
-        return request.connection;
+        return heldConnection(request.connection);
     if (auto *connection = dynamic_cast<VxConnection *>(request.owner))
-        return connection;
+        return heldConnection(connection);
     if (auto *child = dynamic_cast<VxChildWindow *>(request.owner))
-        return child->childConnection();
+        return heldConnection(child->childConnection());
     return nullptr;
 }
 

@@ -289,15 +289,20 @@ TEST_F(BrowserTest, LoggingOffClosesTheWindowsOfThatConnectionOnly)
     QPointer<QWidget> jobs = windowTitled("TABLE - HR.JOBS @ DEMO");
     ASSERT_FALSE(emp.isNull());
     ASSERT_FALSE(jobs.isNull());
+    // A window holds the connection itself, not the browser that shows it.
+    EXPECT_EQ(qobject_cast<TvxForm *>(emp.data())->connection(), scott->services());
+    EXPECT_EQ(qobject_cast<TvxForm *>(jobs.data())->connection(), hr->services());
 
     ASSERT_TRUE(scott->logoff());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(emp.isNull());
     EXPECT_FALSE(jobs.isNull());
     EXPECT_EQ(connectionItems(), QStringList{"HR @ DEMO"});
-    ASSERT_TRUE(hr->logoff());
+    // The connection announces its closing, whoever closes it.
+    hr->services()->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(jobs.isNull());
+    ASSERT_TRUE(hr->logoff());
 }
 
 TEST_F(BrowserTest, CommitAndRollbackGoToTheCurrentBrowsersConnection)
