@@ -718,7 +718,7 @@ void TfrmObject::BuildTree()
     input.userFirst = s.UserFirst;
     input.userOrder = m_treeOrder == 0;
     try {
-        GetUserList(input.users, false);
+        m_db->GetUserList(input.users, false);
     } catch (const std::exception &e) {
         ShowException(e);
     }
@@ -813,7 +813,7 @@ bool TfrmObject::editProject(const QString &name)
 {
     QStringList users;
     try {
-        GetUserList(users, true);
+        m_db->GetUserList(users, true);
     } catch (const std::exception &e) {
         ShowException(e);
         return false;
@@ -1101,8 +1101,8 @@ void TfrmObject::renameCaption(int row, const QString &text)
     if (newName.isEmpty() || newName == oldName)
         return;
     try {
-        ExecStatement(QStringLiteral("RENAME ") + QuoteName(oldName) + QStringLiteral(" TO ") +
-                      QuoteName(newName));
+        m_db->ExecStatement(QStringLiteral("RENAME ") + QuoteName(oldName) +
+                            QStringLiteral(" TO ") + QuoteName(newName));
         model->setText(row, 0, newName);
     } catch (const std::exception &e) {
         // The caption keeps the old name.

@@ -91,31 +91,6 @@ public:
     void LoadPlacement() override;
     void SavePlacement() override;
 
-    // ---- Services of the browser: its connection's (hourglass while they run) ---------
-    void ExecStatement(const QString &sql) { m_db->ExecStatement(sql); }
-    // Blocks end at lines that are "/" after trimming.
-    void ExecScript(const QStringList &lines, bool ignoreErrors)
-    {
-        m_db->ExecScript(lines, ignoreErrors);
-    }
-    // Each caller gets its own query, opened.
-    std::unique_ptr<TvxOraQuery> OpenQuery(const QString &sql) { return m_db->OpenQuery(sql); }
-    std::unique_ptr<TvxOraQuery> OpenQueryParams(const QString &sql, const QStringList &values)
-    {
-        return m_db->OpenQueryParams(sql, values);
-    }
-    void GetUserList(QStringList &list, bool withPublic) { m_db->GetUserList(list, withPublic); }
-    void GetObjectNameList(QStringList &list, const QString &owner, const QString &type)
-    {
-        m_db->GetObjectNameList(list, owner, type);
-    }
-    void GetDBLinkList(QStringList &list) { m_db->GetDBLinkList(list); }
-    void GetTablespaceList(QStringList &list) { m_db->GetTablespaceList(list); }
-    void GetRollbackSegmentList(QStringList &list) { m_db->GetRollbackSegmentList(list); }
-    void GetProfileList(QStringList &list) { m_db->GetProfileList(list); }
-    void GetDirectoryList(QStringList &list) { m_db->GetDirectoryList(list); }
-    void GetRoleList(QStringList &list) { m_db->GetRoleList(list); }
-    void GetDataTypeList(QStringList &list, int typeCode) { m_db->GetDataTypeList(list, typeCode); }
     // A failure while the window is created is shown (a server error, the object gone);
     // a window already open comes to the front silently.
     void OpenObject(int typeCode, const QString &owner, const QString &name, bool openTarget,

@@ -290,7 +290,7 @@ void TfrmObject::deleteObjects()
         // Current rows of the run's items: removing one moves those below it up.
         QList<int> current = rows;
         ObjectOps::DeleteHooks hooks;
-        hooks.exec = [this](const QString &sql) { ExecStatement(sql); };
+        hooks.exec = [this](const QString &sql) { m_db->ExecStatement(sql); };
         hooks.removed = [&](int index) {
             const int row = current[index];
             m_list->listModel()->removeRows(row, 1);
@@ -337,7 +337,7 @@ void TfrmObject::compileObjects()
                 const QString statement = ObjectOps::compileStatement(item, serverVersion());
                 if (statement.isEmpty())
                     return;
-                ExecStatement(statement);
+                m_db->ExecStatement(statement);
                 const QList<QStringList> after = queryRows(sql, binds);
                 valid = !after.isEmpty() && after.first().value(0) == QLatin1String("VALID");
             }
@@ -377,7 +377,7 @@ void TfrmObject::setConstraints(bool enable)
             if (sql.isEmpty())
                 return;
             try {
-                ExecStatement(sql);
+                m_db->ExecStatement(sql);
             } catch (const std::exception &) {
                 if (!ignore)
                     throw;
@@ -412,12 +412,12 @@ void TfrmObject::analyzeObjects()
             for (int row : m_list->selectedRows()) {
                 const QString sql = ObjectOps::analyzeStatement(itemOf(row), options);
                 if (!sql.isEmpty())
-                    ExecStatement(sql);
+                    m_db->ExecStatement(sql);
             }
             QList<QStringList> rows;
             if (options.choice == ObjectOps::AnalyzeChoice::ListChained) {
                 std::unique_ptr<TvxOraQuery> q =
-                    OpenQuery(QStringLiteral("SELECT * FROM CHAINED_ROWS"));
+                    m_db->OpenQuery(QStringLiteral("SELECT * FROM CHAINED_ROWS"));
                 QStringList header;
                 for (int i = 0; i < q->FieldCount(); ++i)
                     header << q->Fields(i)->FieldName();

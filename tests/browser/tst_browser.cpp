@@ -178,7 +178,7 @@ TEST_F(BrowserTest, ServerErrorWhileOpeningAWindowIsShownNotSwallowed)
     // The window's load fails on the server, as a definition window's would when the
     // object is gone or not readable.
     TvxScopedWindowFactory table(QStringLiteral("TfrmTable"), [browser](const TvxWindowRequest &) {
-        browser->ExecStatement("SELECT * FROM NO_SUCH_TABLE");
+        browser->db().ExecStatement("SELECT * FROM NO_SUCH_TABLE");
         return static_cast<QWidget *>(nullptr);
     });
     TvxScopedWindowFactory view(QStringLiteral("TfrmView"),

@@ -64,7 +64,7 @@ protected:
         b = dynamic_cast<TfrmObject *>(main->currentConnection());
         ASSERT_NE(b, nullptr);
     }
-    void exec(const QString &sql) { b->ExecStatement(sql); }
+    void exec(const QString &sql) { b->db().ExecStatement(sql); }
     // Shows the objects of a type of SCOTT.
     void showType(const QString &type)
     {

@@ -645,15 +645,15 @@ TEST_F(ObjectListTest, DbaLookupsAndDbaViews)
     TfrmObject *b = logon("system/manager");
     ASSERT_NE(b, nullptr);
     QStringList list;
-    b->GetRoleList(list);
+    b->db().GetRoleList(list);
     EXPECT_TRUE(list.contains("DBA"));
-    b->GetProfileList(list);
+    b->db().GetProfileList(list);
     EXPECT_TRUE(list.contains("DEFAULT"));
-    b->GetRollbackSegmentList(list);
+    b->db().GetRollbackSegmentList(list);
     EXPECT_FALSE(list.isEmpty());
-    // The browser forwards to its connection's lookups.
-    b->ExecStatement("CREATE DIRECTORY DATA_OUT AS '/tmp/out'");
-    b->GetDirectoryList(list);
+    // The lookups of the browser's connection.
+    b->db().ExecStatement("CREATE DIRECTORY DATA_OUT AS '/tmp/out'");
+    b->db().GetDirectoryList(list);
     EXPECT_EQ(list, QStringList{"DATA_OUT"});
     EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('|').toStdString();
     EXPECT_TRUE(show(b, {"DEMO", "SYSTEM", "DATABASE LINK"}).contains("FROM DBA_DB_LINKS"));

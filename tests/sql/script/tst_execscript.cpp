@@ -294,7 +294,7 @@ TEST_F(ScriptWindowTest, TheProgramsOwnScriptOutputRunsBackOnAnEmptySchema)
              "CREATE SYNONYM RT_SYN FOR RT_PKG",
              "CREATE SYNONYM RT_TS FOR RT_T",
          })
-        scott->ExecStatement(sql);
+        scott->db().ExecStatement(sql);
     scott = nullptr;
     {
         auto system = testkit::openConnection("SYSTEM", "MANAGER");
