@@ -654,10 +654,12 @@ QList<VxBrowserView *> TfrmMain::connections() const
     return list;
 }
 
-void TfrmMain::addConnection(VxBrowserView *connection)
+void TfrmMain::addConnection(VxBrowserView *connection, std::unique_ptr<DbConnection> owned)
 {
     if (!m_connections->add(connection))
         return;
+    if (owned)
+        m_ownedConnections[connection] = std::move(owned);
     refreshConnectionActions();
     broadcastDBChange();
 }
@@ -666,6 +668,13 @@ void TfrmMain::removeConnection(VxBrowserView *connection)
 {
     if (!m_connections->remove(connection))
         return;
+    if (auto it = m_ownedConnections.find(connection); it != m_ownedConnections.end()) {
+        // Closed (and announced) first, freed once whatever called us has returned.
+        std::unique_ptr<DbConnection> db = std::move(it->second);
+        m_ownedConnections.erase(it);
+        db->close();
+        db.release()->deleteLater();
+    }
     refreshConnectionActions();
     broadcastDBChange();
 }

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class QActionGroup;
@@ -76,7 +77,8 @@ public:
     QList<VxBrowserView *> connections() const override;
     // Appends the connection's item, selects it, refreshes the actions and tells every
     // child that the list changed.
-    void addConnection(VxBrowserView *connection) override;
+    void addConnection(VxBrowserView *connection,
+                       std::unique_ptr<DbConnection> owned = nullptr) override;
     // Removes the item; the last remaining item is selected.
     void removeConnection(VxBrowserView *connection) override;
     // Selects the item of exactly this connection; none found clears the selection.
@@ -176,6 +178,8 @@ private:
     TvxStatusBar *m_status;
     QComboBox *m_cmbDBName = nullptr;
     std::unique_ptr<TvxConnectionList> m_connections;
+    // The DbConnections of the listed connections, by the view that stands for each.
+    std::map<VxBrowserView *, std::unique_ptr<DbConnection>> m_ownedConnections;
     QHash<QString, QAction *> m_actions;
     QHash<QString, QMenu *> m_menus;
     QList<QToolBar *> m_toolBars;

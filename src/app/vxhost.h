@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/dbconnection.h"
+
+#include <memory>
+
 #include "core/usermenu.h"
 
 #include <QList>
@@ -14,6 +18,7 @@ class QWidget;
 class TvxEditor;
 class TvxEditorProperties;
 class TvxKeyMacro;
+
 class VxBrowserView;
 class VxChildWindow;
 class VxConnection;
@@ -45,7 +50,11 @@ public:
     // ---- Connections -------------------------------------------------------------------
     virtual VxBrowserView *currentConnection() const = 0;
     virtual QList<VxBrowserView *> connections() const = 0;
-    virtual void addConnection(VxBrowserView *connection) = 0;
+    // Lists a connection by the view that stands for it (its browser) and takes the
+    // DbConnection over when one is given: the list owns it until the view is removed,
+    // and frees it then (its windows went when it announced its closing).
+    virtual void addConnection(VxBrowserView *connection,
+                               std::unique_ptr<DbConnection> owned = nullptr) = 0;
     virtual void removeConnection(VxBrowserView *connection) = 0;
     virtual void selectConnection(VxConnection *connection) = 0;
 

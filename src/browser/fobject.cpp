@@ -105,7 +105,7 @@ TfrmObject::TfrmObject(VxMainHost *main, const LogonRequest &request, int fixedS
     initialiseAfterConnect();
     finishCreate();
     if (main) {
-        main->addConnection(this);
+        main->addConnection(this, std::move(m_ownedDb));
         m_registered = true;
         connect(main->mdiArea(), &QMdiArea::subWindowActivated, this,
                 [this](QMdiSubWindow *window) { activated(window && window == subWindow()); });
@@ -145,7 +145,8 @@ void TfrmObject::connectSteps(const LogonRequest &request, int fixedServerVersio
     setFormTitle(QStringLiteral("オブジェクトリスト"));
     setWindowTitle(QStringLiteral("オブジェクトリスト - ") + request.user + QStringLiteral(" @ ") +
                    request.database);
-    m_db = std::make_unique<DbConnection>();
+    m_ownedDb = std::make_unique<DbConnection>();
+    m_db = m_ownedDb.get();
     m_db->setConnectionWindow(this, this);
     m_db->open(request, fixedServerVersion,
                [](const QString &user) { return newPasswordPrompt()(user); });
@@ -167,7 +168,7 @@ bool TfrmObject::CloseQuery()
         for (VxChildWindow *child : main->childWindows()) {
             auto *form = dynamic_cast<TvxForm *>(child);
             if (form && form != this &&
-                (form->connection() == this || form->connection() == m_db.get()) &&
+                (form->connection() == this || form->connection() == m_db.data()) &&
                 !form->CloseQuery())
                 return false;
         }

@@ -76,7 +76,7 @@ public:
     {
         return m_db->queryRows(sql, binds);
     }
-    DbConnection *services() override { return m_db.get(); }
+    DbConnection *services() override { return m_db.data(); }
 
     void setDetailsView(bool details) override;
     int objectCount() const override;
@@ -207,7 +207,10 @@ private:
     bool m_detailsView = true;
     QTreeWidgetItem *m_popupNode = nullptr;
 
-    std::unique_ptr<DbConnection> m_db;
+    // The connection this browser stands for: the main window's connection list owns it
+    // once the browser is listed (m_ownedDb until then, or without a main window).
+    std::unique_ptr<DbConnection> m_ownedDb;
+    QPointer<DbConnection> m_db;
     bool m_registered = false;
 };
 

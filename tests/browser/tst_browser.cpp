@@ -293,8 +293,11 @@ TEST_F(BrowserTest, LoggingOffClosesTheWindowsOfThatConnectionOnly)
     EXPECT_EQ(qobject_cast<TvxForm *>(emp.data())->connection(), scott->services());
     EXPECT_EQ(qobject_cast<TvxForm *>(jobs.data())->connection(), hr->services());
 
+    // The main window's connection list owns each connection and frees it at logoff.
+    QPointer<DbConnection> scottDb = scott->services();
     ASSERT_TRUE(scott->logoff());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(scottDb.isNull());
     EXPECT_TRUE(emp.isNull());
     EXPECT_FALSE(jobs.isNull());
     EXPECT_EQ(connectionItems(), QStringList{"HR @ DEMO"});
