@@ -14,7 +14,8 @@
 #include <stdexcept>
 
 TvxInsertExport::TvxInsertExport(QString dateFormat, QString timeFormat)
-    : m_dateFormat(std::move(dateFormat)), m_timeFormat(oracleTimeFormat(timeFormat))
+    : m_dateFormat(dateFormat), m_timeFormat(oracleTimeFormat(timeFormat)),
+      m_dateDisplay(std::move(dateFormat)), m_timeDisplay(std::move(timeFormat))
 {
 }
 
@@ -22,8 +23,10 @@ QString TvxInsertExport::literal(const TvxExportValue &v) const
 {
     if (v.null)
         return QStringLiteral("null");
-    const auto toDate = [&v](const QString &mask) {
-        return QStringLiteral("to_date('") + v.text + QStringLiteral("', '") + mask +
+    // The value in the mask's own pattern when it is known, else its text as shown.
+    const auto toDate = [&v](const QString &mask, const QString &pattern) {
+        const QString text = v.dateTime.isValid() ? v.dateTime.toString(pattern) : v.text;
+        return QStringLiteral("to_date('") + text + QStringLiteral("', '") + mask +
                QStringLiteral("')");
     };
     switch (v.type) {
@@ -33,12 +36,19 @@ QString TvxInsertExport::literal(const TvxExportValue &v) const
     case ftOraClob:
         return v.text.isEmpty() ? QStringLiteral("' '") : QuoteStr(v.text);
     case ftDate:
-        return toDate(m_dateFormat);
+        return toDate(m_dateFormat, m_dateDisplay);
     case ftTime:
-        return toDate(m_timeFormat);
+        return toDate(m_timeFormat, m_timeDisplay);
     case ftDateTime:
-        return v.text.size() > m_dateFormat.size() ? toDate(m_dateFormat + u' ' + m_timeFormat)
-                                                   : toDate(m_dateFormat);
+        // A DATE keeps its time: with a value known, the mask always carries it.
+        return v.dateTime.isValid() || v.text.size() > m_dateFormat.size()
+                   ? toDate(m_dateFormat + u' ' + m_timeFormat,
+                            m_dateDisplay + u' ' + m_timeDisplay)
+                   : toDate(m_dateFormat, m_dateDisplay);
+    case ftBytes:
+    case ftVarBytes:
+        // RAW is shown as hex digits: unquoted they are no literal the server reads.
+        return QStringLiteral("HEXTORAW('") + v.text + QStringLiteral("')");
     default:
         return v.text;
     }
@@ -70,8 +80,12 @@ int TvxInsertExport::writeRows(DbConnection &connection, const QString &owner, c
         QList<TvxExportValue> row;
         for (int f = 0; f < query->FieldCount(); ++f) {
             const TOCIField *field = query->Fields(f);
-            row << TvxExportValue{field->DataType(), field->IsNull(),
-                                  field->IsNull() ? QString() : field->AsString()};
+            TvxExportValue value{field->DataType(), field->IsNull(),
+                                 field->IsNull() ? QString() : field->AsString()};
+            const TFieldType type = field->DataType();
+            if (!value.null && (type == ftDate || type == ftTime || type == ftDateTime))
+                value.dateTime = field->AsDateTime();
+            row << value;
         }
         for (const QString &line : statement(table, row))
             out << line << '\n';

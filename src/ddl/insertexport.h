@@ -6,6 +6,7 @@
 
 #include "oracle/ociquery.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,9 @@ struct TvxExportValue
     TFieldType type = ftString;
     bool null = false;
     QString text; // as the result frame shows it
+    // A date's value: written in the masks of the settings, so that the text and the
+    // mask of its to_date agree. Invalid: the text is written as it is.
+    QDateTime dateTime = {};
 };
 
 class TvxInsertExport
@@ -53,5 +57,6 @@ public:
     static bool appendsToSecondFile(const TextOutSettings &textOut);
 
 private:
-    QString m_dateFormat, m_timeFormat;
+    QString m_dateFormat, m_timeFormat;   // Oracle's masks
+    QString m_dateDisplay, m_timeDisplay; // the same as the settings hold them
 };

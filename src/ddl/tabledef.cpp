@@ -262,6 +262,10 @@ bool TvxTableModel::load(VxConnection &connection, const QString &owner, const Q
 
     def.columns = readColumns(connection, owner, name, &def.userTypeColumns);
     readTree(connection, def);
+    // "Required" is a column's own NOT NULL: written back, a key's implicit one would
+    // add a check constraint the table never had.
+    for (TvxTableColumn &c : def.columns)
+        c.required = c.required && def.notNullColumns.contains(c.name);
     m_snapshot = def;
     m_working = def;
     return true;
@@ -305,8 +309,20 @@ void TvxTableModel::loadTree(VxConnection &connection)
     m_working.primaryKey = m_snapshot.primaryKey;
 }
 
+QString TvxTableModel::notNullColumnOf(const QString &searchCondition)
+{
+    static const QRegularExpression kNotNull(
+        QStringLiteral(R"re(^\s*("([^"]+)"|([A-Za-z][A-Za-z0-9_$#]*))\s+IS\s+NOT\s+NULL\s*$)re"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = kNotNull.match(searchCondition);
+    if (!m.hasMatch())
+        return QString();
+    return m.captured(2).isEmpty() ? m.captured(3).toUpper() : m.captured(2);
+}
+
 void TvxTableModel::readTree(VxConnection &connection, TvxTableDefinition &def)
 {
+    def.notNullColumns.clear();
     def.constraints.clear();
     def.indexes.clear();
     def.triggers.clear();
@@ -320,10 +336,14 @@ void TvxTableModel::readTree(VxConnection &connection, TvxTableDefinition &def)
         c.status = r.value(6);
         if (c.kind == QLatin1String("C")) {
             // Only named checks: the server's own (NOT NULL among them) are column
-            // properties.
+            // properties. A named NOT NULL check stays a check: written as both it would
+            // come back twice.
             if (m_version >= V80 ? !r.value(7).contains(QLatin1String("USER"))
-                                 : r.value(2).contains(QLatin1String("NOT NULL")))
+                                 : r.value(2).contains(QLatin1String("NOT NULL"))) {
+                if (const QString column = notNullColumnOf(r.value(2)); !column.isEmpty())
+                    def.notNullColumns << column;
                 continue;
+            }
             c.typeText = QStringLiteral("CHECK");
             c.parameter = QLatin1Char('(') + r.value(2) + QLatin1Char(')');
         } else if (c.kind == QLatin1String("P") || c.kind == QLatin1String("U") ||

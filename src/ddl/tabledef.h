@@ -59,6 +59,9 @@ struct TvxTableDefinition
     QList<TvxTableIndex> indexes;
     QList<TvxTableTrigger> triggers;
     QStringList primaryKey;
+    // Columns with a NOT NULL of their own: the server's unnamed check '"COL" IS NOT
+    // NULL' (a key column is NOT NULL through its key, a named check is a check).
+    QStringList notNullColumns;
     bool temporary = false;
     StorageTableKind tableKind = StorageTableKind::Heap;
     bool isObjectTable() const { return !typeName.isEmpty(); }
@@ -129,6 +132,9 @@ public:
     // userTypes is set when one has a type of a schema.
     QList<TvxTableColumn> readColumns(VxConnection &connection, const QString &owner,
                                       const QString &name, bool *userTypes = nullptr) const;
+    // The column a check condition makes NOT NULL ('"COL" IS NOT NULL', or unquoted);
+    // empty for any other condition.
+    static QString notNullColumnOf(const QString &searchCondition);
     // A new table: nothing read, the tree empty.
     void startNew(const QString &owner);
 

@@ -44,7 +44,8 @@ TEST_F(TableWindowTest, ShowsColumnsTreeAndSource)
     EXPECT_EQ(w->windowTitle().left(21), "TABLE - SCOTT.EMP @ D");
     ASSERT_EQ(w->grdColumn->rowCount(), 9); // eight columns and the entry row
     EXPECT_EQ(w->grdColumn->rowTexts(5).mid(0, 4), (QStringList{"SAL", "NUMBER", "7,2", " "}));
-    EXPECT_EQ(w->grdColumn->cell(0, TfrmTable::ColRequired), "1");
+    // EMPNO is NOT NULL through its key alone: not marked as a NOT NULL of its own.
+    EXPECT_EQ(w->grdColumn->cell(0, TfrmTable::ColRequired), " ");
     EXPECT_EQ(w->grdColumn->cell(1, TfrmTable::ColLength), "10");
     EXPECT_EQ(children(w->lstConst, 0),
               (QStringList{"FK_DEPTNO (DEPTNO) REFERENCES DEPT (DEPTNO)", "PK_EMP (EMPNO)"}));

@@ -32,6 +32,12 @@ TEST(InsertExport, LiteralsOfEachKind)
         {{ftDateTime, false, "2026/12/13 10:11:12"},
          "to_date('2026/12/13 10:11:12', 'yyyy/MM/dd hh24:mi:ss')"},
         {{ftDateTime, false, "2026/12/13"}, "to_date('2026/12/13', 'yyyy/MM/dd')"},
+        // With the value known its text follows the mask, whatever the session showed.
+        {{ftDateTime, false, "2001-04-01 00:00:00", QDateTime(QDate(2001, 4, 1), QTime(0, 0))},
+         "to_date('2001/04/01 00:00:00', 'yyyy/MM/dd hh24:mi:ss')"},
+        {{ftDate, false, "2001-04-01", QDateTime(QDate(2001, 4, 1), QTime(0, 0))},
+         "to_date('2001/04/01', 'yyyy/MM/dd')"},
+        {{ftVarBytes, false, "0AFF"}, "HEXTORAW('0AFF')"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(e.literal(c.value), c.literal) << c.literal.toStdString();
@@ -82,13 +88,14 @@ TEST_F(InsertTextOutputTest, ScriptRowsRunBackToTheSameRows)
     settings().TextOut.InsertMode = 0;
     settings().TextOut.Schema = 3;
     scott->ExecStatement("CREATE TABLE X1 (N NUMBER(8,2), S VARCHAR2(20), D DATE, T "
-                         "VARCHAR2(20))");
+                         "VARCHAR2(20), R RAW(4))");
     scott->ExecStatement("INSERT INTO X1 VALUES (1.5, 'O''Neil', TO_DATE('2026-12-13 "
-                         "10:11:12', 'YYYY-MM-DD HH24:MI:SS'), '社員')");
+                         "10:11:12', 'YYYY-MM-DD HH24:MI:SS'), '社員', HEXTORAW('0AFF'))");
     scott->ExecStatement("INSERT INTO X1 VALUES (NULL, NULL, TO_DATE('2026-01-02', "
-                         "'YYYY-MM-DD'), NULL)");
+                         "'YYYY-MM-DD'), NULL, NULL)");
     scott->ExecStatement("COMMIT");
-    const QString all = "SELECT N, S, TO_CHAR(D, 'YYYY-MM-DD HH24:MI:SS'), T FROM X1 ORDER BY 3";
+    const QString all = "SELECT N, S, TO_CHAR(D, 'YYYY-MM-DD HH24:MI:SS'), T, RAWTOHEX(R) FROM "
+                        "X1 ORDER BY 3";
     const QList<QStringList> before = rows(all);
     const QString text = write("X1");
     EXPECT_EQ(text.count("INSERT INTO X1 values("), 2) << text.toStdString();

@@ -108,6 +108,42 @@ TEST_F(RecreateTest, RowsGrantsAndStatesSurviveARenameAndAWidenedColumn)
     EXPECT_EQ(w->grdColumn->cell(1, TfrmTable::ColName), "FULL_NAME");
 }
 
+// A re-created table has the constraints it had: a column NOT NULL through its key only
+// gets no check constraint of its own.
+TEST_F(RecreateTest, EmpKeepsItsConstraintList)
+{
+    const QString constraints = "SELECT CONSTRAINT_TYPE, CONSTRAINT_NAME, STATUS FROM "
+                                "USER_CONSTRAINTS WHERE TABLE_NAME = 'EMP' ORDER BY 1, 2";
+    const QList<QStringList> before = rows(constraints);
+    ASSERT_EQ(before.size(), 2); // PK_EMP and FK_DEPTNO
+    auto w = open("EMP");
+    w->grdColumn->setCell(1, TfrmTable::ColName, "FULL_NAME");
+    TvxDialogScript answers;
+    w->btnCompile->click();
+    for (const QString &m : answers.messages())
+        ADD_FAILURE() << m.toStdString();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM EMP WHERE FULL_NAME IS NOT NULL"),
+              QList<QStringList>{{"14"}});
+    EXPECT_EQ(rows(constraints), before);
+}
+
+TEST(NotNullColumns, OnlyAColumnsOwnCheckCounts)
+{
+    const struct
+    {
+        const char *condition, *column;
+    } cases[] = {
+        {"\"EMPNO\" IS NOT NULL", "EMPNO"},
+        {"  ename is not null ", "ENAME"},
+        {"\"Mixed Case\" IS NOT NULL", "Mixed Case"},
+        {"SAL > 0", ""},
+        {"\"A\" IS NOT NULL AND \"B\" IS NOT NULL", ""},
+        {"\"A\" IS NULL", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TvxTableModel::notNullColumnOf(c.condition), QString(c.column)) << c.condition;
+}
+
 // The re-creation is a plain run: a model, its working copy and hooks that answer and
 // execute without any window. A refusal and a declined question run nothing.
 TEST_F(RecreateTest, RunsWithoutAWindow)

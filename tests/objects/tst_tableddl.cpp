@@ -193,8 +193,9 @@ TEST_F(TableDdlTest, EmpReadsColumnsAndTree)
         const char *name, *type, *length;
         bool required;
     };
+    // EMPNO is NOT NULL through its primary key only: no NOT NULL of its own.
     for (const Col &c :
-         {Col{0, "EMPNO", "NUMBER", "4,0", true}, Col{1, "ENAME", "VARCHAR2", "10", true},
+         {Col{0, "EMPNO", "NUMBER", "4,0", false}, Col{1, "ENAME", "VARCHAR2", "10", true},
           Col{4, "HIREDATE", "DATE", "", false}, Col{5, "SAL", "NUMBER", "7,2", false}}) {
         EXPECT_EQ(d.columns[c.i].name, c.name);
         EXPECT_EQ(d.columns[c.i].type, c.type) << c.name;
@@ -259,7 +260,7 @@ TEST_F(TableDdlTest, CreateScriptOfEmpWithoutStorage)
     EXPECT_EQ(lines, (QStringList{
                          "CREATE TABLE SCOTT.EMP",
                          "(",
-                         "    EMPNO                          NUMBER(4,0) NOT NULL,",
+                         "    EMPNO                          NUMBER(4,0),",
                          "    ENAME                          VARCHAR2(10),",
                          "    JOB                            VARCHAR2(9),",
                          "    MGR                            NUMBER(4,0),",

@@ -54,7 +54,7 @@ CREATE TABLE ASSORT.CHILD
 /
 CREATE TABLE ASSORT.PARENT
 (
-    ID                             NUMBER(6,0) NOT NULL,
+    ID                             NUMBER(6,0),
     CODE                           VARCHAR2(10) NOT NULL,
     NOTE                           VARCHAR2(200) DEFAULT 'none',
     CREATED                        DATE DEFAULT SYSDATE,

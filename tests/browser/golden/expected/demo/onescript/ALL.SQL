@@ -8,7 +8,7 @@ CREATE TABLE SCOTT.BONUS
 /
 CREATE TABLE SCOTT.DEPT
 (
-    DEPTNO                         NUMBER(2,0) NOT NULL,
+    DEPTNO                         NUMBER(2,0),
     DNAME                          VARCHAR2(14),
     LOC                            VARCHAR2(13),
     CONSTRAINT PK_DEPT PRIMARY KEY (DEPTNO) USING INDEX
@@ -16,7 +16,7 @@ CREATE TABLE SCOTT.DEPT
 /
 CREATE TABLE SCOTT.EMP
 (
-    EMPNO                          NUMBER(4,0) NOT NULL,
+    EMPNO                          NUMBER(4,0),
     ENAME                          VARCHAR2(10),
     JOB                            VARCHAR2(9),
     MGR                            NUMBER(4,0),
@@ -63,7 +63,7 @@ NOORDER
 /
 CREATE TABLE HR.COUNTRIES
 (
-    COUNTRY_ID                     CHAR(2) NOT NULL,
+    COUNTRY_ID                     CHAR(2),
     COUNTRY_NAME                   VARCHAR2(40) NOT NULL,
     REGION_ID                      NUMBER,
     CONSTRAINT COUNTRIES_PK PRIMARY KEY (COUNTRY_ID) USING INDEX,
@@ -72,7 +72,7 @@ CREATE TABLE HR.COUNTRIES
 /
 CREATE TABLE HR.DEPARTMENTS
 (
-    DEPARTMENT_ID                  NUMBER(4,0) NOT NULL,
+    DEPARTMENT_ID                  NUMBER(4,0),
     DEPARTMENT_NAME                VARCHAR2(30) NOT NULL,
     LOCATION_ID                    NUMBER(4,0),
     CONSTRAINT DEPARTMENTS_LOCATION_FK FOREIGN KEY (LOCATION_ID) REFERENCES LOCATIONS (LOCATION_ID),
@@ -81,7 +81,7 @@ CREATE TABLE HR.DEPARTMENTS
 /
 CREATE TABLE HR.EMPLOYEES
 (
-    EMPLOYEE_ID                    NUMBER(6,0) NOT NULL,
+    EMPLOYEE_ID                    NUMBER(6,0),
     FIRST_NAME                     VARCHAR2(20),
     LAST_NAME                      VARCHAR2(25) NOT NULL,
     EMAIL                          VARCHAR2(25) NOT NULL,
@@ -100,7 +100,7 @@ CREATE TABLE HR.EMPLOYEES
 /
 CREATE TABLE HR.JOBS
 (
-    JOB_ID                         VARCHAR2(10) NOT NULL,
+    JOB_ID                         VARCHAR2(10),
     JOB_TITLE                      VARCHAR2(35) NOT NULL,
     MIN_SALARY                     NUMBER(6,0),
     MAX_SALARY                     NUMBER(6,0),
@@ -109,7 +109,7 @@ CREATE TABLE HR.JOBS
 /
 CREATE TABLE HR.LOCATIONS
 (
-    LOCATION_ID                    NUMBER(4,0) NOT NULL,
+    LOCATION_ID                    NUMBER(4,0),
     STREET_ADDRESS                 VARCHAR2(40),
     CITY                           VARCHAR2(30) NOT NULL,
     COUNTRY_ID                     CHAR(2),
@@ -119,7 +119,7 @@ CREATE TABLE HR.LOCATIONS
 /
 CREATE TABLE HR.REGIONS
 (
-    REGION_ID                      NUMBER NOT NULL,
+    REGION_ID                      NUMBER,
     REGION_NAME                    VARCHAR2(25) NOT NULL,
     CONSTRAINT REGIONS_PK PRIMARY KEY (REGION_ID) USING INDEX
 )

@@ -95,7 +95,7 @@ NOORDER
 /
 CREATE TABLE HRX.COUNTRIES
 (
-    COUNTRY_ID                     CHAR(2) NOT NULL,
+    COUNTRY_ID                     CHAR(2),
     COUNTRY_NAME                   VARCHAR2(60),
     REGION_ID                      NUMBER,
     CONSTRAINT COUNTRY_C_ID_PK PRIMARY KEY (COUNTRY_ID) USING INDEX,
@@ -114,8 +114,8 @@ COMMENT ON COLUMN HRX.COUNTRIES.REGION_ID IS 'Region ID for the country. Foreign
 /
 CREATE TABLE HRX.DEPARTMENTS
 (
-    DEPARTMENT_ID                  NUMBER(4,0) NOT NULL,
-    DEPARTMENT_NAME                VARCHAR2(30) NOT NULL,
+    DEPARTMENT_ID                  NUMBER(4,0),
+    DEPARTMENT_NAME                VARCHAR2(30),
     MANAGER_ID                     NUMBER(6,0),
     LOCATION_ID                    NUMBER(4,0),
     CONSTRAINT DEPT_ID_PK PRIMARY KEY (DEPARTMENT_ID) USING INDEX,
@@ -139,13 +139,13 @@ COMMENT ON COLUMN HRX.DEPARTMENTS.LOCATION_ID IS 'Location id where a department
 /
 CREATE TABLE HRX.EMPLOYEES
 (
-    EMPLOYEE_ID                    NUMBER(6,0) NOT NULL,
+    EMPLOYEE_ID                    NUMBER(6,0),
     FIRST_NAME                     VARCHAR2(20),
-    LAST_NAME                      VARCHAR2(25) NOT NULL,
-    EMAIL                          VARCHAR2(25) NOT NULL,
+    LAST_NAME                      VARCHAR2(25),
+    EMAIL                          VARCHAR2(25),
     PHONE_NUMBER                   VARCHAR2(20),
-    HIRE_DATE                      DATE NOT NULL,
-    JOB_ID                         VARCHAR2(10) NOT NULL,
+    HIRE_DATE                      DATE,
+    JOB_ID                         VARCHAR2(10),
     SALARY                         NUMBER(8,2),
     COMMISSION_PCT                 NUMBER(2,2),
     MANAGER_ID                     NUMBER(6,0),
@@ -195,8 +195,8 @@ column of the departments table'
 /
 CREATE TABLE HRX.JOBS
 (
-    JOB_ID                         VARCHAR2(10) NOT NULL,
-    JOB_TITLE                      VARCHAR2(35) NOT NULL,
+    JOB_ID                         VARCHAR2(10),
+    JOB_TITLE                      VARCHAR2(35),
     MIN_SALARY                     NUMBER(6,0),
     MAX_SALARY                     NUMBER(6,0),
     CONSTRAINT JOB_ID_PK PRIMARY KEY (JOB_ID) USING INDEX,
@@ -216,10 +216,10 @@ COMMENT ON COLUMN HRX.JOBS.MAX_SALARY IS 'Maximum salary for a job title'
 /
 CREATE TABLE HRX.JOB_HISTORY
 (
-    EMPLOYEE_ID                    NUMBER(6,0) NOT NULL,
-    START_DATE                     DATE NOT NULL,
-    END_DATE                       DATE NOT NULL,
-    JOB_ID                         VARCHAR2(10) NOT NULL,
+    EMPLOYEE_ID                    NUMBER(6,0),
+    START_DATE                     DATE,
+    END_DATE                       DATE,
+    JOB_ID                         VARCHAR2(10),
     DEPARTMENT_ID                  NUMBER(4,0),
     CONSTRAINT JHIST_DATE_INTERVAL CHECK (end_date > start_date),
     CONSTRAINT JHIST_DEPT_FK FOREIGN KEY (DEPARTMENT_ID) REFERENCES DEPARTMENTS (DEPARTMENT_ID),
@@ -256,10 +256,10 @@ COMMENT ON COLUMN HRX.JOB_HISTORY.DEPARTMENT_ID IS 'Department id in which the e
 /
 CREATE TABLE HRX.LOCATIONS
 (
-    LOCATION_ID                    NUMBER(4,0) NOT NULL,
+    LOCATION_ID                    NUMBER(4,0),
     STREET_ADDRESS                 VARCHAR2(40),
     POSTAL_CODE                    VARCHAR2(12),
-    CITY                           VARCHAR2(30) NOT NULL,
+    CITY                           VARCHAR2(30),
     STATE_PROVINCE                 VARCHAR2(25),
     COUNTRY_ID                     CHAR(2),
     CONSTRAINT LOC_CITY_NN CHECK ("CITY" IS NOT NULL),
@@ -290,7 +290,7 @@ located. Foreign key to country_id column of the countries table.'
 /
 CREATE TABLE HRX.REGIONS
 (
-    REGION_ID                      NUMBER NOT NULL,
+    REGION_ID                      NUMBER,
     REGION_NAME                    VARCHAR2(25),
     CONSTRAINT REGION_ID_NN CHECK ("REGION_ID" IS NOT NULL),
     CONSTRAINT REG_ID_PK PRIMARY KEY (REGION_ID) USING INDEX

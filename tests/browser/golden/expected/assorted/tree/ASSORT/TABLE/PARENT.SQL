@@ -1,6 +1,6 @@
 CREATE TABLE PARENT
 (
-    ID                             NUMBER(6,0) NOT NULL,
+    ID                             NUMBER(6,0),
     CODE                           VARCHAR2(10) NOT NULL,
     NOTE                           VARCHAR2(200) DEFAULT 'none',
     CREATED                        DATE DEFAULT SYSDATE,
@@ -31,7 +31,7 @@ COMMENT ON TABLE PARENT IS 'parents'
 /
 COMMENT ON COLUMN PARENT.CODE IS 'the code'
 /
-INSERT INTO PARENT values(1,'A''1',null,to_date('2001-02-03 04:05:06', 'yyyy/MM/dd hh24:mi:ss'))
+INSERT INTO PARENT values(1,'A''1',null,to_date('2001/02/03 04:05:06', 'yyyy/MM/dd hh24:mi:ss'))
 /
 GRANT SELECT ON PARENT TO SCOTT WITH GRANT OPTION
 /

@@ -1,6 +1,6 @@
 CREATE TABLE EMPLOYEES
 (
-    EMPLOYEE_ID                    NUMBER(6,0) NOT NULL,
+    EMPLOYEE_ID                    NUMBER(6,0),
     FIRST_NAME                     VARCHAR2(20),
     LAST_NAME                      VARCHAR2(25) NOT NULL,
     EMAIL                          VARCHAR2(25) NOT NULL,
@@ -36,25 +36,25 @@ STORAGE(INITIAL 64K MINEXTENTS 1 MAXEXTENTS 2147483645 FREELISTS 1 FREELIST GROU
 NOCACHE
 LOGGING
 /
-INSERT INTO EMPLOYEES values(100,'Haruka','Sato','HSATO',to_date('2001-04-01 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+INSERT INTO EMPLOYEES values(100,'Haruka','Sato','HSATO',to_date('2001/04/01 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
 'MGR',12000,null,10)
 /
-INSERT INTO EMPLOYEES values(101,'Jonas','Becker','JBECKER',to_date('2001-06-15 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+INSERT INTO EMPLOYEES values(101,'Jonas','Becker','JBECKER',to_date('2001/06/15 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
 'MGR',9500,100,20)
 /
-INSERT INTO EMPLOYEES values(102,'Emma','Tremblay','ETREMBLAY',to_date('2002-01-07 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+INSERT INTO EMPLOYEES values(102,'Emma','Tremblay','ETREMBLAY',to_date('2002/01/07 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
 'MGR',9000,100,30)
 /
-INSERT INTO EMPLOYEES values(103,'Kenji','Mori','KMORI',to_date('2002-03-11 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+INSERT INTO EMPLOYEES values(103,'Kenji','Mori','KMORI',to_date('2002/03/11 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
 'DEV',7200,101,20)
 /
-INSERT INTO EMPLOYEES values(104,'Lena','Vogel','LVOGEL',to_date('2002-09-02 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+INSERT INTO EMPLOYEES values(104,'Lena','Vogel','LVOGEL',to_date('2002/09/02 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
 'DEV',6800,101,20)
 /
-INSERT INTO EMPLOYEES values(105,'Noah','Roy','NROY',to_date('2003-02-17 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+INSERT INTO EMPLOYEES values(105,'Noah','Roy','NROY',to_date('2003/02/17 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
 'ACC',5100,102,30)
 /
-INSERT INTO EMPLOYEES values(106,'Yui','Kato','YKATO',to_date('2003-05-26 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+INSERT INTO EMPLOYEES values(106,'Yui','Kato','YKATO',to_date('2003/05/26 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
 'CLK',3100,100,10)
 /
 CREATE INDEX EMPLOYEES_DEPARTMENT_IX

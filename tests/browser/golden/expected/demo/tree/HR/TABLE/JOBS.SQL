@@ -1,6 +1,6 @@
 CREATE TABLE JOBS
 (
-    JOB_ID                         VARCHAR2(10) NOT NULL,
+    JOB_ID                         VARCHAR2(10),
     JOB_TITLE                      VARCHAR2(35) NOT NULL,
     MIN_SALARY                     NUMBER(6,0),
     MAX_SALARY                     NUMBER(6,0),

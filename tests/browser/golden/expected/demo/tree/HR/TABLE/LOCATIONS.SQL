@@ -1,6 +1,6 @@
 CREATE TABLE LOCATIONS
 (
-    LOCATION_ID                    NUMBER(4,0) NOT NULL,
+    LOCATION_ID                    NUMBER(4,0),
     STREET_ADDRESS                 VARCHAR2(40),
     CITY                           VARCHAR2(30) NOT NULL,
     COUNTRY_ID                     CHAR(2),

@@ -1,6 +1,6 @@
 CREATE TABLE REGIONS
 (
-    REGION_ID                      NUMBER NOT NULL,
+    REGION_ID                      NUMBER,
     REGION_NAME                    VARCHAR2(25) NOT NULL,
     CONSTRAINT REGIONS_PK PRIMARY KEY (REGION_ID) USING INDEX
         PCTFREE 10

@@ -1,6 +1,6 @@
 CREATE TABLE DEPT
 (
-    DEPTNO                         NUMBER(2,0) NOT NULL,
+    DEPTNO                         NUMBER(2,0),
     DNAME                          VARCHAR2(14),
     LOC                            VARCHAR2(13),
     CONSTRAINT PK_DEPT PRIMARY KEY (DEPTNO) USING INDEX

@@ -1,6 +1,6 @@
 CREATE TABLE COUNTRIES
 (
-    COUNTRY_ID                     CHAR(2) NOT NULL,
+    COUNTRY_ID                     CHAR(2),
     COUNTRY_NAME                   VARCHAR2(60),
     REGION_ID                      NUMBER,
     CONSTRAINT COUNTRY_C_ID_PK PRIMARY KEY (COUNTRY_ID) USING INDEX

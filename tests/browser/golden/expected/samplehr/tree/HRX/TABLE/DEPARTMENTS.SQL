@@ -1,7 +1,7 @@
 CREATE TABLE DEPARTMENTS
 (
-    DEPARTMENT_ID                  NUMBER(4,0) NOT NULL,
-    DEPARTMENT_NAME                VARCHAR2(30) NOT NULL,
+    DEPARTMENT_ID                  NUMBER(4,0),
+    DEPARTMENT_NAME                VARCHAR2(30),
     MANAGER_ID                     NUMBER(6,0),
     LOCATION_ID                    NUMBER(4,0),
     CONSTRAINT DEPT_ID_PK PRIMARY KEY (DEPARTMENT_ID) USING INDEX

@@ -1,7 +1,7 @@
 CREATE TABLE JOBS
 (
-    JOB_ID                         VARCHAR2(10) NOT NULL,
-    JOB_TITLE                      VARCHAR2(35) NOT NULL,
+    JOB_ID                         VARCHAR2(10),
+    JOB_TITLE                      VARCHAR2(35),
     MIN_SALARY                     NUMBER(6,0),
     MAX_SALARY                     NUMBER(6,0),
     CONSTRAINT JOB_ID_PK PRIMARY KEY (JOB_ID) USING INDEX

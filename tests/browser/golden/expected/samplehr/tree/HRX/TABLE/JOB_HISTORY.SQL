@@ -1,9 +1,9 @@
 CREATE TABLE JOB_HISTORY
 (
-    EMPLOYEE_ID                    NUMBER(6,0) NOT NULL,
-    START_DATE                     DATE NOT NULL,
-    END_DATE                       DATE NOT NULL,
-    JOB_ID                         VARCHAR2(10) NOT NULL,
+    EMPLOYEE_ID                    NUMBER(6,0),
+    START_DATE                     DATE,
+    END_DATE                       DATE,
+    JOB_ID                         VARCHAR2(10),
     DEPARTMENT_ID                  NUMBER(4,0),
     CONSTRAINT JHIST_DATE_INTERVAL CHECK (end_date > start_date),
     CONSTRAINT JHIST_DEPT_FK FOREIGN KEY (DEPARTMENT_ID) REFERENCES DEPARTMENTS (DEPARTMENT_ID),
@@ -51,35 +51,35 @@ job_id column in the jobs table. A not null column.'
 /
 COMMENT ON COLUMN JOB_HISTORY.DEPARTMENT_ID IS 'Department id in which the employee worked in the past; foreign key to department_id column in the departments table'
 /
-INSERT INTO JOB_HISTORY values(102,to_date('2011-01-13 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
-to_date('2016-07-24 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'IT_PROG',60)
+INSERT INTO JOB_HISTORY values(102,to_date('2011/01/13 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+to_date('2016/07/24 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'IT_PROG',60)
 /
-INSERT INTO JOB_HISTORY values(101,to_date('2007-09-21 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
-to_date('2011-10-27 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'AC_ACCOUNT',110)
+INSERT INTO JOB_HISTORY values(101,to_date('2007/09/21 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+to_date('2011/10/27 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'AC_ACCOUNT',110)
 /
-INSERT INTO JOB_HISTORY values(101,to_date('2011-10-28 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
-to_date('2015-03-15 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'AC_MGR',110)
+INSERT INTO JOB_HISTORY values(101,to_date('2011/10/28 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+to_date('2015/03/15 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'AC_MGR',110)
 /
-INSERT INTO JOB_HISTORY values(201,to_date('2014-02-17 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
-to_date('2017-12-19 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'MK_REP',20)
+INSERT INTO JOB_HISTORY values(201,to_date('2014/02/17 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+to_date('2017/12/19 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'MK_REP',20)
 /
-INSERT INTO JOB_HISTORY values(114,to_date('2016-03-24 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
-to_date('2017-12-31 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'ST_CLERK',50)
+INSERT INTO JOB_HISTORY values(114,to_date('2016/03/24 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+to_date('2017/12/31 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'ST_CLERK',50)
 /
-INSERT INTO JOB_HISTORY values(122,to_date('2017-01-01 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
-to_date('2017-12-31 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'ST_CLERK',50)
+INSERT INTO JOB_HISTORY values(122,to_date('2017/01/01 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+to_date('2017/12/31 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'ST_CLERK',50)
 /
-INSERT INTO JOB_HISTORY values(200,to_date('2005-09-17 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
-to_date('2011-06-17 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'AD_ASST',90)
+INSERT INTO JOB_HISTORY values(200,to_date('2005/09/17 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+to_date('2011/06/17 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'AD_ASST',90)
 /
-INSERT INTO JOB_HISTORY values(176,to_date('2016-03-24 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
-to_date('2016-12-31 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'SA_REP',80)
+INSERT INTO JOB_HISTORY values(176,to_date('2016/03/24 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+to_date('2016/12/31 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'SA_REP',80)
 /
-INSERT INTO JOB_HISTORY values(176,to_date('2017-01-01 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
-to_date('2017-12-31 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'SA_MAN',80)
+INSERT INTO JOB_HISTORY values(176,to_date('2017/01/01 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+to_date('2017/12/31 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'SA_MAN',80)
 /
-INSERT INTO JOB_HISTORY values(200,to_date('2012-07-01 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
-to_date('2016-12-31 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'AC_ACCOUNT',90)
+INSERT INTO JOB_HISTORY values(200,to_date('2012/07/01 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),
+to_date('2016/12/31 00:00:00', 'yyyy/MM/dd hh24:mi:ss'),'AC_ACCOUNT',90)
 /
 CREATE INDEX JHIST_DEPARTMENT_IX
 ON JOB_HISTORY

@@ -1,9 +1,9 @@
 CREATE TABLE LOCATIONS
 (
-    LOCATION_ID                    NUMBER(4,0) NOT NULL,
+    LOCATION_ID                    NUMBER(4,0),
     STREET_ADDRESS                 VARCHAR2(40),
     POSTAL_CODE                    VARCHAR2(12),
-    CITY                           VARCHAR2(30) NOT NULL,
+    CITY                           VARCHAR2(30),
     STATE_PROVINCE                 VARCHAR2(25),
     COUNTRY_ID                     CHAR(2),
     CONSTRAINT LOC_CITY_NN CHECK ("CITY" IS NOT NULL),
