@@ -325,9 +325,11 @@ void TvxForm::ensureSingleWindow(const char *className, const QString &caption)
 // Closing
 
 namespace {
-int askCompile()
+// The window's caption on a line of its own: with several windows open the question
+// must say which one it is about.
+int askCompile(const QString &caption)
 {
-    return MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？"),
+    return MsgBox(QStringLiteral("情報が変更されています。コンパイルしますか？\n") + caption,
                   VxMb::YesNoCancel | VxMb::IconQuestion);
 }
 } // namespace
@@ -336,7 +338,7 @@ bool TvxForm::mayLeavePage(QObject *sender)
 {
     if (!m_modified)
         return true;
-    const int answer = askCompile();
+    const int answer = askCompile(windowTitle());
     if (answer == VxMb::IdYes)
         RunReported([this, sender] { Compile(sender); });
     else if (answer == VxMb::IdNo)
@@ -372,7 +374,7 @@ bool TvxForm::CloseQuery()
 {
     bool canClose = true;
     if (m_modified) {
-        const int answer = askCompile();
+        const int answer = askCompile(windowTitle());
         if (answer == VxMb::IdYes) {
             runCompileForClose();
             // A compile that failed or was abandoned leaves the window modified.

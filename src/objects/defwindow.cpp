@@ -212,7 +212,9 @@ void TvxDefinitionForm::dropObject(const std::function<QString(const QList<TvxCh
     VxConnection *c = connection();
     if (isNewObject() || !c || !c->services())
         return;
-    const QString question = QStringLiteral("オブジェクトを削除しますか？");
+    // The object on a line of its own: which one goes must be plain before it goes.
+    const QString question = QStringLiteral("オブジェクトを削除しますか？\n") + objectOwner() +
+                             QLatin1Char('.') + m_name;
     const int answer = options.isEmpty()
                            ? MsgBox(question, VxMb::DestructiveQuestion)
                            : CheckMsgBox(question, VxMb::DestructiveQuestion, options);

@@ -110,7 +110,8 @@ protected:
     virtual void markModified();
     // The source page's text changed: an edit when that page is the one shown.
     void sourceEdited(int sourcePage);
-    // Delete: asks "オブジェクトを削除しますか？" (with the check boxes given), runs the
+    // Delete: asks "オブジェクトを削除しますか？" naming owner.name on the next line (with
+    // the check boxes given), runs the
     // statement `drop` makes of their answers, says so and closes the window. Nothing
     // for a new object.
     void dropObject(const std::function<QString(const QList<TvxCheckItem> &)> &drop,

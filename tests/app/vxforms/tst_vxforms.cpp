@@ -393,14 +393,16 @@ TEST_F(VxFormTest, modifiedWindowAsksToCompileAndStaysOpenUnlessItMayGo)
         QPointer<TfrmProbe> probe = TfrmProbe::open(scott);
         probe->setModified(true);
         probe->compileFails = c.compileFails;
+        const QString caption = probe->windowTitle();
         script->answer(c.answer);
         // The frame's close button, as the user closes it.
         probe->subWindow()->close();
         settle();
 
         ASSERT_GE(script->requests().size(), 1);
+        // The window's caption on a line of its own says which window asks.
         EXPECT_EQ(script->requests().first().text,
-                  QStringLiteral("情報が変更されています。コンパイルしますか？"));
+                  QStringLiteral("情報が変更されています。コンパイルしますか？\n") + caption);
         EXPECT_EQ(script->requests().first().flags, 35);
         EXPECT_EQ(probe.isNull(), !c.staysOpen);
         EXPECT_EQ(storedInteger(QStringLiteral("WindowState")), c.staysOpen ? -1 : 0);

@@ -416,11 +416,12 @@ TEST_F(SynonymWindowTest, DeleteAsksThenDropsAndCloses)
         const char *name;
         QWidget *window;
         std::function<void()> remove;
-        QString statement;
+        QString statement, object;
     } cases[] = {
-        {"sequence", seq.get(), [&] { seq->Delete(); }, "DROP SEQUENCE SCOTT.DEL_S"},
-        {"synonym", syn.get(), [&] { syn->Delete(); }, "DROP SYNONYM SCOTT.DEL_Y"},
-        {"public synonym", pub.get(), [&] { pub->Delete(); }, "DROP PUBLIC SYNONYM DEL_P"},
+        {"sequence", seq.get(), [&] { seq->Delete(); }, "DROP SEQUENCE SCOTT.DEL_S", "SCOTT.DEL_S"},
+        {"synonym", syn.get(), [&] { syn->Delete(); }, "DROP SYNONYM SCOTT.DEL_Y", "SCOTT.DEL_Y"},
+        {"public synonym", pub.get(), [&] { pub->Delete(); }, "DROP PUBLIC SYNONYM DEL_P",
+         "PUBLIC.DEL_P"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -432,7 +433,8 @@ TEST_F(SynonymWindowTest, DeleteAsksThenDropsAndCloses)
         c.remove();
         EXPECT_TRUE(ddlSent().isEmpty());
         ASSERT_EQ(dialogs.requests().size(), 1);
-        EXPECT_EQ(dialogs.requests()[0].text, "オブジェクトを削除しますか？");
+        // The question names the object on a line of its own.
+        EXPECT_EQ(dialogs.requests()[0].text, "オブジェクトを削除しますか？\n" + c.object);
         EXPECT_EQ(dialogs.requests()[0].flags, int(VxMb::DestructiveQuestion));
         // Yes: dropped, told, closed.
         dialogs.clear();

@@ -164,15 +164,17 @@ TEST_F(ViewWindowTest, DeleteAsksThenDrops)
     const QString triggers = "SELECT COUNT(*) FROM USER_TRIGGERS WHERE TRIGGER_NAME = 'EMP_NOP'";
     auto v = open("Emp View");
     auto t = std::make_unique<TfrmTrigger>(nullptr, scott.get(), QString(), 0, "EMP_NOP", "SCOTT");
-    for (QToolButton *del : {v->btnDelete, t->btnDelete}) {
+    for (const auto &[del, object] :
+         {std::pair<QToolButton *, QString>{v->btnDelete, "SCOTT.Emp View"},
+          std::pair<QToolButton *, QString>{t->btnDelete, "SCOTT.EMP_NOP"}}) {
         TvxDialogScript dialogs;
         dialogs.answer(VxMb::IdNo);
         del->click();
         dialogs.answer(VxMb::IdYes);
         del->click();
-        EXPECT_EQ(dialogs.messages(),
-                  (QStringList{"オブジェクトを削除しますか？", "オブジェクトを削除しますか？",
-                               "オブジェクトが削除されました。"}));
+        EXPECT_EQ(dialogs.messages(), (QStringList{"オブジェクトを削除しますか？\n" + object,
+                                                   "オブジェクトを削除しますか？\n" + object,
+                                                   "オブジェクトが削除されました。"}));
         EXPECT_EQ(dialogs.requests().value(0).flags, int(VxMb::DestructiveQuestion));
     }
     EXPECT_EQ(rows(views), QList<QStringList>{{"0"}});
