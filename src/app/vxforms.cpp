@@ -474,7 +474,7 @@ void TvxForm::LoadPlacement()
     if (!reg.openKey(placementPath(m_placementKey), true))
         return;
     // A minimised window comes back normal.
-    const int state = reg.readInteger(kWindowState, 0) == 2 ? 2 : 0;
+    int state = reg.readInteger(kWindowState, 0) == 2 ? 2 : 0;
     // The stored size is the normal size even for a maximised window, which returns to
     // it when restored (its size is not written while it is maximised).
     const QSize design = designSize();
@@ -483,6 +483,21 @@ void TvxForm::LoadPlacement()
         size = design;
 
     QWidget *frame = frameWidget();
+    QMdiArea *area = m_subWindow ? m_subWindow->mdiArea() : nullptr;
+    if (area) {
+        // Inside the visible area, title bar and all: a window out of reach is lost.
+        const QSize visible = area->viewport()->size();
+        if (visible.width() > 0 && visible.height() > 0) {
+            size = size.boundedTo(visible);
+            const QPoint at = m_subWindow->pos();
+            m_subWindow->move(qBound(0, at.x(), qMax(0, visible.width() - size.width())),
+                              qBound(0, at.y(), qMax(0, visible.height() - size.height())));
+        }
+        // Among maximised windows a new one opens maximised, as the others stay.
+        if (QMdiSubWindow *active = area->activeSubWindow();
+            active && active != m_subWindow && active->isMaximized())
+            state = 2;
+    }
     frame->resize(size);
     if (state == 2) {
         if (m_subWindow)

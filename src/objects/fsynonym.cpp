@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextStream>
@@ -48,8 +47,6 @@ TfrmSynonym::TfrmSynonym(QWidget *owner, VxConnection *connection, const Target 
     setupForm("frmSynonym", connection, VxType::Synonym, kPlacementKey);
     buildControls();
     finishDefinition(pagObject, name.isEmpty() || openMode != 1 ? 0 : 1);
-    if (QMdiSubWindow *frame = subWindow())
-        frame->setWindowFlags(frame->windowFlags() & ~(Qt::WindowMinMaxButtonsHint));
     {
         const QSignalBlocker block(chkPublic);
         chkPublic->setChecked(objectOwner == kPublic);

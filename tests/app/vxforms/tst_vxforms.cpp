@@ -467,6 +467,30 @@ TEST_F(VxFormTest, placementRoundTripKeepsTheNormalSizeOfAMaximisedWindow)
     EXPECT_EQ(probe->subWindow()->size(), design);
 }
 
+// A child window opens where the user can reach it: inside the document area whatever
+// size was stored, and maximised when the window before it is.
+TEST_F(VxFormTest, newWindowsOpenInsideTheAreaAndMaximisedAmongMaximised)
+{
+    {
+        Registry reg;
+        ASSERT_TRUE(reg.openKey(TvxForm::placementPath(QStringLiteral("PROBE")), true));
+        reg.writeInteger(QStringLiteral("Width"), 5000);
+        reg.writeInteger(QStringLiteral("Height"), 4000);
+    }
+    FakeBrowser *scott = browser(QStringLiteral("SCOTT"), QStringLiteral("DEMO"));
+    FakeBrowser *hr = browser(QStringLiteral("HR"), QStringLiteral("DEMO"));
+    TfrmProbe *first = TfrmProbe::open(scott);
+    const QRect visible = main->mdiArea()->viewport()->rect();
+    EXPECT_TRUE(visible.contains(first->subWindow()->geometry()))
+        << first->subWindow()->geometry().width() << "x" << first->subWindow()->geometry().height();
+
+    first->subWindow()->showMaximized();
+    main->mdiArea()->setActiveSubWindow(first->subWindow());
+    TfrmProbe *second = TfrmProbe::open(hr);
+    EXPECT_TRUE(second->subWindow()->isMaximized());
+    EXPECT_EQ(main->mdiArea()->activeSubWindow(), second->subWindow());
+}
+
 TEST_F(VxFormTest, splitterPaneDefaultsToHalfAndIsKeptAboveTheMinimum)
 {
     Registry reg;
