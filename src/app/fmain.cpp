@@ -72,6 +72,9 @@ TfrmMain::TfrmMain(QWidget *parent)
     m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A window that closes gives the focus back to the one used before it (the window it
+    // was opened from), not to the next one created.
+    m_mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(m_mdiArea);
     setStatusBar(m_status);
     resize(1024, 720);

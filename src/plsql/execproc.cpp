@@ -348,6 +348,12 @@ QStringList ArgumentTree::parameterLines(const TOCIQuery &query, const QList<int
             while (v.endsWith(QLatin1Char(' ')))
                 v.chop(1);
             line += QStringLiteral(" : ") + v;
+        } else if (n.dataType == QLatin1String("DATE")) {
+            // In the format the value is typed in, which the run reads back.
+            const ProcessFormats &f = processFormats();
+            line +=
+                QStringLiteral(" : ") +
+                p->AsDateTime().toString(f.ShortDateFormat + QLatin1Char(' ') + f.LongTimeFormat);
         } else {
             line += QStringLiteral(" : ") + p->AsString();
         }

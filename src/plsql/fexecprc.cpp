@@ -370,19 +370,29 @@ void TfrmExecProc::Execute()
     qryExec->SetSQL(m_tree.block(ExecProc::programName(m_schema, m_name, member, c->userName()),
                                  false, !chosenOverload().isEmpty()));
     const QList<int> bound = m_tree.bind(*qryExec);
-    if (VxMainHost *host = VxMainHost::instance())
-        host->showStatus(QStringLiteral("ストアドプログラム実行中..."));
     bool failed = false;
-    try {
-        qryExec->ExecSQL();
-        m_runState = Succeeded;
-    } catch (const std::exception &e) {
-        m_runState = Failed;
-        failed = true;
-        ShowException(e);
+    {
+        // The status says what runs while it runs, and goes however the run ends.
+        struct RunningStatus
+        {
+            RunningStatus() { show(QStringLiteral("ストアドプログラム実行中...")); }
+            ~RunningStatus() { show(QString()); }
+            static void show(const QString &text)
+            {
+                if (VxMainHost *host = VxMainHost::instance())
+                    host->showStatus(text);
+            }
+        };
+        try {
+            const RunningStatus running;
+            qryExec->ExecSQL();
+            m_runState = Succeeded;
+        } catch (const std::exception &e) {
+            m_runState = Failed;
+            failed = true;
+            ShowException(e);
+        }
     }
-    if (VxMainHost *host = VxMainHost::instance())
-        host->showStatus(QString());
     txtOutput->setPlainText(
         ExecProc::resultsText(m_tree.parameterLines(*qryExec, bound), readOutput())
             .join(QLatin1Char('\n')));

@@ -123,6 +123,19 @@ TEST_F(ExecProcTest, ProcedureWithoutArgumentsListsItsOutputInOrder)
     EXPECT_EQ(output(*w).mid(3), (QStringList{"a", "b"}));
 }
 
+// A DATE comes back in the format a DATE is typed in, and runs again as it reads.
+TEST_F(ExecProcTest, DateResultsReadInTheProgramsFormat)
+{
+    TvxDialogScript answers;
+    scott->ExecStatement(
+        "CREATE PROCEDURE next_day (d IN OUT DATE) IS\nBEGIN\n  d := d + 1;\nEND;");
+    auto w = open(VxType::Procedure, "NEXT_DAY");
+    w->setValue(0, "1990/01/01 10:20:30");
+    w->Execute();
+    EXPECT_TRUE(output(*w).contains("D : 1990/01/02 10:20:30"))
+        << output(*w).join('|').toStdString();
+}
+
 TEST_F(ExecProcTest, OutputLinesLongerThanAColumnAreShownWhole)
 {
     TvxDialogScript answers;

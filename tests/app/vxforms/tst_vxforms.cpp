@@ -491,6 +491,22 @@ TEST_F(VxFormTest, newWindowsOpenInsideTheAreaAndMaximisedAmongMaximised)
     EXPECT_EQ(main->mdiArea()->activeSubWindow(), second->subWindow());
 }
 
+// Closing a window gives the focus back to the window used before it, not to the last
+// one created.
+TEST_F(VxFormTest, closingAWindowReturnsToTheOneItWasOpenedFrom)
+{
+    FakeBrowser *scott = browser(QStringLiteral("SCOTT"), QStringLiteral("DEMO"));
+    TfrmProbe *opener = TfrmProbe::open(scott);
+    FakeBrowser *hr = browser(QStringLiteral("HR"), QStringLiteral("DEMO")); // created last
+    QMdiArea *area = main->mdiArea();
+    area->setActiveSubWindow(opener->subWindow());
+    TfrmProbe *opened = TfrmProbe::open(hr);
+    ASSERT_EQ(area->activeSubWindow(), opened->subWindow());
+    ASSERT_TRUE(opened->closeForm());
+    settle();
+    EXPECT_EQ(area->activeSubWindow(), opener->subWindow());
+}
+
 TEST_F(VxFormTest, splitterPaneDefaultsToHalfAndIsKeptAboveTheMinimum)
 {
     Registry reg;
