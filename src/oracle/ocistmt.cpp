@@ -120,10 +120,16 @@ template <typename Call> void TOCIStatement::runLoop(Call call, bool exact)
         }
     } catch (EOCINativeError &e) {
         if (OCIClientVersion() >= kOCIVersion81) {
+            // The error handle carries where in the text the server found the fault;
+            // some clients keep it on the statement only.
             ub2 offset = 0;
-            if (OCIApi().OCIAttrGet(handle(), OCI_HTYPE_STMT, &offset, nullptr,
-                                    OCI_ATTR_PARSE_ERROR_OFFSET, errorHandle()) == OCI_SUCCESS)
-                e.setParseErrorOffset(offset);
+            OCIError *err = errorHandle();
+            if (OCIApi().OCIAttrGet(err, OCI_HTYPE_ERROR, &offset, nullptr,
+                                    OCI_ATTR_PARSE_ERROR_OFFSET, err) != OCI_SUCCESS ||
+                offset == 0)
+                OCIApi().OCIAttrGet(handle(), OCI_HTYPE_STMT, &offset, nullptr,
+                                    OCI_ATTR_PARSE_ERROR_OFFSET, err);
+            e.setParseErrorOffset(offset);
         }
         if (!m_piecewise.isEmpty() && m_service) {
             m_service->Break(false);
