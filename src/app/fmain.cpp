@@ -12,6 +12,7 @@
 #include "app/mainplacement.h"
 #include "app/mdiarrange.h"
 #include "app/toolbarlayout.h"
+#include "app/transactionpanel.h"
 #include "app/vxchild.h"
 #include "app/vxhelp.h"
 #include "app/winfactory.h"
@@ -74,6 +75,8 @@ TfrmMain::TfrmMain(QWidget *parent)
     m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdiArea);
     setStatusBar(m_status);
+    m_transactionPanel = new TvxTransactionPanel(
+        m_status, [this] { return currentConnection(); }, this);
     resize(1024, 720);
 
     setAppCommandLine(TCommandLine::fromApplication());
@@ -658,6 +661,7 @@ void TfrmMain::addConnection(VxBrowserView *connection)
 {
     if (!m_connections->add(connection))
         return;
+    m_transactionPanel->watch(connection);
     refreshConnectionActions();
     broadcastDBChange();
 }
@@ -695,6 +699,8 @@ void TfrmMain::refreshConnectionActions()
 
 void TfrmMain::updateConnectionActions()
 {
+    // Another current connection: the panel tells about its transaction.
+    m_transactionPanel->refreshLater();
     VxBrowserView *current = currentConnection();
     ActionContext context;
     context.anyConnection = m_connections->count() > 0;

@@ -167,15 +167,36 @@ void TOCIStatement::Execute(TOCIService *service, int iterations, int rowOffset,
     if (TOCIError *e = errorObject())
         e->ClearWarning();
     OCIError *err = errorHandle();
-    runLoop(
-        [&]() -> sword {
-            if (m_adopted)
-                return OCIApi().OCIStmtFetch(ociStmt(), err, ub4(iterations), OCI_FETCH_NEXT,
-                                             OCI_DEFAULT);
-            return OCIApi().OCIStmtExecute(service->ociSvc(), ociStmt(), err, ub4(iterations),
-                                           ub4(rowOffset), nullptr, nullptr, mode);
-        },
-        exact);
+    // Whoever watches the connection learns of the statement, whether it worked or not
+    // (a failed statement may still have begun or ended a transaction).
+    auto executed = [this, service] {
+        if (!service || !service->afterExecute || m_adopted)
+            return;
+        try {
+            int type = 0;
+            ub2 value = 0;
+            if (OCIApi().OCIAttrGet(handle(), OCI_HTYPE_STMT, &value, nullptr, OCI_ATTR_STMT_TYPE,
+                                    errorHandle()) == OCI_SUCCESS)
+                type = value;
+            service->afterExecute(type);
+        } catch (...) {
+        }
+    };
+    try {
+        runLoop(
+            [&]() -> sword {
+                if (m_adopted)
+                    return OCIApi().OCIStmtFetch(ociStmt(), err, ub4(iterations), OCI_FETCH_NEXT,
+                                                 OCI_DEFAULT);
+                return OCIApi().OCIStmtExecute(service->ociSvc(), ociStmt(), err, ub4(iterations),
+                                               ub4(rowOffset), nullptr, nullptr, mode);
+            },
+            exact);
+    } catch (...) {
+        executed();
+        throw;
+    }
+    executed();
     m_rowsProcessed = int(RowCount());
     m_lastBatchShort = m_rowsProcessed != iterations && StatementType() == OCI_STMT_SELECT;
     if (m_lastBatchShort)

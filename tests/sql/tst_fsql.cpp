@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -39,6 +40,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -259,6 +261,63 @@ TEST_F(SqlWindowTest, ClosingTheConnectionClosesItsSqlWindows)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
     EXPECT_TRUE(main->findChildren<TfrmSQL *>().isEmpty());
+}
+
+// The status bar says whether the current connection's main session holds an open
+// transaction, as the server tells after each of the program's statements, commit and
+// rollback; a normal log-off commits what is open.
+TEST_F(SqlWindowTest, TheStatusBarTellsOfAnOpenTransactionAndLogoffCommitsIt)
+{
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    auto *panel = main->findChild<QLabel *>("pnlTransaction");
+    ASSERT_NE(panel, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(panel->text(), "");
+    auto run = [w](const char *text) {
+        return [w, text] {
+            w->editor()->setText(QString::fromUtf8(text));
+            w->Execute();
+        };
+    };
+    auto trigger = [this](const char *action) {
+        return [this, action] { main->action(QString::fromLatin1(action))->trigger(); };
+    };
+    const struct
+    {
+        const char *step;
+        std::function<void()> act;
+        bool open;
+    } steps[] = {
+        {"a query", run("SELECT * FROM DEPT"), false},
+        {"an update", run("UPDATE DEPT SET LOC = 'KOBE' WHERE DEPTNO = 10"), true},
+        {"another query", run("SELECT * FROM EMP"), true},
+        {"commit", trigger("actDBCommit"), false},
+        {"a failing update", run("UPDATE NOSUCH SET X = 1"), false},
+        {"a delete", run("DELETE FROM BONUS"), true},
+        {"rollback", trigger("actDBRollback"), false},
+        {"an insert", run("INSERT INTO DEPT VALUES (50, 'QA', 'NARA')"), true},
+        {"DDL after it", run("CREATE TABLE TXN_T (A NUMBER)"), false},
+        {"a typed block", run("BEGIN UPDATE EMP SET SAL = SAL WHERE EMPNO = 7839; END;"), true},
+        {"a typed commit", run("COMMIT"), false},
+        {"the last update", run("UPDATE DEPT SET LOC = 'SAKAI' WHERE DEPTNO = 20"), true},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        QApplication::processEvents();
+        EXPECT_EQ(panel->text(), step.open ? "トランザクション実行中" : "");
+    }
+    EXPECT_TRUE(journal().contains("SELECT DBMS_TRANSACTION.LOCAL_TRANSACTION_ID FROM DUAL"));
+
+    // Logged off unasked, the open update is committed, not lost.
+    ASSERT_TRUE(main->currentConnection()->logoff());
+    QApplication::processEvents();
+    EXPECT_EQ(panel->text(), "");
+    testkit::OciSession check;
+    ASSERT_EQ(check.logon("DEMO", "SCOTT", "TIGER"), OCI_SUCCESS) << check.errorText();
+    EXPECT_EQ(check.query("SELECT LOC FROM DEPT WHERE DEPTNO = 20")[0][0], "SAKAI");
+    EXPECT_EQ(check.query("SELECT COUNT(*) FROM DEPT WHERE DEPTNO = 50")[0][0], "1");
 }
 
 TEST_F(SqlWindowTest, BindValuesAreAskedForThenUsed)

@@ -1,0 +1,42 @@
+#pragma once
+
+// The status bar panel that tells whether the current connection's main session holds
+// an open transaction. Open transactions end with their sessions (committed at a
+// normal log-off), so the user sees here what a log-off or exit will commit. The
+// server is asked after the program's own statements, commits and rollbacks, and when
+// another connection becomes the current one; requests that arrive together are
+// answered by one question to the server once the event loop runs again.
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class QLabel;
+class TvxStatusBar;
+class VxConnection;
+
+class TvxTransactionPanel : public QObject
+{
+    Q_OBJECT
+public:
+    using CurrentConnection = std::function<VxConnection *()>;
+    TvxTransactionPanel(TvxStatusBar *bar, CurrentConnection current, QObject *parent = nullptr);
+
+    // The panel's text while a transaction is open; empty otherwise.
+    static QString openText();
+    QLabel *label() const { return m_label; }
+
+    // Follows the statements of a connection (a connection without a server session
+    // has none to follow).
+    void watch(VxConnection *connection);
+    // Asks the server once the event loop runs again.
+    void refreshLater();
+    // Asks the server now; a server that cannot answer leaves the panel empty.
+    void refresh();
+
+private:
+    QLabel *m_label;
+    CurrentConnection m_current;
+    QTimer m_pending;
+};
