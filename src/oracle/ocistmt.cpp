@@ -91,10 +91,32 @@ void TOCIStatement::Describe(TOCIService *service)
         }
         if (status == OCI_NEED_DATA)
             continue;
-        if (status != OCI_NO_DATA)
-            Check("OCIStmtExecute", status);
+        if (status != OCI_NO_DATA) {
+            try {
+                Check("OCIStmtExecute", status);
+            } catch (EOCINativeError &e) {
+                noteParseErrorOffset(e);
+                throw;
+            }
+        }
         return;
     }
+}
+
+void TOCIStatement::noteParseErrorOffset(EOCINativeError &e)
+{
+    if (OCIClientVersion() < kOCIVersion81)
+        return;
+    // The error handle carries where in the text the server found the fault; some
+    // clients keep it on the statement only.
+    ub2 offset = 0;
+    OCIError *err = errorHandle();
+    if (OCIApi().OCIAttrGet(err, OCI_HTYPE_ERROR, &offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET,
+                            err) != OCI_SUCCESS ||
+        offset == 0)
+        OCIApi().OCIAttrGet(handle(), OCI_HTYPE_STMT, &offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET,
+                            err);
+    e.setParseErrorOffset(offset);
 }
 
 template <typename Call> void TOCIStatement::runLoop(Call call, bool exact)
@@ -119,18 +141,7 @@ template <typename Call> void TOCIStatement::runLoop(Call call, bool exact)
             break;
         }
     } catch (EOCINativeError &e) {
-        if (OCIClientVersion() >= kOCIVersion81) {
-            // The error handle carries where in the text the server found the fault;
-            // some clients keep it on the statement only.
-            ub2 offset = 0;
-            OCIError *err = errorHandle();
-            if (OCIApi().OCIAttrGet(err, OCI_HTYPE_ERROR, &offset, nullptr,
-                                    OCI_ATTR_PARSE_ERROR_OFFSET, err) != OCI_SUCCESS ||
-                offset == 0)
-                OCIApi().OCIAttrGet(handle(), OCI_HTYPE_STMT, &offset, nullptr,
-                                    OCI_ATTR_PARSE_ERROR_OFFSET, err);
-            e.setParseErrorOffset(offset);
-        }
+        noteParseErrorOffset(e);
         if (!m_piecewise.isEmpty() && m_service) {
             m_service->Break(false);
             m_service->Reset(false);

@@ -52,8 +52,11 @@ public:
     QAction *action(const char *name) const;
     int historyIndex() const { return m_history.index(); }
 
-    // The actions.
+    // The actions. Execute runs the selected lines, or the whole text without a
+    // selection; ExecuteCurrent the statement the caret stands in (the lines between the
+    // "/" lines around it).
     void Execute();
+    void ExecuteCurrent();
     void Previous();
     void Next();
     void ShowLog();
@@ -80,7 +83,10 @@ private:
     void buildControls();
     void updateActions();
     void loadEntry(const QStringList &lines);
-    void runResultPage(const QStringList &lines);
+    // Records the text in the SQL log, then runs `lines`, which begin at line
+    // `firstLine` of the editor, on the active page.
+    void run(const QStringList &lines, int firstLine);
+    void runResultPage(const QStringList &lines, int firstLine);
     void runPlanPage(const QStringList &lines);
     void showStatus(const QString &text);
     static QString fileFilter();

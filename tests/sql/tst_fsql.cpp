@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -36,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -162,7 +164,8 @@ TEST_F(SqlWindowTest, AFailingStatementIsSelectedAndTheRunStops)
 {
     TfrmSQL *w = openWindow();
     ASSERT_NE(w, nullptr);
-    w->editor()->setText("SELECT * FROM DEPT\n/\nUPDATE NOSUCH\n  SET X = 1\n/\n"
+    // An error the server names no place for (a child row exists): the lines are selected.
+    w->editor()->setText("SELECT * FROM DEPT\n/\nDELETE FROM DEPT\n  WHERE DEPTNO = 10\n/\n"
                          "DELETE FROM DEPT WHERE DEPTNO = 40");
     script.answer(VxMb::IdOk);
     w->Execute();
@@ -173,6 +176,130 @@ TEST_F(SqlWindowTest, AFailingStatementIsSelectedAndTheRunStops)
     w->editor()->selectionRange(&fromLine, &fromCol, &toLine, &toCol);
     EXPECT_EQ(fromLine, 2);
     EXPECT_EQ(toLine, 4);
+}
+
+// After a server error that names a place in the statement, the caret goes there: in
+// the editor's own lines (remark and blank lines before the statement, the statement's
+// own line breaks, text before it in the editor, characters of more than one byte).
+TEST_F(SqlWindowTest, TheCaretGoesWhereTheServerFoundTheError)
+{
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    const struct
+    {
+        const char *text;
+        int line, column;
+    } cases[] = {
+        {"SELECT ENAMX FROM EMP", 0, 7},
+        {"SELECT *\n  FROM NOSUCH", 1, 7},
+        {"SELECT 1 FROM DUAL\n/\nREM why\n\nUPDATE EMP\n   SET SALX = 1", 5, 7},
+        {"SELECT 'ユーザー名' AS X, ENAMX FROM EMP", 0, 21},
+        {"BEGIN\n  UPDATE NOSUCH SET X = 1;\nEND;", 1, 9},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        w->editor()->setText(QString::fromUtf8(c.text));
+        w->editor()->setCaret(0, 0);
+        script.answer(VxMb::IdOk);
+        w->Execute();
+        EXPECT_FALSE(w->editor()->hasSelection());
+        EXPECT_EQ(w->editor()->caretLine(), c.line);
+        EXPECT_EQ(w->editor()->caretColumn(), c.column);
+    }
+}
+
+// With a selection the selected lines run, whole, and the lines told of are the
+// editor's; a selection ending at the start of a line leaves that line out.
+TEST_F(SqlWindowTest, WithASelectionOnlyTheSelectedLinesRun)
+{
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    const QString text = "UPDATE DEPT SET LOC = 'A' WHERE DEPTNO = 10\n/\n"
+                         "UPDATE DEPT SET LOC = 'B'\n  WHERE DEPTNO = 20\n/\n"
+                         "UPDATE DEPT SET LOC = 'C' WHERE DEPTNO = 30";
+    const struct
+    {
+        int fromLine, fromColumn, toLine, toColumn;
+        QStringList sent;
+    } cases[] = {
+        {-1,
+         0,
+         0,
+         0, // no selection: the whole text
+         {"UPDATE DEPT SET LOC = 'A' WHERE DEPTNO = 10",
+          "UPDATE DEPT SET LOC = 'B'\n  WHERE DEPTNO = 20",
+          "UPDATE DEPT SET LOC = 'C' WHERE DEPTNO = 30"}},
+        {2, 5, 3, 4, {"UPDATE DEPT SET LOC = 'B'\n  WHERE DEPTNO = 20"}},
+        {2, 0, 4, 0, {"UPDATE DEPT SET LOC = 'B'\n  WHERE DEPTNO = 20"}},
+        // Whole lines: the selected part of a statement fails alone and stops the run.
+        {3, 2, 5, 3, {"  WHERE DEPTNO = 20"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sent.join(" | ").toStdString());
+        w->editor()->setText(text);
+        if (c.fromLine >= 0)
+            w->editor()->setSelectionRange(c.fromLine, c.fromColumn, c.toLine, c.toColumn);
+        testkit::oci().journalClear();
+        script.setAnswerer([](const TvxDialogScript::Request &) {
+            return TvxDialogScript::Answer{VxMb::IdOk, {}, true, {}};
+        });
+        w->Execute();
+        QStringList sent = journal();
+        sent.removeIf([](const QString &t) { return t.contains("DBMS_TRANSACTION"); });
+        EXPECT_EQ(sent, c.sent);
+        // The error of the part is told in the editor's line, not the selection's first.
+        if (c.sent.first().startsWith("  WHERE"))
+            EXPECT_EQ(w->editor()->caretLine(), 3);
+    }
+}
+
+// The statement the caret stands in runs alone: the lines between the "/" lines around
+// it, its closing "/" line included; after the last "/" nothing runs.
+TEST_F(SqlWindowTest, TheStatementAtTheCaretRunsAlone)
+{
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    QAction *current = w->action("actExecuteCurrent");
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->text(), "カーソル位置の文を実行");
+    auto *menu = w->findChild<QMenu *>("mnuSQLExec");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions().contains(current));
+    auto *bar = w->findChild<QToolBar *>("tbSQL");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->actions().contains(current));
+
+    const QString text = "SELECT DNAME FROM DEPT\n/\nUPDATE EMP SET SAL = SAL\n"
+                         "  WHERE EMPNO = 7839\n/\nSELECT ENAME FROM EMP\n/\n";
+    const struct
+    {
+        int line;
+        const char *sent; // nothing when empty
+    } cases[] = {
+        {0, "SELECT DNAME FROM DEPT"},
+        {1, "SELECT DNAME FROM DEPT"},
+        {2, "UPDATE EMP SET SAL = SAL\n  WHERE EMPNO = 7839"},
+        {3, "UPDATE EMP SET SAL = SAL\n  WHERE EMPNO = 7839"},
+        {5, "SELECT ENAME FROM EMP"},
+        {7, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        w->editor()->setText(text);
+        w->editor()->setCaret(c.line, 0);
+        testkit::oci().journalClear();
+        script.setAnswerer([](const TvxDialogScript::Request &) {
+            return TvxDialogScript::Answer{VxMb::IdOk, {}, true, {}};
+        });
+        current->trigger();
+        // Of the text's statements only this one reached the server (the result frame and
+        // the status bar ask their own questions).
+        QStringList sent = journal();
+        sent.removeIf([&](const QString &t) { return !text.contains(t); });
+        EXPECT_EQ(sent, *c.sent ? QStringList{c.sent} : QStringList{});
+    }
+    w->editor()->setText("\n");
+    EXPECT_FALSE(current->isEnabled());
 }
 
 TEST_F(SqlWindowTest, RecalledEntriesAndTheLog)
