@@ -237,6 +237,7 @@ void TfrmSQL::buildControls()
     connect(m_edtSQL, &TvxEditor::filesDropped, this,
             [this](const QStringList &paths) { loadFiles(paths); });
     connect(m_edtSQL, &QsciScintilla::textChanged, this, &TfrmSQL::updateActions);
+    connect(m_edtSQL, &QsciScintilla::textChanged, this, [this] { m_textSettled = false; });
     m_grdBind = new TvxBindGrid(m_bindValues, m_splBind);
     m_grdBind->setObjectName(QStringLiteral("grdBind"));
     m_grdBind->hide();
@@ -365,6 +366,7 @@ void TfrmSQL::run(const QStringList &lines, int firstLine)
     const QStringList text = m_edtSQL->textLines();
     const bool modified = m_edtSQL->isModified();
     m_edtSQL->setModified(false);
+    m_textSettled = true;
     try {
         m_history.recordRun(text, modified);
     } catch (const SqlLogError &error) {
@@ -420,6 +422,7 @@ void TfrmSQL::loadEntry(const QStringList &lines)
     m_edtSQL->setTextLines(lines);
     m_edtSQL->setModified(false);
     m_edtSQL->setCaret(0, 0);
+    m_textSettled = true;
     updateActions();
 }
 
@@ -472,6 +475,7 @@ void TfrmSQL::loadFiles(QStringList paths)
     }
     m_edtSQL->setTextLines(lines);
     m_edtSQL->setCaret(0, 0);
+    m_textSettled = true;
     updateActions();
 }
 
@@ -486,6 +490,7 @@ void TfrmSQL::SaveFile()
         MsgBox(error, VxMb::IconError);
         return;
     }
+    m_textSettled = true;
     MsgBox(QStringLiteral("ファイルに出力しました。"), VxMb::IconInformation);
 }
 
@@ -513,6 +518,34 @@ void TfrmSQL::dropEvent(QDropEvent *event)
         return;
     event->acceptProposedAction();
     loadFiles(paths);
+}
+
+// ---------------------------------------------------------------------------------
+// Closing
+
+QString TfrmSQL::unsavedQuestion()
+{
+    return QStringLiteral("SQL文が変更されています。保存しますか？");
+}
+
+bool TfrmSQL::hasUnsavedText() const
+{
+    return !m_textSettled && !m_edtSQL->text().trimmed().isEmpty();
+}
+
+bool TfrmSQL::CloseQuery()
+{
+    if (hasUnsavedText()) {
+        const int answer = MsgBox(unsavedQuestion(), VxMb::YesNoCancel | VxMb::IconQuestion);
+        if (answer == VxMb::IdYes)
+            RunReported([this] { SaveFile(); });
+        else if (answer == VxMb::IdNo)
+            m_textSettled = true;
+        // Cancel, or a save that was cancelled or failed, keeps the text and the window.
+        if (!m_textSettled)
+            return false;
+    }
+    return TvxForm::CloseQuery();
 }
 
 // ---------------------------------------------------------------------------------

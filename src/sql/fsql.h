@@ -66,7 +66,15 @@ public:
     // to case (the open dialog and dropped files).
     void loadFiles(QStringList paths);
 
+    // Whether the editor holds typed text that was neither run nor saved (nor loaded
+    // since): closing asks before it is lost.
+    bool hasUnsavedText() const;
+    static QString unsavedQuestion();
+
     // TvxForm
+    // Unsaved text asks whether to save it first (Yes/No/Cancel); Cancel, or a save that
+    // did not happen, keeps the window.
+    bool CloseQuery() override;
     void LoadPlacement() override;
     void SavePlacement() override;
     void updateCaption() override;
@@ -108,4 +116,5 @@ private:
     QPlainTextEdit *m_memOutput = nullptr;
     TfraExplan *m_fraExplan = nullptr;
     bool m_running = false;
+    bool m_textSettled = true;
 };

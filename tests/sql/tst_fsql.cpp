@@ -447,6 +447,65 @@ TEST_F(SqlWindowTest, TheStatusBarTellsOfAnOpenTransactionAndLogoffCommitsIt)
     EXPECT_EQ(check.query("SELECT COUNT(*) FROM DEPT WHERE DEPTNO = 50")[0][0], "1");
 }
 
+// Closing a window whose typed text was neither run nor saved asks first: Yes saves
+// (and a save that does not happen keeps the window), No lets the text go, Cancel keeps
+// everything. Text that was run, saved or is blank closes unasked.
+TEST_F(SqlWindowTest, ClosingWithUnsavedTextAsksFirst)
+{
+    enum Before { Typed, Run, Saved, Blank };
+    const struct
+    {
+        const char *what;
+        Before before;
+        QList<int> answers; // message boxes; -1: the save dialog is cancelled, -2: a path
+        bool asked, closed, written;
+    } cases[] = {
+        {"cancel", Typed, {VxMb::IdCancel}, true, false, false},
+        {"no", Typed, {VxMb::IdNo}, true, true, false},
+        {"yes, save cancelled", Typed, {VxMb::IdYes, -1}, true, false, false},
+        {"yes, saved", Typed, {VxMb::IdYes, -2, VxMb::IdOk}, true, true, true},
+        {"run before", Run, {}, false, true, false},
+        {"saved before", Saved, {}, false, true, true},
+        {"blank", Blank, {}, false, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = files.filePath(QString::fromUtf8(c.what) + ".sql");
+        QPointer<TfrmSQL> w = openWindow();
+        ASSERT_FALSE(w.isNull());
+        w->editor()->setText(c.before == Blank ? "  \n" : "SELECT * FROM DEPT");
+        if (c.before == Run)
+            w->Execute();
+        if (c.before == Saved) {
+            script.answerPaths({path});
+            script.answer(VxMb::IdOk);
+            w->SaveFile();
+        }
+        const int before = int(script.requests().size());
+        for (int a : c.answers) {
+            if (a == -1)
+                script.answerCancel();
+            else if (a == -2)
+                script.answerPaths({path});
+            else
+                script.answer(a);
+        }
+        EXPECT_EQ(w->closeForm(), c.closed);
+        const auto requests = script.requests().mid(before);
+        EXPECT_EQ(!requests.isEmpty() && requests[0].text == TfrmSQL::unsavedQuestion(), c.asked);
+        if (c.asked)
+            EXPECT_EQ(requests[0].flags, VxMb::YesNoCancel | VxMb::IconQuestion);
+        EXPECT_EQ(QFile::exists(path), c.written);
+        if (!c.closed) {
+            EXPECT_EQ(w->editor()->text(), "SELECT * FROM DEPT");
+            script.answer(VxMb::IdNo);
+            EXPECT_TRUE(w->closeForm());
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+    }
+}
+
 TEST_F(SqlWindowTest, BindValuesAreAskedForThenUsed)
 {
     TfrmSQL *w = openWindow();
