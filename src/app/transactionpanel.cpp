@@ -1,6 +1,9 @@
 #include "app/transactionpanel.h"
 
+#include "app/vxerror.h"
 #include "core/dbconnection.h"
+#include "core/settings.h"
+#include "ui/msgbox.h"
 #include "ui/statusbar.h"
 
 #include <QLabel>
@@ -48,4 +51,46 @@ void TvxTransactionPanel::refresh()
         }
     }
     m_label->setText(open ? openText() : QString());
+}
+
+QString openTransactionQuestion(const VxConnection *connection)
+{
+    return QStringLiteral("データベース [ ") + connection->displayName() +
+           QStringLiteral(" ] のトランザクションが確定していません。");
+}
+
+QStringList openTransactionButtons()
+{
+    return {QStringLiteral("コミット"), QStringLiteral("ロールバック"),
+            QStringLiteral("キャンセル")};
+}
+
+bool decideOpenTransaction(VxConnection *connection)
+{
+    if (!Settings::instance().AskTransaction || !connection)
+        return true;
+    DbConnection *db = connection->services();
+    if (!db || db->isClosed())
+        return true;
+    bool open = false;
+    try {
+        open = db->hasOpenTransaction();
+    } catch (const std::exception &) {
+        // A session that cannot answer has nothing left to decide.
+        return true;
+    }
+    if (!open)
+        return true;
+    const int answer =
+        MsgBoxButtons(openTransactionQuestion(connection), VxMb::YesNoCancel | VxMb::IconQuestion,
+                      openTransactionButtons());
+    if (answer != VxMb::IdYes && answer != VxMb::IdNo)
+        return false;
+    try {
+        answer == VxMb::IdYes ? connection->commit() : connection->rollback();
+    } catch (const std::exception &error) {
+        ShowException(error);
+        return false;
+    }
+    return true;
 }

@@ -8,6 +8,7 @@
 // answered by one question to the server once the event loop runs again.
 
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -15,6 +16,16 @@
 class QLabel;
 class TvxStatusBar;
 class VxConnection;
+
+// Log-off and exit: with the setting AskTransaction on and an open transaction on the
+// connection's main session, asks whether to commit or roll it back and sends COMMIT or
+// ROLLBACK. False when the user cancels or the statement fails (its error is shown):
+// the connection and the program stay open. Without the setting the transaction ends
+// with the session, unasked.
+bool decideOpenTransaction(VxConnection *connection);
+QString openTransactionQuestion(const VxConnection *connection);
+// The buttons of the question, in their order: commit, roll back, cancel.
+QStringList openTransactionButtons();
 
 class TvxTransactionPanel : public QObject
 {

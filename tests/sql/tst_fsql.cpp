@@ -506,6 +506,80 @@ TEST_F(SqlWindowTest, ClosingWithUnsavedTextAsksFirst)
     }
 }
 
+// With the setting on, log-off and exit ask of an open transaction whether to commit or
+// roll it back; cancel keeps the connection and the program. Without the setting, or
+// without a transaction, nothing is asked and the log-off commits.
+TEST_F(SqlWindowTest, LogoffAndExitAskAboutAnOpenTransactionWhenSet)
+{
+    enum How { Logoff, Exit };
+    const struct
+    {
+        const char *what;
+        bool setting, transaction;
+        How how;
+        int answer;       // 0: no question expected
+        const char *sent; // COMMIT, ROLLBACK or nothing
+        bool ended;
+        const char *loc; // DEPT 10's LOC afterwards, as another session reads it
+    } cases[] = {
+        {"setting off", false, true, Logoff, 0, "", true, "KOBE"},
+        {"no transaction", true, false, Logoff, 0, "", true, "NEW YORK"},
+        {"commit", true, true, Logoff, VxMb::IdYes, "COMMIT", true, "KOBE"},
+        {"roll back", true, true, Logoff, VxMb::IdNo, "ROLLBACK", true, "NEW YORK"},
+        {"cancel", true, true, Logoff, VxMb::IdCancel, "", false, "NEW YORK"},
+        {"exit, cancel", true, true, Exit, VxMb::IdCancel, "", false, "NEW YORK"},
+        {"exit, roll back", true, true, Exit, VxMb::IdNo, "ROLLBACK", true, "NEW YORK"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!main->currentConnection())
+            main->startLogon(TCommandLine::parse({"/U=scott/tiger@demo"}));
+        VxBrowserView *connection = main->currentConnection();
+        ASSERT_NE(connection, nullptr);
+        Settings::instance().AskTransaction = c.setting;
+        connection->services()->ExecStatement("UPDATE DEPT SET LOC = 'NEW YORK' WHERE DEPTNO = 10");
+        connection->commit();
+        if (c.transaction)
+            connection->services()->ExecStatement("UPDATE DEPT SET LOC = 'KOBE' WHERE DEPTNO = 10");
+        testkit::oci().journalClear();
+        const int before = int(script.requests().size());
+        if (c.answer)
+            script.answer(c.answer);
+        bool ended = false;
+        if (c.how == Logoff) {
+            ended = connection->logoff();
+        } else {
+            ended = main->close();
+            if (ended)
+                main->show();
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(ended, c.ended);
+        const auto requests = script.requests().mid(before);
+        if (c.answer) {
+            ASSERT_EQ(requests.size(), 1);
+            EXPECT_EQ(requests[0].text,
+                      "データベース [ SCOTT @ DEMO ] のトランザクションが確定していません。");
+            EXPECT_EQ(requests[0].buttonCaptions,
+                      (QStringList{"コミット", "ロールバック", "キャンセル"}));
+            EXPECT_EQ(requests[0].flags, VxMb::YesNoCancel | VxMb::IconQuestion);
+        } else {
+            EXPECT_TRUE(requests.isEmpty());
+        }
+        QStringList ends = journal();
+        ends.removeIf([](const QString &t) { return t != "COMMIT" && t != "ROLLBACK"; });
+        EXPECT_EQ(ends, *c.sent ? QStringList{c.sent} : QStringList{});
+        EXPECT_EQ(main->currentConnection() != nullptr, !c.ended || c.how == Exit);
+        if (!c.ended)
+            connection->rollback();
+        testkit::OciSession check;
+        ASSERT_EQ(check.logon("DEMO", "SCOTT", "TIGER"), OCI_SUCCESS) << check.errorText();
+        EXPECT_EQ(check.query("SELECT LOC FROM DEPT WHERE DEPTNO = 10")[0][0], c.loc);
+        if (c.how == Exit && c.ended && main->currentConnection())
+            main->currentConnection()->logoff();
+    }
+}
+
 TEST_F(SqlWindowTest, BindValuesAreAskedForThenUsed)
 {
     TfrmSQL *w = openWindow();
