@@ -661,7 +661,6 @@ void TfrmMain::addConnection(VxBrowserView *connection)
 {
     if (!m_connections->add(connection))
         return;
-    m_transactionPanel->watch(connection);
     refreshConnectionActions();
     broadcastDBChange();
 }

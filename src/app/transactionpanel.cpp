@@ -43,6 +43,8 @@ void TvxTransactionPanel::refresh()
     bool open = false;
     VxConnection *current = m_current ? m_current() : nullptr;
     DbConnection *db = current ? current->services() : nullptr;
+    // The current connection is the one whose statements matter to the panel.
+    watch(current);
     if (db && !db->isClosed()) {
         try {
             open = db->hasOpenTransaction();

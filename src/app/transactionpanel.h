@@ -39,7 +39,7 @@ public:
     QLabel *label() const { return m_label; }
 
     // Follows the statements of a connection (a connection without a server session
-    // has none to follow).
+    // has none to follow); refresh() follows the current one.
     void watch(VxConnection *connection);
     // Asks the server once the event loop runs again.
     void refreshLater();
