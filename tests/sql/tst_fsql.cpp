@@ -248,8 +248,9 @@ TEST_F(SqlWindowTest, WithASelectionOnlyTheSelectedLinesRun)
         sent.removeIf([](const QString &t) { return t.contains("DBMS_TRANSACTION"); });
         EXPECT_EQ(sent, c.sent);
         // The error of the part is told in the editor's line, not the selection's first.
-        if (c.sent.first().startsWith("  WHERE"))
+        if (c.sent.first().startsWith("  WHERE")) {
             EXPECT_EQ(w->editor()->caretLine(), 3);
+        }
     }
 }
 
@@ -493,8 +494,9 @@ TEST_F(SqlWindowTest, ClosingWithUnsavedTextAsksFirst)
         EXPECT_EQ(w->closeForm(), c.closed);
         const auto requests = script.requests().mid(before);
         EXPECT_EQ(!requests.isEmpty() && requests[0].text == TfrmSQL::unsavedQuestion(), c.asked);
-        if (c.asked)
+        if (c.asked) {
             EXPECT_EQ(requests[0].flags, VxMb::YesNoCancel | VxMb::IconQuestion);
+        }
         EXPECT_EQ(QFile::exists(path), c.written);
         if (!c.closed) {
             EXPECT_EQ(w->editor()->text(), "SELECT * FROM DEPT");
