@@ -36,7 +36,13 @@ struct ErrorRecord
 struct Error : Handle
 {
     std::vector<ErrorRecord> records;
-    void clear() { records.clear(); }
+    // OCI_ATTR_PARSE_ERROR_OFFSET: where in the statement text the last error lies.
+    int parseErrorOffset = 0;
+    void clear()
+    {
+        records.clear();
+        parseErrorOffset = 0;
+    }
     void set(const vxsim::OraError &e);
     void set(int code, const std::string &text);
 };

@@ -37,6 +37,7 @@ void Error::set(const vxsim::OraError &e)
 {
     records.clear();
     records.push_back({e.code(), e.message()});
+    parseErrorOffset = e.parseOffset;
     for (const auto &[code, text] : e.more)
         records.push_back({code, text});
 }
@@ -45,6 +46,7 @@ void Error::set(int code, const std::string &text)
 {
     records.clear();
     records.push_back({code, text});
+    parseErrorOffset = 0;
 }
 
 void destroyHandle(Handle *h)
@@ -462,6 +464,13 @@ sword OCIAttrGet(const dvoid *trgthndlp, ub4 trghndltyp, dvoid *attributep, ub4 
         }
         break;
     }
+    case OCI_HTYPE_ERROR:
+        if (attrtype == OCI_ATTR_PARSE_ERROR_OFFSET) {
+            putAttr<ub2>(attributep, sizep,
+                         static_cast<ub2>(static_cast<Error *>(h)->parseErrorOffset));
+            return OCI_SUCCESS;
+        }
+        break;
     case OCI_HTYPE_SVCCTX: {
         auto *svc = static_cast<SvcCtx *>(h);
         switch (attrtype) {
@@ -638,13 +647,17 @@ sword OCISessionEnd(OCISvcCtx *svchp, OCIError *errhp, OCISession *usrhp, ub4)
     Session *ses = usrhp ? checked<Session>(usrhp, OCI_HTYPE_SESSION) : svc->session;
     if (!ses)
         return OCI_INVALID_HANDLE;
+    // A normal end commits the open transaction; only a session that is freed without
+    // ending (a dead client) or whose connection broke rolls it back.
     if (ses->engine) {
+        std::shared_ptr<vxsim::Session> engine = std::move(ses->engine);
         try {
-            ses->engine->close();
-        } catch (const vxsim::OraError &) {
+            engine->end();
+        } catch (const vxsim::OraError &e) {
+            return fail(err, e);
         }
-        ses->engine.reset();
     }
+    err->clear();
     return OCI_SUCCESS;
 }
 

@@ -231,7 +231,12 @@ public:
     virtual void rollback() = 0;
     // Interrupts the statement executing in another thread (ORA-01013 there).
     virtual void interrupt() = 0;
-    // Ends the session, rolling back an open transaction.
+    // Ends the session normally (a log-off): an open transaction is committed first.
+    // A broken session has nothing to commit on and loses its work. When the commit
+    // fails the session still ends, rolled back, and the error is thrown.
+    virtual void end() = 0;
+    // Ends the session as a lost connection or a dead client does: an open
+    // transaction is rolled back.
     virtual void close() = 0;
 
     virtual const std::string &userName() const = 0;

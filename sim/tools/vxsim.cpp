@@ -107,10 +107,9 @@ public:
     {
         if (m_session) {
             try {
-                m_session->commit();
+                m_session->end();
             } catch (const vxsim::OraError &) {
             }
-            m_session->close();
         }
         return m_exitCode;
     }
@@ -470,8 +469,7 @@ private:
             }
             const size_t slash = cred.find('/');
             if (m_session) {
-                m_session->commit();
-                m_session->close();
+                m_session->end();
                 m_session.reset();
             }
             try {
@@ -488,8 +486,7 @@ private:
         }
         if (is({"DISCONNECT", "DISC"})) {
             if (m_session) {
-                m_session->commit();
-                m_session->close();
+                m_session->end();
                 m_session.reset();
             }
             return true;

@@ -12,6 +12,7 @@
 #include "app/mainplacement.h"
 #include "app/mdiarrange.h"
 #include "app/toolbarlayout.h"
+#include "app/transactionpanel.h"
 #include "app/vxchild.h"
 #include "app/vxhelp.h"
 #include "app/winfactory.h"
@@ -77,6 +78,8 @@ TfrmMain::TfrmMain(QWidget *parent)
     m_mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(m_mdiArea);
     setStatusBar(m_status);
+    m_transactionPanel = new TvxTransactionPanel(
+        m_status, [this] { return currentConnection(); }, this);
     resize(1024, 720);
 
     setAppCommandLine(TCommandLine::fromApplication());
@@ -707,6 +710,8 @@ void TfrmMain::refreshConnectionActions()
 
 void TfrmMain::updateConnectionActions()
 {
+    // Another current connection: the panel tells about its transaction.
+    m_transactionPanel->refreshLater();
     VxBrowserView *current = currentConnection();
     ActionContext context;
     context.anyConnection = m_connections->count() > 0;

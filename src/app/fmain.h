@@ -23,6 +23,7 @@ class QToolBar;
 class TvxConnectionList;
 class TvxFindReplace;
 class TvxStatusBar;
+class TvxTransactionPanel;
 class VxChildWindow;
 class VxConnection;
 
@@ -67,6 +68,7 @@ public:
     QWidget *hostWindow() override { return this; }
     QMenuBar *hostMenuBar() const override { return menuBar(); }
     TvxStatusBar *statusPanel() const { return m_status; }
+    TvxTransactionPanel *transactionPanel() const { return m_transactionPanel; }
     QComboBox *connectionSelector() const { return m_cmbDBName; }
     QAction *action(const QString &name) const override { return m_actions.value(name); }
     QToolBar *toolBar(const QString &name) const;
@@ -176,6 +178,7 @@ private:
 
     QMdiArea *m_mdiArea;
     TvxStatusBar *m_status;
+    TvxTransactionPanel *m_transactionPanel = nullptr;
     QComboBox *m_cmbDBName = nullptr;
     std::unique_ptr<TvxConnectionList> m_connections;
     // The DbConnections of the listed connections, by the view that stands for each.

@@ -190,6 +190,7 @@ const CheckBinding kMainChecks[] = {
     {"chkUseLowerName", &Settings::UserLowerName},
     {"chkDebugDialog", &Settings::DebugDialog},
     {"chkDebugCompile", &Settings::DebugCompile},
+    {"chkAskTransaction", &Settings::AskTransaction},
 };
 
 struct TextOutCheck
@@ -731,6 +732,9 @@ void TfrmOption::buildDetailPage()
     layout->addWidget(
         check("chkDebugCompile",
               QStringLiteral("デバッグ実行時に再コンパイルを行いデバッグ情報を生成する")));
+    layout->addWidget(
+        check("chkAskTransaction",
+              QStringLiteral("ログオフ・終了時に未確定のトランザクションを確認する")));
 
     auto *formats = new QGroupBox(QStringLiteral("書式"), page);
     auto *formGrid = new QGridLayout(formats);

@@ -1,6 +1,7 @@
 #include "browser/fobject.h"
 
 #include "app/flogon.h"
+#include "app/transactionpanel.h"
 #include "app/vxerror.h"
 #include "app/vxhost.h"
 #include "app/vxsub.h"
@@ -173,6 +174,9 @@ bool TfrmObject::CloseQuery()
                 return false;
         }
     }
+    // The open transaction last: a window that refused leaves it undecided.
+    if (!decideOpenTransaction(this))
+        return false;
     return TvxForm::CloseQuery();
 }
 

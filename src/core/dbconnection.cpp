@@ -14,6 +14,7 @@ const char *const kServerVersion =
     "SELECT MAX(VERSION) FROM PRODUCT_COMPONENT_VERSION WHERE UPPER(PRODUCT) LIKE '%ORACLE%'";
 const char *const kDbaRole = "SELECT COUNT(*) FROM USER_ROLE_PRIVS WHERE GRANTED_ROLE = 'DBA'";
 const char *const kSessionId = "SELECT MAX(SID) FROM V$MYSTAT";
+const char *const kLocalTransaction = "SELECT DBMS_TRANSACTION.LOCAL_TRANSACTION_ID FROM DUAL";
 
 namespace {
 
@@ -138,6 +139,12 @@ void DbConnection::open(const LogonRequest &request, int fixedServerVersion,
         newPassword = prompt ? prompt(m_user) : QString();
         m_changedPassword = newPassword;
     };
+    // Every statement of every window on this connection passes here; a query changes
+    // no transaction (one FOR UPDATE aside, which is left to the next statement).
+    m_dbsMain->AfterExecute = [this](TOCICustomDatabase *, int type) {
+        if (type != OCI_STMT_SELECT)
+            emit statementExecuted();
+    };
     try {
         m_dbsMain->Open();
         m_opened = true;
@@ -218,6 +225,11 @@ void DbConnection::commit()
 void DbConnection::rollback()
 {
     m_dbsMain->ExecSQL(QStringLiteral("ROLLBACK"));
+}
+
+bool DbConnection::hasOpenTransaction()
+{
+    return !firstValue(QString::fromLatin1(ConnectionSql::kLocalTransaction)).isEmpty();
 }
 
 QString DbConnection::firstValue(const QString &sql)

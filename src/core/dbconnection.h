@@ -47,6 +47,7 @@ QString lookup(Lookup kind, bool dba, int serverVersion);
 extern const char *const kServerVersion;
 extern const char *const kDbaRole;
 extern const char *const kSessionId;
+extern const char *const kLocalTransaction;
 } // namespace ConnectionSql
 
 class DbConnection;
@@ -109,9 +110,16 @@ public:
         m_windowAlive = object;
     }
 
+    // Whether the main session holds an open transaction, as the server says
+    // (DBMS_TRANSACTION.LOCAL_TRANSACTION_ID). Server errors are thrown.
+    bool hasOpenTransaction();
+
 signals:
     // The connection is about to close: its windows close with it.
     void closing();
+    // A statement other than a query ran on the main session (a failed one too), so a
+    // transaction may have begun or ended there.
+    void statementExecuted();
 
 public:
     // ---- Services (main connection) ------------------------------------------------------

@@ -708,6 +708,7 @@ std::vector<Settings::Field> Settings::buildFields()
     B("UserLowerName", UserLowerName, false);
     B("DebugDialog", DebugDialog, true);
     B("DebugCompile", DebugCompile, true);
+    B("AskTransaction", AskTransaction, false);
     S("DateFormat", DateFormat, QStringLiteral("yyyy/MM/dd"));
     S("TimeFormat", TimeFormat, QStringLiteral("HH:mm:ss"));
     I("DefaultDateFormat", DefaultDateFormat, 0);

@@ -273,6 +273,8 @@ public:
     int SQLBuf = 32, CrossLevel = 3, OutputBuf = 65535;
     QString PlanTable, PlanTableID;
     bool UserLowerName = false, DebugDialog = true, DebugCompile = true;
+    // Log-off and exit ask whether an open transaction is committed or rolled back.
+    bool AskTransaction = false;
     QString DateFormat, TimeFormat;
     int DefaultDateFormat = 0;
     QString TempDir;

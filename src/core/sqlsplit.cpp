@@ -114,6 +114,8 @@ CleanStatement cleanStatement(const QStringList &lines)
 {
     CleanStatement out;
     out.lines = lines;
+    while (out.skippedLines < lines.size() && isDroppable(lines[out.skippedLines]))
+        ++out.skippedLines;
     StripRemarkLines(out.lines);
     const QString joined = out.lines.join(QStringLiteral("\r\n"));
     out.empty = trimControls(joined).isEmpty();

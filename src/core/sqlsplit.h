@@ -52,6 +52,7 @@ QStringList firstStatementLines(const QStringList &lines,
 struct CleanStatement
 {
     QStringList lines;
+    int skippedLines = 0;   // lines dropped before the first one kept
     bool empty = true;      // nothing but blanks and remarks: skipped without a message
     bool paramCheck = true; // false for CREATE ... (":new" in a trigger body is no bind)
 };

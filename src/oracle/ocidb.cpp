@@ -705,6 +705,10 @@ void TOCICustomDatabase::DoConnect()
             if (OnYield)
                 OnYield(this);
         };
+        m_svc->afterExecute = [this](int type) {
+            if (AfterExecute)
+                AfterExecute(this, type);
+        };
         m_svc->SetNonBlocking(false);
         m_srv = std::make_unique<TOCIServer>(m_svc.get());
         m_ses = std::make_unique<TOCISession>(m_svc.get());

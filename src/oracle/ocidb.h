@@ -252,6 +252,9 @@ public:
     Event BeforeConnect, AfterConnect, BeforeDisConnect, AfterDisConnect, OnYield, BeforeTMConnect,
         AfterTMConnect;
     ErrorEvent OnError, OnWarning;
+    // After each statement executed on the connection (a failed one too), with its type
+    // (OCI_STMT_*; 0 when unknown).
+    std::function<void(TOCICustomDatabase *, int statementType)> AfterExecute;
 
     // Operations
     void Open() { SetConnected(true); }

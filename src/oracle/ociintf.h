@@ -301,6 +301,9 @@ public:
         if (yieldCallback)
             yieldCallback();
     }
+    // Called after each statement executed on this service context, a failed one too,
+    // with its type (OCI_STMT_*; 0 when unknown). Whatever it throws is dropped.
+    std::function<void(int statementType)> afterExecute;
 
 private:
     void toggle();

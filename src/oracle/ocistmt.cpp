@@ -91,10 +91,32 @@ void TOCIStatement::Describe(TOCIService *service)
         }
         if (status == OCI_NEED_DATA)
             continue;
-        if (status != OCI_NO_DATA)
-            Check("OCIStmtExecute", status);
+        if (status != OCI_NO_DATA) {
+            try {
+                Check("OCIStmtExecute", status);
+            } catch (EOCINativeError &e) {
+                noteParseErrorOffset(e);
+                throw;
+            }
+        }
         return;
     }
+}
+
+void TOCIStatement::noteParseErrorOffset(EOCINativeError &e)
+{
+    if (OCIClientVersion() < kOCIVersion81)
+        return;
+    // The error handle carries where in the text the server found the fault; some
+    // clients keep it on the statement only.
+    ub2 offset = 0;
+    OCIError *err = errorHandle();
+    if (OCIApi().OCIAttrGet(err, OCI_HTYPE_ERROR, &offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET,
+                            err) != OCI_SUCCESS ||
+        offset == 0)
+        OCIApi().OCIAttrGet(handle(), OCI_HTYPE_STMT, &offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET,
+                            err);
+    e.setParseErrorOffset(offset);
 }
 
 template <typename Call> void TOCIStatement::runLoop(Call call, bool exact)
@@ -119,12 +141,7 @@ template <typename Call> void TOCIStatement::runLoop(Call call, bool exact)
             break;
         }
     } catch (EOCINativeError &e) {
-        if (OCIClientVersion() >= kOCIVersion81) {
-            ub2 offset = 0;
-            if (OCIApi().OCIAttrGet(handle(), OCI_HTYPE_STMT, &offset, nullptr,
-                                    OCI_ATTR_PARSE_ERROR_OFFSET, errorHandle()) == OCI_SUCCESS)
-                e.setParseErrorOffset(offset);
-        }
+        noteParseErrorOffset(e);
         if (!m_piecewise.isEmpty() && m_service) {
             m_service->Break(false);
             m_service->Reset(false);
@@ -161,15 +178,36 @@ void TOCIStatement::Execute(TOCIService *service, int iterations, int rowOffset,
     if (TOCIError *e = errorObject())
         e->ClearWarning();
     OCIError *err = errorHandle();
-    runLoop(
-        [&]() -> sword {
-            if (m_adopted)
-                return OCIApi().OCIStmtFetch(ociStmt(), err, ub4(iterations), OCI_FETCH_NEXT,
-                                             OCI_DEFAULT);
-            return OCIApi().OCIStmtExecute(service->ociSvc(), ociStmt(), err, ub4(iterations),
-                                           ub4(rowOffset), nullptr, nullptr, mode);
-        },
-        exact);
+    // Whoever watches the connection learns of the statement, whether it worked or not
+    // (a failed statement may still have begun or ended a transaction).
+    auto executed = [this, service] {
+        if (!service || !service->afterExecute || m_adopted)
+            return;
+        try {
+            int type = 0;
+            ub2 value = 0;
+            if (OCIApi().OCIAttrGet(handle(), OCI_HTYPE_STMT, &value, nullptr, OCI_ATTR_STMT_TYPE,
+                                    errorHandle()) == OCI_SUCCESS)
+                type = value;
+            service->afterExecute(type);
+        } catch (...) {
+        }
+    };
+    try {
+        runLoop(
+            [&]() -> sword {
+                if (m_adopted)
+                    return OCIApi().OCIStmtFetch(ociStmt(), err, ub4(iterations), OCI_FETCH_NEXT,
+                                                 OCI_DEFAULT);
+                return OCIApi().OCIStmtExecute(service->ociSvc(), ociStmt(), err, ub4(iterations),
+                                               ub4(rowOffset), nullptr, nullptr, mode);
+            },
+            exact);
+    } catch (...) {
+        executed();
+        throw;
+    }
+    executed();
     m_rowsProcessed = int(RowCount());
     m_lastBatchShort = m_rowsProcessed != iterations && StatementType() == OCI_STMT_SELECT;
     if (m_lastBatchShort)

@@ -257,6 +257,7 @@ public:
 private:
     friend class TOCIVariable;
     template <typename Call> void runLoop(Call call, bool exact);
+    void noteParseErrorOffset(EOCINativeError &e);
     void pieceStep(sword status);
     char *pieceBuffer();
     void releasePieceBuffer();

@@ -111,6 +111,10 @@ TfrmSQL::TfrmSQL(QWidget *owner) : TvxForm(owner), m_history(SqlLog::program())
         const QStringList lines = m_edtSQL->textLines();
         m_edtSQL->setSelectionRange(first, 0, last, int(lines.value(last).size()));
     };
+    hooks.errorAt = [this](int line, int column) {
+        m_edtSQL->setFocus();
+        m_edtSQL->setCaret(line, column);
+    };
     hooks.output = [this](const QStringList &lines) {
         for (const QString &line : lines)
             m_memOutput->appendPlainText(line);
@@ -143,6 +147,9 @@ void TfrmSQL::buildActions()
     const Def defs[] = {
         {"actExecute", "実行(&E)", "実行|入力したSQL文を実行します。", &TfrmSQL::Execute,
          QKeySequence(Qt::CTRL | Qt::Key_Return)},
+        {"actExecuteCurrent", "カーソル位置の文を実行",
+         "カーソル位置の文を実行|カーソル位置のSQL文を実行します。", &TfrmSQL::ExecuteCurrent,
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return)},
         {"actPrevious", "前(&P)", "前の履歴|過去に実行したSQL文を呼び出します。",
          &TfrmSQL::Previous, QKeySequence()},
         {"actNext", "次(&N)", "次の履歴|過去に実行したSQL文を呼び出します。", &TfrmSQL::Next,
@@ -190,6 +197,7 @@ void TfrmSQL::buildControls()
     QMenu *menu = m_menuBar->addMenu(QStringLiteral("SQL実行(&O)"));
     menu->setObjectName(QStringLiteral("mnuSQLExec"));
     menu->addAction(action("actExecute"));
+    menu->addAction(action("actExecuteCurrent"));
     menu->addSeparator();
     menu->addAction(action("actPrevious"));
     menu->addAction(action("actNext"));
@@ -202,7 +210,8 @@ void TfrmSQL::buildControls()
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("tbSQL"));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const char *name : {"actExecute", "actPrevious", "actNext", "actLog", "actExit"})
+    for (const char *name :
+         {"actExecute", "actExecuteCurrent", "actPrevious", "actNext", "actLog", "actExit"})
         bar->addAction(action(name));
     bar->addSeparator();
     bar->addAction(action("actOpen"));
@@ -228,6 +237,7 @@ void TfrmSQL::buildControls()
     connect(m_edtSQL, &TvxEditor::filesDropped, this,
             [this](const QStringList &paths) { loadFiles(paths); });
     connect(m_edtSQL, &QsciScintilla::textChanged, this, &TfrmSQL::updateActions);
+    connect(m_edtSQL, &QsciScintilla::textChanged, this, [this] { m_textSettled = false; });
     m_grdBind = new TvxBindGrid(m_bindValues, m_splBind);
     m_grdBind->setObjectName(QStringLiteral("grdBind"));
     m_grdBind->hide();
@@ -278,8 +288,9 @@ void TfrmSQL::updateActions()
 {
     const QString text = m_edtSQL->text();
     const bool hasText = !text.isEmpty();
-    action("actExecute")
-        ->setEnabled(hasText && text != QLatin1String("\r\n") && text != QLatin1String("\n"));
+    const bool runnable = hasText && text != QLatin1String("\r\n") && text != QLatin1String("\n");
+    action("actExecute")->setEnabled(runnable);
+    action("actExecuteCurrent")->setEnabled(runnable);
     action("actSave")->setEnabled(hasText);
 }
 
@@ -320,12 +331,44 @@ void TfrmSQL::Execute()
 {
     if (!action("actExecute")->isEnabled())
         return;
-    WaitCursor wait;
     const QStringList lines = m_edtSQL->textLines();
+    if (!m_edtSQL->hasSelectedText()) {
+        run(lines, 0);
+        return;
+    }
+    // Whole lines: a selection that ends at the start of a line leaves that line out.
+    int fromLine = 0, fromColumn = 0, toLine = 0, toColumn = 0;
+    m_edtSQL->selectionRange(&fromLine, &fromColumn, &toLine, &toColumn);
+    if (toColumn == 0 && toLine > fromLine)
+        --toLine;
+    run(lines.mid(fromLine, toLine - fromLine + 1), fromLine);
+}
+
+void TfrmSQL::ExecuteCurrent()
+{
+    if (!action("actExecuteCurrent")->isEnabled())
+        return;
+    const QStringList lines = m_edtSQL->textLines();
+    const int caret = m_edtSQL->caretLine();
+    // The statement whose lines, or whose closing "/" line, hold the caret; after the
+    // last "/" there is none.
+    for (const VxSql::Statement &s : VxSql::splitStatements(lines)) {
+        if (caret >= s.firstLine && caret <= s.endLine) {
+            run(s.lines, s.firstLine);
+            return;
+        }
+    }
+}
+
+void TfrmSQL::run(const QStringList &lines, int firstLine)
+{
+    WaitCursor wait;
+    const QStringList text = m_edtSQL->textLines();
     const bool modified = m_edtSQL->isModified();
     m_edtSQL->setModified(false);
+    m_textSettled = true;
     try {
-        m_history.recordRun(lines, modified);
+        m_history.recordRun(text, modified);
     } catch (const SqlLogError &error) {
         MsgBox(error.message(), VxMb::IconError);
     }
@@ -334,17 +377,17 @@ void TfrmSQL::Execute()
     if (m_pgcResult->currentWidget() == m_tabPlan)
         runPlanPage(lines);
     else
-        runResultPage(lines);
+        runResultPage(lines, firstLine);
 }
 
-void TfrmSQL::runResultPage(const QStringList &lines)
+void TfrmSQL::runResultPage(const QStringList &lines, int firstLine)
 {
     m_memOutput->clear();
     m_memOutput->hide();
     m_loop->setOutputBuffer(Settings::instance().OutputBuf);
     const QScopedValueRollback<bool> running(m_running, true);
     try {
-        m_loop->run(lines);
+        m_loop->run(lines, firstLine);
     } catch (const EOCIAbort &) {
     }
 }
@@ -379,6 +422,7 @@ void TfrmSQL::loadEntry(const QStringList &lines)
     m_edtSQL->setTextLines(lines);
     m_edtSQL->setModified(false);
     m_edtSQL->setCaret(0, 0);
+    m_textSettled = true;
     updateActions();
 }
 
@@ -431,6 +475,7 @@ void TfrmSQL::loadFiles(QStringList paths)
     }
     m_edtSQL->setTextLines(lines);
     m_edtSQL->setCaret(0, 0);
+    m_textSettled = true;
     updateActions();
 }
 
@@ -445,6 +490,7 @@ void TfrmSQL::SaveFile()
         MsgBox(error, VxMb::IconError);
         return;
     }
+    m_textSettled = true;
     MsgBox(QStringLiteral("ファイルに出力しました。"), VxMb::IconInformation);
 }
 
@@ -472,6 +518,34 @@ void TfrmSQL::dropEvent(QDropEvent *event)
         return;
     event->acceptProposedAction();
     loadFiles(paths);
+}
+
+// ---------------------------------------------------------------------------------
+// Closing
+
+QString TfrmSQL::unsavedQuestion()
+{
+    return QStringLiteral("SQL文が変更されています。保存しますか？");
+}
+
+bool TfrmSQL::hasUnsavedText() const
+{
+    return !m_textSettled && !m_edtSQL->text().trimmed().isEmpty();
+}
+
+bool TfrmSQL::CloseQuery()
+{
+    if (hasUnsavedText()) {
+        const int answer = MsgBox(unsavedQuestion(), VxMb::YesNoCancel | VxMb::IconQuestion);
+        if (answer == VxMb::IdYes)
+            RunReported([this] { SaveFile(); });
+        else if (answer == VxMb::IdNo)
+            m_textSettled = true;
+        // Cancel, or a save that was cancelled or failed, keeps the text and the window.
+        if (!m_textSettled)
+            return false;
+    }
+    return TvxForm::CloseQuery();
 }
 
 // ---------------------------------------------------------------------------------

@@ -52,8 +52,11 @@ public:
     QAction *action(const char *name) const;
     int historyIndex() const { return m_history.index(); }
 
-    // The actions.
+    // The actions. Execute runs the selected lines, or the whole text without a
+    // selection; ExecuteCurrent the statement the caret stands in (the lines between the
+    // "/" lines around it).
     void Execute();
+    void ExecuteCurrent();
     void Previous();
     void Next();
     void ShowLog();
@@ -63,7 +66,15 @@ public:
     // to case (the open dialog and dropped files).
     void loadFiles(QStringList paths);
 
+    // Whether the editor holds typed text that was neither run nor saved (nor loaded
+    // since): closing asks before it is lost.
+    bool hasUnsavedText() const;
+    static QString unsavedQuestion();
+
     // TvxForm
+    // Unsaved text asks whether to save it first (Yes/No/Cancel); Cancel, or a save that
+    // did not happen, keeps the window.
+    bool CloseQuery() override;
     void LoadPlacement() override;
     void SavePlacement() override;
     void updateCaption() override;
@@ -80,7 +91,10 @@ private:
     void buildControls();
     void updateActions();
     void loadEntry(const QStringList &lines);
-    void runResultPage(const QStringList &lines);
+    // Records the text in the SQL log, then runs `lines`, which begin at line
+    // `firstLine` of the editor, on the active page.
+    void run(const QStringList &lines, int firstLine);
+    void runResultPage(const QStringList &lines, int firstLine);
     void runPlanPage(const QStringList &lines);
     void showStatus(const QString &text);
     static QString fileFilter();
@@ -102,4 +116,5 @@ private:
     QPlainTextEdit *m_memOutput = nullptr;
     TfraExplan *m_fraExplan = nullptr;
     bool m_running = false;
+    bool m_textSettled = true;
 };

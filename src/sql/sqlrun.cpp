@@ -8,6 +8,7 @@ TvxSqlStatementRun::Outcome TvxSqlStatementRun::run(const QStringList &lines)
 {
     m_rowsAffected = -1;
     const VxSql::CleanStatement statement = VxSql::cleanStatement(lines);
+    m_skippedLines = statement.skippedLines;
     if (statement.empty)
         return Skipped;
     m_query->Close();

@@ -32,9 +32,13 @@ public:
     // Called after a statement other than a query has executed (not after an error).
     std::function<void(int statementType)> afterExecute;
     int rowsAffected() const { return m_rowsAffected; }
+    // Blank and remark lines before the text sent: where the sent text begins among the
+    // statement's lines.
+    int skippedLines() const { return m_skippedLines; }
 
 private:
     TvxOraQuery *m_query;
     TvxBindValues *m_binds;
     int m_rowsAffected = -1;
+    int m_skippedLines = 0;
 };

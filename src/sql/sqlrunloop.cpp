@@ -76,7 +76,18 @@ TvxSqlRunLoop::TvxSqlRunLoop(TvxOraQuery *query, TvxBindValues *binds, Hooks hoo
 {
 }
 
-TvxSqlRunLoop::Outcome TvxSqlRunLoop::run(const QStringList &lines)
+std::pair<int, int> TvxSqlRunLoop::errorPosition(const QString &sentText, int skippedLines,
+                                                 int byteOffset)
+{
+    if (byteOffset <= 0)
+        return {-1, -1};
+    // The server counts bytes of the text as sent (UTF-8); the editor counts characters.
+    const QString before = QString::fromUtf8(sentText.toUtf8().left(byteOffset));
+    const int lineStart = int(before.lastIndexOf(QLatin1Char('\n'))) + 1;
+    return {skippedLines + int(before.count(QLatin1Char('\n'))), int(before.size()) - lineStart};
+}
+
+TvxSqlRunLoop::Outcome TvxSqlRunLoop::run(const QStringList &lines, int firstLine)
 {
     m_continue = false;
     m_suppress = false;
@@ -89,7 +100,8 @@ TvxSqlRunLoop::Outcome TvxSqlRunLoop::run(const QStringList &lines)
     sinceInput.start();
     for (int i = 0; i < statements.size(); ++i) {
         const VxSql::Statement &s = statements[i];
-        const StatementResult result = runStatement(s.lines, s.firstLine, s.endLine, lastLine);
+        const StatementResult result =
+            runStatement(s.lines, s.firstLine, s.endLine, lastLine, firstLine);
         if (result == StopForBinds)
             return StoppedForBinds;
         if (result == Stop)
@@ -112,7 +124,8 @@ TvxSqlRunLoop::Outcome TvxSqlRunLoop::run(const QStringList &lines)
 }
 
 TvxSqlRunLoop::StatementResult TvxSqlRunLoop::runStatement(const QStringList &lines, int firstLine,
-                                                           int endLine, int lastLine)
+                                                           int endLine, int lastLine,
+                                                           int lineOffset)
 {
     TvxSqlStatementRun runner(m_query, m_binds);
     bool readOnly = true;
@@ -152,8 +165,15 @@ TvxSqlRunLoop::StatementResult TvxSqlRunLoop::runStatement(const QStringList &li
         }
         if (!output.isEmpty() && m_hooks.output)
             m_hooks.output(output);
-        if (m_hooks.selectStatement)
-            m_hooks.selectStatement(firstLine, endLine);
+        const auto *native = dynamic_cast<const EOCINativeError *>(&error);
+        const auto [line, column] = native
+                                        ? errorPosition(m_query->sentText(), runner.skippedLines(),
+                                                        native->parseErrorOffset())
+                                        : std::pair<int, int>{-1, -1};
+        if (line >= 0 && m_hooks.errorAt)
+            m_hooks.errorAt(lineOffset + firstLine + line, column);
+        else if (m_hooks.selectStatement)
+            m_hooks.selectStatement(lineOffset + firstLine, lineOffset + endLine);
         // The last statement has nothing to go on to, so its box asks nothing.
         const bool more = endLine != lastLine;
         const bool goOn =

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 class TvxOraQuery;
 class TvxBindValues;
@@ -49,6 +50,9 @@ public:
         std::function<void(const QString &text)> status;
         // A statement failed: the editor selects its lines (0-based, inclusive).
         std::function<void(int firstLine, int lastLine)> selectStatement;
+        // A statement failed where the server says: the editor's caret goes to that line
+        // and column (0-based) instead of selecting the statement.
+        std::function<void(int line, int column)> errorAt;
         // DBMS_OUTPUT lines a PL/SQL block wrote.
         std::function<void(const QStringList &lines)> output;
         // Tells the user; with a check caption the box offers that check box, shown
@@ -69,8 +73,16 @@ public:
     // binds: the window's bind grid values; may be null (a statement with binds stops).
     TvxSqlRunLoop(TvxOraQuery *query, TvxBindValues *binds, Hooks hooks = {});
 
-    // Runs the text's statements; the continue and suppress flags start false.
-    Outcome run(const QStringList &lines);
+    // Runs the text's statements; the continue and suppress flags start false. The
+    // lines begin at line firstLine of the editor (a selection, or one statement), which
+    // is what the hooks are told of lines.
+    Outcome run(const QStringList &lines, int firstLine = 0);
+
+    // Where in the statement's lines the server's byte offset into the sent text lies:
+    // {line, column}, both 0-based, the line counted from the first of `lines`;
+    // {-1, -1} when the offset is 0 (no place named).
+    static std::pair<int, int> errorPosition(const QString &sentText, int skippedLines,
+                                             int byteOffset);
 
     // After a run: the statements sent to the server, whether they failed or not.
     int statementsRun() const { return m_statementsRun; }
@@ -82,8 +94,8 @@ public:
 
 private:
     enum StatementResult { Next, Stop, StopForBinds };
-    StatementResult runStatement(const QStringList &lines, int firstLine, int endLine,
-                                 int lastLine);
+    StatementResult runStatement(const QStringList &lines, int firstLine, int endLine, int lastLine,
+                                 int lineOffset);
     bool tell(Message kind, const QString &text, const QString &checkCaption, bool checked);
     void enableOutput();
     QStringList takeOutput();

@@ -161,17 +161,29 @@ QMessageBox *createMessageBox(const QString &text, int flags, QWidget *parent)
 
 int MsgBox(const QString &text, int flags)
 {
+    return MsgBoxButtons(text, flags, {});
+}
+
+int MsgBoxButtons(const QString &text, int flags, const QStringList &buttonCaptions)
+{
     if (TvxDialogScript *script = TvxDialogScript::current()) {
         TvxDialogScript::Request request;
         request.kind = TvxDialogScript::Message;
         request.caption = applicationTitle();
         request.text = text;
         request.flags = flags;
+        request.buttonCaptions = buttonCaptions;
         const TvxDialogScript::Answer answer = script->take(request);
         return answer.result ? answer.result : defaultResultOf(flags);
     }
     flushPendingPaints();
     QMessageBox *box = createMessageBox(text, flags, dialogParent());
+    const QList<QAbstractButton *> buttons = box->buttons();
+    for (QAbstractButton *button : buttons) {
+        const int index = int(buttonsOf(flags).indexOf(button->property("vxResult").toInt()));
+        if (index >= 0 && index < buttonCaptions.size())
+            button->setText(buttonCaptions.at(index));
+    }
     box->exec();
     QAbstractButton *clicked = box->clickedButton();
     const int result = clicked ? clicked->property("vxResult").toInt() : 0;

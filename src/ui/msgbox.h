@@ -64,6 +64,9 @@ struct TvxCheckItem
 // Shows the standard message box (caption: the application title) and returns the
 // Windows result code of the pressed button.
 int MsgBox(const QString &text, int flags = 0);
+// MsgBox whose buttons, in their on-screen order, carry the given captions instead of
+// the standard ones; the result codes stay those of the flag word's buttons.
+int MsgBoxButtons(const QString &text, int flags, const QStringList &buttonCaptions);
 // Formats like the classic format function (%s %d %u %x %f %.Nf %%), then MsgBox.
 int MsgBoxFmt(const QString &format, const QVariantList &args, int flags = 0);
 // A message with check boxes ("Check0", "Check1", ...) below the text; every item's
@@ -103,7 +106,8 @@ public:
         QString text;  // message text or prompt
         int flags = 0; // message boxes
         QStringList checkCaptions;
-        QString defaultValue; // input boxes, start folder of file dialogs
+        QStringList buttonCaptions; // boxes whose buttons carry the program's own words
+        QString defaultValue;       // input boxes, start folder of file dialogs
         QString filter;
     };
     struct Answer

@@ -9,11 +9,8 @@ TvxStatusBar::TvxStatusBar(QWidget *parent) : QStatusBar(parent)
     static const Qt::Alignment alignments[PanelCount] = {Qt::AlignRight, Qt::AlignHCenter,
                                                          Qt::AlignLeft};
     for (int i = 0; i < PanelCount; ++i) {
-        auto *label = new QLabel(this);
-        label->setObjectName(QStringLiteral("pnl%1").arg(i));
+        QLabel *label = newPanel(QStringLiteral("pnl%1").arg(i));
         label->setAlignment(alignments[i] | Qt::AlignVCenter);
-        label->setFrameShape(QFrame::Panel);
-        label->setFrameShadow(QFrame::Sunken);
         label->setMinimumWidth(widths[i]);
         if (i < MessagePanel)
             label->setFixedWidth(widths[i]);
@@ -23,6 +20,23 @@ TvxStatusBar::TvxStatusBar(QWidget *parent) : QStatusBar(parent)
     // Status tips arrive as temporary messages; they belong in the message panel, and
     // the temporary message would hide the panels.
     connect(this, &QStatusBar::messageChanged, this, &TvxStatusBar::takeHint);
+}
+
+QLabel *TvxStatusBar::newPanel(const QString &objectName)
+{
+    auto *label = new QLabel(this);
+    label->setObjectName(objectName);
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    return label;
+}
+
+QLabel *TvxStatusBar::addSidePanel(const QString &objectName)
+{
+    QLabel *label = newPanel(objectName);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    addPermanentWidget(label);
+    return label;
 }
 
 void TvxStatusBar::takeHint(const QString &hint)

@@ -19,6 +19,9 @@ public:
     QString panelText(int panel) const;
     void setPanelText(int panel, const QString &text);
     QLabel *panel(int panel) const;
+    // A further panel at the right end, sized to its text, for a state the main window
+    // shows beside the numbered panels.
+    QLabel *addSidePanel(const QString &objectName);
 
     // Writes the progress message into the message panel and repaints at once.
     void showProgress(int count, int total);
@@ -26,6 +29,7 @@ public:
 
 private:
     void takeHint(const QString &hint);
+    QLabel *newPanel(const QString &objectName);
 
     QLabel *m_panels[PanelCount];
     bool m_takingHint = false;

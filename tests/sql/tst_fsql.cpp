@@ -25,8 +25,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -35,10 +37,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -160,7 +164,8 @@ TEST_F(SqlWindowTest, AFailingStatementIsSelectedAndTheRunStops)
 {
     TfrmSQL *w = openWindow();
     ASSERT_NE(w, nullptr);
-    w->editor()->setText("SELECT * FROM DEPT\n/\nUPDATE NOSUCH\n  SET X = 1\n/\n"
+    // An error the server names no place for (a child row exists): the lines are selected.
+    w->editor()->setText("SELECT * FROM DEPT\n/\nDELETE FROM DEPT\n  WHERE DEPTNO = 10\n/\n"
                          "DELETE FROM DEPT WHERE DEPTNO = 40");
     script.answer(VxMb::IdOk);
     w->Execute();
@@ -171,6 +176,131 @@ TEST_F(SqlWindowTest, AFailingStatementIsSelectedAndTheRunStops)
     w->editor()->selectionRange(&fromLine, &fromCol, &toLine, &toCol);
     EXPECT_EQ(fromLine, 2);
     EXPECT_EQ(toLine, 4);
+}
+
+// After a server error that names a place in the statement, the caret goes there: in
+// the editor's own lines (remark and blank lines before the statement, the statement's
+// own line breaks, text before it in the editor, characters of more than one byte).
+TEST_F(SqlWindowTest, TheCaretGoesWhereTheServerFoundTheError)
+{
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    const struct
+    {
+        const char *text;
+        int line, column;
+    } cases[] = {
+        {"SELECT ENAMX FROM EMP", 0, 7},
+        {"SELECT *\n  FROM NOSUCH", 1, 7},
+        {"SELECT 1 FROM DUAL\n/\nREM why\n\nUPDATE EMP\n   SET SALX = 1", 5, 7},
+        {"SELECT 'ユーザー名' AS X, ENAMX FROM EMP", 0, 21},
+        {"BEGIN\n  UPDATE NOSUCH SET X = 1;\nEND;", 1, 9},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        w->editor()->setText(QString::fromUtf8(c.text));
+        w->editor()->setCaret(0, 0);
+        script.answer(VxMb::IdOk);
+        w->Execute();
+        EXPECT_FALSE(w->editor()->hasSelection());
+        EXPECT_EQ(w->editor()->caretLine(), c.line);
+        EXPECT_EQ(w->editor()->caretColumn(), c.column);
+    }
+}
+
+// With a selection the selected lines run, whole, and the lines told of are the
+// editor's; a selection ending at the start of a line leaves that line out.
+TEST_F(SqlWindowTest, WithASelectionOnlyTheSelectedLinesRun)
+{
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    const QString text = "UPDATE DEPT SET LOC = 'A' WHERE DEPTNO = 10\n/\n"
+                         "UPDATE DEPT SET LOC = 'B'\n  WHERE DEPTNO = 20\n/\n"
+                         "UPDATE DEPT SET LOC = 'C' WHERE DEPTNO = 30";
+    const struct
+    {
+        int fromLine, fromColumn, toLine, toColumn;
+        QStringList sent;
+    } cases[] = {
+        {-1,
+         0,
+         0,
+         0, // no selection: the whole text
+         {"UPDATE DEPT SET LOC = 'A' WHERE DEPTNO = 10",
+          "UPDATE DEPT SET LOC = 'B'\n  WHERE DEPTNO = 20",
+          "UPDATE DEPT SET LOC = 'C' WHERE DEPTNO = 30"}},
+        {2, 5, 3, 4, {"UPDATE DEPT SET LOC = 'B'\n  WHERE DEPTNO = 20"}},
+        {2, 0, 4, 0, {"UPDATE DEPT SET LOC = 'B'\n  WHERE DEPTNO = 20"}},
+        // Whole lines: the selected part of a statement fails alone and stops the run.
+        {3, 2, 5, 3, {"  WHERE DEPTNO = 20"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sent.join(" | ").toStdString());
+        w->editor()->setText(text);
+        if (c.fromLine >= 0)
+            w->editor()->setSelectionRange(c.fromLine, c.fromColumn, c.toLine, c.toColumn);
+        testkit::oci().journalClear();
+        script.setAnswerer([](const TvxDialogScript::Request &) {
+            return TvxDialogScript::Answer{VxMb::IdOk, {}, true, {}};
+        });
+        w->Execute();
+        QStringList sent = journal();
+        sent.removeIf([](const QString &t) { return t.contains("DBMS_TRANSACTION"); });
+        EXPECT_EQ(sent, c.sent);
+        // The error of the part is told in the editor's line, not the selection's first.
+        if (c.sent.first().startsWith("  WHERE")) {
+            EXPECT_EQ(w->editor()->caretLine(), 3);
+        }
+    }
+}
+
+// The statement the caret stands in runs alone: the lines between the "/" lines around
+// it, its closing "/" line included; after the last "/" nothing runs.
+TEST_F(SqlWindowTest, TheStatementAtTheCaretRunsAlone)
+{
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    QAction *current = w->action("actExecuteCurrent");
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->text(), "カーソル位置の文を実行");
+    auto *menu = w->findChild<QMenu *>("mnuSQLExec");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->actions().contains(current));
+    auto *bar = w->findChild<QToolBar *>("tbSQL");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->actions().contains(current));
+
+    const QString text = "SELECT DNAME FROM DEPT\n/\nUPDATE EMP SET SAL = SAL\n"
+                         "  WHERE EMPNO = 7839\n/\nSELECT ENAME FROM EMP\n/\n";
+    const struct
+    {
+        int line;
+        const char *sent; // nothing when empty
+    } cases[] = {
+        {0, "SELECT DNAME FROM DEPT"},
+        {1, "SELECT DNAME FROM DEPT"},
+        {2, "UPDATE EMP SET SAL = SAL\n  WHERE EMPNO = 7839"},
+        {3, "UPDATE EMP SET SAL = SAL\n  WHERE EMPNO = 7839"},
+        {5, "SELECT ENAME FROM EMP"},
+        {7, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        w->editor()->setText(text);
+        w->editor()->setCaret(c.line, 0);
+        testkit::oci().journalClear();
+        script.setAnswerer([](const TvxDialogScript::Request &) {
+            return TvxDialogScript::Answer{VxMb::IdOk, {}, true, {}};
+        });
+        current->trigger();
+        // Of the text's statements only this one reached the server (the result frame and
+        // the status bar ask their own questions).
+        QStringList sent = journal();
+        sent.removeIf([&](const QString &t) { return !text.contains(t); });
+        EXPECT_EQ(sent, *c.sent ? QStringList{c.sent} : QStringList{});
+    }
+    w->editor()->setText("\n");
+    EXPECT_FALSE(current->isEnabled());
 }
 
 TEST_F(SqlWindowTest, RecalledEntriesAndTheLog)
@@ -259,6 +389,197 @@ TEST_F(SqlWindowTest, ClosingTheConnectionClosesItsSqlWindows)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
     EXPECT_TRUE(main->findChildren<TfrmSQL *>().isEmpty());
+}
+
+// The status bar says whether the current connection's main session holds an open
+// transaction, as the server tells after each of the program's statements, commit and
+// rollback; a normal log-off commits what is open.
+TEST_F(SqlWindowTest, TheStatusBarTellsOfAnOpenTransactionAndLogoffCommitsIt)
+{
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    auto *panel = main->findChild<QLabel *>("pnlTransaction");
+    ASSERT_NE(panel, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(panel->text(), "");
+    auto run = [w](const char *text) {
+        return [w, text] {
+            w->editor()->setText(QString::fromUtf8(text));
+            w->Execute();
+        };
+    };
+    auto trigger = [this](const char *action) {
+        return [this, action] { main->action(QString::fromLatin1(action))->trigger(); };
+    };
+    const struct
+    {
+        const char *step;
+        std::function<void()> act;
+        bool open;
+    } steps[] = {
+        {"a query", run("SELECT * FROM DEPT"), false},
+        {"an update", run("UPDATE DEPT SET LOC = 'KOBE' WHERE DEPTNO = 10"), true},
+        {"another query", run("SELECT * FROM EMP"), true},
+        {"commit", trigger("actDBCommit"), false},
+        {"a failing update", run("UPDATE NOSUCH SET X = 1"), false},
+        {"a delete", run("DELETE FROM BONUS"), true},
+        {"rollback", trigger("actDBRollback"), false},
+        {"an insert", run("INSERT INTO DEPT VALUES (50, 'QA', 'NARA')"), true},
+        {"DDL after it", run("CREATE TABLE TXN_T (A NUMBER)"), false},
+        {"a typed block", run("BEGIN UPDATE EMP SET SAL = SAL WHERE EMPNO = 7839; END;"), true},
+        {"a typed commit", run("COMMIT"), false},
+        {"the last update", run("UPDATE DEPT SET LOC = 'SAKAI' WHERE DEPTNO = 20"), true},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        step.act();
+        QApplication::processEvents();
+        EXPECT_EQ(panel->text(), step.open ? "トランザクション実行中" : "");
+    }
+    EXPECT_TRUE(journal().contains("SELECT DBMS_TRANSACTION.LOCAL_TRANSACTION_ID FROM DUAL"));
+
+    // Logged off unasked, the open update is committed, not lost.
+    ASSERT_TRUE(main->currentConnection()->logoff());
+    QApplication::processEvents();
+    EXPECT_EQ(panel->text(), "");
+    testkit::OciSession check;
+    ASSERT_EQ(check.logon("DEMO", "SCOTT", "TIGER"), OCI_SUCCESS) << check.errorText();
+    EXPECT_EQ(check.query("SELECT LOC FROM DEPT WHERE DEPTNO = 20")[0][0], "SAKAI");
+    EXPECT_EQ(check.query("SELECT COUNT(*) FROM DEPT WHERE DEPTNO = 50")[0][0], "1");
+}
+
+// Closing a window whose typed text was neither run nor saved asks first: Yes saves
+// (and a save that does not happen keeps the window), No lets the text go, Cancel keeps
+// everything. Text that was run, saved or is blank closes unasked.
+TEST_F(SqlWindowTest, ClosingWithUnsavedTextAsksFirst)
+{
+    enum Before { Typed, Run, Saved, Blank };
+    const struct
+    {
+        const char *what;
+        Before before;
+        QList<int> answers; // message boxes; -1: the save dialog is cancelled, -2: a path
+        bool asked, closed, written;
+    } cases[] = {
+        {"cancel", Typed, {VxMb::IdCancel}, true, false, false},
+        {"no", Typed, {VxMb::IdNo}, true, true, false},
+        {"yes, save cancelled", Typed, {VxMb::IdYes, -1}, true, false, false},
+        {"yes, saved", Typed, {VxMb::IdYes, -2, VxMb::IdOk}, true, true, true},
+        {"run before", Run, {}, false, true, false},
+        {"saved before", Saved, {}, false, true, true},
+        {"blank", Blank, {}, false, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = files.filePath(QString::fromUtf8(c.what) + ".sql");
+        QPointer<TfrmSQL> w = openWindow();
+        ASSERT_FALSE(w.isNull());
+        w->editor()->setText(c.before == Blank ? "  \n" : "SELECT * FROM DEPT");
+        if (c.before == Run)
+            w->Execute();
+        if (c.before == Saved) {
+            script.answerPaths({path});
+            script.answer(VxMb::IdOk);
+            w->SaveFile();
+        }
+        const int before = int(script.requests().size());
+        for (int a : c.answers) {
+            if (a == -1)
+                script.answerCancel();
+            else if (a == -2)
+                script.answerPaths({path});
+            else
+                script.answer(a);
+        }
+        EXPECT_EQ(w->closeForm(), c.closed);
+        const auto requests = script.requests().mid(before);
+        EXPECT_EQ(!requests.isEmpty() && requests[0].text == TfrmSQL::unsavedQuestion(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(requests[0].flags, VxMb::YesNoCancel | VxMb::IconQuestion);
+        }
+        EXPECT_EQ(QFile::exists(path), c.written);
+        if (!c.closed) {
+            EXPECT_EQ(w->editor()->text(), "SELECT * FROM DEPT");
+            script.answer(VxMb::IdNo);
+            EXPECT_TRUE(w->closeForm());
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+    }
+}
+
+// With the setting on, log-off and exit ask of an open transaction whether to commit or
+// roll it back; cancel keeps the connection and the program. Without the setting, or
+// without a transaction, nothing is asked and the log-off commits.
+TEST_F(SqlWindowTest, LogoffAndExitAskAboutAnOpenTransactionWhenSet)
+{
+    enum How { Logoff, Exit };
+    const struct
+    {
+        const char *what;
+        bool setting, transaction;
+        How how;
+        int answer;       // 0: no question expected
+        const char *sent; // COMMIT, ROLLBACK or nothing
+        bool ended;
+        const char *loc; // DEPT 10's LOC afterwards, as another session reads it
+    } cases[] = {
+        {"setting off", false, true, Logoff, 0, "", true, "KOBE"},
+        {"no transaction", true, false, Logoff, 0, "", true, "NEW YORK"},
+        {"commit", true, true, Logoff, VxMb::IdYes, "COMMIT", true, "KOBE"},
+        {"roll back", true, true, Logoff, VxMb::IdNo, "ROLLBACK", true, "NEW YORK"},
+        {"cancel", true, true, Logoff, VxMb::IdCancel, "", false, "NEW YORK"},
+        {"exit, cancel", true, true, Exit, VxMb::IdCancel, "", false, "NEW YORK"},
+        {"exit, roll back", true, true, Exit, VxMb::IdNo, "ROLLBACK", true, "NEW YORK"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!main->currentConnection())
+            main->startLogon(TCommandLine::parse({"/U=scott/tiger@demo"}));
+        VxBrowserView *connection = main->currentConnection();
+        ASSERT_NE(connection, nullptr);
+        Settings::instance().AskTransaction = c.setting;
+        connection->services()->ExecStatement("UPDATE DEPT SET LOC = 'NEW YORK' WHERE DEPTNO = 10");
+        connection->commit();
+        if (c.transaction)
+            connection->services()->ExecStatement("UPDATE DEPT SET LOC = 'KOBE' WHERE DEPTNO = 10");
+        testkit::oci().journalClear();
+        const int before = int(script.requests().size());
+        if (c.answer)
+            script.answer(c.answer);
+        bool ended = false;
+        if (c.how == Logoff) {
+            ended = connection->logoff();
+        } else {
+            ended = main->close();
+            if (ended)
+                main->show();
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(ended, c.ended);
+        const auto requests = script.requests().mid(before);
+        if (c.answer) {
+            ASSERT_EQ(requests.size(), 1);
+            EXPECT_EQ(requests[0].text,
+                      "データベース [ SCOTT @ DEMO ] のトランザクションが確定していません。");
+            EXPECT_EQ(requests[0].buttonCaptions,
+                      (QStringList{"コミット", "ロールバック", "キャンセル"}));
+            EXPECT_EQ(requests[0].flags, VxMb::YesNoCancel | VxMb::IconQuestion);
+        } else {
+            EXPECT_TRUE(requests.isEmpty());
+        }
+        QStringList ends = journal();
+        ends.removeIf([](const QString &t) { return t != "COMMIT" && t != "ROLLBACK"; });
+        EXPECT_EQ(ends, *c.sent ? QStringList{c.sent} : QStringList{});
+        EXPECT_EQ(main->currentConnection() != nullptr, !c.ended || c.how == Exit);
+        if (!c.ended)
+            connection->rollback();
+        testkit::OciSession check;
+        ASSERT_EQ(check.logon("DEMO", "SCOTT", "TIGER"), OCI_SUCCESS) << check.errorText();
+        EXPECT_EQ(check.query("SELECT LOC FROM DEPT WHERE DEPTNO = 10")[0][0], c.loc);
+        if (c.how == Exit && c.ended && main->currentConnection())
+            main->currentConnection()->logoff();
+    }
 }
 
 TEST_F(SqlWindowTest, BindValuesAreAskedForThenUsed)

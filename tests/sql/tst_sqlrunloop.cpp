@@ -325,6 +325,31 @@ TEST(RunLoopTexts, ElapsedTimeAsHoursMinutesSeconds)
         EXPECT_EQ(TvxSqlRunLoop::elapsedText(c.ms), QString::fromUtf8(c.text)) << c.ms;
 }
 
+// The server's byte offset into the sent text, as a line and column of the statement's
+// lines: past the lines dropped before it, across its line breaks, in characters.
+TEST(RunLoopTexts, ErrorOffsetBecomesLineAndColumn)
+{
+    const struct
+    {
+        const char *sent;
+        int skipped, offset, line, column;
+    } cases[] = {
+        {"SELECT X FROM T", 0, 0, -1, -1}, // no place named
+        {"SELECT X FROM T", 0, 7, 0, 7},
+        {"SELECT X FROM T", 2, 7, 2, 7},
+        {"SELECT *\n  FROM NOSUCH", 0, 16, 1, 7},
+        {"SELECT *\n  FROM NOSUCH", 1, 9, 2, 0},
+        {"SELECT 'ユーザー' AS X, Y FROM T", 0, 28, 0, 20}, // 3 bytes a character
+        {"SELECT X", 0, 99, 0, 8},                          // past the end: at the end
+    };
+    for (const auto &c : cases) {
+        const auto [line, column] =
+            TvxSqlRunLoop::errorPosition(QString::fromUtf8(c.sent), c.skipped, c.offset);
+        EXPECT_EQ(line, c.line) << c.sent << " @" << c.offset;
+        EXPECT_EQ(column, c.column) << c.sent << " @" << c.offset;
+    }
+}
+
 class HistoryTest : public ::testing::Test
 {
 protected:

@@ -15,6 +15,7 @@ namespace {
 std::mutex g_registryMutex;
 std::set<SessionImpl *> g_sessions;
 std::atomic<int> g_nextSid{10};
+std::atomic<int64_t> g_nextTxn{1};
 
 bool isDdl(sql::StmtType t)
 {
@@ -127,6 +128,21 @@ SessionImpl::SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, sqlite3 *r
 
 SessionImpl::~SessionImpl()
 {
+    close();
+}
+
+void SessionImpl::end()
+{
+    if (m_closed)
+        return;
+    if (m_inTxn && m_broken.load() == 0) {
+        try {
+            commit();
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
     close();
 }
 
@@ -247,6 +263,17 @@ void SessionImpl::beginWrite(bool nowait)
     if (rc != SQLITE_OK)
         throw sqliteError(m_conn, rc);
     m_inTxn = true;
+    m_txnNumber = g_nextTxn++;
+}
+
+std::string SessionImpl::localTransactionId() const
+{
+    if (!m_inTxn)
+        return {};
+    // Shaped as the server's: an undo segment (RBS0..RBS3 hold numbers 1..4), a slot
+    // and a sequence that no other transaction shares.
+    return std::to_string(1 + m_sid % 4) + "." + std::to_string(m_sid) + "." +
+           std::to_string(m_txnNumber);
 }
 
 void SessionImpl::commit()

@@ -185,6 +185,7 @@ public:
     void commit() override;
     void rollback() override;
     void interrupt() override;
+    void end() override;
     void close() override;
     const std::string &userName() const override { return m_user; }
     int sid() const override { return m_sid; }
@@ -234,6 +235,9 @@ public:
     // Schema of unqualified names (ALTER SESSION SET CURRENT_SCHEMA), the user's by default.
     const std::string &schema() const { return m_schema.empty() ? m_user : m_schema; }
     bool inTransaction() const { return m_inTxn; }
+    // DBMS_TRANSACTION.LOCAL_TRANSACTION_ID: "undo.slot.sequence" of the open
+    // transaction, empty without one.
+    std::string localTransactionId() const;
     // Ends a transaction that a failed statement began and nothing else holds, so that
     // it keeps no locks.
     void dropEmptyTransaction();
@@ -316,6 +320,7 @@ private:
     int64_t m_uid;
     int m_sid;
     bool m_inTxn = false;
+    int64_t m_txnNumber = 0; // numbers each transaction of the process as it begins
     std::vector<std::string> m_savepoints;
     std::atomic<int> m_broken{0};
     std::atomic<bool> m_cancel{false};

@@ -325,6 +325,16 @@ void vxSessionIds(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_text(ctx, ids.c_str(), int(ids.size()), SQLITE_TRANSIENT);
 }
 
+void vxLocalTransactionId(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    auto *s = static_cast<SessionImpl *>(sqlite3_user_data(ctx));
+    const std::string id = s->localTransactionId();
+    if (id.empty())
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_text(ctx, id.c_str(), int(id.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 void registerEngineFunctions(sqlite3 *db, SessionImpl *session)
@@ -343,6 +353,8 @@ void registerEngineFunctions(sqlite3 *db, SessionImpl *session)
     sqlite3_create_function(db, "vx_sesstat", 2, SQLITE_UTF8, session, vxSesstat, nullptr, nullptr);
     sqlite3_create_function(db, "vx_session_ids", 0, SQLITE_UTF8, session, vxSessionIds, nullptr,
                             nullptr);
+    sqlite3_create_function(db, "vx_local_transaction_id", 0, SQLITE_UTF8, session,
+                            vxLocalTransactionId, nullptr, nullptr);
 }
 
 } // namespace vxsim

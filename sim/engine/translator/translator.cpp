@@ -158,6 +158,7 @@ public:
                        int offset, const std::vector<ExprPtr> *callArgs, size_t firstArg, Scope &s,
                        OType *type);
     std::optional<std::string> objectPath(const Expr &e, Scope &s, OType *type);
+    std::optional<std::string> serverPackageCall(const Expr &e, OType *type);
 
     int m_aliasCounter = 0;
     int m_viewDepth = 0;
@@ -503,6 +504,25 @@ std::string Translator::member(const std::string &baseSql, const OType &baseType
     if (!r)
         throw errAt(904, offset, {"\"" + name + "\""});
     return *r;
+}
+
+// Functions of the server's own packages that SQL may call. What the session
+// knows, so the engine answers them.
+std::optional<std::string> Translator::serverPackageCall(const Expr &e, OType *type)
+{
+    std::vector<std::string> parts = e.name.parts;
+    if (e.quoted || parts.size() < 2 || parts.size() > 3 || !e.args.empty())
+        return std::nullopt;
+    if (parts.size() == 3) {
+        if (parts[0] != "SYS")
+            return std::nullopt;
+        parts.erase(parts.begin());
+    }
+    if (parts[0] == "DBMS_TRANSACTION" && parts[1] == "LOCAL_TRANSACTION_ID") {
+        *type = strType(200);
+        return std::string("vx_local_transaction_id()");
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> Translator::objectPath(const Expr &e, Scope &s, OType *type)
@@ -1818,6 +1838,8 @@ std::string Translator::column(const Expr &e, Scope &s, TExpr &out)
     if (std::optional<std::string> ref = outerRef(e, type))
         return *ref;
     // A stored function called without parentheses.
+    if (std::optional<std::string> call = serverPackageCall(e, type))
+        return *call;
     if (!e.quoted && parts.size() <= 3)
         if (std::optional<std::string> call = storedCall(e, s, type))
             return *call;
@@ -2031,6 +2053,8 @@ std::string Translator::plainFunc(const Expr &e, Scope &s, TExpr &result)
             // A member function of a PL/SQL variable: v.method(...).
             if (std::optional<std::string> ref = outerRef(e, type))
                 return *ref;
+            if (std::optional<std::string> call = serverPackageCall(e, type))
+                return *call;
         }
         if (std::optional<std::string> call = storedCall(e, s, type))
             return *call;

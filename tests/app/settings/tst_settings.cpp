@@ -94,6 +94,7 @@ const std::vector<Row> &vocabulary()
             {"", "UserLowerName", T::Bool, false},
             {"", "DebugDialog", T::Bool, true},
             {"", "DebugCompile", T::Bool, true},
+            {"", "AskTransaction", T::Bool, false},
             {"", "DateFormat", T::Str, "yyyy/MM/dd"},
             {"", "TimeFormat", T::Str, "HH:mm:ss"},
             {"", "DefaultDateFormat", T::Int, 0},

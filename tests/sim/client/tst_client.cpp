@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <regex>
 #include <thread>
 
 using testkit::oci;
@@ -512,6 +513,134 @@ TEST_F(ClientTest, ConstraintAndParseErrorsReadAsTheServerWordsThem)
     oci().OCIAttrGet(st, OCI_HTYPE_STMT, &offset, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET, scott.err);
     EXPECT_EQ(offset, sql.find("ENAMX"));
     oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+}
+
+// The offset of an error in the statement text, on the error handle (as clients read it)
+// and on the statement handle alike; a statement that succeeds clears it.
+TEST_F(ClientTest, ErrorOffsetPointsAtTheOffendingText)
+{
+    const struct
+    {
+        const char *sql;
+        sb4 code;
+        const char *at; // the text the offset points at
+    } cases[] = {
+        {"SELECT EMPNO, ENAMX FROM EMP", 904, "ENAMX"},
+        {"SELECT * FROM EMP WHERE NOSUCHCOL = 1", 904, "NOSUCHCOL"},
+        {"UPDATE EMP SET SALX = 1", 904, "SALX"},
+        {"SELECT ENAME FROM NOSUCH", 942, "NOSUCH"},
+        {"DELETE FROM EMP E WHERE EXISTS (SELECT 1 FROM NOTHERE)", 942, "NOTHERE"},
+        {"SELECT ENAME FROM EMP WHERE", 936, ""},
+        {"SELECT ENAME FORM EMP", 923, "EMP"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const std::string sql = c.sql;
+        OCIStmt *st = nullptr;
+        EXPECT_EQ(scott.exec(sql, &st), OCI_ERROR);
+        EXPECT_EQ(scott.errorCode(), c.code) << scott.errorText();
+        const size_t expected =
+            *c.at ? sql.rfind(c.at) : sql.size(); // an empty text: the end of the statement
+        ub2 onError = 0, onStatement = 0;
+        EXPECT_EQ(oci().OCIAttrGet(scott.err, OCI_HTYPE_ERROR, &onError, nullptr,
+                                   OCI_ATTR_PARSE_ERROR_OFFSET, scott.err),
+                  OCI_SUCCESS);
+        oci().OCIAttrGet(st, OCI_HTYPE_STMT, &onStatement, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET,
+                         scott.err);
+        EXPECT_EQ(onError, expected);
+        EXPECT_EQ(onStatement, expected);
+        oci().OCIHandleFree(st, OCI_HTYPE_STMT);
+
+        ASSERT_EQ(scott.exec("SELECT ENAME FROM EMP"), OCI_SUCCESS);
+        ub2 after = 99;
+        oci().OCIAttrGet(scott.err, OCI_HTYPE_ERROR, &after, nullptr, OCI_ATTR_PARSE_ERROR_OFFSET,
+                         scott.err);
+        EXPECT_EQ(after, 0);
+    }
+}
+
+// A session that ends normally commits its open transaction, as the server does at
+// log-off; only a client that dies (its handles freed without an end) or a broken
+// connection loses the work.
+TEST_F(ClientTest, NormalSessionEndCommitsAndOnlyLossRollsBack)
+{
+    enum End { SessionEnd, ProcessDies, ConnectionBreaks };
+    const struct
+    {
+        const char *what;
+        End end;
+        const char *rowsAfter;
+    } cases[] = {
+        {"OCISessionEnd", SessionEnd, "1"},
+        {"environment freed without an end", ProcessDies, "0"},
+        {"connection broken, then ended", ConnectionBreaks, "0"},
+    };
+    int deptno = 60;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string where = " WHERE DEPTNO = " + std::to_string(deptno);
+        {
+            OciSession writer;
+            ASSERT_EQ(writer.logon("TESTDB", "SCOTT", "TIGER"), OCI_SUCCESS) << writer.errorText();
+            ASSERT_EQ(writer.exec("INSERT INTO DEPT VALUES (" + std::to_string(deptno) +
+                                  ", 'QA', 'OSAKA')"),
+                      OCI_SUCCESS)
+                << writer.errorText();
+            switch (c.end) {
+            case SessionEnd:
+                EXPECT_EQ(oci().OCISessionEnd(writer.svc, writer.err, writer.ses, OCI_DEFAULT),
+                          OCI_SUCCESS)
+                    << writer.errorText();
+                break;
+            case ProcessDies:
+                oci().OCIHandleFree(writer.env, OCI_HTYPE_ENV);
+                writer.env = nullptr;
+                break;
+            case ConnectionBreaks:
+                oci().breakSessions("SCOTT");
+                oci().OCISessionEnd(writer.svc, writer.err, writer.ses, OCI_DEFAULT);
+                break;
+            }
+        }
+        OciSession reader;
+        ASSERT_EQ(reader.logon("TESTDB", "SCOTT", "TIGER"), OCI_SUCCESS) << reader.errorText();
+        EXPECT_EQ(reader.query("SELECT COUNT(*) FROM DEPT" + where)[0][0], c.rowsAfter);
+        ++deptno;
+    }
+}
+
+// DBMS_TRANSACTION.LOCAL_TRANSACTION_ID: NULL outside a transaction, one id of the
+// server's shape for the whole of one, another for the next, and each session its own.
+TEST_F(ClientTest, LocalTransactionIdFollowsTheTransaction)
+{
+    const std::string ask = "SELECT DBMS_TRANSACTION.LOCAL_TRANSACTION_ID FROM DUAL";
+    auto id = [&](OciSession &s, const std::string &sql) {
+        const auto rows = s.query(sql);
+        EXPECT_EQ(rows.size(), 1u) << s.errorText();
+        return rows.empty() ? std::string("?") : rows[0][0];
+    };
+    OciSession other;
+    ASSERT_EQ(other.logon("TESTDB", "SCOTT", "TIGER"), OCI_SUCCESS) << other.errorText();
+
+    EXPECT_EQ(id(scott, ask), "<null>");
+    EXPECT_EQ(id(scott, "SELECT ENAME FROM EMP WHERE EMPNO = 7839"), "KING");
+    EXPECT_EQ(id(scott, ask), "<null>") << "a query begins no transaction";
+
+    ASSERT_EQ(scott.exec("UPDATE EMP SET SAL = SAL + 1 WHERE EMPNO = 7839"), OCI_SUCCESS);
+    const std::string first = id(scott, ask);
+    EXPECT_TRUE(std::regex_match(first, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << first;
+    EXPECT_EQ(id(scott, "SELECT SYS.DBMS_TRANSACTION.LOCAL_TRANSACTION_ID() FROM DUAL"), first);
+    ASSERT_EQ(scott.exec("DELETE FROM BONUS"), OCI_SUCCESS);
+    EXPECT_EQ(id(scott, ask), first) << "one transaction, one id";
+    EXPECT_EQ(id(other, ask), "<null>") << "another session has none";
+
+    ASSERT_EQ(scott.exec("COMMIT"), OCI_SUCCESS);
+    EXPECT_EQ(id(scott, ask), "<null>");
+    ASSERT_EQ(scott.exec("UPDATE EMP SET SAL = SAL - 1 WHERE EMPNO = 7839"), OCI_SUCCESS);
+    const std::string second = id(scott, ask);
+    EXPECT_FALSE(second == "<null>" || second == first) << second;
+    ASSERT_EQ(oci().OCITransRollback(scott.svc, scott.err, OCI_DEFAULT), OCI_SUCCESS);
+    EXPECT_EQ(id(scott, ask), "<null>");
 }
 
 TEST_F(ClientTest, TruncationAndNullFetchAreReported)
