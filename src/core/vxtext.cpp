@@ -176,6 +176,17 @@ QString OwnerPrefix(const QString &owner, const QString &referenceOwner, bool te
     return write ? QuoteName(trimmed, lowerCaseNames) + u'.' : QString();
 }
 
+QStringList EditorLines(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.isEmpty())
+        return {};
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.split(QLatin1Char('\n'));
+}
+
 void RemoveEmptyLines(QStringList &lines)
 {
     RemoveEmptyLines(lines, Settings::instance().TextOut.NullLine);

@@ -16,6 +16,9 @@
 // (setting UserLowerName). The name is neither trimmed nor upper-cased. An empty name
 // stays empty: quotes would not make it a name.
 QString QuoteName(const QString &name);
+// The lines of an editor's text: any line break splits (CR LF, CR, LF); a final break
+// ends the last line; an empty text has none.
+QStringList EditorLines(QString text);
 QString QuoteName(const QString &name, bool lowerCaseNames);
 // The quoted owner and "." before a name, or an empty text. Interactively always; in
 // text output by the TEXTOUT setting Schema (0 always, 1 not for the connected user, 2

@@ -42,14 +42,7 @@ StorageContext storageContext(int typeCode, const VxConnection &c, const TvxDDLO
 // A script as an editor holds it: line breaks of any kind inside a line split it.
 QStringList editorLines(const QStringList &lines)
 {
-    QString all = lines.join(QLatin1Char('\n'));
-    all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    all.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (all.isEmpty())
-        return {};
-    if (all.endsWith(QLatin1Char('\n')))
-        all.chop(1);
-    return all.split(QLatin1Char('\n'));
+    return EditorLines(lines.join(QLatin1Char('\n')));
 }
 
 // ---- Readers: the dictionary into the type's model, as the definition window reads it

@@ -1,5 +1,7 @@
 #include "frames/keycolumns.h"
 
+#include "ui/vxedit.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,16 +27,6 @@ QListWidget *columnList(QWidget *parent, const char *name)
     return list;
 }
 
-QToolButton *textButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
-}
-
 } // namespace
 
 TvxKeyColumnPicker::TvxKeyColumnPicker(QWidget *parent, bool allButtons) : QWidget(parent)
@@ -50,16 +42,16 @@ TvxKeyColumnPicker::TvxKeyColumnPicker(QWidget *parent, bool allButtons) : QWidg
     auto *buttons = new QVBoxLayout;
     buttons->addStretch();
     if (allButtons) {
-        btnInsAll = textButton(this, "btnInsAll", QStringLiteral("全て追加"));
+        btnInsAll = textToolButton(this, "btnInsAll", QStringLiteral("全て追加"));
         buttons->addWidget(btnInsAll);
         connect(btnInsAll, &QToolButton::clicked, this, [this] { add(true); });
     }
-    btnIns = textButton(this, "btnIns", QStringLiteral("追加"));
-    btnDel = textButton(this, "btnDel", QStringLiteral("削除"));
+    btnIns = textToolButton(this, "btnIns", QStringLiteral("追加"));
+    btnDel = textToolButton(this, "btnDel", QStringLiteral("削除"));
     buttons->addWidget(btnIns);
     buttons->addWidget(btnDel);
     if (allButtons) {
-        btnDelAll = textButton(this, "btnDelAll", QStringLiteral("全て削除"));
+        btnDelAll = textToolButton(this, "btnDelAll", QStringLiteral("全て削除"));
         buttons->addWidget(btnDelAll);
         connect(btnDelAll, &QToolButton::clicked, this, [this] { remove(true); });
     }

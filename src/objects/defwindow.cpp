@@ -28,12 +28,7 @@
 
 QToolButton *definitionToolButton(QWidget *parent, const char *name, const QString &text)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
+    return textToolButton(parent, name, text);
 }
 
 TvxDefinitionChrome buildDefinitionChrome(QWidget *form, QVBoxLayout *root)

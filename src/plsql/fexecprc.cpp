@@ -35,12 +35,7 @@ namespace {
 
 QToolButton *toolButton(QWidget *parent, const char *name, const QString &text)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return b;
+    return textToolButton(parent, name, text);
 }
 
 constexpr int kNodeRole = Qt::UserRole + 1;

@@ -1,6 +1,7 @@
 #include "ui/vxedit.h"
 
 #include <QRegularExpressionValidator>
+#include <QToolButton>
 
 bool isBlankText(const QString &text)
 {
@@ -250,4 +251,14 @@ bool TvxRadioButton::isModified() const
 bool TvxRadioButton::isEmpty() const
 {
     return !isChecked();
+}
+
+QToolButton *textToolButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolTip(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+class QToolButton;
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -138,3 +140,6 @@ public:
 private:
     bool m_baseline = false;
 };
+
+// A tool button that shows its text (also as its tip); its objectName is `name`.
+QToolButton *textToolButton(QWidget *parent, const char *name, const QString &text);

@@ -1,6 +1,7 @@
 #include "ui/vxeditor.h"
 
 #include "core/textfile.h"
+#include "core/vxtext.h"
 
 #include <Qsci/qscimacro.h>
 
@@ -541,14 +542,7 @@ void TvxEditor::contextMenuEvent(QContextMenuEvent *event)
 
 QStringList TvxEditor::textLines() const
 {
-    QString all = text();
-    all.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    all.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (all.isEmpty())
-        return {};
-    if (all.endsWith(QLatin1Char('\n')))
-        all.chop(1);
-    return all.split(QLatin1Char('\n'));
+    return EditorLines(text());
 }
 
 void TvxEditor::setTextLines(const QStringList &lines)
