@@ -1079,6 +1079,14 @@ QVariant Settings::value(const QString &key, const QString &name) const
     return current(f.ptr, f.type);
 }
 
+QList<std::pair<QString, QString>> Settings::valueNames() const
+{
+    QList<std::pair<QString, QString>> names;
+    for (const Field &f : fieldTable().fields)
+        names.append({f.key, f.name});
+    return names;
+}
+
 bool Settings::setValue(const QString &key, const QString &name, const QVariant &value)
 {
     const FieldTable &table = fieldTable();
