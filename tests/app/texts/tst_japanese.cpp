@@ -311,9 +311,8 @@ TEST_F(JapaneseTextsTest, EveryWindowAndDialogSpeaksJapanese)
     // Qt's own: message boxes with every set of buttons, the file dialog.
     for (const int buttons : {VxMb::Ok, VxMb::OkCancel, VxMb::YesNo, VxMb::YesNoCancel,
                               VxMb::RetryCancel, VxMb::AbortRetryIgnore}) {
-        walkModal(QStringLiteral("MsgBox %1").arg(buttons), [&] {
-            MsgBox(QStringLiteral("確認"), buttons | VxMb::IconQuestion);
-        });
+        walkModal(QStringLiteral("MsgBox %1").arg(buttons),
+                  [&] { MsgBox(QStringLiteral("確認"), buttons | VxMb::IconQuestion); });
     }
     walkModal("QFileDialog", [&] {
         QFileDialog::getOpenFileName(main.get(), QStringLiteral("開く"), files.path(), QString(),
