@@ -24,12 +24,17 @@ TvxSearchDialog::TvxSearchDialog(bool replace, QWidget *parent)
     m_findNext->setDefault(true);
 
     auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("検索する文字列(&N):"), this), 0, 0);
+    // A label shows its mnemonic as one only with a buddy; without one the "&" is drawn.
+    auto *findLabel = new QLabel(QStringLiteral("検索する文字列(&N):"), this);
+    findLabel->setBuddy(m_find);
+    grid->addWidget(findLabel, 0, 0);
     grid->addWidget(m_find, 0, 1);
     if (replace) {
         m_replaceWith = new QLineEdit(this);
         m_replaceWith->setObjectName(QStringLiteral("txtReplace"));
-        grid->addWidget(new QLabel(QStringLiteral("置換後の文字列(&P):"), this), 1, 0);
+        auto *replaceLabel = new QLabel(QStringLiteral("置換後の文字列(&P):"), this);
+        replaceLabel->setBuddy(m_replaceWith);
+        grid->addWidget(replaceLabel, 1, 0);
         grid->addWidget(m_replaceWith, 1, 1);
     }
     grid->addWidget(m_matchCase, 2, 0, 1, 2);

@@ -298,6 +298,8 @@ TfrmOption::TfrmOption(Settings &settings, QWidget *parent)
     layout->addWidget(buttons);
 
     loadFromSettings();
+    m_untouched = std::make_unique<Settings>(m_settings);
+    storeToSettings(*m_untouched);
     m_pages->setCurrentIndex(0);
 }
 
@@ -522,7 +524,7 @@ void TfrmOption::buildSqlPage()
         if (family.isEmpty())
             return;
         QFont f = sample->font();
-        f.setFamily(family);
+        f.setFamily(resolveFontFamily(family));
         sample->setFont(f);
     });
     connect(size, &QLineEdit::editingFinished, this, &TfrmOption::applySampleSize);
@@ -878,15 +880,20 @@ void TfrmOption::loadFromSettings()
     for (size_t i = 0; i < catalog.size(); ++i)
         m_hotKeys[int(i)]->setShortcut(keys.*catalog[i].member);
 
-    // The stored font may not be installed; the sample then shows the fallback and the
-    // list keeps no selection, so "OK" leaves the stored name alone.
+    // The stored font may not be installed: it keeps its name, shown first in the list
+    // and selected, and the sample shows the fallback. A list without a selection would
+    // select its first entry as soon as it takes the focus.
     m_sampleSize = s.FontGridSize > 0 ? s.FontGridSize : 10;
     auto *sample = child<QPlainTextEdit>(this, "memSample");
     QFont f(resolveFontFamily(s.FontGrid));
     f.setPointSize(m_sampleSize);
     sample->setFont(f);
     auto *fonts = child<QListWidget>(this, "lstGridFont");
-    const QList<QListWidgetItem *> match = fonts->findItems(s.FontGrid, Qt::MatchFixedString);
+    QList<QListWidgetItem *> match = fonts->findItems(s.FontGrid, Qt::MatchFixedString);
+    if (match.isEmpty() && !s.FontGrid.isEmpty()) {
+        fonts->insertItem(0, s.FontGrid);
+        match = {fonts->item(0)};
+    }
     if (!match.isEmpty())
         fonts->setCurrentItem(match.first());
 
@@ -936,9 +943,8 @@ bool TfrmOption::checkNumbers()
     return true;
 }
 
-void TfrmOption::storeToSettings()
+void TfrmOption::storeToSettings(Settings &s) const
 {
-    Settings &s = m_settings;
     const Settings defaults(s.paths());
     for (const CheckBinding &b : kMainChecks)
         s.*b.member = child<QCheckBox>(this, b.control)->isChecked();
@@ -1009,7 +1015,14 @@ void TfrmOption::accept()
     const bool treeOrderChanged =
         child<OptionRadioGroup>(this, "rdoSort")->itemIndex() >= 0 &&
         child<OptionRadioGroup>(this, "rdoSort")->itemIndex() != m_settings.TreeSort;
-    storeToSettings();
+    // Only what the user changed: every other value stays exactly as stored.
+    Settings edited = m_settings;
+    storeToSettings(edited);
+    for (const auto &[key, name] : m_settings.valueNames()) {
+        const QVariant value = edited.value(key, name);
+        if (value != m_untouched->value(key, name))
+            m_settings.setValue(key, name, value);
+    }
 
     SettingsEvents *events = SettingsEvents::instance();
     emit events->shortcutsApplied();

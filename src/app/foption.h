@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 
 class QButtonGroup;
 class QCheckBox;
@@ -91,7 +92,7 @@ private:
     void loadFromSettings();
     bool checkShortcuts();
     bool checkNumbers();
-    void storeToSettings();
+    void storeToSettings(Settings &s) const;
     void updateEnabling();
     void applySampleSize();
     void chooseFolder(QLineEdit *edit, const QString &prompt);
@@ -109,4 +110,8 @@ private:
     QList<QToolButton *> m_typeButtons;
     QList<std::pair<QLineEdit *, QString>> m_numbers; // edit and its label, for checks
     int m_sampleSize = 10;
+    // What the controls as loaded would store: OK writes only the values that differ
+    // from it, so that a value the user did not touch is never rewritten (a font that
+    // is not installed, a folder spelt another way, a number out of range).
+    std::unique_ptr<Settings> m_untouched;
 };

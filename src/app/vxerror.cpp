@@ -4,6 +4,10 @@
 #include "oracle/ociintf.h"
 #include "ui/msgbox.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 namespace {
 
 // Server warnings that come with a successful call.
@@ -41,6 +45,25 @@ TvxApplication::TvxApplication(int &argc, char **argv) : QApplication(argc, argv
     // Errors the access layer reports on its own (a missing entry point, the expired
     // password before it is changed) reach the user as the other errors do.
     SetOCIExceptionDisplay([](const EOCIErrorBase &e) { ShowException(e); });
+    installQtTranslations();
+}
+
+bool TvxApplication::installQtTranslations()
+{
+    static QTranslator *installed = nullptr;
+    if (installed)
+        return true;
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    // The user interface is Japanese whatever the system's locale says.
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                          QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return true;
 }
 
 bool TvxApplication::notify(QObject *receiver, QEvent *event)

@@ -24,11 +24,16 @@ template <class Function> bool RunReported(Function &&function)
 }
 
 // The application object: an exception that reaches the event loop from any handler is
-// shown by ShowException instead of ending the program.
+// shown by ShowException instead of ending the program. It speaks Japanese in Qt's own
+// dialogs and buttons as well.
 class TvxApplication : public QApplication
 {
     Q_OBJECT
 public:
     TvxApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
+
+    // Installs Qt's Japanese translations (file dialogs, the buttons of message boxes
+    // and button boxes) from Qt's translations folder; false when they are not there.
+    static bool installQtTranslations();
 };

@@ -268,9 +268,9 @@ void TfrmObject::buildControls()
     m_pnlTool->setObjectName(QStringLiteral("pnlTool"));
     m_pnlTool->setIconSize(QSize(16, 16));
     m_btnTree1 = toolButton(m_pnlTool, "btnTree1", QStringLiteral("ユーザー→オブジェクト順に表示"),
-                            QStringLiteral("U"));
+                            QStringLiteral("ユーザー順"));
     m_btnTree2 = toolButton(m_pnlTool, "btnTree2", QStringLiteral("オブジェクト→ユーザー順に表示"),
-                            QStringLiteral("O"));
+                            QStringLiteral("オブジェクト順"));
     m_btnLevel0 = toolButton(m_pnlTool, "btnLevel0",
                              QStringLiteral("データベース選択時にオブジェクト一覧を表示する"),
                              QStringLiteral("0"));
@@ -306,7 +306,8 @@ void TfrmObject::buildControls()
     findLayout->setContentsMargins(2, 2, 2, 2);
     m_btnWhere = toolButton(m_pnlFind, "btnWhere", QStringLiteral("オブジェクト名検索"),
                             QStringLiteral("検索"));
-    m_btnGrep = toolButton(m_pnlFind, "btnGrep", QString(), QStringLiteral("Grep"));
+    m_btnGrep =
+        toolButton(m_pnlFind, "btnGrep", QStringLiteral("全文検索"), QStringLiteral("全文検索"));
     m_cmbFind = new QComboBox(m_pnlFind);
     m_cmbFind->setObjectName(QStringLiteral("cmbFind"));
     m_cmbFind->setEditable(true);

@@ -247,7 +247,7 @@ const std::vector<ShortcutInfo> &shortcutCatalog()
         {"IndentRKey", &S::IndentRKey, "", G::Editor, "逆インデント"},
         {"MacroSaveKey", &S::MacroSaveKey, "", G::Editor, "マクロ記録"},
         {"MacroExecKey", &S::MacroExecKey, "", G::Editor, "マクロ実行"},
-        {"SQLKey", &S::SQLKey, "Ctrl+S", G::Window, "SQL"},
+        {"SQLKey", &S::SQLKey, "Ctrl+S", G::Window, "SQL実行"},
         {"ScriptKey", &S::ScriptKey, "", G::Window, "スクリプト実行"},
         {"FieldKey", &S::FieldKey, "Ctrl+T", G::Window, "テーブル・項目"},
         {"TemplateKey", &S::TemplateKey, "Ctrl+J", G::Window, "SQLテンプレート"},
@@ -1078,6 +1078,14 @@ QVariant Settings::value(const QString &key, const QString &name) const
         return QVariant();
     const Field &f = table.fields[*it];
     return current(f.ptr, f.type);
+}
+
+QList<std::pair<QString, QString>> Settings::valueNames() const
+{
+    QList<std::pair<QString, QString>> names;
+    for (const Field &f : fieldTable().fields)
+        names.append({f.key, f.name});
+    return names;
 }
 
 bool Settings::setValue(const QString &key, const QString &name, const QVariant &value)

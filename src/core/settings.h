@@ -229,6 +229,8 @@ public:
     // as uint. Invalid QVariant / false for an unknown name.
     QVariant value(const QString &key, const QString &name) const;
     bool setValue(const QString &key, const QString &name, const QVariant &value);
+    // Every stored value as (key, value name), in save order.
+    QList<std::pair<QString, QString>> valueNames() const;
 
     // The 22 object type flags in catalogue order ("TypeTable" ... "TypeConst").
     static const char *typeFlagName(int index);

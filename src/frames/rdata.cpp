@@ -270,21 +270,29 @@ void TfraData::SetBaseSQL(const QString &text)
 
 QString TfraData::sortExpression(const QString &title) const
 {
-    // A title that is an expression heading (no column name, no alias) is no name the
-    // server knows: sort by the column's position instead.
-    const TOCISelectShape shape = OCIAnalyzeSelect(m_baseSQL);
     int field = -1;
     for (int i = 0; i < m_model->columnCount(); ++i)
         if (m_model->headerData(i, Qt::Horizontal).toString() == title) {
             field = i;
             break;
         }
-    if (field >= 0) {
-        const int item = shape.itemOfField(field, m_model->columnCount());
-        if (item >= 0 && shape.items[item].kind == TOCISelectShape::Item::Expression &&
-            shape.items[item].alias.isEmpty())
-            return QString::number(field + 1);
-    }
+    if (field < 0 || field >= m_query->FieldCount())
+        return QuoteName(title);
+    const QString position = QString::number(field + 1);
+    // A title the dataset made unique ("DEPTNO_1"), or a name that several columns of a
+    // join share, names no column the server can sort by: sort by position instead.
+    const QString own = m_query->Fields(field)->def().Origin;
+    if (title.compare(own, Qt::CaseInsensitive) != 0)
+        return position;
+    for (int i = 0; i < m_query->FieldCount(); ++i)
+        if (i != field && m_query->Fields(i)->def().Origin.compare(own, Qt::CaseInsensitive) == 0)
+            return position;
+    // An expression heading (no column name, no alias) is no name the server knows.
+    const TOCISelectShape shape = OCIAnalyzeSelect(m_baseSQL);
+    const int item = shape.itemOfField(field, m_model->columnCount());
+    if (item >= 0 && shape.items[item].kind == TOCISelectShape::Item::Expression &&
+        shape.items[item].alias.isEmpty())
+        return position;
     return QuoteName(title);
 }
 
@@ -296,21 +304,39 @@ void TfraData::Requery()
         OCIAbort();
     WaitCursor wait;
     const QString sortBy = m_sortColumn.isEmpty() ? QString() : sortExpression(m_sortColumn);
+    // What is shown now, shown again when the new text fails.
+    const QString previous = m_query->Active() ? m_query->sentText() : QString();
+    const bool previousReadOnly = m_query->ReadOnly;
     CloseResult();
-    QStringList lines = m_baseSQL.split(u'\n');
-    for (QString &l : lines)
-        if (l.endsWith(u'\r'))
-            l.chop(1);
-    m_query->SetSQL(lines);
-    if (!sortBy.isEmpty() && !m_baseSQL.contains(QLatin1String("ORDER BY"))) {
-        QString text = m_query->sentText() + QStringLiteral(" ORDER BY ") + sortBy;
-        if (m_sortDescending)
-            text += QStringLiteral(" DESC");
-        m_query->SetSQL(text);
+    try {
+        QStringList lines = m_baseSQL.split(u'\n');
+        for (QString &l : lines)
+            if (l.endsWith(u'\r'))
+                l.chop(1);
+        m_query->SetSQL(lines);
+        if (!sortBy.isEmpty() && !m_baseSQL.contains(QLatin1String("ORDER BY"))) {
+            QString text = m_query->sentText() + QStringLiteral(" ORDER BY ") + sortBy;
+            if (m_sortDescending)
+                text += QStringLiteral(" DESC");
+            m_query->SetSQL(text);
+        }
+        m_query->ReadOnly = !EditMode();
+        m_query->Prepare();
+        m_query->Open();
+    } catch (...) {
+        if (!previous.isEmpty()) {
+            try {
+                m_query->Close();
+                m_query->SetSQL(previous);
+                m_query->ReadOnly = previousReadOnly;
+                m_query->Open();
+            } catch (...) {
+                m_query->Close();
+            }
+            ShowResult();
+        }
+        throw;
     }
-    m_query->ReadOnly = !EditMode();
-    m_query->Prepare();
-    m_query->Open();
     ShowResult();
 }
 
@@ -344,13 +370,22 @@ void TfraData::CloseResult()
 
 void TfraData::SortByTitle(const QString &title)
 {
+    const QString column = m_sortColumn;
+    const bool descending = m_sortDescending;
     if (title != m_sortColumn) {
         m_sortColumn = title;
         m_sortDescending = false;
     } else {
         m_sortDescending = !m_sortDescending;
     }
-    Requery();
+    try {
+        Requery();
+    } catch (...) {
+        // The rows shown are those of the previous order.
+        m_sortColumn = column;
+        m_sortDescending = descending;
+        throw;
+    }
 }
 
 void TfraData::titleClicked(const QString &title)
@@ -370,9 +405,15 @@ void TfraData::SetEditMode(bool on)
 
 void TfraData::editToggled(bool on)
 {
-    emit editModeChanged(on);
-    if (!m_requeryOnToggle)
+    // A result the user sorted is run again here, in its order: the window's own run
+    // would show its text without the sort.
+    const bool sorted = !m_sortColumn.isEmpty() && m_query->Active();
+    if (!m_requeryOnToggle && !sorted) {
+        emit editModeChanged(on);
         return;
+    }
+    if (m_requeryOnToggle)
+        emit editModeChanged(on);
     if (!m_query->Active())
         return;
     if (!RunReported([&] { Requery(); }))

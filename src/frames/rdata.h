@@ -13,8 +13,8 @@
 // CloseResult() before it closes or re-prepares the query. Such a window sets
 // qryData()->ReadOnly itself; the frame adds read-only when the edit toggle is up or
 // the result cannot be written.
-// Errors of Requery() are thrown to the caller; errors of the toolbar and of title
-// clicks are shown by the frame.
+// Errors of Requery() are thrown to the caller, and the rows shown before are shown
+// again; errors of the toolbar and of title clicks are shown by the frame.
 #pragma once
 
 #include <QFrame>
@@ -59,7 +59,8 @@ public:
     bool EditMode() const;
     void SetEditMode(bool on);
     // Where the toggle re-runs the window's own SQL instead of Requery (the SQL window):
-    // the frame then only emits editModeChanged.
+    // the frame then only emits editModeChanged, unless the user sorted the result: the
+    // frame then runs it again itself, in the order chosen, and emits nothing.
     void SetRequeryOnEditToggle(bool on) { m_requeryOnToggle = on; }
     // The table window adds the row identifier as the last column: hidden.
     void SetHideLastField(bool on) { m_hideLast = on; }

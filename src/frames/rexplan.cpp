@@ -5,9 +5,12 @@
 #include "core/dbconnection.h"
 #include "core/settings.h"
 #include "core/sqlsplit.h"
+#include "core/textfile.h"
 #include "core/typecatalog.h"
 #include "core/vxconnection.h"
 #include "core/vxtext.h"
+#include "frames/fddlexec.h"
+#include "frames/fddlpreview.h"
 #include "oracle/ocidb.h"
 #include "oracle/ociintf.h"
 #include "oracle/ociquery.h"
@@ -16,8 +19,10 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -41,6 +46,10 @@ const char *const kStatistics[TfraExplan::kStatisticCount][2] = {
     {"Rows processed", "処理対象となった行数"},
 };
 constexpr int kCounterCount = TfraExplan::kStatisticCount - 1;
+
+// Set on a connection once the user was told that its counters cannot be read: the
+// message would otherwise come with every explain of a user without the right.
+const char kCountersRefusedShown[] = "vxCountersRefusedShown";
 
 // An unquoted part of a table name: a letter, then letters, digits, _, $ and #, at most
 // 30 characters, upper-cased as the server would.
@@ -167,6 +176,35 @@ StatisticsRun statisticsRunFor(int statementType)
     }
 }
 
+QString planTableScriptPath()
+{
+    return Settings::instance().paths().programDir + QStringLiteral("plantable.sql");
+}
+
+QStringList planTableScript(const QString &quotedTable)
+{
+    QFile file(planTableScriptPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = decodeTextBytes(file.readAll()).split(u'\n');
+    for (QString &line : lines)
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+    static const QRegularExpression create(
+        QStringLiteral("^(\\s*CREATE\\s+TABLE\\s+)PLAN_TABLE\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (QString &line : lines) {
+        const QRegularExpressionMatch m = create.match(line);
+        if (m.hasMatch()) {
+            line = m.captured(1) + quotedTable + line.mid(m.capturedEnd());
+            while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+                lines.removeLast();
+            return lines;
+        }
+    }
+    return {};
+}
+
 } // namespace VxExplain
 
 const QStringList &TfraExplan::statisticNames()
@@ -185,6 +223,12 @@ QString TfraExplan::planTableWarning(const QString &table)
     return table + QStringLiteral("を使用できません。\n") +
            QStringLiteral("添付のスクリプトを実行して PLAN_TABLE を新規作成するか、\n") +
            QStringLiteral("既存の PLAN_TABLE 名をオプション画面で設定してください。");
+}
+
+QString TfraExplan::planTableOffer(const QString &table)
+{
+    return QStringLiteral("\n\n添付のスクリプト ") + VxExplain::planTableScriptPath() +
+           QStringLiteral(" を実行して ") + table + QStringLiteral(" を作成しますか？");
 }
 
 QString TfraExplan::noSessionIdMessage()
@@ -313,6 +357,7 @@ void TfraExplan::SetStatement(const QString &text)
 void TfraExplan::Explain()
 {
     m_waitedMs = 0;
+    m_creatingPlanTable = false;
     if (!m_connection || !m_connection->services())
         return;
     if (m_actPlan->isChecked())
@@ -348,8 +393,8 @@ void TfraExplan::explainPlan()
         }
     }
     if (!usable) {
-        MsgBox(planTableWarning(setting), VxMb::IconWarning);
-        services->ExecStatement(QStringLiteral("ROLLBACK WORK TO SV1"));
+        if (offerPlanTable(setting, table))
+            explainPlan(); // on the table just created
         return;
     }
     try {
@@ -365,6 +410,31 @@ void TfraExplan::explainPlan()
         throw;
     }
     services->ExecStatement(QStringLiteral("ROLLBACK WORK TO SV1"));
+}
+
+bool TfraExplan::offerPlanTable(const QString &setting, const std::optional<QString> &table)
+{
+    DbConnection *services = m_connection->services();
+    // Offered once per explain: a table the script made and still cannot be used gets
+    // the plain warning.
+    QStringList script;
+    if (table && !m_creatingPlanTable)
+        script = VxExplain::planTableScript(*table);
+    if (script.isEmpty()) {
+        MsgBox(planTableWarning(setting), VxMb::IconWarning);
+        services->ExecStatement(QStringLiteral("ROLLBACK WORK TO SV1"));
+        return false;
+    }
+    // Creating a table commits: "No" is the default.
+    const int answer = MsgBox(planTableWarning(setting) + planTableOffer(setting),
+                              VxMb::IconWarning | VxMb::YesNo | VxMb::DefButton2);
+    services->ExecStatement(QStringLiteral("ROLLBACK WORK TO SV1"));
+    if (answer != VxMb::IdYes || !TfrmDDLPreview::Preview(script, QString(), setting))
+        return false;
+    if (!TfrmDDLExec::Execute(m_connection, script).ok())
+        return false;
+    m_creatingPlanTable = true;
+    return true;
 }
 
 void TfraExplan::fillPlanTree()
@@ -491,7 +561,10 @@ void TfraExplan::explainStatistics()
         } catch (const EOCIErrorBase &error) {
             services->ExecStatement(QStringLiteral("ROLLBACK WORK TO SV2"));
             clearValues();
-            MsgBox(countersUnreadableMessage() + error.message(), VxMb::IconWarning);
+            if (!services->property(kCountersRefusedShown).toBool()) {
+                services->setProperty(kCountersRefusedShown, true);
+                MsgBox(countersUnreadableMessage() + error.message(), VxMb::IconWarning);
+            }
             return;
         }
         rows = runForStatistics(how == VxExplain::StatisticsRun::Run);

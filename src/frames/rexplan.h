@@ -38,6 +38,11 @@ enum class StatisticsRun {
     PlanOnly, // anything a savepoint cannot undo
 };
 StatisticsRun statisticsRunFor(int statementType);
+// The shipped script that creates a plan table, in the program folder.
+QString planTableScriptPath();
+// Its lines with the table it creates named as given (a quoted name); nothing when the
+// file is missing or creates no table.
+QStringList planTableScript(const QString &quotedTable);
 } // namespace VxExplain
 
 class TfraExplan : public QWidget
@@ -48,6 +53,8 @@ public:
     static constexpr int kStatisticCount = 11;
     static const QStringList &statisticNames();
     static QString planTableWarning(const QString &table);
+    // Added to the warning when the shipped script can create the table.
+    static QString planTableOffer(const QString &table);
     static QString noSessionIdMessage();
     static QString runQuestion();
     static QString countersUnreadableMessage();
@@ -83,6 +90,9 @@ public:
 
 private:
     void explainPlan();
+    // Shows the plan table warning; with the user's consent runs the shipped script
+    // through the DDL preview and execution. True when the table was created.
+    bool offerPlanTable(const QString &setting, const std::optional<QString> &table);
     void explainStatistics();
     void fillPlanTree();
     QList<qint64> readCounters(TvxOraQuery &query, int sessionId);
@@ -98,4 +108,5 @@ private:
     QAction *m_actStat;
     QString m_statement;
     qint64 m_waitedMs = 0;
+    bool m_creatingPlanTable = false;
 };

@@ -230,11 +230,35 @@ void TvxEditorOptionsDialog::setProperties(const TvxEditorProperties &p)
     m_rulerSize->setValue(p.rulerSize);
     m_wrapColumn->setValue(p.wrapColumn);
     m_words->setPlainText(p.reservedWords.join(QLatin1Char('\n')));
+    m_untouched = shownProperties();
     m_loading = false;
     updateSample();
 }
 
 TvxEditorProperties TvxEditorOptionsDialog::properties() const
+{
+    // Only what the user changed: a value the controls cannot show as stored (a size
+    // out of their range, a word list in another order) stays as it was.
+    const TvxEditorProperties shown = shownProperties();
+    TvxEditorProperties p = m_base;
+    const auto take = [&](auto TvxEditorProperties::*member) {
+        if (!(shown.*member == m_untouched.*member))
+            p.*member = shown.*member;
+    };
+    take(&TvxEditorProperties::fontName);
+    take(&TvxEditorProperties::fontSize);
+    for (const ColorRow &row : m_colors)
+        take(row.member);
+    for (const FlagInfo &info : kFlags)
+        take(info.member);
+    take(&TvxEditorProperties::tabSize);
+    take(&TvxEditorProperties::rulerSize);
+    take(&TvxEditorProperties::wrapColumn);
+    take(&TvxEditorProperties::reservedWords);
+    return p;
+}
+
+TvxEditorProperties TvxEditorOptionsDialog::shownProperties() const
 {
     TvxEditorProperties p = m_base;
     p.fontName = m_font->currentText().trimmed().isEmpty() ? m_base.fontName

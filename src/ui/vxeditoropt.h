@@ -42,8 +42,13 @@ private:
     QWidget *createWordsPage();
     void showColor(ColorRow &row);
     void updateSample();
+    // The set as the controls show it.
+    TvxEditorProperties shownProperties() const;
 
     TvxEditorProperties m_base;
+    // What the controls showed right after loading: properties() keeps the stored
+    // value of every control the user left alone.
+    TvxEditorProperties m_untouched;
     QFontComboBox *m_font;
     QSpinBox *m_fontSize;
     QList<ColorRow> m_colors;

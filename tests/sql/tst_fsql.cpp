@@ -765,3 +765,28 @@ TEST_F(SqlWindowTest, ThePlanPageTimeLeavesOutTheWaitForAnAnswer)
 }
 
 } // namespace
+
+namespace {
+
+// The edit toggle on a result the user sorted runs it again in that order, not the
+// editor's text without it.
+TEST_F(SqlWindowTest, TheEditToggleKeepsTheOrderTheUserChose)
+{
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    w->resultFrame()->SetEditMode(false);
+    w->editor()->setText("SELECT EMPNO, SAL FROM EMP");
+    w->Execute();
+    w->resultFrame()->SortByTitle("SAL");
+    testkit::oci().journalClear();
+    w->resultFrame()->SetEditMode(true);
+    EXPECT_EQ(journal().count("SELECT EMPNO, SAL FROM EMP ORDER BY SAL"), 1)
+        << journal().join("\n").toStdString();
+    EXPECT_EQ(journal().count("SELECT EMPNO, SAL FROM EMP"), 0);
+    EXPECT_FALSE(w->resultQuery()->ReadOnly);
+    EXPECT_EQ(w->resultFrame()->SortColumn(), "SAL");
+    EXPECT_EQ(w->resultFrame()->model()->data(w->resultFrame()->model()->index(0, 1)).toString(),
+              "800");
+}
+
+} // namespace

@@ -381,3 +381,40 @@ TEST(EditorOptions, DialogEditsThePropertySet)
     EXPECT_EQ(edited.tabSize, 3);
     EXPECT_EQ(dialog.sampleEditor()->properties(), edited) << "the sample follows every change";
 }
+
+// "OK" without touching anything gives back what was stored, also where the controls
+// cannot show it as it is: a font that is not installed, sizes out of their ranges, a
+// word list in another order.
+TEST(EditorOptions, UntouchedValuesComeBackAsStored)
+{
+    const struct
+    {
+        const char *font;
+        int fontSize, tabSize, rulerSize, wrapColumn;
+        QStringList words;
+    } cases[] = {
+        {"No Such Font 123", 10, 8, 10, 80, {"SELECT", "FROM"}},
+        {"FixedSys", 200, 0, 500, 5, {"from", "SELECT", "SELECT"}},
+        {"ＭＳ ゴシック", 1, 99, 1, 5000, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.font);
+        TvxEditorProperties p;
+        p.fontName = QString::fromUtf8(c.font);
+        p.fontSize = c.fontSize;
+        p.tabSize = c.tabSize;
+        p.rulerSize = c.rulerSize;
+        p.wrapColumn = c.wrapColumn;
+        p.reservedWords = c.words;
+        TvxEditorOptionsDialog dialog;
+        dialog.setProperties(p);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.properties(), p);
+        // A change is taken, the rest stays.
+        dialog.findChild<QCheckBox *>("chkAutoIndent")->setChecked(!p.autoIndent);
+        TvxEditorProperties changed = p;
+        changed.autoIndent = !p.autoIndent;
+        EXPECT_EQ(dialog.properties(), changed);
+    }
+}

@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
+#include <QFocusEvent>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -492,13 +495,16 @@ TEST_F(OptionDialogTest, FontSampleFollowsListAndSize)
     auto *sample = find<QPlainTextEdit>(dlg, "memSample");
     auto *fonts = find<QListWidget>(dlg, "lstGridFont");
     auto *size = find<QLineEdit>(dlg, "txtGridFontSize");
-    // The stored "ＭＳ ゴシック" is not installed here: no selection, a fallback sample.
-    EXPECT_EQ(fonts->currentItem(), nullptr);
+    // The stored "ＭＳ ゴシック" is not installed here: it is listed first and selected,
+    // and the sample shows the fallback.
+    ASSERT_NE(fonts->currentItem(), nullptr);
+    EXPECT_EQ(fonts->currentRow(), 0);
+    EXPECT_EQ(fonts->currentItem()->text(), QStringLiteral("ＭＳ ゴシック"));
     EXPECT_EQ(sample->font().family(), resolveFontFamily(settings->FontGrid));
     EXPECT_EQ(sample->font().pointSize(), 10);
-    ASSERT_GT(fonts->count(), 0);
-    fonts->setCurrentRow(0);
-    EXPECT_EQ(sample->font().family(), fonts->item(0)->text());
+    ASSERT_GT(fonts->count(), 1);
+    fonts->setCurrentRow(1);
+    EXPECT_EQ(sample->font().family(), fonts->item(1)->text());
 
     size->setText(QStringLiteral("14"));
     emit size->editingFinished();
@@ -509,7 +515,7 @@ TEST_F(OptionDialogTest, FontSampleFollowsListAndSize)
 
     size->setText(QStringLiteral("12"));
     dlg.accept();
-    EXPECT_EQ(settings->FontGrid, fonts->item(0)->text());
+    EXPECT_EQ(settings->FontGrid, fonts->item(1)->text());
     EXPECT_EQ(settings->FontGridSize, 12);
 }
 
@@ -518,4 +524,79 @@ TEST_F(OptionDialogTest, UninstalledFontNameIsKeptOnOk)
     TfrmOption dlg(*settings);
     dlg.accept();
     EXPECT_EQ(settings->FontGrid, QStringLiteral("ＭＳ ゴシック"));
+}
+
+// "OK" without touching anything rewrites nothing in the file: not the grid font (a
+// list that takes the focus selects its first entry by itself), not a font that is not
+// installed, not a folder written without its slash or a number the dialog would
+// spell otherwise.
+TEST_F(OptionDialogTest, OkWithoutChangesLeavesTheFileAsItWas)
+{
+    const QStringList installed = QFontDatabase::families();
+    ASSERT_GT(installed.size(), 2);
+    const struct
+    {
+        QString font;
+        int size;
+        QString tempDir;
+        QString planTable;
+    } cases[] = {
+        {QStringLiteral("ＭＳ ゴシック"), 10, QStringLiteral("/tmp/vx"),
+         QStringLiteral("PLAN_TABLE")},
+        {QStringLiteral("No Such Font 123"), 9, QStringLiteral("/var/tmp/"),
+         QStringLiteral("scott.plan_table")},
+        {installed.last(), 14, QStringLiteral("/srv/work"), QStringLiteral("MY_PLAN")},
+        {installed.at(1), 0, QStringLiteral("/tmp/"), QStringLiteral(" plan_table ")},
+    };
+    const auto fileText = [this] {
+        QFile file(iniPath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.font.toStdString());
+        QFile::remove(iniPath());
+        restart();
+        {
+            Settings stored(paths);
+            stored.FontGrid = c.font;
+            stored.FontGridSize = c.size;
+            stored.TempDir = c.tempDir;
+            stored.PlanTable = c.planTable;
+            ASSERT_TRUE(stored.save());
+        }
+        restart();
+        Settings loaded(paths);
+        loaded.load();
+        ASSERT_EQ(loaded.FontGrid, c.font);
+        ASSERT_TRUE(loaded.save()); // what loading itself adds (the version)
+        const QByteArray before = fileText();
+        {
+            TfrmOption dlg(loaded);
+            dlg.show();
+            // The user looks at every page, and the font list takes the focus.
+            for (int i = 0; i < dlg.pages()->count(); ++i)
+                dlg.pages()->setCurrentIndex(i);
+            auto *fonts = find<QListWidget>(dlg, "lstGridFont");
+            dlg.pages()->setCurrentWidget(dlg.pages()->findChild<QWidget *>("tshSQL"));
+            QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+            QApplication::sendEvent(fonts->viewport(), &focus);
+            QApplication::sendEvent(fonts, &focus);
+            ASSERT_NE(fonts->currentItem(), nullptr);
+            EXPECT_EQ(fonts->currentItem()->text(), c.font);
+            find<QPushButton>(dlg, "btnOK")->click();
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        }
+        EXPECT_EQ(loaded.FontGrid, c.font);
+        EXPECT_EQ(loaded.FontGridSize, c.size);
+        EXPECT_EQ(loaded.TempDir, c.tempDir);
+        EXPECT_EQ(loaded.PlanTable, c.planTable);
+        ASSERT_TRUE(loaded.save());
+        // Line by line, so that a failure names the values that changed.
+        const QStringList was = QString::fromUtf8(before).split(u'\n');
+        const QStringList now = QString::fromUtf8(fileText()).split(u'\n');
+        for (const QString &line : now)
+            EXPECT_TRUE(was.contains(line)) << "written: " << line.toStdString();
+        EXPECT_EQ(now.size(), was.size());
+    }
 }

@@ -505,3 +505,102 @@ TEST_F(DataFrameTest, WindowOpensTheQueryItselfAndSortingKeepsItsParameters)
     ASSERT_EQ(frame->model()->rowCount(), 3);
     EXPECT_EQ(cell(0, 1), QString("CLARK"));
 }
+
+namespace {
+
+const char kJoin[] = "SELECT E.ENAME, E.DEPTNO, D.DEPTNO, D.DNAME FROM EMP E, DEPT D "
+                     "WHERE E.DEPTNO = D.DEPTNO";
+
+} // namespace
+
+// A join repeats a column name: the dataset titles the second one "DEPTNO_1", a name
+// the server does not know, and the first "DEPTNO" is ambiguous. Both sort by position;
+// a column of its own name sorts by that name.
+TEST_F(DataFrameTest, RepeatedNamesOfAJoinSortByPosition)
+{
+    const struct
+    {
+        int field;
+        const char *title;
+        const char *orderBy;
+        const char *firstName; // ENAME of the first row after the click
+    } cases[] = {
+        {2, "DEPTNO_1", " ORDER BY 3", nullptr},
+        {1, "DEPTNO", " ORDER BY 2", nullptr},
+        {3, "DNAME", " ORDER BY DNAME", nullptr},
+        {0, "ENAME", " ORDER BY ENAME", "ADAMS"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        open(kJoin);
+        ASSERT_EQ(frame->model()->headerData(c.field, Qt::Horizontal).toString(), QString(c.title));
+        testkit::oci().journalEnable(1);
+        testkit::oci().journalClear();
+        clickTitle(c.field);
+        EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join("|").toStdString();
+        EXPECT_EQ(selects(), QStringList({QString(kJoin) + c.orderBy}));
+        ASSERT_EQ(frame->model()->rowCount(), 14);
+        // The rows come in the order of the clicked column.
+        QStringList values;
+        for (int r = 0; r < 14; ++r)
+            values << cell(r, c.field);
+        QStringList sorted = values;
+        sorted.sort();
+        EXPECT_EQ(values, sorted);
+        if (c.firstName)
+            EXPECT_EQ(cell(0, 0), QString(c.firstName));
+        dialogs.clear();
+    }
+}
+
+// A sort the server refuses leaves the rows that were shown, in their order, and the
+// sort that produced them.
+TEST_F(DataFrameTest, ARefusedSortKeepsThePreviousRows)
+{
+    open(kJoin);
+    clickTitle(0);
+    ASSERT_EQ(frame->model()->rowCount(), 14);
+    ASSERT_EQ(cell(0, 0), QString("ADAMS"));
+    testkit::oci().setFaults("ORDER BY DNAME=904");
+    dialogs.answer(VxMb::IdOk);
+    clickTitle(3);
+    testkit::oci().setFaults("");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].contains("ORA-00904")) << dialogs.messages()[0].toStdString();
+    EXPECT_TRUE(frame->qryData()->Active());
+    ASSERT_EQ(frame->model()->rowCount(), 14);
+    EXPECT_EQ(cell(0, 0), QString("ADAMS"));
+    EXPECT_EQ(frame->SortColumn(), QString("ENAME"));
+    EXPECT_EQ(frame->grdData1()->model(), frame->visibleGrid()->model());
+    EXPECT_NE(frame->visibleGrid()->model(), nullptr);
+}
+
+// Where the window runs its own text on the edit toggle (the SQL window), a result the
+// user sorted is run again by the frame in that order; an unsorted one is left to the
+// window.
+TEST_F(DataFrameTest, TheEditToggleKeepsTheChosenOrder)
+{
+    frame->SetRequeryOnEditToggle(false);
+    frame->SetEditMode(false);
+    int announced = 0;
+    QObject::connect(frame.get(), &TfraData::editModeChanged, frame.get(),
+                     [&announced] { ++announced; });
+    open("SELECT EMPNO, ENAME, SAL FROM EMP");
+    testkit::oci().journalEnable(1);
+    testkit::oci().journalClear();
+    frame->SetEditMode(true);
+    EXPECT_EQ(announced, 1);
+    EXPECT_TRUE(selects().isEmpty()) << selects().join("\n").toStdString();
+
+    frame->SetEditMode(false);
+    announced = 0;
+    clickTitle(1);
+    ASSERT_EQ(cell(0, 1), QString("ADAMS"));
+    testkit::oci().journalClear();
+    frame->SetEditMode(true);
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(selects(), QStringList({"SELECT EMPNO, ENAME, SAL FROM EMP ORDER BY ENAME"}));
+    EXPECT_FALSE(frame->qryData()->ReadOnly);
+    EXPECT_EQ(cell(0, 1), QString("ADAMS"));
+    EXPECT_EQ(frame->SortColumn(), QString("ENAME"));
+}

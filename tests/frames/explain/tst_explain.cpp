@@ -6,6 +6,8 @@
 #include "core/dbconnection.h"
 #include "core/settings.h"
 #include "core/typecatalog.h"
+#include "ddl/ddlrun.h"
+#include "frames/fddlexec.h"
 #include "frames/rexplan.h"
 #include "oracle/ocidb.h"
 #include "oracle/ociquery.h"
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -358,6 +361,121 @@ TEST_F(ExplainTest, DoubleClickOpensTheObjectThroughTheFactories)
     ASSERT_EQ(script.requests().size(), 1);
     EXPECT_EQ(script.requests()[0].text,
               TfraExplan::noWindowMessage(VxType::Table, "SCOTT", "NOIDX"));
+}
+
+// The program's folder as the build lays it out: the executable and its own files.
+void useBuiltProgramFolder()
+{
+    SettingsPaths paths = Settings::instance().paths();
+    paths.programDir = QStringLiteral(VX_PROGRAM_DIR);
+    Settings::instance().setPaths(paths);
+}
+
+TEST(PlanTableScript, ShippedBesideTheProgramAndNamedAsSet)
+{
+    ASSERT_TRUE(QFile::exists(QStringLiteral(VX_PROGRAM_DIR "plantable.sql")));
+    const SettingsPaths saved = Settings::instance().paths();
+    useBuiltProgramFolder();
+    const QStringList script = VxExplain::planTableScript("\"SCOTT\".\"MY_PLAN\"");
+    Settings::instance().setPaths(saved);
+    ASSERT_FALSE(script.isEmpty());
+    EXPECT_EQ(script.first(), "CREATE TABLE \"SCOTT\".\"MY_PLAN\" (");
+    EXPECT_EQ(script.last(), "/");
+    EXPECT_EQ(TvxDDLRun::statementsOf(script).size(), 1);
+    // Without the file nothing is offered.
+    EXPECT_TRUE(VxExplain::planTableScript("\"X\"").isEmpty());
+}
+
+TEST_F(ExplainTest, TheWarningOffersTheShippedScriptAndTheTableItMakesIsUsed)
+{
+    useBuiltProgramFolder();
+    settings().ShowDDL = false;
+    settings().CloseDDL = true;
+    settings().PlanTable = "vx_plan";
+    frame->statisticsToggle()->setChecked(false);
+    const QString message =
+        TfraExplan::planTableWarning("vx_plan") + TfraExplan::planTableOffer("vx_plan");
+    const auto tableCount = [this] {
+        return first("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'VX_PLAN'");
+    };
+
+    // Declined (and by default): nothing is created.
+    for (const int answer : {int(VxMb::IdNo), 0}) {
+        SCOPED_TRACE(answer);
+        script.clear();
+        if (answer)
+            script.answer(answer);
+        testkit::oci().journalClear();
+        explain("SELECT * FROM NOIDX");
+        ASSERT_EQ(script.requests().size(), 1);
+        EXPECT_EQ(script.requests()[0].text, message);
+        EXPECT_EQ(script.requests()[0].flags, VxMb::IconWarning | VxMb::YesNo | VxMb::DefButton2);
+        EXPECT_FALSE(journal().join("\n").contains("CREATE TABLE"));
+        EXPECT_EQ(tableCount(), "0");
+        EXPECT_EQ(frame->planTree()->topLevelItemCount(), 0);
+    }
+
+    // Accepted: the script runs on the window's connection and the plan follows.
+    script.clear();
+    script.answer(VxMb::IdYes);
+    testkit::oci().journalClear();
+    explain("SELECT * FROM NOIDX");
+    EXPECT_EQ(script.requests().size(), 1) << script.messages().join("|").toStdString();
+    EXPECT_TRUE(journal().join("\n").contains("CREATE TABLE \"VX_PLAN\" ("));
+    EXPECT_EQ(TfrmDDLExec::failureCount(), 0);
+    EXPECT_EQ(tableCount(), "1");
+    EXPECT_EQ(first("SELECT COUNT(*) FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'VX_PLAN'"), "29");
+    EXPECT_EQ(first("SELECT COUNT(*) FROM USER_TAB_COLUMNS WHERE TABLE_NAME = 'VX_PLAN' AND "
+                    "COLUMN_NAME IN ('ACCESS_PREDICATES', 'FILTER_PREDICATES', 'CPU_COST', "
+                    "'IO_COST', 'TEMP_SPACE', 'PARTITION_ID', 'DISTRIBUTION')"),
+              "7");
+    ASSERT_EQ(frame->planTree()->topLevelItemCount(), 1);
+    EXPECT_EQ(frame->planTree()->topLevelItem(0)->child(0)->text(0), "TABLE ACCESS FULL");
+    EXPECT_EQ(first("SELECT COUNT(*) FROM VX_PLAN"), "0");
+
+    // Next time the table is simply used.
+    script.clear();
+    explain("SELECT * FROM NOIDX");
+    EXPECT_TRUE(script.requests().isEmpty()) << script.messages().join("|").toStdString();
+    EXPECT_EQ(frame->planTree()->topLevelItemCount(), 1);
+}
+
+// A user without the right to read the counters is told once per connection, not with
+// every explain.
+TEST_F(ExplainTest, TheCountersMessageComesOncePerConnection)
+{
+    {
+        testkit::OciSession system;
+        ASSERT_EQ(system.logon(fresh.alias().toStdString(), "SYSTEM", "MANAGER"), OCI_SUCCESS);
+        ASSERT_EQ(system.exec("REVOKE SELECT_CATALOG_ROLE FROM SCOTT"), OCI_SUCCESS)
+            << system.errorText();
+    }
+    const auto refusals = [this] {
+        int n = 0;
+        for (const QString &text : script.messages())
+            n += text.startsWith(TfraExplan::countersUnreadableMessage()) ? 1 : 0;
+        return n;
+    };
+    auto plain = logon();
+    frame->setConnection(plain.get());
+    explain("SELECT * FROM NOIDX");
+    explain("SELECT * FROM NOIDX WHERE N = 1");
+    EXPECT_EQ(refusals(), 1);
+    // Another window of the same connection says nothing either.
+    TfraExplan second;
+    second.setConnection(plain.get());
+    second.SetStatement("SELECT * FROM NOIDX");
+    second.Explain();
+    EXPECT_EQ(refusals(), 1);
+    EXPECT_EQ(second.statisticValue(0), "");
+    // A new connection is told again (the savepoints leave the first one's transaction
+    // open, which would keep the second one waiting).
+    plain->rollback();
+    auto again = logon();
+    frame->setConnection(again.get());
+    explain("SELECT * FROM NOIDX");
+    EXPECT_EQ(refusals(), 2);
+    EXPECT_EQ(frame->planTree()->topLevelItemCount(), 1);
 }
 
 } // namespace
