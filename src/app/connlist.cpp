@@ -26,12 +26,9 @@ int TvxConnectionList::indexOf(const VxConnection *connection) const
 {
     if (!connection)
         return -1;
+    // An item is its browser; a window holds the DbConnection the browser stands for.
     for (int i = 0; i < m_combo->count(); ++i)
-        if (m_combo->itemData(i).value<quintptr>() == keyOf(connection))
-            return i;
-    // A window holds the DbConnection its browser stands for.
-    for (int i = 0; i < m_combo->count(); ++i)
-        if (VxConnection *item = at(i); item && heldConnection(item) == connection)
+        if (VxConnection *item = at(i); item == connection || heldConnection(item) == connection)
             return i;
     return -1;
 }

@@ -1,5 +1,6 @@
 #include "ddl/constscript.h"
 
+#include "core/typecatalog.h"
 #include "core/vxconnection.h"
 #include "core/vxtext.h"
 #include "ddl/storageclause.h"
@@ -185,4 +186,23 @@ QStringList TvxConstraintScript::usingIndexLines(const QStringList &script)
             after = true;
     }
     return out;
+}
+
+QStringList TvxConstraintScript::keyIndexLines(VxConnection &connection, const QString &owner,
+                                               const QString &keyName, bool textOutput,
+                                               bool lowerCaseNames)
+{
+    TvxConstraintScript script(connection.serverVersion(), connection.isDba());
+    TvxStorageClause storage;
+    StorageContext ctx;
+    ctx.objectType = VxType::Constraint;
+    ctx.serverVersion = connection.serverVersion();
+    ctx.lowerCaseNames = lowerCaseNames;
+    ctx.textOutput = textOutput;
+    storage.setContext(ctx);
+    if (!script.load(connection, owner, keyName, storage))
+        return {};
+    QStringList lines;
+    script.GetScript(lines, QString(), QString(), &storage);
+    return usingIndexLines(lines);
 }

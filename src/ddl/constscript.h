@@ -60,6 +60,11 @@ public:
     void GetDropStatement(QStringList &lines) const;
     // The lines after "USING INDEX" up to the first "/", indented by eight blanks.
     static QStringList usingIndexLines(const QStringList &script);
+    // Those lines of a key of the owner's table, read from the dictionary (the physical
+    // clauses as text output allows them, when `textOutput`); empty when it is not found.
+    static QStringList keyIndexLines(VxConnection &connection, const QString &owner,
+                                     const QString &keyName, bool textOutput,
+                                     bool lowerCaseNames = false);
 
 private:
     int m_version;

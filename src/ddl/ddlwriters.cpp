@@ -60,9 +60,9 @@ bool readIndex(VxConnection &c, const QString &owner, const QString &name, TvxIn
     w.name = name;
     w.tableOwner = w.tableOwner.trimmed();
     w.tableName = w.tableName.trimmed();
-    w.expressions = w.expressions.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
-    if (w.expressions.join(QString()).isEmpty() && w.expressions.size() <= 1)
-        w.expressions.clear();
+    // One key part per line, as the window holds them.
+    const QString expressions = w.expressions.join(QLatin1Char('\n'));
+    w.expressions = expressions.isEmpty() ? QStringList() : expressions.split(QLatin1Char('\n'));
     return true;
 }
 
@@ -83,27 +83,25 @@ bool readConstraint(VxConnection &c, const QString &owner, const QString &name,
                                    QStringLiteral("R")};
     if (!kinds.contains(d.kind))
         d.kind = QStringLiteral("C");
-    const QStringList refColumns = d.refColumns, columns = d.columns;
-    const QString refOwner = d.refOwner.trimmed(), refTable = d.refTable.trimmed(),
-                  refConstraint = d.refConstraint.trimmed();
-    const bool cascade = d.cascade;
-    d.columns.clear();
-    d.refOwner.clear();
-    d.refTable.clear();
-    d.refConstraint.clear();
-    d.refColumns.clear();
-    d.cascade = false;
-    if (d.kind == QLatin1String("C"))
-        return true;
-    d.check.clear();
+    // What a kind does not have is left empty, as the window's page of that kind shows it.
+    if (d.kind != QLatin1String("C"))
+        d.check.clear();
     if (d.kind != QLatin1String("R")) {
-        d.columns = columns;
+        if (d.kind == QLatin1String("C"))
+            d.columns.clear();
+        d.refOwner.clear();
+        d.refTable.clear();
+        d.refConstraint.clear();
+        d.refColumns.clear();
+        d.cascade = false;
         return true;
     }
-    d.refOwner = refOwner;
-    d.refTable = refTable;
-    d.refConstraint = refConstraint;
-    d.cascade = cascade;
+    d.refOwner = d.refOwner.trimmed();
+    d.refTable = d.refTable.trimmed();
+    d.refConstraint = d.refConstraint.trimmed();
+    // The mapping grid keeps the rows with a referenced column.
+    const QStringList refColumns = std::exchange(d.refColumns, {});
+    const QStringList columns = std::exchange(d.columns, {});
     for (int i = 0; i < refColumns.size(); ++i) {
         if (refColumns[i].trimmed().isEmpty())
             continue;
@@ -184,20 +182,6 @@ void writeConstraint(VxConnection &c, const QString &owner, const QString &name,
     TvxDDLWriters::writeLines(out, lines, o);
 }
 
-// The physical lines of a key's index after its USING INDEX line.
-QStringList usingIndexLines(VxConnection &c, const QString &owner, const TvxTableConstraint &key,
-                            const TvxDDLOptions &o)
-{
-    TvxConstraintScript script(c.serverVersion(), c.isDba());
-    TvxStorageClause storage;
-    storage.setContext(storageContext(VxType::Constraint, c, o));
-    if (!script.load(c, owner, key.name, storage))
-        return {};
-    QStringList lines;
-    script.GetScript(lines, QString(), QString(), &storage);
-    return TvxConstraintScript::usingIndexLines(lines);
-}
-
 void writeTable(VxConnection &c, const QString &owner, const QString &name, const TvxDDLOptions &o,
                 QTextStream &out)
 {
@@ -211,16 +195,10 @@ void writeTable(VxConnection &c, const QString &owner, const QString &name, cons
     options.prefix = o.prefix(model.working().owner);
     TvxTableDDL ddl(model, storage, options);
     ddl.setUsingIndexSource([&c, &model, &o](const TvxTableConstraint &key) {
-        return usingIndexLines(c, model.working().owner, key, o);
+        return TvxConstraintScript::keyIndexLines(c, model.working().owner, key.name, true,
+                                                  o.lowerCaseNames);
     });
-    if (c.serverVersion() >= 80000 && model.snapshot().userTypeColumns) {
-        QList<std::pair<QString, QString>> nested;
-        for (const QStringList &r :
-             c.queryRows(TvxTableDDL::nestedTableSql(),
-                         {{QStringLiteral("OWNER"), owner}, {QStringLiteral("NAME"), name}}))
-            nested.append({r.value(0), r.value(1)});
-        ddl.setNestedTables(nested);
-    }
+    ddl.setNestedTables(TvxTableDDL::readNestedTables(c, model.snapshot()));
     QStringList lines;
     ddl.GetCreateScript(lines);
     TvxDDLWriters::writeLines(out, lines.join(QLatin1Char('\n')).split(QLatin1Char('\n')), o);
@@ -267,13 +245,8 @@ void writeTrigger(VxConnection &c, const QString &owner, const QString &name,
 void writeGenerated(VxConnection &c, int typeCode, const QString &owner, const QString &name,
                     const TvxDDLOptions &o, QTextStream &out)
 {
-    ObjectText::PrefixRule rule;
-    rule.textOutput = true;
-    rule.schema = o.text.Schema;
-    rule.userName = o.userName;
-    rule.lowerCaseNames = o.lowerCaseNames;
     for (const QString &line :
-         ObjectText::generatedText(c, typeCode, owner, name, rule, o.text.NullLine))
+         ObjectText::generatedText(c, typeCode, owner, name, o.prefixRule(), o.text.NullLine))
         out << line << '\n';
 }
 
@@ -312,9 +285,19 @@ TvxDDLOptions TvxDDLOptions::fromSettings(const Settings &s, const VxConnection 
     return o;
 }
 
+ObjectText::PrefixRule TvxDDLOptions::prefixRule() const
+{
+    ObjectText::PrefixRule rule;
+    rule.textOutput = true;
+    rule.schema = text.Schema;
+    rule.userName = userName;
+    rule.lowerCaseNames = lowerCaseNames;
+    return rule;
+}
+
 QString TvxDDLOptions::prefix(const QString &owner, const QString &referenceOwner) const
 {
-    return OwnerPrefix(owner, referenceOwner, true, text.Schema, userName, lowerCaseNames);
+    return prefixRule().prefix(owner, referenceOwner);
 }
 
 namespace TvxDDLWriters {

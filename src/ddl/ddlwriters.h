@@ -6,6 +6,7 @@
 // a change, the table's re-creation and the table's own text output all come here.
 
 #include "core/settings.h"
+#include "ddl/objtext.h"
 
 #include <QString>
 
@@ -27,6 +28,8 @@ struct TvxDDLOptions
 
     // The options of the program's settings for a connection.
     static TvxDDLOptions fromSettings(const Settings &settings, const VxConnection &connection);
+    // The rule of owner prefixes these options make.
+    ObjectText::PrefixRule prefixRule() const;
     // The quoted owner and "." as the Schema rule says, or an empty text.
     QString prefix(const QString &owner, const QString &referenceOwner) const;
     QString prefix(const QString &owner) const { return prefix(owner, owner); }

@@ -1,5 +1,7 @@
 #include "ddl/tableddl.h"
 
+#include "core/vxconnection.h"
+
 #include "core/vxtext.h"
 
 TvxTableDDL::TvxTableDDL(const TvxTableModel &model, const TvxStorageClause &storage,
@@ -12,6 +14,19 @@ QString TvxTableDDL::nestedTableSql()
 {
     return QStringLiteral("SELECT PARENT_TABLE_COLUMN, TABLE_NAME FROM ALL_NESTED_TABLES WHERE "
                           "OWNER = :OWNER AND PARENT_TABLE_NAME = :NAME");
+}
+
+QList<std::pair<QString, QString>> TvxTableDDL::readNestedTables(VxConnection &connection,
+                                                                 const TvxTableDefinition &t)
+{
+    QList<std::pair<QString, QString>> nested;
+    if (connection.serverVersion() < 80000 || !t.userTypeColumns)
+        return nested;
+    for (const QStringList &r :
+         connection.queryRows(nestedTableSql(), {{QStringLiteral("OWNER"), t.owner},
+                                                 {QStringLiteral("NAME"), t.name}}))
+        nested.append({r.value(0), r.value(1)});
+    return nested;
 }
 
 QString TvxTableDDL::columnField(const QString &name)

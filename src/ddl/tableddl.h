@@ -9,6 +9,8 @@
 #include <functional>
 #include <utility>
 
+class VxConnection;
+
 struct TvxTableDDLOptions
 {
     bool showStorage = false; // the window's btnStorage
@@ -32,6 +34,10 @@ public:
     void setNestedTables(const QList<std::pair<QString, QString>> &nested) { m_nested = nested; }
 
     static QString nestedTableSql();
+    // (PARENT_TABLE_COLUMN, TABLE_NAME) of the table's nested tables; none before 8.0 or
+    // without a column of a user-defined type.
+    static QList<std::pair<QString, QString>> readNestedTables(VxConnection &connection,
+                                                               const TvxTableDefinition &table);
 
     bool NeedsRecreate() const;
     // Empty when the table may be dropped and created again; else why not.

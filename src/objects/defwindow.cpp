@@ -251,7 +251,7 @@ void TvxDefinitionForm::reportIssues(const TvxDefinitionIssues &issues)
     definitionFault(issue.text, focus);
 }
 
-TvxDefinitionForm::CompileEnd TvxDefinitionForm::runCompile(CompilePlan &plan, TvxDDLResult *result)
+std::optional<TvxDefinitionForm::CompileEnd> TvxDefinitionForm::beginCompile(CompilePlan &plan)
 {
     if (plan.script.join(QString()).trimmed().isEmpty()) {
         MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"),
@@ -262,16 +262,26 @@ TvxDefinitionForm::CompileEnd TvxDefinitionForm::runCompile(CompilePlan &plan, T
         return CompileEnd::Cancelled;
     if (plan.previewed)
         plan.previewed(plan);
+    VxConnection *c = connection();
+    if (!c || !c->services())
+        return CompileEnd::Cancelled;
     if (!isNewObject())
         saveSourceCopy(false, plan.beforeOwner.isEmpty() ? plan.owner : plan.beforeOwner,
-                       plan.beforeName.isEmpty() ? plan.name : plan.beforeName, typeCode());
+                       plan.beforeName.isEmpty() ? plan.name : plan.beforeName);
+    return std::nullopt;
+}
+
+TvxDefinitionForm::CompileEnd TvxDefinitionForm::runCompile(CompilePlan &plan, TvxDDLResult *result)
+{
+    if (const std::optional<CompileEnd> end = beginCompile(plan))
+        return *end;
     TfrmDDLExec::WaitForExecution();
     const TvxDDLResult run = TfrmDDLExec::Execute(connection(), plan.script, plan.mustSucceed);
     if (result)
         *result = run;
     if (!run.ok())
         return CompileEnd::Failed;
-    saveSourceCopy(true, plan.owner, plan.name, typeCode());
+    saveSourceCopy(true, plan.owner, plan.name);
     return CompileEnd::Done;
 }
 
@@ -279,19 +289,9 @@ TvxDefinitionForm::CompileEnd
 TvxDefinitionForm::runStoredCompile(CompilePlan &plan, const std::function<void()> &ran,
                                     const std::function<bool()> &listErrors)
 {
-    if (plan.script.join(QString()).trimmed().isEmpty()) {
-        MsgBox(QStringLiteral("変更箇所が見つかりませんでした。"), VxMb::IconWarning);
-        return CompileEnd::Unchanged;
-    }
-    if (plan.preview && !TfrmDDLPreview::Preview(plan.script, plan.owner, plan.name))
-        return CompileEnd::Cancelled;
-    VxConnection *c = connection();
-    if (!c || !c->services())
-        return CompileEnd::Cancelled;
-    if (!isNewObject())
-        saveSourceCopy(false, plan.beforeOwner.isEmpty() ? plan.owner : plan.beforeOwner,
-                       plan.beforeName.isEmpty() ? plan.name : plan.beforeName, typeCode());
-    c->services()->ExecScript(plan.script, false);
+    if (const std::optional<CompileEnd> end = beginCompile(plan))
+        return *end;
+    connection()->services()->ExecScript(plan.script, false);
     if (ran)
         ran();
     if (listErrors()) {
@@ -299,7 +299,7 @@ TvxDefinitionForm::runStoredCompile(CompilePlan &plan, const std::function<void(
         return CompileEnd::Failed;
     }
     MsgBox(QStringLiteral("コンパイルは正常に終了しました。"), VxMb::IconInformation);
-    saveSourceCopy(true, plan.owner, plan.name, typeCode());
+    saveSourceCopy(true, plan.owner, plan.name);
     return CompileEnd::Done;
 }
 
@@ -318,9 +318,8 @@ TvxDefinitionForm::CompileEnd TvxDefinitionForm::compileAndReload(CompilePlan &p
     return end;
 }
 
-void TvxDefinitionForm::saveSourceCopy(bool after, const QString &owner, const QString &name,
-                                       int typeCode)
+void TvxDefinitionForm::saveSourceCopy(bool after, const QString &owner, const QString &name)
 {
     if (VxConnection *c = connection())
-        SourceCopy::save(*c, typeCode, owner, name, after, this);
+        SourceCopy::save(*c, typeCode(), owner, name, after, this);
 }

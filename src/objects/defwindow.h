@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 class QPlainTextEdit;
@@ -140,6 +141,9 @@ protected:
     // preview (Cancelled), the copy before of an existing object, the execution dialog
     // once it is free, and after a run without error the copy after (Done, else Failed).
     CompileEnd runCompile(CompilePlan &plan, TvxDDLResult *result = nullptr);
+    // What both flows do first: "no change", the preview, the copy before. A value when
+    // the compile ends there.
+    std::optional<CompileEnd> beginCompile(CompilePlan &plan);
     // runCompile and the usual end: unchanged, the window reads its object again (a
     // new one as it stands); done, it becomes the object compiled and reads it.
     CompileEnd compileAndReload(CompilePlan &plan, TvxDDLResult *result = nullptr);
@@ -150,8 +154,8 @@ protected:
     // the copy after (Done).
     CompileEnd runStoredCompile(CompilePlan &plan, const std::function<void()> &ran,
                                 const std::function<bool()> &listErrors);
-    // The copies of an object's DDL before and after a change (when the settings ask).
-    void saveSourceCopy(bool after, const QString &owner, const QString &name, int typeCode);
+    // The copies of the window's object before and after a change (when the settings ask).
+    void saveSourceCopy(bool after, const QString &owner, const QString &name);
 
     QString m_name, m_owner;
 };

@@ -672,19 +672,8 @@ TvxTableDDLOptions TfrmTable::ddlOptions() const
 QStringList TfrmTable::usingIndexLines(const TvxTableConstraint &key) const
 {
     VxConnection *c = connection();
-    if (!c)
-        return {};
-    TvxConstraintScript script(c->serverVersion(), c->isDba());
-    TvxStorageClause storage;
-    StorageContext ctx;
-    ctx.objectType = VxType::Constraint;
-    ctx.serverVersion = c->serverVersion();
-    storage.setContext(ctx);
-    if (!script.load(*c, m_model.working().owner, key.name, storage))
-        return {};
-    QStringList lines;
-    script.GetScript(lines, QString(), QString(), &storage);
-    return TvxConstraintScript::usingIndexLines(lines);
+    return c ? TvxConstraintScript::keyIndexLines(*c, m_model.working().owner, key.name, false)
+             : QStringList();
 }
 
 void TfrmTable::regenerateSource()
@@ -692,15 +681,8 @@ void TfrmTable::regenerateSource()
     pullColumns();
     TvxTableDDL ddl(m_model, fraStorage->clause(), ddlOptions());
     ddl.setUsingIndexSource([this](const TvxTableConstraint &k) { return usingIndexLines(k); });
-    VxConnection *c = connection();
-    if (c && c->serverVersion() >= 80000 && m_model.snapshot().userTypeColumns && !isNewObject()) {
-        QList<std::pair<QString, QString>> nested;
-        for (const QStringList &r :
-             c->queryRows(TvxTableDDL::nestedTableSql(), {{QStringLiteral("OWNER"), objectOwner()},
-                                                          {QStringLiteral("NAME"), m_name}}))
-            nested.append({r.value(0), r.value(1)});
-        ddl.setNestedTables(nested);
-    }
+    if (VxConnection *c = connection(); c && !isNewObject())
+        ddl.setNestedTables(TvxTableDDL::readNestedTables(*c, m_model.snapshot()));
     QStringList lines;
     ddl.GetCreateScript(lines);
     const bool filling = m_filling;
@@ -766,12 +748,12 @@ void TfrmTable::compileRecreating(const TvxTableDDL &ddl)
     hooks.preview = [&w](QStringList &script) {
         return TfrmDDLPreview::Preview(script, w.owner, w.name);
     };
-    hooks.beforeRun = [this, &w] { saveSourceCopy(false, w.owner, w.name, VxType::Table); };
+    hooks.beforeRun = [this, &w] { saveSourceCopy(false, w.owner, w.name); };
     hooks.execute = [c](const QStringList &script, const QSet<int> &mustSucceed) {
         TfrmDDLExec::WaitForExecution();
         return TfrmDDLExec::Execute(c, script, mustSucceed);
     };
-    const TvxRecreateOutcome outcome = TvxTableRecreate(*c, m_model).run(m_model, options, hooks);
+    const TvxRecreateOutcome outcome = TvxTableRecreate(*c, m_model).run(options, hooks);
     switch (outcome.end) {
     case TvxRecreateOutcome::Refused:
         MsgBox(outcome.message, VxMb::IconWarning);
@@ -785,7 +767,7 @@ void TfrmTable::compileRecreating(const TvxTableDDL &ddl)
     case TvxRecreateOutcome::Done:
         break;
     }
-    saveSourceCopy(true, w.owner, w.name, VxType::Table);
+    saveSourceCopy(true, w.owner, w.name);
     setNewObject(false);
     m_displayed.clear();
     loadDefinition();

@@ -27,7 +27,7 @@ int statementNumber(const QStringList &script, const QStringList &statement)
 
 } // namespace
 
-TvxTableRecreate::TvxTableRecreate(VxConnection &connection, const TvxTableModel &model)
+TvxTableRecreate::TvxTableRecreate(VxConnection &connection, TvxTableModel &model)
     : m_connection(connection), m_model(model)
 {
 }
@@ -224,8 +224,7 @@ QString TvxTableRecreate::failureMessage(const TvxRecreatePlan &p, const TvxDDLR
     return text + QStringLiteral("\r\n\r\n") + where;
 }
 
-TvxRecreateOutcome TvxTableRecreate::run(TvxTableModel &model, const RunOptions &o,
-                                         const TvxRecreateHooks &hooks) const
+TvxRecreateOutcome TvxTableRecreate::run(const RunOptions &o, const TvxRecreateHooks &hooks) const
 {
     TvxRecreateOutcome out;
     if (!o.refusal.isEmpty()) {
@@ -233,12 +232,12 @@ TvxRecreateOutcome TvxTableRecreate::run(TvxTableModel &model, const RunOptions 
         out.message = o.refusal;
         return out;
     }
-    const bool temporary = model.snapshot().temporary;
+    const bool temporary = m_model.snapshot().temporary;
     const bool backup = o.backup && !temporary;
     // The tree as the dictionary holds it now, then every dependant's script before
     // anything is dropped. The captured scripts run from this session: they name every
     // owner.
-    model.loadTree(m_connection);
+    m_model.loadTree(m_connection);
     TvxDDLOptions ddl = o.ddl;
     ddl.text.Schema = 0;
     const TvxRecreateCapture captured = capture(
@@ -256,9 +255,9 @@ TvxRecreateOutcome TvxTableRecreate::run(TvxTableModel &model, const RunOptions 
         return out;
     }
     const QString backupTable =
-        backup
-            ? backupName(model.working().name, o.at.isValid() ? o.at : QDateTime::currentDateTime())
-            : QString();
+        backup ? backupName(m_model.working().name,
+                            o.at.isValid() ? o.at : QDateTime::currentDateTime())
+               : QString();
     TvxRecreatePlan p = plan(o.createScript, captured, backupTable, backup && !o.fromSource);
     auto ask = [&hooks](const QString &question) {
         return !hooks.confirm || hooks.confirm(question);

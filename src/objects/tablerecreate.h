@@ -76,7 +76,7 @@ public:
     using DdlWriter = std::function<bool(int typeCode, const QString &owner, const QString &name,
                                          QTextStream &stream)>;
 
-    TvxTableRecreate(VxConnection &connection, const TvxTableModel &model);
+    TvxTableRecreate(VxConnection &connection, TvxTableModel &model);
 
     // Dictionary texts.
     static QString referencingKeySql();
@@ -121,10 +121,9 @@ public:
     };
     // The whole re-creation: capture, plan, questions, preview, execution, the row
     // check and the backup's drop. The model's tree is read again first.
-    TvxRecreateOutcome run(TvxTableModel &model, const RunOptions &options,
-                           const TvxRecreateHooks &hooks) const;
+    TvxRecreateOutcome run(const RunOptions &options, const TvxRecreateHooks &hooks) const;
 
 private:
     VxConnection &m_connection;
-    const TvxTableModel &m_model;
+    TvxTableModel &m_model;
 };

@@ -181,16 +181,16 @@ TEST_F(RecreateTest, RunsWithoutAWindow)
     const TvxTableRecreate recreate(*scott, model);
 
     options.refusal = "not this one";
-    EXPECT_EQ(recreate.run(model, options, hooks).end, TvxRecreateOutcome::Refused);
+    EXPECT_EQ(recreate.run(options, hooks).end, TvxRecreateOutcome::Refused);
     options.refusal.clear();
     options.backup = false; // the rows would be lost: asked first, and declined
-    EXPECT_EQ(recreate.run(model, options, hooks).end, TvxRecreateOutcome::Cancelled);
+    EXPECT_EQ(recreate.run(options, hooks).end, TvxRecreateOutcome::Cancelled);
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(data("NAME"), original);
 
     options.backup = true;
-    const TvxRecreateOutcome done = recreate.run(model, options, hooks);
+    const TvxRecreateOutcome done = recreate.run(options, hooks);
     EXPECT_EQ(done.end, TvxRecreateOutcome::Done) << done.message.toStdString();
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(questions.size(), 1); // a backup from the definition page asks nothing
