@@ -1,6 +1,7 @@
 #include "core/usermenu.h"
 
 #include "core/settings.h"
+#include "core/textfile.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -14,8 +15,10 @@ VuzedStatus readVuzedFile(const QString &path, int maxVersion, QDomElement *root
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return VuzedStatus::Unreadable;
+    // Older installations wrote these files in CP932: decode first, so the XML
+    // parser sees text whatever the declaration claims.
     QDomDocument doc;
-    if (!doc.setContent(&file))
+    if (!doc.setContent(decodeTextBytes(file.readAll())))
         return VuzedStatus::NotXml;
     const QDomElement element = doc.documentElement();
     if (element.tagName() != QLatin1String("VUZED"))

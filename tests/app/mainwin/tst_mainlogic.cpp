@@ -8,6 +8,7 @@
 #include "settingssandbox.h"
 
 #include <QDir>
+#include <QDomElement>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -265,6 +266,15 @@ TEST_F(ToolMenuFiles, rootAndVersionChecks)
     EXPECT_EQ(readVuzedFile(dir.filePath("c.cmd"), 2, nullptr), VuzedStatus::Ok);
     EXPECT_EQ(readVuzedFile(dir.filePath("d.cmd"), 2, nullptr), VuzedStatus::WrongRoot);
     EXPECT_EQ(readVuzedFile(dir.filePath("none.cmd"), 2, nullptr), VuzedStatus::Unreadable);
+
+    // A file of an older installation: CP932 bytes, no declaration.
+    QFile old(dir.filePath("e.cmd"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("<VUZED VUZED-VERSION=\"1\"><USERCMD SQL=\"\x93\xfa\x96\x7b\"/></VUZED>");
+    old.close();
+    QDomElement root;
+    ASSERT_EQ(readVuzedFile(dir.filePath("e.cmd"), 2, &root), VuzedStatus::Ok);
+    EXPECT_EQ(root.firstChildElement("USERCMD").attribute("SQL"), QString::fromUtf8("日本"));
 }
 
 // ---- enabling table -----------------------------------------------------------------
