@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QHash>
 #include <QRandomGenerator>
@@ -26,7 +27,11 @@ SettingsPaths SettingsPaths::current()
     p.dataDir =
         normalizeFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                         QStringLiteral("/Vexilo"));
+    // The SQL log and work files in it hold whatever the user ran: only the user may
+    // look inside.
     QDir().mkpath(p.dataDir);
+    QFile::setPermissions(p.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner);
     p.oracleHome = qEnvironmentVariable("ORACLE_HOME");
     while (p.oracleHome.size() > 1 && p.oracleHome.endsWith(u'/'))
         p.oracleHome.chop(1);

@@ -5,6 +5,7 @@
 #include "app/winfactory.h"
 #include "core/dbconnection.h"
 #include "core/settings.h"
+#include "core/sqllog.h"
 #include "core/typecatalog.h"
 #include "core/vxconnection.h"
 #include "core/vxtext.h"
@@ -749,21 +750,58 @@ void TfrmTable::compileRecreating(const TvxTableDDL &ddl)
         return TfrmDDLPreview::Preview(script, w.owner, w.name);
     };
     hooks.beforeRun = [this, &w] { saveSourceCopy(false, w.owner, w.name); };
-    hooks.execute = [c](const QStringList &script, const QSet<int> &mustSucceed) {
-        TfrmDDLExec::WaitForExecution();
-        return TfrmDDLExec::Execute(c, script, mustSucceed);
+    QStringList notes;
+    hooks.log = [&notes](const QStringList &lines) {
+        if (TfrmDDLExec *open = TfrmDDLExec::current())
+            open->addNote(lines);
+        else
+            notes << lines;
     };
-    const TvxRecreateOutcome outcome = TvxTableRecreate(*c, m_model).run(options, hooks);
+    hooks.execute = [c, &notes](const QStringList &script, const QSet<int> &mustSucceed) {
+        TfrmDDLExec::WaitForExecution();
+        return TfrmDDLExec::Execute(c, script, mustSucceed, notes);
+    };
+    options.workFolder = SqlLog::workFolder();
+    const TvxTableRecreate recreate(*c, m_model);
+    const TvxRecreateOutcome outcome = recreate.run(options, hooks);
     switch (outcome.end) {
     case TvxRecreateOutcome::Refused:
         MsgBox(outcome.message, VxMb::IconWarning);
         Abort();
     case TvxRecreateOutcome::Cancelled:
         return;
-    case TvxRecreateOutcome::Failed:
-        // The window keeps the user's definition; nothing after the failure is undone.
-        MsgBox(outcome.message, VxMb::IconError);
+    case TvxRecreateOutcome::Failed: {
+        QString message = outcome.message;
+        QStringList earlier;
+        for (const QString &b : std::as_const(m_leftBackups))
+            if (b != outcome.backupTable)
+                earlier << recreate.rowsReport(b, true);
+        for (const QString &f : std::as_const(m_leftScripts))
+            if (f != outcome.scriptFile && QFile::exists(QDir::fromNativeSeparators(f)))
+                earlier << QStringLiteral("以前のスクリプト: ") + f;
+        if (!earlier.isEmpty())
+            message += QStringLiteral("\r\n\r\n前回までの失敗で残したもの:\r\n") +
+                       earlier.join(QStringLiteral("\r\n"));
+        if (!outcome.backupTable.isEmpty() && !m_leftBackups.contains(outcome.backupTable))
+            m_leftBackups << outcome.backupTable;
+        if (!outcome.scriptFile.isEmpty() && !m_leftScripts.contains(outcome.scriptFile))
+            m_leftScripts << outcome.scriptFile;
+        // The window shows what the dictionary holds now, so that a retry starts from the
+        // table as it is; a table that is gone keeps the user's definition as a new one.
+        const bool exists = !c->queryRows(QStringLiteral("SELECT 1 FROM ALL_TABLES WHERE OWNER = "
+                                                         ":OWNER AND TABLE_NAME = :NAME"),
+                                          {{QStringLiteral("OWNER"), w.owner},
+                                           {QStringLiteral("NAME"), m_name}})
+                                .isEmpty();
+        if (exists) {
+            m_displayed.clear();
+            loadDefinition();
+        } else {
+            setNewObject(true);
+        }
+        MsgBox(message, VxMb::IconError);
         return;
+    }
     case TvxRecreateOutcome::Done:
         break;
     }

@@ -125,4 +125,7 @@ private:
     ;
     QStringList m_displayed; // the data page's columns, in order
     QStringList m_dataTypes; // the type column's pick list
+    // What failed re-creations of this window left behind (backup tables, the
+    // dependants' script files): told again with any later failure.
+    QStringList m_leftBackups, m_leftScripts;
 };
