@@ -6,6 +6,7 @@
 #include "core/registry.h"
 #include "core/settings.h"
 #include "core/sqllog.h"
+#include "core/textfile.h"
 #include "core/sqlsplit.h"
 #include "core/vxconnection.h"
 #include "frames/rdata.h"
@@ -468,10 +469,14 @@ void TfrmSQL::loadFiles(QStringList paths)
     });
     QStringList lines;
     for (const QString &path : paths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        lines += SqlLog::splitLines(TvxEditor::decodeFileText(file.readAll()));
+        // A file the editor would cut (a NUL) or change (bytes no encoding reads) is
+        // refused whole: running or saving a part of it would lose the rest.
+        QString text, error;
+        if (!readTextFileChecked(path, text, error)) {
+            MsgBox(error, VxMb::IconError);
+            return;
+        }
+        lines += SqlLog::splitLines(text);
     }
     m_edtSQL->setTextLines(lines);
     m_edtSQL->setCaret(0, 0);

@@ -73,11 +73,12 @@ TvxScriptRun::TvxScriptRun(TvxOraQuery *query, Hooks hooks)
 
 QStringList TvxScriptRun::readScript(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            (path + QStringLiteral(" を開けません。\r\n") + file.errorString()).toStdString());
-    return SqlLog::splitLines(decodeTextBytes(file.readAll()));
+    // Nothing of a script is run in a form other than the file's: a NUL or a byte no
+    // encoding reads refuses the whole file before its first statement.
+    QString text, error;
+    if (!readTextFileChecked(path, text, error))
+        throw std::runtime_error(error.toStdString());
+    return SqlLog::splitLines(text);
 }
 
 void TvxScriptRun::log(const QStringList &lines, int errorLine)

@@ -378,6 +378,39 @@ TEST_F(SqlWindowTest, DroppedAndOpenedFilesReplaceTheText)
     EXPECT_TRUE(QString::fromUtf8(out.readAll()).startsWith("SELECT 'あ' FROM DUAL\n/\n"));
 }
 
+// A file the editor would cut at a NUL or change is refused with its name and the
+// offset; the text in the window stays and nothing is saved shortened.
+TEST_F(SqlWindowTest, FilesWithNulOrUnreadableBytesAreRefused)
+{
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    const struct
+    {
+        QByteArray bytes;
+        const char *what;
+    } cases[] = {
+        {QByteArray("UPDATE EMP SET SAL = 0\n\0\n/\nDELETE FROM EMP\n", 43),
+         "オフセット 23 に NUL バイト"},
+        {"SELECT 'caf\xE9\xFF' FROM DUAL\n", "オフセット 11 のバイト"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = files.filePath("bad.sql");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        w->editor()->setText("old text");
+        script.clear();
+        script.answerPaths({path});
+        w->OpenFiles();
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_TRUE(script.messages()[0].contains(path)) << script.messages()[0].toStdString();
+        EXPECT_TRUE(script.messages()[0].contains(c.what)) << script.messages()[0].toStdString();
+        EXPECT_EQ(w->editor()->text(), "old text");
+    }
+}
+
 TEST_F(SqlWindowTest, ClosingTheConnectionClosesItsSqlWindows)
 {
     QPointer<TfrmSQL> w = openWindow();

@@ -263,6 +263,36 @@ TEST_F(ScriptRunTest, AnUnreadableScriptEndsTheRun)
     EXPECT_EQ(list.size(), 2);
 }
 
+// Nothing of a script is run cut at a NUL or with bytes replaced: the file is refused
+// by name and offset before its first statement.
+TEST_F(ScriptRunTest, NulBytesAndUnreadableBytesRefuseTheScript)
+{
+    const struct
+    {
+        QByteArray bytes;
+        const char *what;
+    } cases[] = {
+        {QByteArray("UPDATE DEPT SET LOC = 'A'\n/\n\0UPDATE EMP SET SAL = 0\n", 52),
+         "オフセット 28 に NUL バイト"},
+        {"UPDATE DEPT SET LOC = 'A'\n/\nUPDATE DEPT SET DNAME = '\xFF\x28'\n",
+         "オフセット 53 のバイト"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath("bad.sql");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        testkit::oci().journalClear();
+        QList<TvxScriptRun::Entry> list = entries({path});
+        EXPECT_EQ(run->run(list, false), TvxScriptRun::FileError);
+        EXPECT_TRUE(run->fileError().contains(path)) << run->fileError().toStdString();
+        EXPECT_TRUE(run->fileError().contains(c.what)) << run->fileError().toStdString();
+        EXPECT_EQ(testkit::journalTexts(), QStringList{});
+    }
+}
+
 TEST_F(ScriptRunTest, ScriptsFromOlderInstallationsAreReadAsShiftJis)
 {
     // "UPDATE DEPT SET DNAME = '営業' WHERE DEPTNO = 30" in Shift-JIS.
