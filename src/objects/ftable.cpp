@@ -811,6 +811,14 @@ void TfrmTable::compileRecreating(const TvxTableDDL &ddl)
     loadDefinition();
 }
 
+bool TfrmTable::CloseQuery()
+{
+    // The data page's edited record first: closing must not drop it unasked.
+    if (fraData && !fraData->CloseQuery())
+        return false;
+    return TvxDefinitionForm::CloseQuery();
+}
+
 void TfrmTable::Reload(QObject *)
 {
     // The data page has nothing to discard: it reloads and queries again.

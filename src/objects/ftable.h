@@ -47,6 +47,7 @@ public:
     void ChangedIsNew() override;
     void Compile(QObject *sender) override;
     void Reload(QObject *sender) override;
+    bool CloseQuery() override;
 
     const TvxTableModel &model() const { return m_model; }
 

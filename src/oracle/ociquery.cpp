@@ -1,11 +1,13 @@
 // The dataset machinery and the query classes: prepare, open, execute, fields,
 // navigation, counting, editing hooks and streams.
 #include "oracle/ociquery.h"
+
 #include "oracle/ociupdsql.h"
 
 #include <QDateTime>
 
 #include <atomic>
+#include <utility>
 
 // ---- Type tables -------------------------------------------------------------------
 
@@ -637,7 +639,15 @@ void TOCIDataSet::Post()
             m_cursor->ModifyRow(m_editRow, values);
     } catch (...) {
         // The cursor went back to the row as fetched; the edit stays open with the
-        // user's values so that it can be corrected and posted again.
+        // user's values so that it can be corrected and posted again, unless the
+        // transaction that held them is gone.
+        if (std::exchange(m_writeNotKept, false)) {
+            m_state = dsBrowse;
+            m_editBuffer.clear();
+            m_editRow = nullptr;
+            syncFlags();
+            throw;
+        }
         if (!inserting)
             m_editRow = editRow();
         throw;

@@ -540,6 +540,9 @@ bool TfrmSQL::hasUnsavedText() const
 
 bool TfrmSQL::CloseQuery()
 {
+    // An edited record the server does not hold is asked about before anything else.
+    if (!m_fraData->CloseQuery())
+        return false;
     if (hasUnsavedText()) {
         const int answer = MsgBox(unsavedQuestion(), VxMb::YesNoCancel | VxMb::IconQuestion);
         if (answer == VxMb::IdYes)

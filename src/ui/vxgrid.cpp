@@ -434,6 +434,20 @@ bool TvxDBGrid::cellEditorAllSelected() const
     return false;
 }
 
+bool TvxDBGrid::cellEditorChanged() const
+{
+    if (!isCellEditorOpen())
+        return false;
+    const QWidget *editor = indexWidget(currentIndex());
+    if (!editor)
+        editor = focusWidget();
+    if (auto *edit = qobject_cast<const QLineEdit *>(editor))
+        return edit->text() != model()->data(currentIndex(), Qt::EditRole).toString();
+    // An editor whose text cannot be read is taken as changed: asking costs less than
+    // losing it.
+    return editor && editor != this;
+}
+
 void TvxDBGrid::commitCellEditor()
 {
     if (!isCellEditorOpen())

@@ -122,6 +122,8 @@ public:
     bool isCellEditorOpen() const;
     // The open cell editor has all its text selected (or there is none).
     bool cellEditorAllSelected() const;
+    // An open cell editor holds a text other than its cell's.
+    bool cellEditorChanged() const;
     // Takes over or drops the text of an open cell editor.
     void commitCellEditor();
     void cancelCellEditor();

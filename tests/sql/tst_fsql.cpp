@@ -19,6 +19,7 @@
 #include "ui/msgbox.h"
 #include "ui/statusbar.h"
 #include "ui/vxeditor.h"
+#include "ui/vxgrid.h"
 
 #include "frames/rdata.h"
 #include "oracle/ocimodel.h"
@@ -539,6 +540,43 @@ TEST_F(SqlWindowTest, ClosingWithUnsavedTextAsksFirst)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(w.isNull());
     }
+}
+
+// An edit of the result the server refused (a lock) keeps the window open on Cancel and
+// is gone only when the user says so.
+TEST_F(SqlWindowTest, ClosingWithAnUnwrittenResultEditAsks)
+{
+    settings().UpdateMode = true;
+    QPointer<TfrmSQL> w = openWindow();
+    ASSERT_FALSE(w.isNull());
+    w->editor()->setText("SELECT DEPTNO, DNAME FROM DEPT ORDER BY DEPTNO");
+    w->Execute();
+    TfraData *frame = w->resultFrame();
+    ASSERT_NE(frame->model(), nullptr);
+    if (!frame->EditMode())
+        frame->SetEditMode(true);
+    TvxDBGrid *g = frame->visibleGrid();
+    g->setCurrentCell(0, 1);
+    ASSERT_TRUE(g->model()->setData(g->viewIndex(0, 1), "BOOKS"));
+    // The row stays locked by another session: every write of it is refused.
+    testkit::oci().setFaults(
+        "UPDATE DEPT=54;;UPDATE DEPT=54@2;;UPDATE DEPT=54@3;;UPDATE DEPT=54@4;;UPDATE DEPT=54@5");
+    g->setCurrentCell(1, 1);
+    ASSERT_FALSE(script.messages().isEmpty());
+    EXPECT_TRUE(script.messages()[0].contains("ロックされています"));
+    script.clear();
+    script.answer(VxMb::IdCancel);
+    EXPECT_FALSE(w->closeForm());
+    ASSERT_EQ(script.requests().size(), 1);
+    EXPECT_TRUE(script.requests()[0].text.startsWith("結果の変更が書き込まれていません。"));
+    script.answer(VxMb::IdNo);
+    EXPECT_TRUE(w->closeForm());
+    testkit::oci().setFaults("");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    testkit::OciSession check;
+    ASSERT_EQ(check.logon("DEMO", "SCOTT", "TIGER"), OCI_SUCCESS) << check.errorText();
+    EXPECT_EQ(check.query("SELECT DNAME FROM DEPT WHERE DEPTNO = 10")[0][0], "ACCOUNTING");
 }
 
 // With the setting on, log-off and exit ask of an open transaction whether to commit or
