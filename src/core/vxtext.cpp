@@ -344,8 +344,9 @@ QString MaskPasswords(const QString &text)
 {
     // A quoted password may hold blanks; an unquoted one ends at a blank, ";" or "/".
     static const QRegularExpression pattern(
-        QStringLiteral("(\\bIDENTIFIED\\s+BY\\s+(?:VALUES\\s+)?)('(?:[^']|'')*'|\"[^\"]*\"|[^\\s;/]+)"
-                       "(?:(\\s+REPLACE\\s+)(\"[^\"]*\"|[^\\s;/]+))?"),
+        QStringLiteral(
+            "(\\bIDENTIFIED\\s+BY\\s+(?:VALUES\\s+)?)('(?:[^']|'')*'|\"[^\"]*\"|[^\\s;/]+)"
+            "(?:(\\s+REPLACE\\s+)(\"[^\"]*\"|[^\\s;/]+))?"),
         QRegularExpression::CaseInsensitiveOption);
     if (!text.contains(QLatin1String("IDENTIFIED"), Qt::CaseInsensitive))
         return text;

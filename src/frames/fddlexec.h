@@ -31,8 +31,7 @@ public:
     // only when result.ok(). Errors of statements are logged, not thrown.
     // notes: lines the log starts with (what the caller kept before the run).
     static TvxDDLResult Execute(VxConnection *connection, const QStringList &script,
-                                const QSet<int> &mustSucceed = {},
-                                const QStringList &notes = {});
+                                const QSet<int> &mustSucceed = {}, const QStringList &notes = {});
     // Returns once no execution dialog is open, handling events meanwhile.
     static void WaitForExecution();
     // The open execution dialog, if any.

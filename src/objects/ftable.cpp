@@ -788,11 +788,11 @@ void TfrmTable::compileRecreating(const TvxTableDDL &ddl)
             m_leftScripts << outcome.scriptFile;
         // The window shows what the dictionary holds now, so that a retry starts from the
         // table as it is; a table that is gone keeps the user's definition as a new one.
-        const bool exists = !c->queryRows(QStringLiteral("SELECT 1 FROM ALL_TABLES WHERE OWNER = "
-                                                         ":OWNER AND TABLE_NAME = :NAME"),
-                                          {{QStringLiteral("OWNER"), w.owner},
-                                           {QStringLiteral("NAME"), m_name}})
-                                .isEmpty();
+        const bool exists =
+            !c->queryRows(QStringLiteral("SELECT 1 FROM ALL_TABLES WHERE OWNER = "
+                                         ":OWNER AND TABLE_NAME = :NAME"),
+                          {{QStringLiteral("OWNER"), w.owner}, {QStringLiteral("NAME"), m_name}})
+                 .isEmpty();
         if (exists) {
             m_displayed.clear();
             loadDefinition();

@@ -193,8 +193,8 @@ void TvxTableRecreate::keepAfterScript(TvxRecreatePlan &p, const QStringList &af
         return;
     // The folder is the user's own; the script may name grantees and columns.
     QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString path = QDir(folder).filePath(name + QStringLiteral(".sql"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
@@ -226,7 +226,8 @@ QString TvxTableRecreate::rowsReport(const QString &table, bool backup) const
     }
     if (count == QLatin1String("0"))
         return what + QStringLiteral(" は空です (0 行)。");
-    return QStringLiteral("データは") + what + QStringLiteral(" に残っています (%1 行)。").arg(count);
+    return QStringLiteral("データは") + what +
+           QStringLiteral(" に残っています (%1 行)。").arg(count);
 }
 
 QString TvxTableRecreate::failureMessage(const TvxRecreatePlan &p, const TvxDDLResult &r) const
@@ -307,15 +308,14 @@ TvxRecreateOutcome TvxTableRecreate::run(const RunOptions &o, const TvxRecreateH
     // the name: the next free second is taken rather than failing at the backup.
     QDateTime at = o.at.isValid() ? o.at : QDateTime::currentDateTime();
     QString stamped = backupName(m_model.working().name, at);
-    for (int tries = 0; tries < 600 && !m_connection
-                                             .queryRows(QStringLiteral(
-                                                            "SELECT 1 FROM ALL_OBJECTS WHERE "
-                                                            "OWNER = :OWNER AND OBJECT_NAME = "
-                                                            ":NAME"),
-                                                        {{QStringLiteral("OWNER"),
-                                                          m_model.snapshot().owner},
-                                                         {QStringLiteral("NAME"), stamped}})
-                                             .isEmpty();
+    for (int tries = 0;
+         tries < 600 && !m_connection
+                             .queryRows(QStringLiteral("SELECT 1 FROM ALL_OBJECTS WHERE "
+                                                       "OWNER = :OWNER AND OBJECT_NAME = "
+                                                       ":NAME"),
+                                        {{QStringLiteral("OWNER"), m_model.snapshot().owner},
+                                         {QStringLiteral("NAME"), stamped}})
+                             .isEmpty();
          ++tries) {
         at = at.addSecs(1);
         stamped = backupName(m_model.working().name, at);
@@ -346,8 +346,8 @@ TvxRecreateOutcome TvxTableRecreate::run(const RunOptions &o, const TvxRecreateH
         for (int i = std::max(p.afterAt, 0); p.afterAt >= 0 && i < statements.size(); ++i)
             after << statements[i] << QStringLiteral("/");
         try {
-            keepAfterScript(p, after,
-                            o.workFolder.isEmpty() ? QDir::tempPath() : o.workFolder, stamped);
+            keepAfterScript(p, after, o.workFolder.isEmpty() ? QDir::tempPath() : o.workFolder,
+                            stamped);
         } catch (const std::runtime_error &e) {
             out.end = TvxRecreateOutcome::Refused;
             out.message = QString::fromStdString(e.what());

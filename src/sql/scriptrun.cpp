@@ -79,8 +79,9 @@ QString TvxScriptRun::endMessage(int errors, Outcome outcome, const Place &place
                               .arg(place.statement)
                               .arg(place.line);
     if (outcome == ConnectionLost)
-        return QStringLiteral("データベースとの接続が切断されたため、スクリプトの実行を中止しました。"
-                              "\r\n切断を検出した文: ") +
+        return QStringLiteral(
+                   "データベースとの接続が切断されたため、スクリプトの実行を中止しました。"
+                   "\r\n切断を検出した文: ") +
                where + QStringLiteral("\r\n\r\n") + endMessage(errors);
     if (outcome == Cancelled && !place.path.isEmpty())
         return endMessage(errors) +

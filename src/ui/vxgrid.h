@@ -160,6 +160,8 @@ protected:
 
 private:
     void applyEditTriggers();
+    // The open cell editor (the index widget, or the focused editor the delegate made).
+    QWidget *cellEditor() const;
 
     QAbstractItemModel *m_dataModel = nullptr;
     bool m_editing = false;

@@ -2,6 +2,7 @@
 #include "app/flogon.h"
 #include "core/logonstore.h"
 #include "core/registry.h"
+#include "core/secretstore.h"
 #include "core/settings.h"
 #include "core/vxabort.h"
 #include "settingssandbox.h"
@@ -63,6 +64,30 @@ TEST_F(LogonTest, SavingANewPairTakesTheFirstFreeEntryName)
             EXPECT_EQ(e.mode, 1);
         }
     }
+}
+
+// Without a secret service the file keeps the scrambled form (never the password in
+// clear); a reference the service wrote in another session never becomes the password.
+TEST_F(LogonTest, WithoutASecretServiceTheFileHoldsTheScrambledPassword)
+{
+    SecretStore::setDisabledForTests(true);
+    const QString key = LogonStore::save({"SCOTT", "DEMO", "TIGER", 0, {}}, {});
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(LogonStore::kDatabaseKey + "\\" + key, false));
+    const QString kept = reg.readString("Password");
+    EXPECT_FALSE(kept.contains("TIGER", Qt::CaseInsensitive));
+    EXPECT_FALSE(SecretStore::isReference(kept));
+    EXPECT_EQ(LogonStore::entries().value(0).password, "TIGER");
+
+    store("DB5", "HR", "DEMO", "");
+    Registry five;
+    ASSERT_TRUE(five.openKey(LogonStore::kDatabaseKey + "\\DB5", true));
+    five.writeString("Password", "keychain:DATABASE/DB5");
+    for (const LogonEntry &e : LogonStore::entries())
+        if (e.key == "DB5")
+            EXPECT_EQ(e.password, "");
+    EXPECT_TRUE(SecretStore::whereText().contains("設定ファイル"));
+    SecretStore::setDisabledForTests(false);
 }
 
 TEST_F(LogonTest, DialogFillsFromLastLogonAndStoredPassword)

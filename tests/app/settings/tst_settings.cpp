@@ -4,8 +4,8 @@
 #include "settingssandbox.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QFontDatabase>
+#include <QTemporaryDir>
 
 #include <functional>
 

@@ -16,8 +16,8 @@ TEST(StrictText, RefusesNulBytesAndBytesNoEncodingReads)
     {
         QByteArray bytes;
         bool ok;
-        QString text;    // when ok
-        qsizetype at;    // first bad byte, when refused
+        QString text; // when ok
+        qsizetype at; // first bad byte, when refused
         bool nul;
     } cases[] = {
         {"select 1\r\n", true, "select 1\r\n", -1, false},
@@ -25,7 +25,13 @@ TEST(StrictText, RefusesNulBytesAndBytesNoEncodingReads)
         // Shift-JIS of an older installation: '営業'.
         {"select '\x89\x63\x8b\xc6'", true, "select '営業'", -1, false},
         {QByteArray("select 1;\0drop table t;", 23), false, {}, 9, true},
-        {QByteArray("\xEF\xBB\xBF" "ab\0", 6), false, {}, 5, true},
+        {QByteArray("\xEF\xBB\xBF"
+                    "ab\0",
+                    6),
+         false,
+         {},
+         5,
+         true},
         // A byte neither reads, after text both read.
         {"select 'ok' \xFF rest", false, {}, 12, false},
         // A lead byte at the end: neither complete UTF-8 nor a Shift-JIS pair.
@@ -76,8 +82,10 @@ TEST(MaskPasswords, OnlyTheOperandsAreMasked)
         {"alter user x identified by \"p w\";", "alter user x identified by ********;"},
         {"CREATE USER u IDENTIFIED\n  BY secret DEFAULT TABLESPACE users",
          "CREATE USER u IDENTIFIED\n  BY ******** DEFAULT TABLESPACE users"},
-        {"ALTER USER u IDENTIFIED BY VALUES 'A1B2C3'", "ALTER USER u IDENTIFIED BY VALUES ********"},
-        {"ALTER USER u IDENTIFIED BY new1 REPLACE old1", "ALTER USER u IDENTIFIED BY ******** REPLACE ********"},
+        {"ALTER USER u IDENTIFIED BY VALUES 'A1B2C3'",
+         "ALTER USER u IDENTIFIED BY VALUES ********"},
+        {"ALTER USER u IDENTIFIED BY new1 REPLACE old1",
+         "ALTER USER u IDENTIFIED BY ******** REPLACE ********"},
         {"CREATE DATABASE LINK l CONNECT TO a IDENTIFIED BY b USING 'x'",
          "CREATE DATABASE LINK l CONNECT TO a IDENTIFIED BY ******** USING 'x'"},
         {"ALTER USER u IDENTIFIED EXTERNALLY", "ALTER USER u IDENTIFIED EXTERNALLY"},

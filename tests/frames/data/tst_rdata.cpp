@@ -622,7 +622,8 @@ TEST_F(DataFrameTest, UnwrittenChangesAreAskedAboutBeforeClosing)
     g->setCurrentCell(1, 1); // leaving the record writes it: locked
     testkit::oci().setFaults("");
     ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages()[0].contains("ロックされています")) << dialogs.messages()[0].toStdString();
+    EXPECT_TRUE(dialogs.messages()[0].contains("ロックされています"))
+        << dialogs.messages()[0].toStdString();
     EXPECT_EQ(cell(0, 1), QString("BOOKS"));
     EXPECT_TRUE(frame->HasUnwrittenChange());
 

@@ -249,9 +249,10 @@ TEST_F(ScriptRunTest, EscapeStopsAfterTheStatementInProgressAndUnreachedScriptsS
     EXPECT_EQ(value("SELECT COUNT(*) FROM DEPT WHERE DEPTNO > 50"), "2");
     EXPECT_EQ(run->errorCount(), 0);
     // The end message tells where to go on: the third insert, on line 5 of its script.
-    EXPECT_EQ(TvxScriptRun::endMessage(0, outcome, run->place()),
-              "スクリプトの実行を終了しました。\r\n\r\nEsc キーにより中断しました。次に実行する文: [ " +
-                  second + " ] の 3 番目の文 (5 行目)");
+    EXPECT_EQ(
+        TvxScriptRun::endMessage(0, outcome, run->place()),
+        "スクリプトの実行を終了しました。\r\n\r\nEsc キーにより中断しました。次に実行する文: [ " +
+            second + " ] の 3 番目の文 (5 行目)");
     TvxScriptRun::removeCompleted(list);
     EXPECT_EQ(paths(list), (QStringList{second, third}));
 }
@@ -281,8 +282,10 @@ TEST_F(ScriptRunTest, ALostConnectionEndsTheRunWhereItHappened)
     EXPECT_EQ(place.statement, 20);
     EXPECT_EQ(place.line, 40); // after the remark line, two lines a statement
     const QString message = TvxScriptRun::endMessage(run->errorCount(), outcome, place);
-    EXPECT_TRUE(message.startsWith("データベースとの接続が切断されたため")) << message.toStdString();
-    EXPECT_TRUE(message.contains("[ " + path + " ] の 20 番目の文 (40 行目)")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith("データベースとの接続が切断されたため"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("[ " + path + " ] の 20 番目の文 (40 行目)"))
+        << message.toStdString();
     EXPECT_TRUE(message.contains("( 1個のエラーが発生しました )")) << message.toStdString();
 }
 
