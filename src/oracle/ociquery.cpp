@@ -938,7 +938,8 @@ void TOCICustomQuery::scanParams()
 {
     const QString text = sourceText();
     if (!paramCheck()) {
-        m_preparedText = QString(text).remove(QLatin1Char('\r'));
+        // Only the CR of a CR LF pair goes: a lone CR separates words as a blank does.
+        m_preparedText = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         const TOCIParamScan scan = OCIScanParams(m_preparedText, ParamBindMode == pbByName);
         m_orderPos = scan.orderPos;
         m_fromItem = scan.fromItem;

@@ -230,8 +230,8 @@ TEST_F(ScriptWindowTest, AnUnreadableScriptEndsTheRunAndIsReportedAfterTheEndMes
     EXPECT_EQ(w->scripts(), (QStringList{missing, later}));
 }
 
-// A statement with lone CR characters: the editor breaks its lines there, and the error
-// mark stays on the error line.
+// Statements with lone CR characters: the server gets them with their words apart, the
+// editor breaks the log's lines there, and the error mark stays on the error line.
 TEST_F(ScriptWindowTest, ErrorMarksStayOnTheirLinesAfterLoneCarriageReturns)
 {
     const QString path = writeFile("cr.sql", "UPDATE DEPT\rSET LOC = LOC\rWHERE 1 = 0\n/\n"
@@ -243,10 +243,10 @@ TEST_F(ScriptWindowTest, ErrorMarksStayOnTheirLinesAfterLoneCarriageReturns)
     w->action("actExec")->trigger();
     const QStringList log = w->log()->textLines();
     const QList<int> marks = w->markedLines();
-    ASSERT_FALSE(marks.isEmpty()) << log.join("|").toStdString();
-    for (int mark : marks)
-        EXPECT_EQ(log.value(mark), "《エラー》") << mark << log.join("|").toStdString();
-    EXPECT_EQ(log.value(marks.last() + 1), "UPDATE NOSUCH") << log.join("|").toStdString();
+    // The first statement reaches the server with its words apart and succeeds.
+    ASSERT_EQ(marks.size(), 1) << log.join("|").toStdString();
+    EXPECT_EQ(log.value(marks[0]), "《エラー》") << log.join("|").toStdString();
+    EXPECT_EQ(log.value(marks[0] + 1), "UPDATE NOSUCH") << log.join("|").toStdString();
 }
 
 TEST_F(ScriptWindowTest, ClosingTheConnectionClosesItsScriptWindows)
