@@ -14,7 +14,12 @@
 namespace {
 
 constexpr auto kPrefix = QLatin1String("keychain:");
-constexpr auto kService = QLatin1String("Vexilo");
+
+QString &service()
+{
+    static QString name = QStringLiteral("Vexilo");
+    return name;
+}
 
 bool &disabled()
 {
@@ -55,7 +60,7 @@ bool available()
         probed() = false; // no session bus: nothing to ask, and nothing to start one
     if (!probed()) {
         // A read of an entry nobody wrote: "not found" means a service is there.
-        QKeychain::ReadPasswordJob job(kService);
+        QKeychain::ReadPasswordJob job(service());
         job.setKey(QStringLiteral("probe"));
         const QKeychain::Error e = runJob(job);
         probed() = e == QKeychain::NoError || e == QKeychain::EntryNotFound;
@@ -87,7 +92,7 @@ QString store(const QString &reference, const QString &password)
         return QString();
 #ifdef VX_HAVE_KEYCHAIN
     if (available()) {
-        QKeychain::WritePasswordJob job(kService);
+        QKeychain::WritePasswordJob job(service());
         job.setKey(reference);
         job.setTextData(password);
         if (runJob(job) == QKeychain::NoError)
@@ -105,7 +110,7 @@ QString load(const QString &stored)
         return unscramblePassword(stored);
 #ifdef VX_HAVE_KEYCHAIN
     if (available()) {
-        QKeychain::ReadPasswordJob job(kService);
+        QKeychain::ReadPasswordJob job(service());
         job.setKey(stored.mid(kPrefix.size()));
         if (runJob(job) == QKeychain::NoError)
             return job.textData();
@@ -121,16 +126,17 @@ void forget(const QString &stored)
         return;
 #ifdef VX_HAVE_KEYCHAIN
     if (available()) {
-        QKeychain::DeletePasswordJob job(kService);
+        QKeychain::DeletePasswordJob job(service());
         job.setKey(stored.mid(kPrefix.size()));
         runJob(job);
     }
 #endif
 }
 
-void setDisabledForTests(bool off)
+void setTestMode(TestMode mode)
 {
-    disabled() = off;
+    disabled() = mode == TestMode::Absent;
+    service() = QStringLiteral("Vexilo-tests");
     probed().reset();
 }
 

@@ -28,7 +28,9 @@ void forget(const QString &stored);
 // Whether stored is a reference rather than a scrambled password.
 bool isReference(const QString &stored);
 
-// Tests: take the service as absent (true) or ask it again (false).
-void setDisabledForTests(bool disabled);
+// Tests never touch the user's stored passwords: Absent takes the service as missing,
+// OwnService uses the service (when one runs) under a name of the tests' own.
+enum class TestMode { Absent, OwnService };
+void setTestMode(TestMode mode);
 
 } // namespace SecretStore

@@ -70,7 +70,6 @@ TEST_F(LogonTest, SavingANewPairTakesTheFirstFreeEntryName)
 // clear); a reference the service wrote in another session never becomes the password.
 TEST_F(LogonTest, WithoutASecretServiceTheFileHoldsTheScrambledPassword)
 {
-    SecretStore::setDisabledForTests(true);
     const QString key = LogonStore::save({"SCOTT", "DEMO", "TIGER", 0, {}}, {});
     Registry reg;
     ASSERT_TRUE(reg.openKey(LogonStore::kDatabaseKey + "\\" + key, false));
@@ -87,7 +86,24 @@ TEST_F(LogonTest, WithoutASecretServiceTheFileHoldsTheScrambledPassword)
         if (e.key == "DB5")
             EXPECT_EQ(e.password, "");
     EXPECT_TRUE(SecretStore::whereText().contains("設定ファイル"));
-    SecretStore::setDisabledForTests(false);
+}
+
+// Where a secret service runs, the file holds a reference only; removing the entry
+// removes the secret.
+TEST_F(LogonTest, WithASecretServiceTheFileHoldsOnlyAReference)
+{
+    SecretStore::setTestMode(SecretStore::TestMode::OwnService);
+    if (!SecretStore::available())
+        GTEST_SKIP() << "no secret service in this session";
+    const QString key = LogonStore::save({"SCOTT", "DEMO", "TIGER", 0, {}}, {});
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(LogonStore::kDatabaseKey + "\\" + key, false));
+    const QString kept = reg.readString("Password");
+    EXPECT_EQ(kept, "keychain:DATABASE/" + key);
+    EXPECT_EQ(LogonStore::entries().value(0).password, "TIGER");
+    LogonStore::remove(key);
+    EXPECT_EQ(SecretStore::load(kept), "");
+    SecretStore::setTestMode(SecretStore::TestMode::Absent);
 }
 
 TEST_F(LogonTest, DialogFillsFromLastLogonAndStoredPassword)

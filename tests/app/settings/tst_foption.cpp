@@ -275,13 +275,11 @@ TEST_F(OptionDialogTest, EveryControlCarriesItsName)
 // Without a secret service the dialog says that the settings file holds the passwords.
 TEST_F(OptionDialogTest, TheDialogSaysWherePasswordsRest)
 {
-    SecretStore::setDisabledForTests(true);
     TfrmOption dlg(*settings);
     auto *where = dlg.findChild<QLabel *>("lblSecretStore");
     ASSERT_NE(where, nullptr);
     EXPECT_TRUE(where->text().contains("設定ファイル")) << where->text().toStdString();
     EXPECT_TRUE(where->text().contains("読み出せます")) << where->text().toStdString();
-    SecretStore::setDisabledForTests(false);
 }
 
 TEST_F(OptionDialogTest, ControlsShowTheRecord)
