@@ -4,6 +4,7 @@
 #include "app/fmain.h"
 #include "app/vxforms.h"
 #include "app/winfactory.h"
+#include "badtext.h"
 #include "browser/fobject.h"
 #include "core/cmdline.h"
 #include "core/registry.h"
@@ -380,27 +381,15 @@ TEST_F(SqlWindowTest, DroppedAndOpenedFilesReplaceTheText)
 }
 
 // A file the editor would cut at a NUL or change is refused with its name and the
-// offset; the text in the window stays and nothing is saved shortened.
+// offset; the text in the window stays as it was.
 TEST_F(SqlWindowTest, FilesWithNulOrUnreadableBytesAreRefused)
 {
     TfrmSQL *w = openWindow();
     ASSERT_NE(w, nullptr);
-    const struct
-    {
-        QByteArray bytes;
-        const char *what;
-    } cases[] = {
-        {QByteArray("UPDATE EMP SET SAL = 0\n\0\n/\nDELETE FROM EMP\n", 43),
-         "オフセット 23 に NUL バイト"},
-        {"SELECT 'caf\xE9\xFF' FROM DUAL\n", "オフセット 11 のバイト"},
-    };
-    for (const auto &c : cases) {
+    for (const testkit::BadTextFile &c : testkit::badTextFiles()) {
         SCOPED_TRACE(c.what);
         const QString path = files.filePath("bad.sql");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.bytes);
-        f.close();
+        ASSERT_TRUE(testkit::writeBytes(path, c.bytes));
         w->editor()->setText("old text");
         script.clear();
         script.answerPaths({path});

@@ -1,6 +1,7 @@
 // The script run against the stand-in: what the log says of each statement, what
 // reaches the server, the error count, Escape, and which scripts leave the execution
 // list when ScriptCompDel is on.
+#include "badtext.h"
 #include "connection.h"
 #include "core/dbconnection.h"
 #include "oracle/ociquery.h"
@@ -305,23 +306,10 @@ TEST_F(ScriptRunTest, AnUnreadableScriptEndsTheRun)
 // by name and offset before its first statement.
 TEST_F(ScriptRunTest, NulBytesAndUnreadableBytesRefuseTheScript)
 {
-    const struct
-    {
-        QByteArray bytes;
-        const char *what;
-    } cases[] = {
-        {QByteArray("UPDATE DEPT SET LOC = 'A'\n/\n\0UPDATE EMP SET SAL = 0\n", 52),
-         "オフセット 28 に NUL バイト"},
-        {"UPDATE DEPT SET LOC = 'A'\n/\nUPDATE DEPT SET DNAME = '\xFF\x28'\n",
-         "オフセット 53 のバイト"},
-    };
-    for (const auto &c : cases) {
+    for (const testkit::BadTextFile &c : testkit::badTextFiles()) {
         SCOPED_TRACE(c.what);
         const QString path = dir.filePath("bad.sql");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.bytes);
-        f.close();
+        ASSERT_TRUE(testkit::writeBytes(path, c.bytes));
         testkit::oci().journalClear();
         QList<TvxScriptRun::Entry> list = entries({path});
         EXPECT_EQ(run->run(list, false), TvxScriptRun::FileError);
