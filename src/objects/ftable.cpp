@@ -786,8 +786,10 @@ void TfrmTable::compileRecreating(const TvxTableDDL &ddl)
             m_leftBackups << outcome.backupTable;
         if (!outcome.scriptFile.isEmpty() && !m_leftScripts.contains(outcome.scriptFile))
             m_leftScripts << outcome.scriptFile;
-        // The window shows what the dictionary holds now, so that a retry starts from the
+        // The message first: it must reach the user whatever the reload meets. Then the
+        // window shows what the dictionary holds now, so that a retry starts from the
         // table as it is; a table that is gone keeps the user's definition as a new one.
+        MsgBox(message, VxMb::IconError);
         const bool exists =
             !c->queryRows(QStringLiteral("SELECT 1 FROM ALL_TABLES WHERE OWNER = "
                                          ":OWNER AND TABLE_NAME = :NAME"),
@@ -799,7 +801,6 @@ void TfrmTable::compileRecreating(const TvxTableDDL &ddl)
         } else {
             setNewObject(true);
         }
-        MsgBox(message, VxMb::IconError);
         return;
     }
     case TvxRecreateOutcome::Done:

@@ -191,10 +191,8 @@ void TvxTableRecreate::keepAfterScript(TvxRecreatePlan &p, const QStringList &af
 {
     if (afterScript.isEmpty())
         return;
-    // The folder is the user's own; the script may name grantees and columns.
+    // The file is readable by its owner only: the work folder may be a shared one.
     QDir().mkpath(folder);
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString path = QDir(folder).filePath(name + QStringLiteral(".sql"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -21,9 +22,13 @@ namespace {
 class RecreateTest : public TableWindowTest
 {
 protected:
+    QTemporaryDir work;
     void SetUp() override
     {
         TableWindowTest::SetUp();
+        // The dependants' scripts of failed runs go to a work folder of this test's own.
+        ASSERT_TRUE(work.isValid());
+        settings().TempDir = work.path() + u'/';
         scott->ExecStatement("CREATE TABLE T1 (ID NUMBER(4) CONSTRAINT T1_PK PRIMARY KEY, "
                              "NAME VARCHAR2(10), AMT NUMBER(5) CONSTRAINT T1_CK CHECK (AMT >= 0), "
                              "BOSS NUMBER(4) CONSTRAINT T1_BOSS REFERENCES T1)");
