@@ -10,6 +10,8 @@
 int main(int argc, char *argv[])
 {
     TvxApplication app(argc, argv);
+    // Before anything reads it: the password of "/U=" leaves the process list.
+    TCommandLine::hideArgumentPasswords(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vexilo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vexilo"));
     DbConnection::setBusyIndicator([](bool busy) {

@@ -1,6 +1,7 @@
 #include "app/foption.h"
 
 #include "core/registry.h"
+#include "core/secretstore.h"
 #include "core/settings.h"
 
 #include <QButtonGroup>
@@ -737,6 +738,11 @@ void TfrmOption::buildDetailPage()
     layout->addWidget(
         check("chkAskTransaction",
               QStringLiteral("ログオフ・終了時に未確定のトランザクションを確認する")));
+    // Where stored passwords rest: the user should know when the file holds them.
+    auto *secrets = label(SecretStore::whereText());
+    secrets->setObjectName(QStringLiteral("lblSecretStore"));
+    secrets->setWordWrap(true);
+    layout->addWidget(secrets);
 
     auto *formats = new QGroupBox(QStringLiteral("書式"), page);
     auto *formGrid = new QGridLayout(formats);

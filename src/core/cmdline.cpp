@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <cstring>
+#include <optional>
+
 namespace {
 
 // The logon text "user/password@database", split the way it always was: the password
@@ -21,6 +24,13 @@ void splitLogon(const QString &text, TCommandLine &out)
     }
     if (at >= 0)
         out.database = text.mid(at + 1);
+}
+
+// The arguments as given, taken before their passwords were overwritten.
+std::optional<QStringList> &keptArguments()
+{
+    static std::optional<QStringList> arguments;
+    return arguments;
 }
 
 TCommandLine &storedCommandLine()
@@ -56,9 +66,28 @@ TCommandLine TCommandLine::parse(const QStringList &arguments, const QString &en
     return result;
 }
 
+void TCommandLine::hideArgumentPasswords(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    keptArguments() = arguments;
+    for (int i = 1; i < argc; ++i) {
+        char *a = argv[i];
+        if (std::strlen(a) < 3 || a[0] != '/' || (a[1] != 'U' && a[1] != 'u') || a[2] != '=')
+            continue;
+        // The same split as the logon text: from after the first "/" to the next "@".
+        char *p = std::strchr(a + 3, '/');
+        if (!p)
+            continue;
+        for (++p; *p && *p != '@'; ++p)
+            *p = '*';
+    }
+}
+
 TCommandLine TCommandLine::fromApplication()
 {
-    QStringList arguments = QCoreApplication::arguments();
+    QStringList arguments = keptArguments().value_or(QCoreApplication::arguments());
     if (!arguments.isEmpty())
         arguments.removeFirst();
     return parse(arguments, qEnvironmentVariable("VEXILO_PASSWORD"));

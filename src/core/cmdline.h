@@ -20,6 +20,10 @@ struct TCommandLine
     static TCommandLine parse(const QStringList &arguments, const QString &envPassword = {});
     // The run's own arguments and VEXILO_PASSWORD.
     static TCommandLine fromApplication();
+    // Keeps the arguments for fromApplication, then overwrites the password of every
+    // "/U=" argument in the process's own argument memory, which the process list of
+    // every user shows for the whole run. Called once at start with main's arguments.
+    static void hideArgumentPasswords(int argc, char **argv);
 };
 
 // The command line of this run, as the main window read it at start (version and debug

@@ -1,6 +1,7 @@
 #include "core/logonstore.h"
 
 #include "core/registry.h"
+#include "core/secretstore.h"
 #include "core/settings.h"
 
 #include <QStringList>
@@ -23,7 +24,7 @@ QList<LogonEntry> entries()
         LogonEntry e;
         e.user = sub.readString(QStringLiteral("UserID"));
         e.database = sub.readString(QStringLiteral("DataBase"));
-        e.password = unscramblePassword(sub.readString(QStringLiteral("Password")));
+        e.password = SecretStore::load(sub.readString(QStringLiteral("Password")));
         e.mode = sub.readInteger(QStringLiteral("Mode"), 0);
         e.key = key;
         list.append(e);
@@ -74,7 +75,8 @@ QString save(const LogonEntry &entry, const QList<LogonEntry> &known)
         return QString();
     reg.writeString(QStringLiteral("UserID"), entry.user);
     reg.writeString(QStringLiteral("Database"), entry.database);
-    reg.writeString(QStringLiteral("Password"), scramblePassword(entry.password));
+    reg.writeString(QStringLiteral("Password"),
+                    SecretStore::store(QStringLiteral("DATABASE/") + key, entry.password));
     reg.writeInteger(QStringLiteral("Mode"), entry.mode);
     return key;
 }
@@ -82,6 +84,8 @@ QString save(const LogonEntry &entry, const QList<LogonEntry> &known)
 void remove(const QString &key)
 {
     Registry reg;
+    if (Registry sub; sub.openKey(kDatabaseKey + u'\\' + key, false))
+        SecretStore::forget(sub.readString(QStringLiteral("Password")));
     reg.deleteKey(kDatabaseKey + u'\\' + key);
 }
 

@@ -3,9 +3,11 @@
 #include "core/reservedwords.h"
 
 #include "core/registry.h"
+#include "core/secretstore.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QHash>
 #include <QRandomGenerator>
@@ -26,7 +28,11 @@ SettingsPaths SettingsPaths::current()
     p.dataDir =
         normalizeFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                         QStringLiteral("/Vexilo"));
+    // The SQL log and work files in it hold whatever the user ran: only the user may
+    // look inside.
     QDir().mkpath(p.dataDir);
+    QFile::setPermissions(p.dataDir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     p.oracleHome = qEnvironmentVariable("ORACLE_HOME");
     while (p.oracleHome.size() > 1 && p.oracleHome.endsWith(u'/'))
         p.oracleHome.chop(1);
@@ -979,7 +985,7 @@ void Settings::load()
             assign(f.ptr, f.type, reg.readString(f.name, f.def.toString()));
             break;
         case FieldType::Password:
-            assign(f.ptr, f.type, unscramblePassword(reg.readString(f.name)));
+            assign(f.ptr, f.type, SecretStore::load(reg.readString(f.name)));
             break;
         case FieldType::Shortcut: {
             // Unreadable text falls back like a missing value.
@@ -1045,7 +1051,9 @@ bool Settings::save()
                 reg.writeString(f.saveName, *std::get<QString *>(f.ptr));
                 break;
             case FieldType::Password:
-                reg.writeString(f.saveName, scramblePassword(*std::get<QString *>(f.ptr)));
+                reg.writeString(f.saveName, SecretStore::store(QStringLiteral("SETTINGS/") + f.key +
+                                                                   u'/' + f.saveName,
+                                                               *std::get<QString *>(f.ptr)));
                 break;
             case FieldType::Shortcut:
                 reg.writeString(f.saveName, shortcutToText(*std::get<quint16 *>(f.ptr)));

@@ -1,6 +1,7 @@
 #include "core/sqllog.h"
 
 #include "core/settings.h"
+#include "core/textfile.h"
 #include "core/vxtext.h"
 
 #include <QDir>
@@ -11,6 +12,9 @@
 #include <QSaveFile>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +27,10 @@ QString indexPath(const QString &folder)
 
 void writeAtomically(const QString &path, const QByteArray &bytes)
 {
+    // A saved file writes through a link to its target: a link in the log's place is
+    // removed, so that the log never writes outside its folder.
+    if (QFileInfo(path).isSymLink())
+        QFile::remove(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw SqlLogError(QStringLiteral("SQL履歴ファイルを作成できません。\n%1\n%2")
@@ -44,6 +52,23 @@ QByteArray crlfLines(const QStringList &lines)
         bytes += "\r\n";
     }
     return bytes;
+}
+
+// An entry file's bytes. A link named as an entry is not followed: the index may have
+// been tampered with, and the log must show nothing from outside its folder.
+std::optional<QByteArray> readEntryFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return file.readAll();
 }
 
 } // namespace
@@ -161,10 +186,17 @@ QStringList SqlLog::readIndexFile() const
     if (!file.open(QIODevice::ReadOnly))
         throw SqlLogError(QStringLiteral("SQL履歴の索引を読み込めません。\n%1\n%2")
                               .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+    // Lines that can name no entry of this folder (a damaged or edited index: other
+    // names, repeats, links) are dropped here, so that they take no place of the
+    // capacity. An entry whose file is unreadable keeps its place.
     QStringList index;
-    for (const QString &line : splitLines(decodeText(file.readAll())))
-        if (!line.trimmed().isEmpty())
-            index.append(line.trimmed());
+    for (const QString &line : splitLines(decodeText(file.readAll()))) {
+        const QString name = line.trimmed();
+        if (entryNumber(name) <= 0 || index.contains(name) ||
+            QFileInfo(m_folder + name).isSymLink())
+            continue;
+        index.append(name);
+    }
     return index;
 }
 
@@ -225,8 +257,9 @@ QString SqlLog::Record(const QStringList &lines)
         while (index.contains(entryFileName(number)))
             ++number;
         recorded = entryFileName(number);
-        // The file first: an index never names a file that was not written.
-        writeEntryFile(recorded, lines);
+        // The file first: an index never names a file that was not written. Passwords
+        // are kept out of it: the log is read again and recalled into editors.
+        writeEntryFile(recorded, MaskPasswords(lines));
         index.prepend(recorded);
         dropped.removeAll(recorded);
         try {
@@ -291,10 +324,14 @@ std::optional<QStringList> SqlLog::lines(int position) const
     const QString path = filePath(position);
     if (path.isEmpty())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readEntryFile(path);
+    if (!bytes)
         return std::nullopt;
-    return splitLines(decodeText(file.readAll()));
+    // A text that would be cut or changed on the way to the editor is not offered.
+    QString text;
+    if (!decodeTextStrict(*bytes, text))
+        return std::nullopt;
+    return splitLines(text);
 }
 
 QString SqlLog::firstLine(int position) const

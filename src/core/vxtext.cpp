@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 
@@ -337,4 +338,38 @@ QString ShortPath(const QString &path)
 QString decodeFileText(const QByteArray &bytes)
 {
     return decodeTextBytes(bytes);
+}
+
+QString MaskPasswords(const QString &text)
+{
+    // A quoted password may hold blanks; an unquoted one ends at a blank, ";" or "/".
+    static const QRegularExpression pattern(
+        QStringLiteral(
+            "(\\bIDENTIFIED\\s+BY\\s+(?:VALUES\\s+)?)('(?:[^']|'')*'|\"[^\"]*\"|[^\\s;/]+)"
+            "(?:(\\s+REPLACE\\s+)(\"[^\"]*\"|[^\\s;/]+))?"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!text.contains(QLatin1String("IDENTIFIED"), Qt::CaseInsensitive))
+        return text;
+    QString out;
+    qsizetype from = 0;
+    QRegularExpressionMatchIterator it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).sliced(from, m.capturedStart(2) - from);
+        out += QLatin1String(kPasswordMask);
+        if (m.capturedLength(3) > 0)
+            out += m.captured(3) + QLatin1String(kPasswordMask);
+        from = m.capturedEnd();
+    }
+    out += QStringView(text).sliced(from);
+    return out;
+}
+
+QStringList MaskPasswords(const QStringList &lines)
+{
+    // Joined, so that an operand on the line after IDENTIFIED BY is found too; masking
+    // never adds or removes a line break.
+    if (lines.isEmpty())
+        return lines;
+    return MaskPasswords(lines.join(u'\n')).split(u'\n');
 }

@@ -63,6 +63,13 @@ TvxSizeParts splitSizeParts(const QString &bytes);
 QString ColumnLengthText(const QString &dataType, const QString &dataLength,
                          const QString &precision, const QString &scale, const QString &charLength);
 
+// The text with every password it gives masked: the operand of IDENTIFIED BY (and of
+// IDENTIFIED BY VALUES), and the old password after REPLACE, become kPasswordMask.
+// For whatever is stored or shown again after it ran (the SQL log, saved scripts).
+inline constexpr const char *kPasswordMask = "********";
+QString MaskPasswords(const QString &text);
+QStringList MaskPasswords(const QStringList &lines);
+
 // ---------------------------------------------------------------------------------
 // Files
 

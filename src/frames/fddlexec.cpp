@@ -94,7 +94,7 @@ TfrmDDLExec::~TfrmDDLExec()
 }
 
 TvxDDLResult TfrmDDLExec::Execute(VxConnection *connection, const QStringList &script,
-                                  const QSet<int> &mustSucceed)
+                                  const QSet<int> &mustSucceed, const QStringList &notes)
 {
     // One run at a time: a caller that did not wait for the previous one waits here.
     WaitForExecution();
@@ -106,6 +106,8 @@ TvxDDLResult TfrmDDLExec::Execute(VxConnection *connection, const QStringList &s
     dialog->setWindowModality(Qt::ApplicationModal);
     loadDialogPlacement(dialog, QLatin1String(kPlacementKey));
     dialog->show();
+    if (!notes.isEmpty())
+        dialog->addNote(notes);
     QPointer<TfrmDDLExec> guard(dialog);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     TvxDDLResult result;

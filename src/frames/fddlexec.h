@@ -29,8 +29,9 @@ public:
     // script on the connection's main session. Returns when the run is over or waits
     // after an error; the result says what failed, and a caller runs its after-steps
     // only when result.ok(). Errors of statements are logged, not thrown.
+    // notes: lines the log starts with (what the caller kept before the run).
     static TvxDDLResult Execute(VxConnection *connection, const QStringList &script,
-                                const QSet<int> &mustSucceed = {});
+                                const QSet<int> &mustSucceed = {}, const QStringList &notes = {});
     // Returns once no execution dialog is open, handling events meanwhile.
     static void WaitForExecution();
     // The open execution dialog, if any.
@@ -49,6 +50,8 @@ public:
     const TvxDDLResult &result() const { return m_run->result(); }
     bool isFinished() const { return m_finished; }
     QStringList logLines() const;
+    // Lines of the caller's own for the log (what a failure left, where).
+    void addNote(const QStringList &lines) { appendLog(lines); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -4,6 +4,7 @@
 #include "app/vxsub.h"
 #include "core/settings.h"
 #include "core/typecatalog.h"
+#include "core/vxtext.h"
 #include "frames/dlgplacement.h"
 #include "ui/vxeditor.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -95,9 +97,11 @@ void TfrmDDLPreview::saveScript()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".sql");
-    QString error;
-    if (!m_txtLog->saveToFile(path, &error)) {
-        MsgBox(error, VxMb::IconError);
+    // A saved script outlives the session: passwords in it are masked.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(MaskPasswords(m_txtLog->text()).toUtf8()) < 0 || !file.commit()) {
+        MsgBox(file.errorString(), VxMb::IconError);
         return;
     }
     MsgBox(QStringLiteral("SQL文の保存が完了しました。"), VxMb::IconInformation);

@@ -425,6 +425,44 @@ void TfraData::editToggled(bool on)
     }
 }
 
+bool TfraData::HasUnwrittenChange() const
+{
+    if (!m_model || !m_model->dataSet())
+        return false;
+    const TvxDBGrid *grid = visibleGrid();
+    return m_model->pendingRow() >= 0 || (grid && grid->cellEditorChanged());
+}
+
+bool TfraData::WriteChanges()
+{
+    if (TvxDBGrid *grid = visibleGrid())
+        grid->commitCellEditor();
+    return m_model->submit();
+}
+
+void TfraData::DiscardChanges()
+{
+    if (TvxDBGrid *grid = visibleGrid())
+        grid->cancelCellEditor();
+    m_model->revert();
+}
+
+bool TfraData::CloseQuery()
+{
+    if (!HasUnwrittenChange())
+        return true;
+    switch (MsgBox(QStringLiteral("結果の変更が書き込まれていません。\r\n書き込みますか？"),
+                   VxMb::YesNoCancel | VxMb::IconQuestion)) {
+    case VxMb::IdYes:
+        return WriteChanges();
+    case VxMb::IdNo:
+        DiscardChanges();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TfraData::InsertRecord()
 {
     if (!m_query->Active() || m_query->ReadOnly)

@@ -79,6 +79,17 @@ public:
     void InsertRecord();
     void DeleteRecords();
     void CopyToClipboard();
+    // A change the server does not hold yet: a record edited but not written (refused,
+    // or not left), or a text typed into a cell editor.
+    bool HasUnwrittenChange() const;
+    // Writes it, a cell editor's text first; false when the server refused it (the
+    // frame showed why) and the change is still there.
+    bool WriteChanges();
+    void DiscardChanges();
+    // Before the embedding window closes: asks about an unwritten change (write,
+    // discard, cancel); false keeps the window open.
+    bool CloseQuery();
+
     // Reads every remaining row (Ctrl+End), progress in the status bar, Escape stops;
     // false when stopped early.
     bool FetchAll();

@@ -5,6 +5,7 @@
 #include "app/winfactory.h"
 #include "core/dbconnection.h"
 #include "core/settings.h"
+#include "core/sqllog.h"
 #include "core/typecatalog.h"
 #include "core/vxconnection.h"
 #include "core/vxtext.h"
@@ -749,21 +750,59 @@ void TfrmTable::compileRecreating(const TvxTableDDL &ddl)
         return TfrmDDLPreview::Preview(script, w.owner, w.name);
     };
     hooks.beforeRun = [this, &w] { saveSourceCopy(false, w.owner, w.name); };
-    hooks.execute = [c](const QStringList &script, const QSet<int> &mustSucceed) {
-        TfrmDDLExec::WaitForExecution();
-        return TfrmDDLExec::Execute(c, script, mustSucceed);
+    QStringList notes;
+    hooks.log = [&notes](const QStringList &lines) {
+        if (TfrmDDLExec *open = TfrmDDLExec::current())
+            open->addNote(lines);
+        else
+            notes << lines;
     };
-    const TvxRecreateOutcome outcome = TvxTableRecreate(*c, m_model).run(options, hooks);
+    hooks.execute = [c, &notes](const QStringList &script, const QSet<int> &mustSucceed) {
+        TfrmDDLExec::WaitForExecution();
+        return TfrmDDLExec::Execute(c, script, mustSucceed, notes);
+    };
+    options.workFolder = SqlLog::workFolder();
+    const TvxTableRecreate recreate(*c, m_model);
+    const TvxRecreateOutcome outcome = recreate.run(options, hooks);
     switch (outcome.end) {
     case TvxRecreateOutcome::Refused:
         MsgBox(outcome.message, VxMb::IconWarning);
         Abort();
     case TvxRecreateOutcome::Cancelled:
         return;
-    case TvxRecreateOutcome::Failed:
-        // The window keeps the user's definition; nothing after the failure is undone.
-        MsgBox(outcome.message, VxMb::IconError);
+    case TvxRecreateOutcome::Failed: {
+        QString message = outcome.message;
+        QStringList earlier;
+        for (const QString &b : std::as_const(m_leftBackups))
+            if (b != outcome.backupTable)
+                earlier << recreate.rowsReport(b, true);
+        for (const QString &f : std::as_const(m_leftScripts))
+            if (f != outcome.scriptFile && QFile::exists(QDir::fromNativeSeparators(f)))
+                earlier << QStringLiteral("以前のスクリプト: ") + f;
+        if (!earlier.isEmpty())
+            message += QStringLiteral("\r\n\r\n前回までの失敗で残したもの:\r\n") +
+                       earlier.join(QStringLiteral("\r\n"));
+        if (!outcome.backupTable.isEmpty() && !m_leftBackups.contains(outcome.backupTable))
+            m_leftBackups << outcome.backupTable;
+        if (!outcome.scriptFile.isEmpty() && !m_leftScripts.contains(outcome.scriptFile))
+            m_leftScripts << outcome.scriptFile;
+        // The message first: it must reach the user whatever the reload meets. Then the
+        // window shows what the dictionary holds now, so that a retry starts from the
+        // table as it is; a table that is gone keeps the user's definition as a new one.
+        MsgBox(message, VxMb::IconError);
+        const bool exists =
+            !c->queryRows(QStringLiteral("SELECT 1 FROM ALL_TABLES WHERE OWNER = "
+                                         ":OWNER AND TABLE_NAME = :NAME"),
+                          {{QStringLiteral("OWNER"), w.owner}, {QStringLiteral("NAME"), m_name}})
+                 .isEmpty();
+        if (exists) {
+            m_displayed.clear();
+            loadDefinition();
+        } else {
+            setNewObject(true);
+        }
         return;
+    }
     case TvxRecreateOutcome::Done:
         break;
     }
@@ -771,6 +810,14 @@ void TfrmTable::compileRecreating(const TvxTableDDL &ddl)
     setNewObject(false);
     m_displayed.clear();
     loadDefinition();
+}
+
+bool TfrmTable::CloseQuery()
+{
+    // The data page's edited record first: closing must not drop it unasked.
+    if (fraData && !fraData->CloseQuery())
+        return false;
+    return TvxDefinitionForm::CloseQuery();
 }
 
 void TfrmTable::Reload(QObject *)

@@ -47,6 +47,7 @@ public:
     void ChangedIsNew() override;
     void Compile(QObject *sender) override;
     void Reload(QObject *sender) override;
+    bool CloseQuery() override;
 
     const TvxTableModel &model() const { return m_model; }
 
@@ -125,4 +126,7 @@ private:
     ;
     QStringList m_displayed; // the data page's columns, in order
     QStringList m_dataTypes; // the type column's pick list
+    // What failed re-creations of this window left behind (backup tables, the
+    // dependants' script files): told again with any later failure.
+    QStringList m_leftBackups, m_leftScripts;
 };

@@ -5,8 +5,13 @@
 #include "core/vxconnection.h"
 #include "core/vxtext.h"
 #include "ddl/objtext.h"
+#include "oracle/ociintf.h"
 
+#include <QDir>
+#include <QSaveFile>
 #include <QTextStream>
+
+#include <stdexcept>
 
 namespace {
 
@@ -181,7 +186,49 @@ void TvxRecreatePlan::remap(const QStringList &edited)
     script = edited;
 }
 
-QString TvxTableRecreate::failureMessage(const TvxRecreatePlan &p, const TvxDDLResult &r)
+void TvxTableRecreate::keepAfterScript(TvxRecreatePlan &p, const QStringList &afterScript,
+                                       const QString &folder, const QString &name)
+{
+    if (afterScript.isEmpty())
+        return;
+    // The file is readable by its owner only: the work folder may be a shared one.
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".sql"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write((afterScript.join(u'\n') + u'\n').toUtf8()) < 0 || !file.commit())
+        throw std::runtime_error(
+            QStringLiteral("依存オブジェクト・権限のスクリプトを %1 に保存できないため、テーブルを"
+                           "再作成できません。")
+                .arg(QDir::toNativeSeparators(path))
+                .toStdString());
+    p.scriptFile = QDir::toNativeSeparators(path);
+}
+
+QString TvxTableRecreate::rowsReport(const QString &table, bool backup) const
+{
+    const QString what = backup ? QStringLiteral("バックアップテーブル ") + table
+                                : QStringLiteral("テーブル ") + table;
+    QString count;
+    try {
+        count = m_connection.queryRows(QStringLiteral("SELECT COUNT(*) FROM ") + table, {})
+                    .value(0)
+                    .value(0);
+    } catch (const EOCINativeError &e) {
+        if (e.errorCode() == 942)
+            return what + QStringLiteral(" はありません。");
+        return what + QStringLiteral(" の行数を確認できません。") + e.message().trimmed();
+    } catch (const EOCIErrorBase &e) {
+        return what + QStringLiteral(" の行数を確認できません。") + e.message().trimmed();
+    }
+    if (count == QLatin1String("0"))
+        return what + QStringLiteral(" は空です (0 行)。");
+    return QStringLiteral("データは") + what +
+           QStringLiteral(" に残っています (%1 行)。").arg(count);
+}
+
+QString TvxTableRecreate::failureMessage(const TvxRecreatePlan &p, const TvxDDLResult &r) const
 {
     if (r.ok())
         return QString();
@@ -201,18 +248,18 @@ QString TvxTableRecreate::failureMessage(const TvxRecreatePlan &p, const TvxDDLR
         step = QStringLiteral("コメントの設定");
     else
         step = QStringLiteral("依存オブジェクト・権限の再作成");
-    QString where;
+    // Where the rows are is told by counting them now, never by the step alone: a run
+    // that failed before its backup may have found the table gone already.
+    QStringList where{rowsReport(p.table, false)};
+    if (!p.backupTable.isEmpty())
+        where << rowsReport(p.backupTable, true);
+    else if (at < 0 || at > p.dropAt || r.state == TvxDDLResult::Aborted)
+        where << QStringLiteral("バックアップはありません。");
     const bool dropped = at < 0 || at > p.dropAt || r.state == TvxDDLResult::Aborted;
-    if (!dropped || at == p.dropAt)
-        where = QStringLiteral("データは元のテーブル %1 に残っています。").arg(p.table);
-    if (!p.backupTable.isEmpty() && at != p.backupAt)
-        where +=
-            dropped && at != p.dropAt
-                ? QStringLiteral("データはバックアップテーブル %1 に残っています。")
-                      .arg(p.backupTable)
-                : QStringLiteral("バックアップテーブル %1 は削除していません。").arg(p.backupTable);
-    else if (dropped && p.backupTable.isEmpty())
-        where = QStringLiteral("バックアップはありません。");
+    if (dropped && !p.scriptFile.isEmpty())
+        where << QStringLiteral("索引・トリガー・他のテーブルの外部キー・権限のスクリプトは %1 "
+                                "に保存しています。")
+                     .arg(p.scriptFile);
     QString text = QStringLiteral("テーブルの再作成は「%1」で失敗しました。").arg(step);
     if (at >= 0) {
         const QString statement = at == r.stoppedAt
@@ -221,7 +268,7 @@ QString TvxTableRecreate::failureMessage(const TvxRecreatePlan &p, const TvxDDLR
         const QString error = at == r.stoppedAt ? r.stoppedError : r.firstError;
         text += QStringLiteral("\r\n\r\n") + statement + QStringLiteral("\r\n") + error.trimmed();
     }
-    return text + QStringLiteral("\r\n\r\n") + where;
+    return text + QStringLiteral("\r\n\r\n") + where.join(QStringLiteral("\r\n"));
 }
 
 TvxRecreateOutcome TvxTableRecreate::run(const RunOptions &o, const TvxRecreateHooks &hooks) const
@@ -254,10 +301,24 @@ TvxRecreateOutcome TvxTableRecreate::run(const RunOptions &o, const TvxRecreateH
             captured.missing.join(QStringLiteral("\r\n"));
         return out;
     }
-    const QString backupTable =
-        backup ? backupName(m_model.working().name,
-                            o.at.isValid() ? o.at : QDateTime::currentDateTime())
-               : QString();
+    // Named after the backup even without one: the dependants' script takes the name too.
+    // A retry within the same second, or a backup an earlier failure left, already holds
+    // the name: the next free second is taken rather than failing at the backup.
+    QDateTime at = o.at.isValid() ? o.at : QDateTime::currentDateTime();
+    QString stamped = backupName(m_model.working().name, at);
+    for (int tries = 0;
+         tries < 600 && !m_connection
+                             .queryRows(QStringLiteral("SELECT 1 FROM ALL_OBJECTS WHERE "
+                                                       "OWNER = :OWNER AND OBJECT_NAME = "
+                                                       ":NAME"),
+                                        {{QStringLiteral("OWNER"), m_model.snapshot().owner},
+                                         {QStringLiteral("NAME"), stamped}})
+                             .isEmpty();
+         ++tries) {
+        at = at.addSecs(1);
+        stamped = backupName(m_model.working().name, at);
+    }
+    const QString backupTable = backup ? stamped : QString();
     TvxRecreatePlan p = plan(o.createScript, captured, backupTable, backup && !o.fromSource);
     auto ask = [&hooks](const QString &question) {
         return !hooks.confirm || hooks.confirm(question);
@@ -275,6 +336,24 @@ TvxRecreateOutcome TvxTableRecreate::run(const RunOptions &o, const TvxRecreateH
         return out;
     if (script != p.script)
         p.remap(script);
+    // Before anything is dropped the dependants' script goes to disk: the preview's
+    // edits included, it is all that is left of them if the run fails after the drop.
+    {
+        const QList<QStringList> statements = TvxDDLRun::statementsOf(p.script);
+        QStringList after;
+        for (int i = std::max(p.afterAt, 0); p.afterAt >= 0 && i < statements.size(); ++i)
+            after << statements[i] << QStringLiteral("/");
+        try {
+            keepAfterScript(p, after, o.workFolder.isEmpty() ? QDir::tempPath() : o.workFolder,
+                            stamped);
+        } catch (const std::runtime_error &e) {
+            out.end = TvxRecreateOutcome::Refused;
+            out.message = QString::fromStdString(e.what());
+            return out;
+        }
+    }
+    if (!p.scriptFile.isEmpty() && hooks.log)
+        hooks.log({QStringLiteral("依存オブジェクト・権限のスクリプト: ") + p.scriptFile});
     if (hooks.beforeRun)
         hooks.beforeRun();
     const TvxDDLResult result = hooks.execute(p.script, p.mustSucceed);
@@ -283,10 +362,17 @@ TvxRecreateOutcome TvxTableRecreate::run(const RunOptions &o, const TvxRecreateH
         out.message = checkRestoredRows(p);
     if (!out.message.isEmpty()) {
         out.end = TvxRecreateOutcome::Failed;
+        out.backupTable = p.backupTable;
+        out.scriptFile = p.scriptFile;
+        if (hooks.log)
+            hooks.log(out.message.split(QStringLiteral("\r\n")));
         return out;
     }
     if (p.restoreAt >= 0)
         m_connection.services()->ExecStatement(QStringLiteral("DROP TABLE ") + p.backupTable);
+    // Every dependant is back: the kept copy has done its job.
+    if (!p.scriptFile.isEmpty())
+        QFile::remove(QDir::fromNativeSeparators(p.scriptFile));
     out.end = TvxRecreateOutcome::Done;
     return out;
 }

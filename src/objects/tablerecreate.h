@@ -38,6 +38,9 @@ struct TvxRecreatePlan
     // Statement numbers of the steps; -1 when the script has no such step.
     int backupAt = -1, dropAt = -1, createAt = -1, restoreAt = -1, commitAt = -1;
     int afterAt = -1; // the first statement of the after-script
+    // The after-script as written to disk before the DROP: the only copy of the
+    // dependants once the table is gone. Empty when there was nothing to keep.
+    QString scriptFile;
 
     // The user may edit the script in the preview: the steps are found again by their
     // text, and a step that is gone counts as absent.
@@ -54,6 +57,9 @@ struct TvxRecreateHooks
     std::function<bool(QStringList &script)> preview;
     std::function<void()> beforeRun;
     std::function<TvxDDLResult(const QStringList &script, const QSet<int> &mustSucceed)> execute;
+    // Lines for the execution log: where the dependants' script was kept before the
+    // run, and the failure's message after it.
+    std::function<void(const QStringList &lines)> log;
 };
 
 struct TvxRecreateOutcome
@@ -66,6 +72,9 @@ struct TvxRecreateOutcome
     };
     End end = Cancelled;
     QString message;
+    // Where the rows and the dependants' script are after a failure (either may be empty).
+    QString backupTable; // quoted owner.name
+    QString scriptFile;
 };
 
 class TvxTableRecreate
@@ -103,9 +112,18 @@ public:
                                const TvxTableDefinition &working, QStringList &source,
                                QStringList &target);
 
+    // Writes the after-script into folder as <backup name>.sql, readable by the user only,
+    // and notes the file in the plan. Throws when it cannot: nothing may be dropped then.
+    static void keepAfterScript(TvxRecreatePlan &plan, const QStringList &afterScript,
+                                const QString &folder, const QString &name);
+
     // After the run: why the re-creation is not complete, naming the failed step, its
-    // statement, the server's text and where the rows are; empty when every statement ran.
-    static QString failureMessage(const TvxRecreatePlan &plan, const TvxDDLResult &result);
+    // statement, the server's text, where the rows are (each table named only after its
+    // rows were counted) and the file of the dependants' script; empty when every
+    // statement ran.
+    QString failureMessage(const TvxRecreatePlan &plan, const TvxDDLResult &result) const;
+    // One line per table: how many rows it holds now, or that it is not there.
+    QString rowsReport(const QString &table, bool backup) const;
     // After a complete run with a restore: empty when the new table holds as many rows
     // as the backup, else the message that keeps the backup.
     QString checkRestoredRows(const TvxRecreatePlan &plan) const;
@@ -118,6 +136,7 @@ public:
         QString refusal;          // why the table cannot be re-created (TvxTableDDL); empty: it can
         TvxDDLOptions ddl;        // how the dependants' scripts are written (owners always)
         QDateTime at;             // the time in the backup's name
+        QString workFolder;       // where the dependants' script is kept (the work folder)
     };
     // The whole re-creation: capture, plan, questions, preview, execution, the row
     // check and the backup's drop. The model's tree is read again first.

@@ -350,6 +350,23 @@ bool TOCIDataSetModel::submit()
             m_marks[row] = c->GetBookmark();
         }
     });
+    if (!ok && m_dataset->State() == dsBrowse) {
+        // The write was lost with its transaction: the record shows what the server
+        // holds, a new one is gone.
+        m_pendingRow = -1;
+        m_pendingInsert = false;
+        if (inserting) {
+            beginRemoveRows(QModelIndex(), row, row);
+            m_marks.remove(row);
+            endRemoveRows();
+        } else if (TOCIDeadCursor *c = m_dataset->cursor()) {
+            m_marks[row] = c->GetBookmark();
+            if (TOCIRowHeader *h = c->currentRow())
+                h->mark |= kListedMark;
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        }
+        return false;
+    }
     if (!ok) {
         // A refused change left the cursor on the row as fetched, maybe in another slot.
         if (!inserting && m_dataset->cursor()) {

@@ -1,11 +1,13 @@
 // The dataset machinery and the query classes: prepare, open, execute, fields,
 // navigation, counting, editing hooks and streams.
 #include "oracle/ociquery.h"
+
 #include "oracle/ociupdsql.h"
 
 #include <QDateTime>
 
 #include <atomic>
+#include <utility>
 
 // ---- Type tables -------------------------------------------------------------------
 
@@ -637,7 +639,15 @@ void TOCIDataSet::Post()
             m_cursor->ModifyRow(m_editRow, values);
     } catch (...) {
         // The cursor went back to the row as fetched; the edit stays open with the
-        // user's values so that it can be corrected and posted again.
+        // user's values so that it can be corrected and posted again, unless the
+        // transaction that held them is gone.
+        if (std::exchange(m_writeNotKept, false)) {
+            m_state = dsBrowse;
+            m_editBuffer.clear();
+            m_editRow = nullptr;
+            syncFlags();
+            throw;
+        }
         if (!inserting)
             m_editRow = editRow();
         throw;
@@ -928,7 +938,8 @@ void TOCICustomQuery::scanParams()
 {
     const QString text = sourceText();
     if (!paramCheck()) {
-        m_preparedText = QString(text).remove(QLatin1Char('\r'));
+        // Only the CR of a CR LF pair goes: a lone CR separates words as a blank does.
+        m_preparedText = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         const TOCIParamScan scan = OCIScanParams(m_preparedText, ParamBindMode == pbByName);
         m_orderPos = scan.orderPos;
         m_fromItem = scan.fromItem;

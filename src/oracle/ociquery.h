@@ -302,6 +302,10 @@ public:
     void Append();
     void Post();
     void Cancel();
+    // The write of the edit failed after the server had taken it (its COMMIT): the
+    // server keeps nothing of it, so the failed Post closes the edit and the record shows
+    // what was committed instead of values that are nowhere.
+    void writeNotKept() { m_writeNotKept = true; }
     void Delete();
     void Refresh();
     bool CachedUpdates() const { return m_cachedUpdates; }
@@ -377,6 +381,7 @@ private:
     TOCIRowHeader *m_editRow = nullptr;
     TOCIRowHeader *m_applyRow = nullptr;
     qint64 m_lastUse = 0;
+    bool m_writeNotKept = false;
 };
 
 class TOCIStatementDataSet : public TOCIDataSet

@@ -874,8 +874,14 @@ void TOCIUpdateSQL::execute(TOCISQLKind kind, const QStringList &text, int conte
             throw EOCIDBError(m_query->objectName(),
                               QStringLiteral("対象レコードが複数見つかりました。"));
         }
-        if (updateToCommit)
-            db->ExecSQL(QStringLiteral("COMMIT"));
+        if (updateToCommit) {
+            try {
+                db->ExecSQL(QStringLiteral("COMMIT"));
+            } catch (...) {
+                m_query->writeNotKept();
+                throw;
+            }
+        }
     } catch (const EOCINativeError &e) {
         if (e.errorCode() == 54)
             throw EOCIDBError(

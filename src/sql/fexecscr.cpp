@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -428,14 +429,20 @@ void TfrmExecScript::dropEvent(QDropEvent *event)
 
 void TfrmExecScript::appendLog(const QStringList &lines, int errorLine)
 {
+    // The editor ends a line at a lone CR as well: the log's lines are counted the way
+    // it shows them, or the error marks would drift.
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     for (int i = 0; i < lines.size(); ++i) {
-        // The log starts as one empty line: the first line written goes there.
-        if (m_logLines > 0)
-            m_pendingLog += QLatin1Char('\n');
-        m_pendingLog += lines[i];
-        if (i == errorLine)
-            m_pendingMarks << m_logLines;
-        ++m_logLines;
+        const QStringList parts = lines[i].split(breaks);
+        for (qsizetype k = 0; k < parts.size(); ++k) {
+            // The log starts as one empty line: the first line written goes there.
+            if (m_logLines > 0)
+                m_pendingLog += QLatin1Char('\n');
+            m_pendingLog += parts[k];
+            if (i == errorLine && k == 0)
+                m_pendingMarks << m_logLines;
+            ++m_logLines;
+        }
     }
     // The editor takes the log in pieces: a call per statement costs more the longer
     // the log grows.
@@ -516,7 +523,8 @@ void TfrmExecScript::Execute()
     if (settings.ScriptCompDel)
         TvxScriptRun::removeCompleted(list);
     setEntries(list);
-    MsgBox(TvxScriptRun::endMessage(run.errorCount()), VxMb::IconInformation);
+    MsgBox(TvxScriptRun::endMessage(run.errorCount(), outcome, run.place()),
+           outcome == TvxScriptRun::ConnectionLost ? VxMb::IconError : VxMb::IconInformation);
     if (outcome == TvxScriptRun::FileError)
         MsgBox(run.fileError(), VxMb::IconError);
 }

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/sqllog.h"
 #include "core/sqlsplit.h"
+#include "core/textfile.h"
 #include "core/vxconnection.h"
 #include "frames/rdata.h"
 #include "frames/rexplan.h"
@@ -468,10 +469,14 @@ void TfrmSQL::loadFiles(QStringList paths)
     });
     QStringList lines;
     for (const QString &path : paths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        lines += SqlLog::splitLines(TvxEditor::decodeFileText(file.readAll()));
+        // A file the editor would cut (a NUL) or change (bytes no encoding reads) is
+        // refused whole: running or saving a part of it would lose the rest.
+        QString text, error;
+        if (!readTextFileChecked(path, text, error)) {
+            MsgBox(error, VxMb::IconError);
+            return;
+        }
+        lines += SqlLog::splitLines(text);
     }
     m_edtSQL->setTextLines(lines);
     m_edtSQL->setCaret(0, 0);
@@ -535,6 +540,9 @@ bool TfrmSQL::hasUnsavedText() const
 
 bool TfrmSQL::CloseQuery()
 {
+    // An edited record the server does not hold is asked about before anything else.
+    if (!m_fraData->CloseQuery())
+        return false;
     if (hasUnsavedText()) {
         const int answer = MsgBox(unsavedQuestion(), VxMb::YesNoCancel | VxMb::IconQuestion);
         if (answer == VxMb::IdYes)

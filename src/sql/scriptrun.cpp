@@ -66,6 +66,29 @@ QString TvxScriptRun::endMessage(int errors)
     return text;
 }
 
+bool TvxScriptRun::isConnectionLost(int oraCode)
+{
+    // End-of-file on the channel, not connected, not logged on, session killed.
+    return oraCode == 3113 || oraCode == 3114 || oraCode == 1012 || oraCode == 28;
+}
+
+QString TvxScriptRun::endMessage(int errors, Outcome outcome, const Place &place)
+{
+    const QString where = QStringLiteral("[ %1 ] の %2 番目の文 (%3 行目)")
+                              .arg(place.path)
+                              .arg(place.statement)
+                              .arg(place.line);
+    if (outcome == ConnectionLost)
+        return QStringLiteral(
+                   "データベースとの接続が切断されたため、スクリプトの実行を中止しました。"
+                   "\r\n切断を検出した文: ") +
+               where + QStringLiteral("\r\n\r\n") + endMessage(errors);
+    if (outcome == Cancelled && !place.path.isEmpty())
+        return endMessage(errors) +
+               QStringLiteral("\r\n\r\nEsc キーにより中断しました。次に実行する文: ") + where;
+    return endMessage(errors);
+}
+
 TvxScriptRun::TvxScriptRun(TvxOraQuery *query, Hooks hooks)
     : m_query(query), m_hooks(std::move(hooks))
 {
@@ -73,11 +96,12 @@ TvxScriptRun::TvxScriptRun(TvxOraQuery *query, Hooks hooks)
 
 QStringList TvxScriptRun::readScript(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            (path + QStringLiteral(" を開けません。\r\n") + file.errorString()).toStdString());
-    return SqlLog::splitLines(decodeTextBytes(file.readAll()));
+    // Nothing of a script is run in a form other than the file's: a NUL or a byte no
+    // encoding reads refuses the whole file before its first statement.
+    QString text, error;
+    if (!readTextFileChecked(path, text, error))
+        throw std::runtime_error(error.toStdString());
+    return SqlLog::splitLines(text);
 }
 
 void TvxScriptRun::log(const QStringList &lines, int errorLine)
@@ -113,7 +137,9 @@ TvxScriptRun::Outcome TvxScriptRun::run(QList<Entry> &entries, bool stopOnError)
         log({QString(), headingLine(entry.path)});
         if (m_hooks.progress)
             m_hooks.progress(i, count);
+        int number = 0;
         for (const VxSql::Statement &s : VxSql::splitStatements(lines)) {
+            m_place = {entry.path, ++number, s.firstLine + 1};
             // Escape ends the run before the next statement; the one in progress has run.
             if (sinceInput.elapsed() >= kInputInterval) {
                 sinceInput.restart();
@@ -122,8 +148,14 @@ TvxScriptRun::Outcome TvxScriptRun::run(QList<Entry> &entries, bool stopOnError)
                     return Cancelled;
                 }
             }
-            if (runStatement(s.lines, entry, stopOnError) == StopRun)
+            switch (runStatement(s.lines, entry, stopOnError)) {
+            case StopRun:
                 return StoppedAtError;
+            case LostRun:
+                return ConnectionLost;
+            case Next:
+                break;
+            }
         }
         entry.reachedEnd = true;
     }
@@ -146,6 +178,7 @@ TvxScriptRun::StatementResult TvxScriptRun::runStatement(const QStringList &line
         return Next;
     ++m_statements;
     QString error;
+    bool lost = false;
     try {
         m_query->Close();
         m_query->SetSQL(statement);
@@ -154,6 +187,9 @@ TvxScriptRun::StatementResult TvxScriptRun::runStatement(const QStringList &line
         return Next;
     } catch (const EOCIAbort &) {
         throw;
+    } catch (const EOCINativeError &e) {
+        error = e.message();
+        lost = isConnectionLost(e.errorCode());
     } catch (const EOCIErrorBase &e) {
         error = e.message();
     } catch (const std::exception &e) {
@@ -164,6 +200,8 @@ TvxScriptRun::StatementResult TvxScriptRun::runStatement(const QStringList &line
     log(out, 0);
     entry.mark = false;
     ++m_errors;
+    if (lost)
+        return LostRun;
     return stopOnError ? StopRun : Next;
 }
 

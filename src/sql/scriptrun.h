@@ -33,7 +33,20 @@ public:
         StoppedAtError, // ScriptErrStop ended the run at an error
         Cancelled,      // Escape
         FileError,      // a script could not be read; fileError() says why
+        ConnectionLost, // the server connection broke: nothing more can run
     };
+
+    // Where a run ended short of its end: the script, the statement's number among the
+    // script's statements and its first line (both from 1).
+    struct Place
+    {
+        QString path;
+        int statement = 0;
+        int line = 0;
+    };
+
+    // Errors that end the session: whatever follows could only fail the same way.
+    static bool isConnectionLost(int oraCode);
 
     struct Hooks
     {
@@ -55,6 +68,9 @@ public:
     static QStringList errorLines(const QStringList &statement, const QString &error);
     // The message at the end of a run.
     static QString endMessage(int errors);
+    // The same, telling for a run stopped by Escape the statement to resume at, and for
+    // a lost connection the statement it was lost at.
+    static QString endMessage(int errors, Outcome outcome, const Place &place);
 
     TvxScriptRun(TvxOraQuery *query, Hooks hooks = {});
 
@@ -67,12 +83,15 @@ public:
     int errorCount() const { return m_errors; }
     int statementsRun() const { return m_statements; }
     QString fileError() const { return m_fileError; }
+    // After Cancelled: the first statement not run; after ConnectionLost: the statement
+    // whose run found the connection gone.
+    Place place() const { return m_place; }
 
     // Reads a script file as lines (UTF-8, else Shift-JIS); throws when it cannot.
     static QStringList readScript(const QString &path);
 
 private:
-    enum StatementResult { Next, StopRun };
+    enum StatementResult { Next, StopRun, LostRun };
     StatementResult runStatement(const QStringList &lines, Entry &entry, bool stopOnError);
     bool escape();
     void log(const QStringList &lines, int errorLine = -1);
@@ -82,4 +101,5 @@ private:
     int m_errors = 0;
     int m_statements = 0;
     QString m_fileError;
+    Place m_place;
 };

@@ -2,6 +2,7 @@
 
 #include "core/textfile.h"
 #include "core/vxtext.h"
+#include "ui/msgbox.h"
 
 #include <Qsci/qscimacro.h>
 
@@ -565,13 +566,14 @@ QString TvxEditor::decodeFileText(const QByteArray &bytes)
 
 bool TvxEditor::loadFromFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The editor control would cut the text at a NUL, and a replaced byte would be
+    // saved back changed: such files are refused, the text stays as it was.
+    QString content, reason;
+    if (!readTextFileChecked(path, content, reason)) {
         if (error)
-            *error = file.errorString();
+            *error = reason;
         return false;
     }
-    QString content = decodeFileText(file.readAll());
     content.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     setText(content);
     setModified(false);
@@ -821,7 +823,12 @@ void TvxEditor::dropEvent(QDropEvent *event)
         return;
     }
     event->acceptProposedAction();
-    if (m_loadDroppedFiles)
-        loadFromFile(paths.first());
+    if (m_loadDroppedFiles) {
+        QString error;
+        if (!loadFromFile(paths.first(), &error)) {
+            MsgBox(error, VxMb::IconError);
+            return;
+        }
+    }
     emit filesDropped(paths);
 }

@@ -422,39 +422,46 @@ bool TvxDBGrid::isCellEditorOpen() const
     return state() == QAbstractItemView::EditingState;
 }
 
+QWidget *TvxDBGrid::cellEditor() const
+{
+    if (!isCellEditorOpen())
+        return nullptr;
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor)
+        editor = focusWidget();
+    return editor != this ? editor : nullptr;
+}
+
 bool TvxDBGrid::cellEditorAllSelected() const
 {
     if (!isCellEditorOpen())
         return true;
-    const QWidget *editor = indexWidget(currentIndex());
-    if (!editor)
-        editor = focusWidget();
-    if (auto *edit = qobject_cast<const QLineEdit *>(editor))
+    if (auto *edit = qobject_cast<const QLineEdit *>(cellEditor()))
         return edit->text().isEmpty() || edit->selectedText() == edit->text();
     return false;
 }
 
+bool TvxDBGrid::cellEditorChanged() const
+{
+    const QWidget *editor = cellEditor();
+    if (auto *edit = qobject_cast<const QLineEdit *>(editor))
+        return edit->text() != model()->data(currentIndex(), Qt::EditRole).toString();
+    // An editor whose text cannot be read is taken as changed: asking costs less than
+    // losing it.
+    return editor != nullptr;
+}
+
 void TvxDBGrid::commitCellEditor()
 {
-    if (!isCellEditorOpen())
-        return;
-    if (QWidget *editor = indexWidget(currentIndex())) {
+    if (QWidget *editor = cellEditor()) {
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
-    } else if (QWidget *focused = focusWidget(); focused && focused != this) {
-        commitData(focused);
-        closeEditor(focused, QAbstractItemDelegate::NoHint);
     }
 }
 
 void TvxDBGrid::cancelCellEditor()
 {
-    if (!isCellEditorOpen())
-        return;
-    QWidget *editor = indexWidget(currentIndex());
-    if (!editor)
-        editor = focusWidget();
-    if (editor && editor != this)
+    if (QWidget *editor = cellEditor())
         closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 

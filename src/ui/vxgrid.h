@@ -122,6 +122,8 @@ public:
     bool isCellEditorOpen() const;
     // The open cell editor has all its text selected (or there is none).
     bool cellEditorAllSelected() const;
+    // An open cell editor holds a text other than its cell's.
+    bool cellEditorChanged() const;
     // Takes over or drops the text of an open cell editor.
     void commitCellEditor();
     void cancelCellEditor();
@@ -158,6 +160,8 @@ protected:
 
 private:
     void applyEditTriggers();
+    // The open cell editor (the index widget, or the focused editor the delegate made).
+    QWidget *cellEditor() const;
 
     QAbstractItemModel *m_dataModel = nullptr;
     bool m_editing = false;

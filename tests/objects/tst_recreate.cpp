@@ -1,6 +1,7 @@
 // Re-creating a table through the window's compile: the rows survive a renamed and a
 // widened column, dependants and grants come back in the state they were read in, and
 // a failure at any step leaves the rows where the message says.
+#include "core/sqllog.h"
 #include "core/typecatalog.h"
 #include "corpus.h"
 #include "ddl/tableddl.h"
@@ -9,6 +10,9 @@
 #include "ui/msgbox.h"
 #include "ui/vxgrid.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -18,9 +22,13 @@ namespace {
 class RecreateTest : public TableWindowTest
 {
 protected:
+    QTemporaryDir work;
     void SetUp() override
     {
         TableWindowTest::SetUp();
+        // The dependants' scripts of failed runs go to a work folder of this test's own.
+        ASSERT_TRUE(work.isValid());
+        settings().TempDir = work.path() + u'/';
         scott->ExecStatement("CREATE TABLE T1 (ID NUMBER(4) CONSTRAINT T1_PK PRIMARY KEY, "
                              "NAME VARCHAR2(10), AMT NUMBER(5) CONSTRAINT T1_CK CHECK (AMT >= 0), "
                              "BOSS NUMBER(4) CONSTRAINT T1_BOSS REFERENCES T1)");
@@ -353,18 +361,27 @@ TEST_F(RecreateTest, AFailedStepStopsEverythingDestructiveAfterIt)
         EXPECT_EQ(!kept.isEmpty(), c.backupKept) << kept.join(',').toStdString();
         if (c.inOriginal) {
             EXPECT_EQ(data("NAME"), original);
-            EXPECT_TRUE(message.contains("元のテーブル SCOTT.T1")) << message.toStdString();
+            EXPECT_TRUE(message.contains("データはテーブル SCOTT.T1 に残っています (3 行)"))
+                << message.toStdString();
         }
         if (c.backupKept) {
             ASSERT_EQ(kept.size(), 1);
-            EXPECT_TRUE(message.contains((c.inOriginal ? "バックアップテーブル SCOTT."
-                                                       : "データはバックアップテーブル SCOTT.") +
-                                         kept[0]))
+            EXPECT_TRUE(message.contains("データはバックアップテーブル SCOTT." + kept[0] +
+                                         " に残っています (3 行)"))
                 << message.toStdString();
             EXPECT_EQ(rows("SELECT ID, NAME, AMT, BOSS FROM " + kept[0] + " ORDER BY ID"),
                       original);
         }
-        EXPECT_TRUE(w->isModified());
+        // The window shows the table as it is now: reloaded where it stands, the user's
+        // definition as a new table where it is gone.
+        if (c.inOriginal) {
+            EXPECT_FALSE(w->isModified());
+            EXPECT_EQ(w->grdColumn->cell(1, TfrmTable::ColName), "NAME");
+        } else if (rows("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'T1'") ==
+                   QList<QStringList>{{"0"}}) {
+            EXPECT_TRUE(w->isNewObject());
+            EXPECT_EQ(w->grdColumn->cell(1, TfrmTable::ColName), "FULL_NAME");
+        }
         if (!c.inOriginal) {
             // Put the table back for the next step from its backup.
             if (rows("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'T1'") ==
@@ -376,6 +393,124 @@ TEST_F(RecreateTest, AFailedStepStopsEverythingDestructiveAfterIt)
             scott->ExecStatement("INSERT INTO T1 SELECT * FROM " + kept.value(0));
             scott->ExecStatement("COMMIT");
         }
+    }
+}
+
+// A failure after the drop leaves the dependants only in the script kept on disk, which
+// every message after it names; a retry names a table as holding the rows only after
+// counting them there.
+TEST_F(RecreateTest, DependantsScriptIsKeptAndARetryCountsTheRows)
+{
+    scott->ExecStatement("CREATE INDEX T1_AMT ON T1 (AMT)");
+    scott->ExecStatement("CREATE TRIGGER T1_ON BEFORE UPDATE ON T1 FOR EACH ROW BEGIN "
+                         ":NEW.AMT := NVL(:NEW.AMT, 0); END;");
+    scott->ExecStatement("CREATE TABLE T2 (ID NUMBER, T1_ID NUMBER(4) CONSTRAINT T2_T1 "
+                         "REFERENCES T1)");
+    const QString folder = SqlLog::workFolder();
+    auto scriptFiles = [&] {
+        return QDir(folder).entryList({"T1_*.sql"}, QDir::Files, QDir::Name);
+    };
+    const struct
+    {
+        const char *fault, *step;
+        bool tableGone;
+    } cases[] = {
+        {"CREATE TABLE=1031@2", "テーブルの作成", true},
+        {"INSERT INTO SCOTT.T1=1031", "データの復元", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.step);
+        auto w = open("T1");
+        change(*w);
+        testkit::oci().setFaults(c.fault);
+        TvxDialogScript answers;
+        w->btnCompile->click();
+        testkit::oci().setFaults("");
+        ASSERT_EQ(answers.messages().size(), 1);
+        const QString message = answers.messages()[0];
+        const QStringList files = scriptFiles();
+        ASSERT_EQ(files.size(), 1);
+        const QString path = QDir(folder).filePath(files[0]);
+        const QStringList kept = backups();
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(files[0], kept[0] + ".sql");
+        EXPECT_TRUE(message.contains(QString("「") + c.step + "」")) << message.toStdString();
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(path))) << message.toStdString();
+        EXPECT_TRUE(message.contains("データはバックアップテーブル SCOTT." + kept[0] +
+                                     " に残っています (3 行)"))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(c.tableGone ? "テーブル SCOTT.T1 はありません"
+                                                 : "テーブル SCOTT.T1 は空です (0 行)"))
+            << message.toStdString();
+        EXPECT_FALSE(message.contains("データはテーブル SCOTT.T1")) << message.toStdString();
+        QFile file(path);
+        EXPECT_EQ(file.permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString script = QString::fromUtf8(file.readAll());
+        for (const char *part : {"CREATE INDEX SCOTT.T1_AMT", "TRIGGER SCOTT.T1_ON",
+                                 "CONSTRAINT T2_T1", "GRANT SELECT ON SCOTT.T1 TO HR"})
+            EXPECT_TRUE(script.contains(part)) << part << "\n" << script.toStdString();
+        // The execution log keeps both the file and the failure.
+        ASSERT_NE(TfrmDDLExec::current(), nullptr);
+        const QString log = TfrmDDLExec::current()->logLines().join('\n');
+        EXPECT_TRUE(log.contains(QDir::toNativeSeparators(path))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString("「") + c.step + "」")) << log.toStdString();
+        delete TfrmDDLExec::current();
+
+        if (c.tableGone) {
+            // The window holds the definition as a new table: trying again creates it
+            // instead of backing up a table that is not there.
+            TvxDialogScript again;
+            testkit::oci().journalEnable(1);
+            testkit::oci().journalClear();
+            w->btnCompile->click();
+            EXPECT_TRUE(again.messages().isEmpty()) << again.messages().join('\n').toStdString();
+            for (const QString &s : testkit::journalTexts())
+                EXPECT_FALSE(s.contains("AS SELECT * FROM SCOTT.T1")) << s.toStdString();
+            EXPECT_EQ(rows("SELECT COUNT(*) FROM T1"), QList<QStringList>{{"0"}});
+        } else {
+            // Again, with the restore failing once more: the new backup holds nothing and
+            // the message says so, naming the one that holds the rows.
+            w->grdColumn->setCell(3, TfrmTable::ColName, "CHIEF");
+            testkit::oci().setFaults("INSERT INTO SCOTT.T1=1031");
+            TvxDialogScript again;
+            w->btnCompile->click();
+            testkit::oci().setFaults("");
+            ASSERT_EQ(again.messages().size(), 1);
+            const QString second = again.messages()[0];
+            EXPECT_FALSE(second.contains("ORA-00904")) << second.toStdString();
+            EXPECT_TRUE(second.contains("データはバックアップテーブル SCOTT." + kept[0] +
+                                        " に残っています (3 行)"))
+                << second.toStdString();
+            const QStringList now = backups();
+            ASSERT_EQ(now.size(), 2);
+            for (const QString &b : now) {
+                if (b != kept[0])
+                    EXPECT_TRUE(second.contains("バックアップテーブル SCOTT." + b + " は空です"))
+                        << second.toStdString();
+            }
+        }
+        if (TfrmDDLExec *exec = TfrmDDLExec::current())
+            delete exec;
+
+        // Put T1 back with its rows for the next case.
+        if (rows("SELECT COUNT(*) FROM USER_TABLES WHERE TABLE_NAME = 'T1'") ==
+            QList<QStringList>{{"1"}})
+            scott->ExecStatement("DROP TABLE T1 CASCADE CONSTRAINTS");
+        scott->ExecStatement("CREATE TABLE T1 (ID NUMBER(4) CONSTRAINT T1_PK PRIMARY KEY, "
+                             "NAME VARCHAR2(10), AMT NUMBER(5), BOSS NUMBER(4))");
+        scott->ExecStatement("INSERT INTO T1 SELECT * FROM " + kept[0]);
+        scott->ExecStatement("COMMIT");
+        scott->ExecStatement("CREATE INDEX T1_AMT ON T1 (AMT)");
+        scott->ExecStatement("CREATE TRIGGER T1_ON BEFORE UPDATE ON T1 FOR EACH ROW BEGIN "
+                             ":NEW.AMT := NVL(:NEW.AMT, 0); END;");
+        scott->ExecStatement("ALTER TABLE T2 ADD CONSTRAINT T2_T1 FOREIGN KEY (T1_ID) "
+                             "REFERENCES T1");
+        scott->ExecStatement("GRANT SELECT, UPDATE ON T1 TO HR");
+        for (const QString &b : backups())
+            scott->ExecStatement("DROP TABLE " + b);
+        for (const QString &f : scriptFiles())
+            QFile::remove(QDir(folder).filePath(f));
     }
 }
 

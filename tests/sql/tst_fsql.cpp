@@ -4,6 +4,7 @@
 #include "app/fmain.h"
 #include "app/vxforms.h"
 #include "app/winfactory.h"
+#include "badtext.h"
 #include "browser/fobject.h"
 #include "core/cmdline.h"
 #include "core/registry.h"
@@ -19,6 +20,7 @@
 #include "ui/msgbox.h"
 #include "ui/statusbar.h"
 #include "ui/vxeditor.h"
+#include "ui/vxgrid.h"
 
 #include "frames/rdata.h"
 #include "oracle/ocimodel.h"
@@ -378,6 +380,27 @@ TEST_F(SqlWindowTest, DroppedAndOpenedFilesReplaceTheText)
     EXPECT_TRUE(QString::fromUtf8(out.readAll()).startsWith("SELECT 'あ' FROM DUAL\n/\n"));
 }
 
+// A file the editor would cut at a NUL or change is refused with its name and the
+// offset; the text in the window stays as it was.
+TEST_F(SqlWindowTest, FilesWithNulOrUnreadableBytesAreRefused)
+{
+    TfrmSQL *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    for (const testkit::BadTextFile &c : testkit::badTextFiles()) {
+        SCOPED_TRACE(c.what);
+        const QString path = files.filePath("bad.sql");
+        ASSERT_TRUE(testkit::writeBytes(path, c.bytes));
+        w->editor()->setText("old text");
+        script.clear();
+        script.answerPaths({path});
+        w->OpenFiles();
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_TRUE(script.messages()[0].contains(path)) << script.messages()[0].toStdString();
+        EXPECT_TRUE(script.messages()[0].contains(c.what)) << script.messages()[0].toStdString();
+        EXPECT_EQ(w->editor()->text(), "old text");
+    }
+}
+
 TEST_F(SqlWindowTest, ClosingTheConnectionClosesItsSqlWindows)
 {
     QPointer<TfrmSQL> w = openWindow();
@@ -506,6 +529,43 @@ TEST_F(SqlWindowTest, ClosingWithUnsavedTextAsksFirst)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(w.isNull());
     }
+}
+
+// An edit of the result the server refused (a lock) keeps the window open on Cancel and
+// is gone only when the user says so.
+TEST_F(SqlWindowTest, ClosingWithAnUnwrittenResultEditAsks)
+{
+    settings().UpdateMode = true;
+    QPointer<TfrmSQL> w = openWindow();
+    ASSERT_FALSE(w.isNull());
+    w->editor()->setText("SELECT DEPTNO, DNAME FROM DEPT ORDER BY DEPTNO");
+    w->Execute();
+    TfraData *frame = w->resultFrame();
+    ASSERT_NE(frame->model(), nullptr);
+    if (!frame->EditMode())
+        frame->SetEditMode(true);
+    TvxDBGrid *g = frame->visibleGrid();
+    g->setCurrentCell(0, 1);
+    ASSERT_TRUE(g->model()->setData(g->viewIndex(0, 1), "BOOKS"));
+    // The row stays locked by another session: every write of it is refused.
+    testkit::oci().setFaults(
+        "UPDATE DEPT=54;;UPDATE DEPT=54@2;;UPDATE DEPT=54@3;;UPDATE DEPT=54@4;;UPDATE DEPT=54@5");
+    g->setCurrentCell(1, 1);
+    ASSERT_FALSE(script.messages().isEmpty());
+    EXPECT_TRUE(script.messages()[0].contains("ロックされています"));
+    script.clear();
+    script.answer(VxMb::IdCancel);
+    EXPECT_FALSE(w->closeForm());
+    ASSERT_EQ(script.requests().size(), 1);
+    EXPECT_TRUE(script.requests()[0].text.startsWith("結果の変更が書き込まれていません。"));
+    script.answer(VxMb::IdNo);
+    EXPECT_TRUE(w->closeForm());
+    testkit::oci().setFaults("");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    testkit::OciSession check;
+    ASSERT_EQ(check.logon("DEMO", "SCOTT", "TIGER"), OCI_SUCCESS) << check.errorText();
+    EXPECT_EQ(check.query("SELECT DNAME FROM DEPT WHERE DEPTNO = 10")[0][0], "ACCOUNTING");
 }
 
 // With the setting on, log-off and exit ask of an open transaction whether to commit or

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/registry.h"
+#include "core/secretstore.h"
 #include "core/settings.h"
 
 #include <QStandardPaths>
@@ -25,6 +26,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         // Default folders of a record built here must not land in the user's own.
         QStandardPaths::setTestModeEnabled(true);
+        // Nor may its passwords land in the user's secret service.
+        SecretStore::setTestMode(SecretStore::TestMode::Absent);
         m_savedRecord.emplace(Settings::instance());
         setSettingsMessageHook([this](const QString &text, int flags) {
             messages.push_back({text, flags});

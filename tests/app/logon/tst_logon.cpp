@@ -2,6 +2,7 @@
 #include "app/flogon.h"
 #include "core/logonstore.h"
 #include "core/registry.h"
+#include "core/secretstore.h"
 #include "core/settings.h"
 #include "core/vxabort.h"
 #include "settingssandbox.h"
@@ -63,6 +64,46 @@ TEST_F(LogonTest, SavingANewPairTakesTheFirstFreeEntryName)
             EXPECT_EQ(e.mode, 1);
         }
     }
+}
+
+// Without a secret service the file keeps the scrambled form (never the password in
+// clear); a reference the service wrote in another session never becomes the password.
+TEST_F(LogonTest, WithoutASecretServiceTheFileHoldsTheScrambledPassword)
+{
+    const QString key = LogonStore::save({"SCOTT", "DEMO", "TIGER", 0, {}}, {});
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(LogonStore::kDatabaseKey + "\\" + key, false));
+    const QString kept = reg.readString("Password");
+    EXPECT_FALSE(kept.contains("TIGER", Qt::CaseInsensitive));
+    EXPECT_FALSE(SecretStore::isReference(kept));
+    EXPECT_EQ(LogonStore::entries().value(0).password, "TIGER");
+
+    store("DB5", "HR", "DEMO", "");
+    Registry five;
+    ASSERT_TRUE(five.openKey(LogonStore::kDatabaseKey + "\\DB5", true));
+    five.writeString("Password", "keychain:DATABASE/DB5");
+    for (const LogonEntry &e : LogonStore::entries())
+        if (e.key == "DB5")
+            EXPECT_EQ(e.password, "");
+    EXPECT_TRUE(SecretStore::whereText().contains("設定ファイル"));
+}
+
+// Where a secret service runs, the file holds a reference only; removing the entry
+// removes the secret.
+TEST_F(LogonTest, WithASecretServiceTheFileHoldsOnlyAReference)
+{
+    SecretStore::setTestMode(SecretStore::TestMode::OwnService);
+    if (!SecretStore::available())
+        GTEST_SKIP() << "no secret service in this session";
+    const QString key = LogonStore::save({"SCOTT", "DEMO", "TIGER", 0, {}}, {});
+    Registry reg;
+    ASSERT_TRUE(reg.openKey(LogonStore::kDatabaseKey + "\\" + key, false));
+    const QString kept = reg.readString("Password");
+    EXPECT_EQ(kept, "keychain:DATABASE/" + key);
+    EXPECT_EQ(LogonStore::entries().value(0).password, "TIGER");
+    LogonStore::remove(key);
+    EXPECT_EQ(SecretStore::load(kept), "");
+    SecretStore::setTestMode(SecretStore::TestMode::Absent);
 }
 
 TEST_F(LogonTest, DialogFillsFromLastLogonAndStoredPassword)

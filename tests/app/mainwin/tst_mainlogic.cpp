@@ -15,6 +15,36 @@
 
 // ---- command line ------------------------------------------------------------------
 
+// The process list shows the argument memory: the password there is overwritten, the
+// logon still gets it, and nothing else of the arguments changes.
+TEST(CommandLineMemory, PasswordsAreOverwrittenWhereTheProcessListReadsThem)
+{
+    char program[] = "vexilo";
+    char logon[] = "/U=scott/tiger@demo";
+    char mode[] = "/SYSDBA";
+    char noPassword[] = "/u=hr@x";
+    char other[] = "/V=80100";
+    char *argv[] = {program, logon, mode, noPassword, other, nullptr};
+    TCommandLine::hideArgumentPasswords(5, argv);
+    EXPECT_STREQ(logon, "/U=scott/*****@demo");
+    EXPECT_STREQ(mode, "/SYSDBA");
+    EXPECT_STREQ(noPassword, "/u=hr@x");
+    EXPECT_STREQ(other, "/V=80100");
+    const TCommandLine line = TCommandLine::fromApplication();
+    EXPECT_EQ(line.user, "hr");
+    EXPECT_EQ(line.serverVersion, 80100);
+    EXPECT_EQ(TCommandLine::parse({"/U=scott/tiger@demo"}).password, "tiger");
+    char second[] = "/U=a/p@x@y";
+    char *again[] = {program, second, nullptr};
+    TCommandLine::hideArgumentPasswords(2, again);
+    EXPECT_STREQ(second, "/U=a/*@x@y");
+    EXPECT_EQ(TCommandLine::fromApplication().password, "p");
+    // The windows of later tests start without a logon on the command line.
+    char *none[] = {program, nullptr};
+    TCommandLine::hideArgumentPasswords(1, none);
+    EXPECT_FALSE(TCommandLine::fromApplication().hasUser);
+}
+
 struct CommandLineCase
 {
     const char *label;

@@ -521,18 +521,18 @@ TEST_F(MainWindowTest, oneRefusalKeepsEverythingOpenAndNothingIsSaved)
 TEST_F(MainWindowTest, sqlLogIndexIsReadAtStartAndLeftAsOthersWroteItAtExit)
 {
     const QString index = paths.dataDir + "SQLLOG.IDX";
-    writeFile(index, "first\r\n二番目\r\n");
+    writeFile(index, "SQLLOG2.SQL\r\nSQLLOG3.SQL\r\n");
     TfrmMain &w = shown();
     const SqlLog &log = SqlLog::program();
     ASSERT_TRUE(log.loaded());
     EXPECT_EQ(log.folder(), paths.dataDir);
-    EXPECT_EQ(log.index(), QStringList({"first", "二番目"}));
+    EXPECT_EQ(log.index(), QStringList({"SQLLOG2.SQL", "SQLLOG3.SQL"}));
     // Another running instance records meanwhile: this one's exit must not undo it.
-    writeFile(index, "SQLLOG1.SQL\r\nfirst\r\n二番目\r\n");
+    writeFile(index, "SQLLOG1.SQL\r\nSQLLOG2.SQL\r\nSQLLOG3.SQL\r\n");
     ASSERT_TRUE(w.close());
     QFile file(index);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()), "SQLLOG1.SQL\r\nfirst\r\n二番目\r\n");
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), "SQLLOG1.SQL\r\nSQLLOG2.SQL\r\nSQLLOG3.SQL\r\n");
 }
 
 TEST_F(MainWindowTest, f1OpensTheHelpPageOfTheActiveWindow)

@@ -3,6 +3,7 @@
 #include "settingssandbox.h"
 
 #include "app/foption.h"
+#include "core/secretstore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -269,6 +270,16 @@ TEST_F(OptionDialogTest, EveryControlCarriesItsName)
     EXPECT_EQ(find<QComboBox>(dlg, "cmbSQLLeft")->itemText(255), QStringLiteral("IV"));
     EXPECT_EQ(find<QPlainTextEdit>(dlg, "memSample")->toPlainText(),
               QStringLiteral("ABCxzy\nあいう亜井宇"));
+}
+
+// Without a secret service the dialog says that the settings file holds the passwords.
+TEST_F(OptionDialogTest, TheDialogSaysWherePasswordsRest)
+{
+    TfrmOption dlg(*settings);
+    auto *where = dlg.findChild<QLabel *>("lblSecretStore");
+    ASSERT_NE(where, nullptr);
+    EXPECT_TRUE(where->text().contains("設定ファイル")) << where->text().toStdString();
+    EXPECT_TRUE(where->text().contains("読み出せます")) << where->text().toStdString();
 }
 
 TEST_F(OptionDialogTest, ControlsShowTheRecord)

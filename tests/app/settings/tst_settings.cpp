@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -789,4 +790,17 @@ TEST(Fonts, MissingFamilyFallsBackToAnInstalledOne)
     EXPECT_FALSE(resolved.isEmpty());
     EXPECT_TRUE(QFontDatabase::families().contains(resolved, Qt::CaseInsensitive) ||
                 resolved == QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+}
+
+// The per-user data folder holds the SQL log and work files: only its owner may enter.
+TEST(DataFolder, IsCreatedForItsOwnerOnly)
+{
+    QTemporaryDir home;
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    const SettingsPaths paths = SettingsPaths::current();
+    qputenv("XDG_DATA_HOME", before);
+    ASSERT_TRUE(paths.dataDir.startsWith(home.path())) << paths.dataDir.toStdString();
+    EXPECT_EQ(QFile::permissions(paths.dataDir) & 0x0777,
+              QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
 }

@@ -96,13 +96,14 @@ TEST_F(SqlLogTest, DeletingRemovesTheFileAndFreesItsNumber)
     EXPECT_EQ(log.Record({"f"}), "SQLLOG1.SQL");
     EXPECT_EQ(log.Record({"g"}), "SQLLOG2.SQL");
 
-    // An index naming something else than an entry file never deletes it.
+    // An index naming something else than an entry file never deletes it: such lines
+    // are not entries at all.
     write("SQLLOG.IDX", "../victim.txt\r\nnotes.txt\r\n");
     write("notes.txt", "keep");
     log.refresh();
-    ASSERT_EQ(log.count(), 2);
-    log.remove({0, 1});
     EXPECT_EQ(log.count(), 0);
+    log.Record({"h"});
+    EXPECT_EQ(indexOnDisk(), QStringList({"SQLLOG1.SQL"}));
     EXPECT_EQ(bytesOf("notes.txt"), "keep");
 }
 
@@ -286,4 +287,39 @@ TEST_F(SqlLogTest, InstancesRecordingAtTheSameTimeKeepEveryEntry)
         for (int i = 0; i < 25; ++i)
             EXPECT_TRUE(texts.contains(tag + QString::number(i))) << tag << i;
     EXPECT_EQ(entryFiles().size(), 75);
+}
+
+TEST_F(SqlLogTest, PasswordsAreMaskedInTheStoredText)
+{
+    SqlLog log(folder(), 8);
+    log.Record({"ALTER USER scott", "  IDENTIFIED BY tiger"});
+    EXPECT_EQ(bytesOf("SQLLOG1.SQL"), "ALTER USER scott\r\n  IDENTIFIED BY ********\r\n");
+    EXPECT_EQ(log.lines(0), (QStringList{"ALTER USER scott", "  IDENTIFIED BY ********"}));
+}
+
+// A damaged or tampered index: a link named as an entry is not followed, and lines that
+// name no entry go at load, leaving the capacity to real entries.
+TEST_F(SqlLogTest, TheIndexLeadsToNothingOutsideItsEntries)
+{
+    QTemporaryDir outside;
+    QFile secret(outside.filePath("secret.txt"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("password=hunter2\n");
+    secret.close();
+    ASSERT_TRUE(QFile::link(secret.fileName(), path("SQLLOG2.SQL")));
+    write("SQLLOG1.SQL", "select 1\r\n");
+    write("SQLLOG5.SQL", QByteArray("select 5\0 cut\r\n", 15));
+    write("SQLLOG.IDX", "../x\r\nSQLLOG2.SQL\r\nSQLLOG1.SQL\r\nSQLLOG1.SQL\r\nSQLLOG5.SQL\r\n");
+    SqlLog log(folder(), 3);
+    ASSERT_TRUE(log.load());
+    EXPECT_EQ(log.index(), (QStringList{"SQLLOG1.SQL", "SQLLOG5.SQL"}));
+    for (int i = 0; i < log.count(); ++i)
+        EXPECT_FALSE(log.firstLine(i).contains("hunter2"));
+    // A text with a NUL would reach the editor cut: it is not offered.
+    EXPECT_FALSE(log.lines(1).has_value());
+    // Two real entries and room for one more before the oldest goes.
+    log.Record({"select 3"});
+    EXPECT_EQ(log.count(), 3);
+    EXPECT_TRUE(log.index().contains("SQLLOG5.SQL"));
+    EXPECT_EQ(QFile(secret.fileName()).size(), 17);
 }

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -603,4 +604,80 @@ TEST_F(DataFrameTest, TheEditToggleKeepsTheChosenOrder)
     EXPECT_FALSE(frame->qryData()->ReadOnly);
     EXPECT_EQ(cell(0, 1), QString("ADAMS"));
     EXPECT_EQ(frame->SortColumn(), QString("ENAME"));
+}
+
+// A record the server refused (a lock) or a text typed without Enter is not dropped by
+// closing: the frame asks to write, discard or stay.
+TEST_F(DataFrameTest, UnwrittenChangesAreAskedAboutBeforeClosing)
+{
+    open("SELECT DEPTNO, DNAME FROM DEPT ORDER BY DEPTNO");
+    TvxDBGrid *g = frame->visibleGrid();
+    EXPECT_FALSE(frame->HasUnwrittenChange());
+    EXPECT_TRUE(frame->CloseQuery());
+    EXPECT_TRUE(dialogs.requests().isEmpty());
+
+    g->setCurrentCell(0, 1);
+    ASSERT_TRUE(edit(0, 1, "BOOKS"));
+    testkit::oci().setFaults("UPDATE DEPT=54");
+    g->setCurrentCell(1, 1); // leaving the record writes it: locked
+    testkit::oci().setFaults("");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].contains("ロックされています"))
+        << dialogs.messages()[0].toStdString();
+    EXPECT_EQ(cell(0, 1), QString("BOOKS"));
+    EXPECT_TRUE(frame->HasUnwrittenChange());
+
+    const QString question = "結果の変更が書き込まれていません。\r\n書き込みますか？";
+    dialogs.clear();
+    dialogs.answer(VxMb::IdCancel);
+    EXPECT_FALSE(frame->CloseQuery());
+    ASSERT_EQ(dialogs.requests().size(), 1);
+    EXPECT_EQ(dialogs.requests()[0].text, question);
+    EXPECT_EQ(dialogs.requests()[0].flags, VxMb::YesNoCancel | VxMb::IconQuestion);
+    EXPECT_EQ(cell(0, 1), QString("BOOKS"));
+
+    dialogs.clear();
+    dialogs.answer(VxMb::IdYes); // the lock is gone now: written
+    EXPECT_TRUE(frame->CloseQuery());
+    db->ExecSQL("COMMIT");
+    EXPECT_EQ(otherSees("SELECT DNAME FROM DEPT WHERE DEPTNO = 10"), QStringList({"BOOKS"}));
+
+    // Typed into the cell editor, never entered: asked too, and No drops it.
+    g->setCurrentCell(1, 1);
+    g->edit(g->currentIndex());
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!editor)
+        editor = g->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText("LABS");
+    EXPECT_TRUE(frame->HasUnwrittenChange());
+    dialogs.clear();
+    dialogs.answer(VxMb::IdNo);
+    EXPECT_TRUE(frame->CloseQuery());
+    EXPECT_EQ(dialogs.requests().size(), 1);
+    EXPECT_FALSE(frame->HasUnwrittenChange());
+    EXPECT_EQ(cell(1, 1), QString("RESEARCH"));
+    EXPECT_EQ(otherSees("SELECT DNAME FROM DEPT WHERE DEPTNO = 20"), QStringList({"RESEARCH"}));
+}
+
+// A write whose COMMIT was lost with the connection: the record shows what the server
+// holds, not the value it never kept.
+TEST_F(DataFrameTest, AFailedCommitShowsTheCommittedValue)
+{
+    settings().UpdateToCommit = true;
+    TfraData f;
+    f.qryData()->SetDatabaseName("DB1");
+    f.SetBaseSQL("SELECT DEPTNO, DNAME FROM DEPT ORDER BY DEPTNO");
+    f.Requery();
+    f.SetEditMode(true);
+    QAbstractItemModel *m = f.grdData1()->model();
+    ASSERT_TRUE(m->setData(m->index(0, 1), "FINANCE"));
+    testkit::oci().setFaults("COMMIT=3113");
+    EXPECT_FALSE(m->submit());
+    testkit::oci().setFaults("");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].contains("ORA-03113")) << dialogs.messages()[0].toStdString();
+    EXPECT_EQ(m->data(m->index(0, 1)).toString(), QString("ACCOUNTING"));
+    EXPECT_FALSE(f.HasUnwrittenChange());
+    EXPECT_EQ(otherSees("SELECT DNAME FROM DEPT WHERE DEPTNO = 10"), QStringList({"ACCOUNTING"}));
 }

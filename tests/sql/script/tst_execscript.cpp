@@ -230,6 +230,25 @@ TEST_F(ScriptWindowTest, AnUnreadableScriptEndsTheRunAndIsReportedAfterTheEndMes
     EXPECT_EQ(w->scripts(), (QStringList{missing, later}));
 }
 
+// Statements with lone CR characters: the server gets them with their words apart, the
+// editor breaks the log's lines there, and the error mark stays on the error line.
+TEST_F(ScriptWindowTest, ErrorMarksStayOnTheirLinesAfterLoneCarriageReturns)
+{
+    const QString path = writeFile("cr.sql", "UPDATE DEPT\rSET LOC = LOC\rWHERE 1 = 0\n/\n"
+                                             "UPDATE NOSUCH\rSET X = 1\n/\n");
+    TfrmExecScript *w = openWindow();
+    ASSERT_NE(w, nullptr);
+    w->addFiles({path});
+    answerRun(false, false);
+    w->action("actExec")->trigger();
+    const QStringList log = w->log()->textLines();
+    const QList<int> marks = w->markedLines();
+    // The first statement reaches the server with its words apart and succeeds.
+    ASSERT_EQ(marks.size(), 1) << log.join("|").toStdString();
+    EXPECT_EQ(log.value(marks[0]), "《エラー》") << log.join("|").toStdString();
+    EXPECT_EQ(log.value(marks[0] + 1), "UPDATE NOSUCH") << log.join("|").toStdString();
+}
+
 TEST_F(ScriptWindowTest, ClosingTheConnectionClosesItsScriptWindows)
 {
     QPointer<TfrmExecScript> w = openWindow();

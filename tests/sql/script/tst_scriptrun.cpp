@@ -1,6 +1,7 @@
 // The script run against the stand-in: what the log says of each statement, what
 // reaches the server, the error count, Escape, and which scripts leave the execution
 // list when ScriptCompDel is on.
+#include "badtext.h"
 #include "connection.h"
 #include "core/dbconnection.h"
 #include "oracle/ociquery.h"
@@ -244,11 +245,49 @@ TEST_F(ScriptRunTest, EscapeStopsAfterTheStatementInProgressAndUnreachedScriptsS
     };
     QList<TvxScriptRun::Entry> list = entries({first, second, third});
     list[2].mark = list[2].reachedEnd = true;
-    EXPECT_EQ(run->run(list, false), TvxScriptRun::Cancelled);
+    const TvxScriptRun::Outcome outcome = run->run(list, false);
+    EXPECT_EQ(outcome, TvxScriptRun::Cancelled);
     EXPECT_EQ(value("SELECT COUNT(*) FROM DEPT WHERE DEPTNO > 50"), "2");
     EXPECT_EQ(run->errorCount(), 0);
+    // The end message tells where to go on: the third insert, on line 5 of its script.
+    EXPECT_EQ(
+        TvxScriptRun::endMessage(0, outcome, run->place()),
+        "スクリプトの実行を終了しました。\r\n\r\nEsc キーにより中断しました。次に実行する文: [ " +
+            second + " ] の 3 番目の文 (5 行目)");
     TvxScriptRun::removeCompleted(list);
     EXPECT_EQ(paths(list), (QStringList{second, third}));
+}
+
+// A connection lost halfway ends the run at once, ScriptErrStop or not: nothing more is
+// sent, one error is counted, and the end message names where it was lost.
+TEST_F(ScriptRunTest, ALostConnectionEndsTheRunWhereItHappened)
+{
+    QString text = "-- fifty updates\n";
+    for (int i = 1; i <= 50; ++i)
+        text += QString("UPDATE DEPT SET LOC = 'L%1' WHERE DEPTNO = 10\n/\n").arg(i);
+    const QString path = script("fifty.sql", text);
+    const QString later = script("later.sql", "UPDATE EMP SET SAL = SAL\n");
+    testkit::oci().setFaults("UPDATE DEPT SET LOC=3113@20");
+    QList<TvxScriptRun::Entry> list = entries({path, later});
+    const TvxScriptRun::Outcome outcome = run->run(list, false);
+    testkit::oci().setFaults("");
+    EXPECT_EQ(outcome, TvxScriptRun::ConnectionLost);
+    EXPECT_EQ(run->errorCount(), 1);
+    EXPECT_EQ(run->statementsRun(), 20);
+    const QStringList sent = testkit::journalTexts();
+    EXPECT_TRUE(sent.filter("L21").isEmpty()) << sent.join('\n').toStdString();
+    EXPECT_TRUE(sent.filter("UPDATE EMP").isEmpty());
+    EXPECT_EQ(logLines.filter("ORA-03114").size(), 0);
+    const TvxScriptRun::Place place = run->place();
+    EXPECT_EQ(place.path, path);
+    EXPECT_EQ(place.statement, 20);
+    EXPECT_EQ(place.line, 40); // after the remark line, two lines a statement
+    const QString message = TvxScriptRun::endMessage(run->errorCount(), outcome, place);
+    EXPECT_TRUE(message.startsWith("データベースとの接続が切断されたため"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("[ " + path + " ] の 20 番目の文 (40 行目)"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("( 1個のエラーが発生しました )")) << message.toStdString();
 }
 
 TEST_F(ScriptRunTest, AnUnreadableScriptEndsTheRun)
@@ -261,6 +300,23 @@ TEST_F(ScriptRunTest, AnUnreadableScriptEndsTheRun)
     EXPECT_EQ(testkit::journalTexts(), QStringList{"UPDATE DEPT SET LOC = LOC"});
     TvxScriptRun::removeCompleted(list);
     EXPECT_EQ(list.size(), 2);
+}
+
+// Nothing of a script is run cut at a NUL or with bytes replaced: the file is refused
+// by name and offset before its first statement.
+TEST_F(ScriptRunTest, NulBytesAndUnreadableBytesRefuseTheScript)
+{
+    for (const testkit::BadTextFile &c : testkit::badTextFiles()) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath("bad.sql");
+        ASSERT_TRUE(testkit::writeBytes(path, c.bytes));
+        testkit::oci().journalClear();
+        QList<TvxScriptRun::Entry> list = entries({path});
+        EXPECT_EQ(run->run(list, false), TvxScriptRun::FileError);
+        EXPECT_TRUE(run->fileError().contains(path)) << run->fileError().toStdString();
+        EXPECT_TRUE(run->fileError().contains(c.what)) << run->fileError().toStdString();
+        EXPECT_EQ(testkit::journalTexts(), QStringList{});
+    }
 }
 
 TEST_F(ScriptRunTest, ScriptsFromOlderInstallationsAreReadAsShiftJis)
