@@ -1,0 +1,1 @@
+int unusedDialogPlaceholder = 0;
