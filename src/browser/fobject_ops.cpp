@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -216,40 +217,77 @@ TfrmObject::SelectionRun TfrmObject::forEachSelectedItem(
     VxMainHost *main = VxMainHost::instance();
     WaitCursor wait;
     m_filling = true; // no selection notifications while items are deselected
+    TvxEscFilter::instance()->reset();
+    QList<int> rows = m_list->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    QList<int> failedRows;
+    qsizetype next = 0; // rows before it have had their turn
+
+    // The selection becomes the failed rows and those not reached, set as runs of
+    // neighbouring rows in one call: deselecting row by row costs a pass over every
+    // selected range each time, which grows with the selection.
+    auto showSelection = [&] {
+        const TvxListModel *model = m_list->listModel();
+        const int lastColumn = std::max(0, model->columnCount() - 1);
+        QList<int> keep = failedRows;
+        keep.append(rows.mid(next));
+        QItemSelection selection;
+        for (qsizetype i = 0; i < keep.size();) {
+            qsizetype j = i;
+            while (j + 1 < keep.size() && keep[j + 1] == keep[j] + 1)
+                ++j;
+            selection.append(QItemSelectionRange(model->index(keep[i], 0),
+                                                 model->index(keep[j], lastColumn)));
+            i = j + 1;
+        }
+        m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+    };
     struct Restore
     {
         TfrmObject *self;
+        std::function<void()> showSelection;
         ~Restore()
         {
+            showSelection();
             self->m_filling = false;
             self->updateObjectCount();
             self->updateObjectMenu();
         }
-    } restore{this};
-    TvxEscFilter::instance()->reset();
-    QList<int> rows = m_list->selectedRows();
-    std::sort(rows.begin(), rows.end());
+    } restore{this, showSelection};
+
     SelectionRun run;
-    int position = 0;
-    for (int row : rows) {
-        if (EscPressed())
+    QElapsedTimer clock;
+    clock.start();
+    for (; next < rows.size(); ++next) {
+        // A press noted so far stops at once. Input is polled, and the list and the
+        // progress repainted with the current item in view, on the first item and then
+        // every tenth of a second: per item they would cost more than a short statement.
+        if (TvxEscFilter::instance()->pressed())
             break;
-        const QModelIndex index = m_list->listModel()->index(row, 0);
-        m_list->scrollTo(index);
-        if (main)
-            main->showProgress(++position, int(rows.size()));
+        const int row = rows[next];
+        if (next == 0 || clock.elapsed() >= 100) {
+            clock.restart();
+            showSelection();
+            m_list->scrollTo(m_list->listModel()->index(row, 0));
+            if (main)
+                main->showProgress(int(next) + 1, int(rows.size()));
+            if (EscPressed())
+                break;
+        }
         const ItemOutcome outcome = apply(row, itemOf(row));
         if (outcome == ItemOutcome::Done) {
             ++run.done;
-            m_list->selectionModel()->select(index, QItemSelectionModel::Deselect |
-                                                        QItemSelectionModel::Rows);
             continue;
         }
         ++run.failed;
-        if (outcome == ItemOutcome::FailedStop)
+        failedRows.append(row);
+        if (outcome == ItemOutcome::FailedStop) {
+            ++next;
             break;
+        }
     }
-    run.notReached = int(rows.size()) - run.done - run.failed;
+    run.notReached = int(rows.size() - next);
     return run;
 }
 
