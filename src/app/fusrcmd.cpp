@@ -57,7 +57,7 @@ void TfrmUserCommand::buildControls()
     bar->setObjectName(QStringLiteral("tbCommand"));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto addAction = [this, bar](const char *name, const QString &caption, const QString &hint,
-                           auto slot) {
+                                 auto slot) {
         auto *a = new QAction(caption, this);
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(hint.section(u'|', 0, 0));
@@ -66,15 +66,16 @@ void TfrmUserCommand::buildControls()
         bar->addAction(a);
     };
     addAction("actSave", QStringLiteral("保存(&S)"),
-        QStringLiteral("保存|現在の設定内容を選択中のコマンドに上書きします。"), [this] { save(); });
+              QStringLiteral("保存|現在の設定内容を選択中のコマンドに上書きします。"),
+              [this] { save(); });
     addAction("actAdd", QStringLiteral("追加(&A)"),
-        QStringLiteral("追加|現在の設定内容を新たに追加します。"), [this] { add(); });
+              QStringLiteral("追加|現在の設定内容を新たに追加します。"), [this] { add(); });
     addAction("actDelete", QStringLiteral("削除(&D)"),
-        QStringLiteral("削除|選択中のコマンドを削除します。"), [this] { remove(); });
+              QStringLiteral("削除|選択中のコマンドを削除します。"), [this] { remove(); });
     addAction("actRefresh", QStringLiteral("戻す(&R)"),
-        QStringLiteral("戻す|表示中の情報を変更前の状態に戻します。"), [this] { revert(); });
+              QStringLiteral("戻す|表示中の情報を変更前の状態に戻します。"), [this] { revert(); });
     addAction("actExit", QStringLiteral("終了(&X)"), QStringLiteral("終了|画面を閉じます。"),
-        [this] { reject(); });
+              [this] { reject(); });
     layout->addWidget(bar);
 
     auto *split = new QSplitter(Qt::Vertical, this);
@@ -118,8 +119,7 @@ void TfrmUserCommand::buildControls()
     for (const char *caption :
          {"【 利用可能な置換変数 】", "&&0 または &&NAME  →オブジェクト名",
           "&&1 または &&OWNER →スキーマ名", "&&2 または &&TYPE  →オブジェクトタイプ",
-          "&&3～ 　　        →その他の情報",
-          "※数値はオブジェクトリスト中の詳細情報の連番です。"}) {
+          "&&3～ 　　        →その他の情報", "※数値はオブジェクトリスト中の詳細情報の連番です。"}) {
         // Captions write "&&" for a shown "&"; a plain label shows text as it is.
         QString text = QString::fromUtf8(caption);
         text.replace(QLatin1String("&&"), QLatin1String("&"));
@@ -290,8 +290,7 @@ bool TfrmUserCommand::add()
     // case would be a second file the menus could not tell apart.
     for (int row = 0; row < m_entries.size(); ++row) {
         const QString &other = m_entries[row].name;
-        if ((row != m_shown || other != name) &&
-            other.compare(name, Qt::CaseInsensitive) == 0) {
+        if ((row != m_shown || other != name) && other.compare(name, Qt::CaseInsensitive) == 0) {
             MsgBox(QStringLiteral("同名のコマンドが既に存在しています。"), VxMb::IconWarning);
             m_txtName->setFocus();
             return false;
@@ -325,7 +324,8 @@ bool TfrmUserCommand::leaveModified()
 {
     if (!m_modified)
         return true;
-    switch (MsgBox(QStringLiteral("情報が変更されています。登録しますか？"), VxMb::QuestionCancel)) {
+    switch (
+        MsgBox(QStringLiteral("情報が変更されています。登録しますか？"), VxMb::QuestionCancel)) {
     case VxMb::IdYes:
         // Over the shown command when the name is still its own, else as a new one.
         return m_shown >= 0 && m_txtName->text() == m_shownName ? store() : add();
@@ -339,8 +339,8 @@ bool TfrmUserCommand::leaveModified()
 void TfrmUserCommand::selectionChanged()
 {
     const int previous = m_shown;
-    const QString wanted = m_lstCommand->currentItem() ? m_lstCommand->currentItem()->text()
-                                                       : QString();
+    const QString wanted =
+        m_lstCommand->currentItem() ? m_lstCommand->currentItem()->text() : QString();
     if (!leaveModified()) {
         const QSignalBlocker block(m_lstCommand);
         m_lstCommand->setCurrentRow(previous);

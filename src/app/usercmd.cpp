@@ -25,9 +25,7 @@ bool isAsciiDigit(QChar c)
 Variable variableAt(const QString &sql, qsizetype amp, const Item &item)
 {
     const QStringView rest = QStringView(sql).mid(amp + 1);
-    auto word = [&rest](QLatin1StringView w) {
-        return rest.startsWith(w, Qt::CaseInsensitive);
-    };
+    auto word = [&rest](QLatin1StringView w) { return rest.startsWith(w, Qt::CaseInsensitive); };
     if (word(QLatin1StringView("NAME")))
         return {4, item.caption, ValueKind::Name, true};
     if (word(QLatin1StringView("OWNER")))
@@ -114,8 +112,9 @@ Expansion expand(const QString &sql, const Item &item)
                 break;
             case SqlTokens::Kind::QuotedName:
                 if (value.contains(u'"')) {
-                    out.error = QStringLiteral("置換変数 ") + shown(variable, value) +
-                                QStringLiteral(" は二重引用符を含むため、\"～\" の中に置けません。");
+                    out.error =
+                        QStringLiteral("置換変数 ") + shown(variable, value) +
+                        QStringLiteral(" は二重引用符を含むため、\"～\" の中に置けません。");
                     return out;
                 }
                 break;
@@ -132,9 +131,10 @@ Expansion expand(const QString &sql, const Item &item)
                 if (v.kind == ValueKind::Name) {
                     value = quotedName(value, item.partition && v.caption);
                 } else if (v.kind == ValueKind::Other && unsafeInPlainSql(value)) {
-                    out.error = QStringLiteral("置換変数 ") + shown(variable, value) +
-                                QStringLiteral(" は引用符、セミコロン、改行またはコメントを含むため、"
-                                               "SQL 文に埋め込めません。");
+                    out.error =
+                        QStringLiteral("置換変数 ") + shown(variable, value) +
+                        QStringLiteral(" は引用符、セミコロン、改行またはコメントを含むため、"
+                                       "SQL 文に埋め込めません。");
                     return out;
                 }
                 break;
@@ -183,8 +183,8 @@ QString errorText(const QString &message, const QString &statement)
 
 QString unreadableMessage(const QString &name, const QString &problem)
 {
-    return QStringLiteral("ユーザー定義コマンド「") + name + QStringLiteral("」を実行できません。\n") +
-           problem;
+    return QStringLiteral("ユーザー定義コマンド「") + name +
+           QStringLiteral("」を実行できません。\n") + problem;
 }
 
 QString menuCaption(const QString &name)

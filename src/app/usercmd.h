@@ -12,8 +12,8 @@ namespace UserCmd {
 // One item of the browser's object list.
 struct Item
 {
-    QString caption;       // the object name (for a partition "table.partition")
-    QStringList subItems;  // the further columns: owner, type, then the details
+    QString caption;        // the object name (for a partition "table.partition")
+    QStringList subItems;   // the further columns: owner, type, then the details
     QList<int> nameColumns; // detail columns (3 = the first) whose values are names
     bool partition = false;
 };
@@ -49,8 +49,8 @@ struct RunCounts
 QString runSummary(const RunCounts &counts);
 bool runComplete(const RunCounts &counts);
 
-QString executedMessage();                       // "コマンドを実行しました。"
-QString confirmQuestion(const QString &name);    // name + " を実行しますか？"
+QString executedMessage();                    // "コマンドを実行しました。"
+QString confirmQuestion(const QString &name); // name + " を実行しますか？"
 // The failed statement (or the failed expansion) as the error box shows it.
 QString errorText(const QString &message, const QString &statement);
 // A command file that could not be read at run time.

@@ -14,9 +14,9 @@
 #include "core/usermenu.h"
 #include "ddl/ddlwriters.h"
 #include "ddl/objtext.h"
-#include "oracle/ociintf.h"
 #include "frames/foutscr.h"
 #include "frames/nametable.h"
+#include "oracle/ociintf.h"
 #include "ui/escfilter.h"
 #include "ui/msgbox.h"
 #include "ui/vxlist.h"
@@ -236,8 +236,8 @@ TfrmObject::SelectionRun TfrmObject::forEachSelectedItem(
             qsizetype j = i;
             while (j + 1 < keep.size() && keep[j + 1] == keep[j] + 1)
                 ++j;
-            selection.append(QItemSelectionRange(model->index(keep[i], 0),
-                                                 model->index(keep[j], lastColumn)));
+            selection.append(
+                QItemSelectionRange(model->index(keep[i], 0), model->index(keep[j], lastColumn)));
             i = j + 1;
         }
         m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
@@ -683,8 +683,8 @@ void TfrmObject::runUserCommand(const QString &name)
         for (int column = 1; column < columns; ++column)
             item.subItems << model->text(row, column);
         item.nameColumns = set.nameColumns;
-        item.partition = object.typeCode == VxType::TablePartition ||
-                         object.typeCode == VxType::IndexPartition;
+        item.partition =
+            object.typeCode == VxType::TablePartition || object.typeCode == VxType::IndexPartition;
         const UserCmd::Expansion expansion = UserCmd::expand(command.sql, item);
         QString error, statement = expansion.text;
         if (!expansion.ok()) {
@@ -709,6 +709,6 @@ void TfrmObject::runUserCommand(const QString &name)
     const UserCmd::RunCounts counts{run.done, run.failed, run.notReached};
     // A run in SQL windows shows its results there; only what did not run is told here.
     if (!command.sqlWindow || !UserCmd::runComplete(counts))
-        MsgBox(UserCmd::runSummary(counts), UserCmd::runComplete(counts) ? VxMb::IconInformation
-                                                                         : VxMb::IconWarning);
+        MsgBox(UserCmd::runSummary(counts),
+               UserCmd::runComplete(counts) ? VxMb::IconInformation : VxMb::IconWarning);
 }

@@ -1,9 +1,8 @@
 // User-defined commands run from the browser's menu over its selected objects, against
 // the stand-in: the statements that reach the server, the dictionary afterwards, the
 // selection and what the user is told.
-#include "app/fmain.h"
 #include "app/winfactory.h"
-#include "browser/fobject.h"
+#include "browserfixture.h"
 #include "connection.h"
 #include "core/settings.h"
 #include "core/usercmdfile.h"
@@ -28,35 +27,27 @@
 
 namespace {
 
-class UserCommandRun : public testkit::SettingsSandbox
+class UserCommandRun : public BrowserFixture
 {
 protected:
-    testkit::FreshDatabase db{QStringLiteral("DEMO")};
-    TvxDialogScript script;
-    std::unique_ptr<TfrmMain> main;
-    TfrmObject *b = nullptr;
-
     void SetUp() override
     {
-        SettingsSandbox::SetUp();
-        Settings::instance().setPaths(paths);
+        BrowserFixture::SetUp();
         QDir().mkpath(folder());
         auto system = testkit::openConnection("SYSTEM", "MANAGER");
         system->ExecStatement("CREATE USER UCMD IDENTIFIED BY UCMD DEFAULT TABLESPACE USERS");
         system->ExecStatement("GRANT CONNECT, RESOURCE TO UCMD");
         auto ucmd = testkit::openConnection("UCMD", "UCMD");
-        for (const char *sql : {"CREATE TABLE \"O'BRIEN\" (ID NUMBER)",
-                                "CREATE TABLE PLAIN_T (ID NUMBER, EXTRA NUMBER)",
-                                "CREATE TABLE ZED_T (ID NUMBER)"})
+        for (const char *sql :
+             {"CREATE TABLE \"O'BRIEN\" (ID NUMBER)",
+              "CREATE TABLE PLAIN_T (ID NUMBER, EXTRA NUMBER)", "CREATE TABLE ZED_T (ID NUMBER)"})
             ucmd->ExecStatement(QString::fromUtf8(sql));
         registerSqlWindows();
     }
     void TearDown() override
     {
-        testkit::oci().journalEnable(0);
-        main.reset();
+        BrowserFixture::TearDown();
         TvxWindowFactories::instance().unregisterFactory("TfrmSQL");
-        SettingsSandbox::TearDown();
     }
     QString folder() const { return paths.dataDir + "USERCMD"; }
     void command(const QString &name, const QString &sql, bool ignoreErrors = false,
@@ -77,52 +68,17 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    // The main window reads the command files when it starts; then UCMD logs on and
-    // the browser shows UCMD's tables.
+    // The registration dialog closes, so the menus read the command files again; then
+    // UCMD logs on and the browser shows UCMD's tables.
     void logonAndShowTables()
     {
-        main = std::make_unique<TfrmMain>();
-        Settings::instance().resetToDefaults();
-        Settings::instance().setPaths(paths);
-        Settings::instance().TempDir = dirPath() + QLatin1Char('/');
-        main->setLogonHook([this](const MainLogonRequest &r) {
-            BrowserLogon(main.get(), {r.database, r.user, r.password, r.mode, r.automatic});
-        });
-        main->startLogon(TCommandLine::parse({QStringLiteral("/U=ucmd/ucmd@demo")}));
-        b = dynamic_cast<TfrmObject *>(main->currentConnection());
-        ASSERT_NE(b, nullptr);
-        QTreeWidgetItem *root = b->tree()->topLevelItem(b->tree()->topLevelItemCount() - 1);
-        for (int i = 0; i < root->childCount(); ++i) {
-            QTreeWidgetItem *user = root->child(i);
-            if (user->text(0) != "UCMD")
-                continue;
-            for (int j = 0; j < user->childCount(); ++j)
-                if (user->child(j)->text(0) == "TABLE") {
-                    b->tree()->setCurrentItem(user->child(j));
-                    b->ReloadList();
-                    return;
-                }
+        {
+            TvxScopedWindowFactory closed("TfrmUserCommand",
+                                          [](const TvxWindowRequest &) { return nullptr; });
+            main->action("actToolCommandSetup")->trigger();
         }
-        FAIL() << "no TABLE node of UCMD";
-    }
-    void select(const QStringList &names)
-    {
-        b->list()->clearSelection();
-        for (const QString &name : names) {
-            const int row = b->findObject(name);
-            ASSERT_GE(row, 0) << name.toStdString();
-            b->list()->selectionModel()->select(b->list()->listModel()->index(row, 0),
-                                                QItemSelectionModel::Select |
-                                                    QItemSelectionModel::Rows);
-        }
-    }
-    QStringList selectedCaptions() const
-    {
-        QStringList out;
-        for (int row : b->list()->selectedRows())
-            out << b->list()->listModel()->text(row, 0);
-        out.sort();
-        return out;
+        logon("ucmd/ucmd");
+        showNode("UCMD", "TABLE");
     }
     QMenu *browserMenu() const
     {
@@ -144,19 +100,6 @@ protected:
                 return;
             }
         FAIL() << "no entry " << caption.toStdString();
-    }
-    void journalOn()
-    {
-        testkit::oci().journalEnable(1);
-        testkit::oci().journalClear();
-    }
-    static QStringList journal(const QString &prefix)
-    {
-        QStringList found;
-        for (const QString &s : testkit::journalTexts())
-            if (s.startsWith(prefix))
-                found << s;
-        return found;
     }
     QString comment(const QString &table)
     {
@@ -323,7 +266,9 @@ TEST_F(UserCommandRun, damagedFilesKeepTheirEntriesAndSayWhyTheyCannotRun)
     command("SECOND", "COMMENT ON TABLE &NAME IS 'second'", false, false, false, 2);
     command("FIRST", "COMMENT ON TABLE &NAME IS 'first'", false, false, false, 1);
     command("ZERO", "COMMENT ON TABLE &NAME IS 'zero'", false, false, false, 0);
-    writeRaw("NEWER", "<VUZED VUZED-VERSION=\"3\"><USERCMD SEQ=\"1\" SQL=\"DROP TABLE &amp;NAME\"/></VUZED>");
+    writeRaw(
+        "NEWER",
+        "<VUZED VUZED-VERSION=\"3\"><USERCMD SEQ=\"1\" SQL=\"DROP TABLE &amp;NAME\"/></VUZED>");
     writeRaw("BROKEN", "COMMENT ON TABLE");
     writeRaw("OLD", "<VUZED VUZED-VERSION=\"2\"><USERCMD SEQ=\"3\" "
                     "SQL=\"COMMENT ON TABLE &amp;NAME IS '\x93\xfa\x96\x7b'\"/></VUZED>");

@@ -13,9 +13,9 @@ QString kinds(const QString &sql)
 {
     QString out;
     for (const SqlTokens::Stretch &s : SqlTokens::split(sql)) {
-        const char *k = s.kind == Kind::Plain        ? "P"
-                        : s.kind == Kind::Literal    ? "L"
-                        : s.kind == Kind::QuotedName ? "Q"
+        const char *k = s.kind == Kind::Plain         ? "P"
+                        : s.kind == Kind::Literal     ? "L"
+                        : s.kind == Kind::QuotedName  ? "Q"
                         : s.kind == Kind::LineComment ? "C"
                                                       : "B";
         out += QString::fromLatin1(k) + u'[' + sql.mid(s.start, s.length) + u']' +
@@ -26,8 +26,9 @@ QString kinds(const QString &sql)
 
 TEST(SqlTokens, stretchesCoverTheTextAndKeepDoubledQuotesInside)
 {
-    EXPECT_EQ(kinds("SELECT 'it''s' FROM \"a\"\"b\" -- x 'y\nWHERE /* \"z */ 1"),
-              "P[SELECT ]L['it''s']P[ FROM ]Q[\"a\"\"b\"]P[ ]C[-- x 'y]P[\nWHERE ]B[/* \"z */]P[ 1]");
+    EXPECT_EQ(
+        kinds("SELECT 'it''s' FROM \"a\"\"b\" -- x 'y\nWHERE /* \"z */ 1"),
+        "P[SELECT ]L['it''s']P[ FROM ]Q[\"a\"\"b\"]P[ ]C[-- x 'y]P[\nWHERE ]B[/* \"z */]P[ 1]");
     // Quotes and comments still open at the end run to it.
     EXPECT_EQ(kinds("A 'open"), "P[A ]L['open]!");
     EXPECT_EQ(kinds("A /* open"), "P[A ]B[/* open]!");
@@ -79,41 +80,44 @@ TEST_F(Expansion, valuesGoInAsTheirPlaceInTheTextNeeds)
     const Case cases[] = {
         {"the plain text of an upper-case name", "DROP TABLE &OWNER.&NAME", table("PLAIN_T"),
          "DROP TABLE UCMD.PLAIN_T"},
-        {"a quote in plain SQL and in a literal", "COMMENT ON TABLE &OWNER.&NAME IS 'checked &NAME'",
-         table("O'BRIEN"), "COMMENT ON TABLE UCMD.\"O'BRIEN\" IS 'checked O''BRIEN'"},
+        {"a quote in plain SQL and in a literal",
+         "COMMENT ON TABLE &OWNER.&NAME IS 'checked &NAME'", table("O'BRIEN"),
+         "COMMENT ON TABLE UCMD.\"O'BRIEN\" IS 'checked O''BRIEN'"},
         {"numbers name the same values", "&0 &1 &2", table("T", {"USERS"}), "T UCMD TABLE"},
         {"lower case variables", "drop table &owner.&name -- &Type", table("T"),
          "drop table UCMD.T -- TABLE"},
         {"a lower-case name", "DROP TABLE &NAME", table("emp"), "DROP TABLE \"emp\""},
-        {"a name with a blank", "SELECT * FROM &NAME", table("MY TAB"),
-         "SELECT * FROM \"MY TAB\""},
+        {"a name with a blank", "SELECT * FROM &NAME", table("MY TAB"), "SELECT * FROM \"MY TAB\""},
         {"a name holding a variable is not expanded again", "DROP TABLE &OWNER.&NAME",
          table("X&OWNER"), "DROP TABLE UCMD.\"X&OWNER\""},
         {"the last sub-item has no number", "&1 &2 &3", threeSubItems, "SCOTT TABLE &3"},
-        {"the longest number that names a sub-item", "&12/&1/&13", {"T", thirteen, {}, false},
+        {"the longest number that names a sub-item",
+         "&12/&1/&13",
+         {"T", thirteen, {}, false},
          "V12/UCMD/UCMD3"},
-        {"a shorter number when the longer names none", "&12", table("T", {"USERS", "x"}),
-         "UCMD2"},
+        {"a shorter number when the longer names none", "&12", table("T", {"USERS", "x"}), "UCMD2"},
         {"a name column of the details", "ALTER TABLE &NAME MOVE TABLESPACE &3",
          table("T", {"my ts", "1"}), "ALTER TABLE T MOVE TABLESPACE \"my ts\""},
         {"a plain value", "SELECT &4 FROM DUAL", table("T", full), "SELECT 10 FROM DUAL"},
-        {"a semicolon in plain SQL fails", "SELECT &9 FROM DUAL", table("T", full), nullptr,
-         "&9"},
+        {"a semicolon in plain SQL fails", "SELECT &9 FROM DUAL", table("T", full), nullptr, "&9"},
         {"the same value in a literal", "SELECT '&9' FROM DUAL", table("T", full),
          "SELECT 'a; DROP TABLE X' FROM DUAL"},
         {"inside a quoted name the value as it is", "SELECT * FROM \"&OWNER\".\"&NAME\"",
          table("emp"), "SELECT * FROM \"UCMD\".\"emp\""},
-        {"a double quote cannot stand in a quoted name", "SELECT * FROM \"&NAME\"",
-         table("A\"B"), nullptr, "&NAME"},
+        {"a double quote cannot stand in a quoted name", "SELECT * FROM \"&NAME\"", table("A\"B"),
+         nullptr, "&NAME"},
         {"a comment takes the value on one line", "SELECT 1 FROM DUAL -- &9\n",
-         table("T", {"USERS", "", "", "", "", "", "one\ntwo", ""}), "SELECT 1 FROM DUAL -- one two\n"},
+         table("T", {"USERS", "", "", "", "", "", "one\ntwo", ""}),
+         "SELECT 1 FROM DUAL -- one two\n"},
         {"a block comment is not closed by a value", "/* &NAME */ SELECT 1 FROM DUAL",
          table("A*/B"), "/* A* /B */ SELECT 1 FROM DUAL"},
-        {"a partition is its table's name and its own", "ALTER TABLE &OWNER.&NAME",
-         partition, "ALTER TABLE UCMD.SALES.\"p_1\""},
+        {"a partition is its table's name and its own", "ALTER TABLE &OWNER.&NAME", partition,
+         "ALTER TABLE UCMD.SALES.\"p_1\""},
         {"a partition in a literal keeps its caption", "SELECT '&0' FROM DUAL", partition,
          "SELECT 'SALES.p_1' FROM DUAL"},
-        {"the type as it is", "DROP &TYPE &NAME", {"P", {"UCMD", "PACKAGE BODY"}, {}, false},
+        {"the type as it is",
+         "DROP &TYPE &NAME",
+         {"P", {"UCMD", "PACKAGE BODY"}, {}, false},
          "DROP PACKAGE BODY P"},
         {"a doubled ampersand keeps one", "SELECT '&&NAME' FROM DUAL", table("T"),
          "SELECT '&T' FROM DUAL"},
@@ -135,9 +139,8 @@ TEST_F(Expansion, valuesGoInAsTheirPlaceInTheTextNeeds)
 
 TEST_F(Expansion, anItemFailureNamesTheVariableAndTheValue)
 {
-    const UserCmd::Expansion e =
-        UserCmd::expand("SELECT &9 FROM DUAL",
-                        table("T", {"USERS", "", "", "", "", "", "x'; DROP USER Y --", ""}));
+    const UserCmd::Expansion e = UserCmd::expand(
+        "SELECT &9 FROM DUAL", table("T", {"USERS", "", "", "", "", "", "x'; DROP USER Y --", ""}));
     ASSERT_FALSE(e.ok());
     EXPECT_TRUE(e.error.contains("&9"));
     EXPECT_TRUE(e.error.contains("x'; DROP USER Y --"));
@@ -149,7 +152,8 @@ TEST(UserCmdTexts, runSummaryCountsWhatDidNotRun)
     const QString partly = UserCmd::runSummary({2, 1, 4});
     EXPECT_TRUE(partly.contains("2 個のオブジェクトで実行しました。")) << partly.toStdString();
     EXPECT_TRUE(partly.contains("1 個のオブジェクトはエラー")) << partly.toStdString();
-    EXPECT_TRUE(partly.contains("4 個のオブジェクトは実行されませんでした")) << partly.toStdString();
+    EXPECT_TRUE(partly.contains("4 個のオブジェクトは実行されませんでした"))
+        << partly.toStdString();
     EXPECT_FALSE(UserCmd::runSummary({2, 1, 0}).contains("実行されませんでした"));
     EXPECT_EQ(UserCmd::menuCaption("A&B&&C"), "A&&B&&&&C");
 }
