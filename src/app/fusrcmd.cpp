@@ -94,6 +94,7 @@ void TfrmUserCommand::buildControls()
     auto *form = new QFormLayout(fields);
     m_txtName = new QLineEdit(fields);
     m_txtName->setObjectName(QStringLiteral("txtName"));
+    m_txtName->setMinimumWidth(220);
     form->addRow(QStringLiteral("名　前"), m_txtName);
     m_hotCommand = new HotKeyEdit(fields);
     m_hotCommand->setObjectName(QStringLiteral("hotCommand"));

@@ -3,8 +3,9 @@
 #include "core/usermenu.h"
 
 #include <QDir>
-#include <QDomDocument>
+#include <QDomElement>
 #include <QSaveFile>
+#include <QXmlStreamWriter>
 
 QString UserCommandFile::pathOf(const QString &folder, const QString &name)
 {
@@ -73,30 +74,32 @@ QString UserCommandFile::nameProblem(const QString &name)
 
 QString UserCommandFile::save(const QString &folder, const UserCommand &command)
 {
-    QDomDocument doc;
-    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
-                                                    QStringLiteral("version=\"1.0\" "
-                                                                   "encoding=\"UTF-8\"")));
-    QDomElement root = doc.createElement(QStringLiteral("VUZED"));
-    root.setAttribute(QStringLiteral("VUZED-VERSION"), kVersion);
-    doc.appendChild(root);
-    QDomElement e = doc.createElement(QStringLiteral("USERCMD"));
-    e.setAttribute(QStringLiteral("SEQ"), command.seq);
-    e.setAttribute(QStringLiteral("NAME"), command.name);
-    e.setAttribute(QStringLiteral("SHORTCUT"), command.shortcut);
-    e.setAttribute(QStringLiteral("DIALOG"), command.dialog ? 1 : 0);
-    e.setAttribute(QStringLiteral("SQLWINDOW"), command.sqlWindow ? 1 : 0);
-    e.setAttribute(QStringLiteral("ERROR"), command.ignoreErrors ? 1 : 0);
-    e.setAttribute(QStringLiteral("SQL"), command.sql);
-    root.appendChild(e);
-
     if (!QDir().mkpath(folder))
         return QStringLiteral("フォルダを作成できません: ") + folder;
     QSaveFile file(pathOf(folder, command.name));
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
-    file.write(doc.toByteArray(1));
-    if (!file.commit())
+    // The attributes in a fixed order, so that a file compares well with its last copy;
+    // line breaks in the text become character references.
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("VUZED"));
+    xml.writeAttribute(QStringLiteral("VUZED-VERSION"), QString::number(kVersion));
+    xml.writeEmptyElement(QStringLiteral("USERCMD"));
+    xml.writeAttribute(QStringLiteral("SEQ"), QString::number(command.seq));
+    xml.writeAttribute(QStringLiteral("NAME"), command.name);
+    xml.writeAttribute(QStringLiteral("SHORTCUT"), QString::number(command.shortcut));
+    xml.writeAttribute(QStringLiteral("DIALOG"),
+                       command.dialog ? QStringLiteral("1") : QStringLiteral("0"));
+    xml.writeAttribute(QStringLiteral("SQLWINDOW"),
+                       command.sqlWindow ? QStringLiteral("1") : QStringLiteral("0"));
+    xml.writeAttribute(QStringLiteral("ERROR"),
+                       command.ignoreErrors ? QStringLiteral("1") : QStringLiteral("0"));
+    xml.writeAttribute(QStringLiteral("SQL"), command.sql);
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    if (xml.hasError() || !file.commit())
         return file.errorString();
     return QString();
 }

@@ -48,7 +48,8 @@ TEST_F(CommandFiles, aSavedCommandReadsBackWithEveryCharacterOfItsText)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.contains("VUZED-VERSION=\"2\"")) << bytes.constData();
-    EXPECT_TRUE(bytes.contains("&#xa;")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("&#10;")) << bytes.constData();
+    EXPECT_FALSE(bytes.contains("FROM DUAL\n")) << bytes.constData();
 }
 
 TEST_F(CommandFiles, olderDamagedAndNewerFilesTellWhy)
