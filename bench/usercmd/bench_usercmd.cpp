@@ -9,6 +9,7 @@
 // Target: usercmd_ratio (the worse of the two selections) within 1.3.
 // Usage: bench_usercmd [TABLES]
 #include "app/fmain.h"
+#include "benchmain.h"
 #include "browser/fobject.h"
 #include "core/registry.h"
 #include "core/settings.h"
@@ -156,23 +157,12 @@ int main(int argc, char **argv)
     SettingsPaths paths = Settings::instance().paths();
     paths.dataDir = data;
     Settings::instance().setPaths(paths);
-    Settings::instance().TempDir = data;
     UserCommand command;
     command.name = QStringLiteral("CHECKED");
     command.sql = kCommand;
     if (!UserCommandFile::save(userCommandFolder(), command).isEmpty())
         die("the command file could not be written");
-    bool ready = false;
-    main.setLogonHook([&main, &ready](const MainLogonRequest &r) {
-        if (ready)
-            BrowserLogon(&main, {r.database, r.user, r.password, r.mode, r.automatic});
-    });
-    main.resize(1000, 700);
-    main.show();
-    const auto shown = std::chrono::steady_clock::now();
-    while (seconds(shown) < 0.3)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    ready = true;
+    showMainWindow(main, ws.dataDir().string());
     main.startLogon(TCommandLine::parse({QStringLiteral("/U=app/app@BENCH")}));
     auto *b = dynamic_cast<TfrmObject *>(main.currentConnection());
     if (!b)
