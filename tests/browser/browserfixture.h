@@ -93,14 +93,7 @@ protected:
         return out;
     }
     // The journal's statements that start with the prefix, in order.
-    static QStringList journal(const QString &prefix)
-    {
-        QStringList found;
-        for (const QString &s : testkit::journalTexts())
-            if (s.startsWith(prefix))
-                found << s;
-        return found;
-    }
+    static QStringList journal(const QString &prefix) { return testkit::journalTexts(prefix); }
     void journalOn()
     {
         testkit::oci().journalEnable(1);
