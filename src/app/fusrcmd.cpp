@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -222,7 +223,11 @@ void TfrmUserCommand::showCommand(int row)
             m_shownName = c.name;
         } else {
             m_loading = false;
-            MsgBox(UserCommandFile::statusMessage(status), VxMb::IconError);
+            // The file is named, so that it can be mended by hand.
+            MsgBox(UserCommandFile::statusMessage(status) + QStringLiteral("\n\n") +
+                       QDir::toNativeSeparators(
+                           UserCommandFile::pathOf(userCommandFolder(), m_entries[row].name)),
+                   VxMb::IconError);
             m_loading = true;
         }
     }

@@ -212,10 +212,13 @@ TEST_F(CommandDialog, damagedFilesSayWhyAndAFailedWriteKeepsTheFields)
     newer.close();
     TfrmUserCommand d;
     ASSERT_EQ(listed(d), QStringList({"BROKEN", "NEWER", "GOOD"}));
-    ASSERT_EQ(script.messages(), QStringList("指定されたファイルの形式を認識できません。"));
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages()[0], "指定されたファイルの形式を認識できません。\n\n" +
+                                        UserCommandFile::pathOf(folder(), "BROKEN"));
     EXPECT_EQ(script.requests()[0].flags & VxMb::IconMask, VxMb::IconError);
     d.commandList()->setCurrentRow(1);
-    EXPECT_EQ(script.messages().value(1), "このバージョンのファイルには対応していません。");
+    EXPECT_EQ(script.messages().value(1), "このバージョンのファイルには対応していません。\n\n" +
+                                              UserCommandFile::pathOf(folder(), "NEWER"));
     d.commandList()->setCurrentRow(2);
     EXPECT_EQ(d.sqlEditor()->text(), "SELECT 1 FROM DUAL");
     EXPECT_EQ(d.seqEdit()->text(), "5");
