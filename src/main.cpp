@@ -1,4 +1,5 @@
 #include "app/fmain.h"
+#include "app/fusrcmd.h"
 #include "app/vxerror.h"
 #include "browser/fobject.h"
 #include "core/cmdline.h"
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
             QApplication::restoreOverrideCursor();
     });
     registerSqlWindows();
+    TfrmUserCommand::registerWindow();
     registerObjectWindows();
     registerPlsqlWindows();
     TfrmNameTable::registerOpeners();

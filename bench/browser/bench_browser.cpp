@@ -9,6 +9,7 @@
 // fall on both sides alike; the ratio is the median of the ratios of the pairs.
 // Usage: bench_browser [TABLES] [MIXED]
 #include "app/fmain.h"
+#include "benchmain.h"
 #include "browser/fobject.h"
 #include "core/registry.h"
 #include "core/settings.h"
@@ -189,19 +190,7 @@ int main(int argc, char **argv)
     });
     Registry::setFilePath(QString::fromStdString((ws.dataDir() / "vexilo.ini").string()));
     TfrmMain main;
-    // The logon the first paint starts (with this program's arguments) is ignored.
-    bool ready = false;
-    main.setLogonHook([&main, &ready](const MainLogonRequest &r) {
-        if (ready)
-            BrowserLogon(&main, {r.database, r.user, r.password, r.mode, r.automatic});
-    });
-    Settings::instance().TempDir = QString::fromStdString(ws.dataDir().string()) + QLatin1Char('/');
-    main.resize(1000, 700);
-    main.show();
-    const auto shown = std::chrono::steady_clock::now();
-    while (seconds(shown) < 0.3)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    ready = true;
+    showMainWindow(main, ws.dataDir().string());
     std::vector<Result> results;
     results.push_back(measure(main, "tables", "20,000 tables: TABLE node",
                               QStringLiteral("app/app"), {"BENCH", "APP", "TABLE"}, true));

@@ -7,6 +7,7 @@
 // pairs run in alternating order); the last 1,000 statements within 1.3 times the
 // first 1,000 (the log does not slow the run down as it grows).
 #include "app/fmain.h"
+#include "benchmain.h"
 #include "browser/fobject.h"
 #include "core/cmdline.h"
 #include "core/registry.h"
@@ -92,18 +93,7 @@ int main(int argc, char **argv)
     Registry::setFilePath(QString::fromStdString((ws.dataDir() / "vexilo.ini").string()));
     registerSqlWindows();
     TfrmMain main;
-    bool ready = false;
-    main.setLogonHook([&main, &ready](const MainLogonRequest &r) {
-        if (ready)
-            BrowserLogon(&main, {r.database, r.user, r.password, r.mode, r.automatic});
-    });
-    Settings::instance().TempDir = QString::fromStdString(ws.dataDir().string()) + QLatin1Char('/');
-    main.resize(1000, 700);
-    main.show();
-    const auto shown = std::chrono::steady_clock::now();
-    while (seconds(shown) < 0.3)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    ready = true;
+    showMainWindow(main, ws.dataDir().string());
     main.startLogon(TCommandLine::parse({QStringLiteral("/U=system/manager@BENCH")}));
     auto *browser = dynamic_cast<TfrmObject *>(main.currentConnection());
     if (!browser)

@@ -13,6 +13,7 @@
 #include "app/mdiarrange.h"
 #include "app/toolbarlayout.h"
 #include "app/transactionpanel.h"
+#include "app/usercmd.h"
 #include "app/vxchild.h"
 #include "app/vxhelp.h"
 #include "app/winfactory.h"
@@ -103,6 +104,11 @@ TfrmMain::TfrmMain(QWidget *parent)
     SqlLog::program().setFolder(SqlLog::workFolder());
     SqlLog::program().load();
     loadPlacement();
+    // A user command runs on the current connection's browser, over its selection.
+    m_openers.insert(QStringLiteral("USERCMD"), [this](const MainOpenRequest &request) {
+        if (VxBrowserView *browser = currentConnection())
+            browser->runUserCommand(request.name);
+    });
     rebuildUserCommandMenu();
     rebuildReportMenu();
     refreshConnectionActions();
@@ -982,7 +988,7 @@ void TfrmMain::rebuildToolSubmenu(QMenu *menu, QAction *setup, const QList<UserM
     }
     int number = 0;
     for (const UserMenuEntry &entry : entries) {
-        auto *action = new QAction(entry.name, menu);
+        auto *action = new QAction(UserCmd::menuCaption(entry.name), menu);
         action->setObjectName(kind + QString::number(number++));
         action->setData(entry.tag);
         action->setShortcut(shortcutToKeySequence(quint16(entry.shortcut)));

@@ -585,7 +585,10 @@ void TfrmObject::rebuildToolMenus()
         target->clear();
         if (!source)
             return;
-        // The main window's entries without its registration entry.
+        // The main window's entries without its registration entry. A user command runs
+        // on this browser, by the name its entry stands for (the caption shows "&" doubled).
+        const bool commands = source == main->userCommandMenu();
+        int index = 0;
         for (QAction *original : source->actions()) {
             if (original->isSeparator())
                 break;
@@ -593,7 +596,13 @@ void TfrmObject::rebuildToolMenus()
             a->setObjectName(original->objectName());
             a->setShortcut(original->shortcut());
             a->setData(original->data());
-            connect(a, &QAction::triggered, original, &QAction::trigger);
+            if (commands) {
+                const QString name = entries.value(index).name;
+                connect(a, &QAction::triggered, this, [this, name] { runUserCommand(name); });
+            } else {
+                connect(a, &QAction::triggered, original, &QAction::trigger);
+            }
+            ++index;
         }
         target->setEnabled(!entries.isEmpty());
     };

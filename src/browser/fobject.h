@@ -82,6 +82,7 @@ public:
     int objectCount() const override;
     int selectedObjectCount() const override;
     void rebuildToolMenus() override;
+    void runUserCommand(const QString &name) override;
     void openObject(const QString &owner, const QString &name, const QString &typeName) override;
     // A new object of the type in the connected user's schema.
     void newObject(int typeCode) override;
@@ -170,6 +171,15 @@ private:
     // Applies the operation to each selected item in turn (visible, progress, then
     // deselected); Escape stops with the rest still selected.
     void forEachSelected(const std::function<void(int row, const ObjectOps::Item &item)> &apply);
+    // The same loop where each item says how it went: a failed item stays selected, and
+    // the run may stop after it.
+    enum class ItemOutcome { Done, Failed, FailedStop };
+    struct SelectionRun
+    {
+        int done = 0, failed = 0, notReached = 0;
+    };
+    SelectionRun forEachSelectedItem(
+        const std::function<ItemOutcome(int row, const ObjectOps::Item &item)> &apply);
     // Opens the window of a kind for the selection (hand-over to other windows).
     void handOver(const QString &kind, const QVariantMap &args);
     bool constraintNodeSelected() const;

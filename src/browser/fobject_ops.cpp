@@ -1,4 +1,5 @@
 // The schema browser's operations on the objects selected in its list.
+#include "app/usercmd.h"
 #include "app/vxerror.h"
 #include "app/vxhost.h"
 #include "app/winfactory.h"
@@ -9,10 +10,13 @@
 #include "core/registry.h"
 #include "core/settings.h"
 #include "core/typecatalog.h"
+#include "core/usercmdfile.h"
+#include "core/usermenu.h"
 #include "ddl/ddlwriters.h"
 #include "ddl/objtext.h"
 #include "frames/foutscr.h"
 #include "frames/nametable.h"
+#include "oracle/ociintf.h"
 #include "ui/escfilter.h"
 #include "ui/msgbox.h"
 #include "ui/vxlist.h"
@@ -22,6 +26,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -200,34 +205,90 @@ void TfrmObject::handOver(const QString &kind, const QVariantMap &args)
 void TfrmObject::forEachSelected(
     const std::function<void(int row, const ObjectOps::Item &item)> &apply)
 {
+    forEachSelectedItem([&apply](int row, const ObjectOps::Item &item) {
+        apply(row, item);
+        return ItemOutcome::Done;
+    });
+}
+
+TfrmObject::SelectionRun TfrmObject::forEachSelectedItem(
+    const std::function<ItemOutcome(int row, const ObjectOps::Item &item)> &apply)
+{
     VxMainHost *main = VxMainHost::instance();
     WaitCursor wait;
     m_filling = true; // no selection notifications while items are deselected
+    TvxEscFilter::instance()->reset();
+    QList<int> rows = m_list->selectedRows();
+    std::sort(rows.begin(), rows.end());
+    QList<int> failedRows;
+    qsizetype next = 0; // rows before it have had their turn
+
+    // The selection becomes the failed rows and those not reached, set as runs of
+    // neighbouring rows in one call: deselecting row by row costs a pass over every
+    // selected range each time, which grows with the selection.
+    auto showSelection = [&] {
+        const TvxListModel *model = m_list->listModel();
+        const int lastColumn = std::max(0, model->columnCount() - 1);
+        QList<int> keep = failedRows;
+        keep.append(rows.mid(next));
+        QItemSelection selection;
+        for (qsizetype i = 0; i < keep.size();) {
+            qsizetype j = i;
+            while (j + 1 < keep.size() && keep[j + 1] == keep[j] + 1)
+                ++j;
+            selection.append(
+                QItemSelectionRange(model->index(keep[i], 0), model->index(keep[j], lastColumn)));
+            i = j + 1;
+        }
+        m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+    };
     struct Restore
     {
         TfrmObject *self;
+        std::function<void()> showSelection;
         ~Restore()
         {
+            showSelection();
             self->m_filling = false;
             self->updateObjectCount();
             self->updateObjectMenu();
         }
-    } restore{this};
-    TvxEscFilter::instance()->reset();
-    QList<int> rows = m_list->selectedRows();
-    std::sort(rows.begin(), rows.end());
-    int position = 0;
-    for (int row : rows) {
-        if (EscPressed())
+    } restore{this, showSelection};
+
+    SelectionRun run;
+    QElapsedTimer clock;
+    clock.start();
+    for (; next < rows.size(); ++next) {
+        // A press noted so far stops at once. Input is polled, and the list and the
+        // progress repainted with the current item in view, on the first item and then
+        // every tenth of a second: per item they would cost more than a short statement.
+        if (TvxEscFilter::instance()->pressed())
             break;
-        const QModelIndex index = m_list->listModel()->index(row, 0);
-        m_list->scrollTo(index);
-        if (main)
-            main->showProgress(++position, int(rows.size()));
-        apply(row, itemOf(row));
-        m_list->selectionModel()->select(index,
-                                         QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        const int row = rows[next];
+        if (next == 0 || clock.elapsed() >= 100) {
+            clock.restart();
+            showSelection();
+            m_list->scrollTo(m_list->listModel()->index(row, 0));
+            if (main)
+                main->showProgress(int(next) + 1, int(rows.size()));
+            if (EscPressed())
+                break;
+        }
+        const ItemOutcome outcome = apply(row, itemOf(row));
+        if (outcome == ItemOutcome::Done) {
+            ++run.done;
+            continue;
+        }
+        ++run.failed;
+        failedRows.append(row);
+        if (outcome == ItemOutcome::FailedStop) {
+            ++next;
+            break;
+        }
     }
+    run.notReached = int(rows.size() - next);
+    return run;
 }
 
 // ---------------------------------------------------------------------------------
@@ -557,4 +618,97 @@ bool TfrmObject::WriteObjectDDL(int typeCode, const QString &owner, QTextStream 
     return TvxDDLWriters::write(*this, typeCode, owner, name,
                                 TvxDDLOptions::fromSettings(Settings::instance(), *this),
                                 stream) == TvxDDLWriters::Result::Written;
+}
+
+// ---------------------------------------------------------------------------------
+// User-defined commands
+
+namespace {
+
+QString messageOf(const std::exception &error)
+{
+    if (const auto *oci = dynamic_cast<const EOCIErrorBase *>(&error))
+        return oci->message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+void TfrmObject::runUserCommand(const QString &name)
+{
+    UserCommand command;
+    const UserCommandFile::Status status =
+        UserCommandFile::load(userCommandFolder(), name, &command);
+    if (status != UserCommandFile::Status::Ok) {
+        MsgBox(UserCmd::unreadableMessage(name, UserCommandFile::statusMessage(status)),
+               VxMb::IconError);
+        return;
+    }
+    if (command.dialog && MsgBox(UserCmd::confirmQuestion(name), VxMb::Question) != VxMb::IdYes)
+        return;
+
+    // Each text runs in a new SQL window (which reports its own errors) or directly.
+    auto openSqlWindow = [this](const QString &text) {
+        TvxWindowRequest r;
+        r.owner = this;
+        r.args.insert(QStringLiteral("text"), text);
+        r.args.insert(QStringLiteral("execute"), true);
+        RunReported([&] { TvxWindowFactories::instance().create(QStringLiteral("TfrmSQL"), r); });
+    };
+
+    if (!UserCmd::perItem(command.sql)) {
+        WaitCursor wait;
+        if (command.sqlWindow) {
+            openSqlWindow(command.sql);
+            return;
+        }
+        try {
+            m_db->ExecStatement(command.sql);
+        } catch (const std::exception &e) {
+            MsgBox(UserCmd::errorText(messageOf(e), command.sql), VxMb::IconError);
+            return;
+        }
+        MsgBox(UserCmd::executedMessage(), VxMb::IconInformation);
+        return;
+    }
+
+    if (m_list->selectedRows().isEmpty())
+        return;
+    const ObjectList::ColumnSet &set = ObjectList::columnSet(m_columnSet);
+    const TvxListModel *model = m_list->listModel();
+    const int columns = model->columnCount();
+    const SelectionRun run = forEachSelectedItem([&](int row, const ObjectOps::Item &object) {
+        UserCmd::Item item;
+        item.caption = model->text(row, 0);
+        for (int column = 1; column < columns; ++column)
+            item.subItems << model->text(row, column);
+        item.nameColumns = set.nameColumns;
+        item.partition =
+            object.typeCode == VxType::TablePartition || object.typeCode == VxType::IndexPartition;
+        const UserCmd::Expansion expansion = UserCmd::expand(command.sql, item);
+        QString error, statement = expansion.text;
+        if (!expansion.ok()) {
+            error = expansion.error;
+            statement = command.sql;
+        } else if (command.sqlWindow) {
+            openSqlWindow(expansion.text);
+            return ItemOutcome::Done;
+        } else {
+            try {
+                m_db->ExecStatement(expansion.text);
+                return ItemOutcome::Done;
+            } catch (const std::exception &e) {
+                error = messageOf(e);
+            }
+        }
+        if (command.ignoreErrors)
+            return ItemOutcome::Failed;
+        MsgBox(UserCmd::errorText(error, statement), VxMb::IconError);
+        return ItemOutcome::FailedStop;
+    });
+    const UserCmd::RunCounts counts{run.done, run.failed, run.notReached};
+    // A run in SQL windows shows its results there; only what did not run is told here.
+    if (!command.sqlWindow || !UserCmd::runComplete(counts))
+        MsgBox(UserCmd::runSummary(counts),
+               UserCmd::runComplete(counts) ? VxMb::IconInformation : VxMb::IconWarning);
 }

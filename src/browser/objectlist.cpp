@@ -10,7 +10,7 @@ namespace ObjectList {
 namespace {
 
 ColumnSet makeSet(const char *name, std::initializer_list<std::pair<const char *, int>> extra,
-                  QList<int> right = {})
+                  QList<int> right = {}, QList<int> names = {})
 {
     ColumnSet set;
     set.name = QString::fromLatin1(name);
@@ -20,6 +20,7 @@ ColumnSet makeSet(const char *name, std::initializer_list<std::pair<const char *
     for (const auto &[caption, width] : extra)
         set.columns.append({QString::fromUtf8(caption), width});
     set.rightAligned = std::move(right);
+    set.nameColumns = std::move(names);
     return set;
 }
 
@@ -35,17 +36,21 @@ const QHash<QString, ColumnSet> &columnSets()
                      {"REC長", 60},
                      {"バックアップ", 100},
                      {"コメント", 200}},
-                    {4, 5, 6, 7}),
-            makeSet("INDEX", {{"テーブル名", 200},
-                              {"テーブル所有者", 110},
-                              {"テーブルタイプ", 110},
-                              {"表領域名", 100},
-                              {"状態", 50}}),
-            makeSet("TRIGGER", {{"トリガータイプ", 110},
-                                {"イベント", 100},
-                                {"テーブル名", 100},
-                                {"テーブル所有者", 110},
-                                {"使用", 80}}),
+                    {4, 5, 6, 7}, {3}),
+            makeSet("INDEX",
+                    {{"テーブル名", 200},
+                     {"テーブル所有者", 110},
+                     {"テーブルタイプ", 110},
+                     {"表領域名", 100},
+                     {"状態", 50}},
+                    {}, {3, 4, 6}),
+            makeSet("TRIGGER",
+                    {{"トリガータイプ", 110},
+                     {"イベント", 100},
+                     {"テーブル名", 100},
+                     {"テーブル所有者", 110},
+                     {"使用", 80}},
+                    {}, {5, 6}),
             makeSet("SEQUENCE",
                     {{"最終番号", 70},
                      {"最小値", 60},
@@ -58,17 +63,21 @@ const QHash<QString, ColumnSet> &columnSets()
             makeSet(
                 "CLUSTER",
                 {{"クラスタタイプ", 110}, {"表領域名", 100}, {"空き領域", 70}, {"使用領域", 70}},
-                {5, 6}),
-            makeSet("SYNONYM", {{"テーブル名", 200}, {"テーブル所有者", 110}, {"ＤＢリンク", 100}}),
-            makeSet("SNAPSHOT", {{"マスター表名", 200},
-                                 {"マスター表所有者", 140},
-                                 {"ＤＢリンク", 140},
-                                 {"タイプ", 100},
-                                 {"更新日", 160}}),
-            makeSet("SNAPSHOTLOG", {{"ログテーブル名", 200}, {"更新日", 160}}),
+                {5, 6}, {4}),
+            makeSet("SYNONYM", {{"テーブル名", 200}, {"テーブル所有者", 110}, {"ＤＢリンク", 100}},
+                    {}, {3, 4, 5}),
+            makeSet("SNAPSHOT",
+                    {{"マスター表名", 200},
+                     {"マスター表所有者", 140},
+                     {"ＤＢリンク", 140},
+                     {"タイプ", 100},
+                     {"更新日", 160}},
+                    {}, {3, 4, 5}),
+            makeSet("SNAPSHOTLOG", {{"ログテーブル名", 200}, {"更新日", 160}}, {}, {3}),
             makeSet("REFRESHGROUP", {{"次回更新日", 200}, {"間隔", 140}}),
-            makeSet("DATABASELINK", {{"ユーザーＩＤ", 200}, {"接続先名", 200}, {"作成日", 160}}),
-            makeSet("CONSTRAINT", {{"制約タイプ", 90}, {"テーブル名", 110}, {"状態", 70}}),
+            makeSet("DATABASELINK", {{"ユーザーＩＤ", 200}, {"接続先名", 200}, {"作成日", 160}}, {},
+                    {3}),
+            makeSet("CONSTRAINT", {{"制約タイプ", 90}, {"テーブル名", 110}, {"状態", 70}}, {}, {4}),
             makeSet("SOURCE",
                     {{"状態", 50}, {"作成日時", 160}, {"更新日時", 160}, {"コメント", 200}}),
         };

@@ -23,6 +23,9 @@ struct ColumnSet
     QString name; // "TABLE", "SOURCE", ...; stored widths are name + column index
     QList<Column> columns;
     QList<int> rightAligned;
+    // Detail columns whose values are names of objects, users, tablespaces or links (what
+    // a user command quotes as a name).
+    QList<int> nameColumns;
 };
 
 // The column sets by name; an unknown name gives the general set "SOURCE".

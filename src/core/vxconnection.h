@@ -72,4 +72,7 @@ public:
     virtual int selectedObjectCount() const { return 0; }
     // The user-command and report submenus changed; the browser copies them again.
     virtual void rebuildToolMenus() {}
+    // Runs the user-defined command of that name (its file's name) over the browser's
+    // selected objects, or once when its text has no substitution variable.
+    virtual void runUserCommand(const QString &name) { (void)name; }
 };

@@ -21,6 +21,9 @@ void registerSqlWindows()
             const QString text = request.args.value(QStringLiteral("text")).toString();
             if (!text.isEmpty())
                 window->editor()->setText(text);
+            // Opened to run the text at once (a user command's statement).
+            if (request.args.value(QStringLiteral("execute")).toBool())
+                window->Execute();
             return window;
         });
     TvxWindowFactories::instance().registerFactory(

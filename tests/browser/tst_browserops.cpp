@@ -6,6 +6,7 @@
 #include "browser/fanalyze.h"
 #include "browser/fgrep.h"
 #include "browser/fobject.h"
+#include "browserfixture.h"
 #include "core/settings.h"
 #include "core/typecatalog.h"
 #include "frames/sourcecopy.h"
@@ -32,82 +33,18 @@
 
 namespace {
 
-class BrowserOpsTest : public testkit::SettingsSandbox
+class BrowserOpsTest : public BrowserFixture
 {
 protected:
-    testkit::FreshDatabase db{QStringLiteral("DEMO")};
-    TvxDialogScript script;
-    std::unique_ptr<TfrmMain> main;
-    TfrmObject *b = nullptr;
-
-    void SetUp() override
-    {
-        SettingsSandbox::SetUp();
-        main = std::make_unique<TfrmMain>();
-        Settings::instance().resetToDefaults();
-        Settings::instance().TempDir = dirPath() + QLatin1Char('/');
-        main->setLogonHook([this](const MainLogonRequest &r) {
-            BrowserLogon(main.get(), {r.database, r.user, r.password, r.mode, r.automatic});
-        });
-    }
     void TearDown() override
     {
-        testkit::oci().journalEnable(0);
         TfrmObject::setAnalyzeDialogHook({});
         TfrmObject::setGrepDialogHook({});
-        main.reset();
-        SettingsSandbox::TearDown();
-    }
-    void logon()
-    {
-        main->startLogon(TCommandLine::parse({QStringLiteral("/U=scott/tiger@demo")}));
-        b = dynamic_cast<TfrmObject *>(main->currentConnection());
-        ASSERT_NE(b, nullptr);
+        BrowserFixture::TearDown();
     }
     void exec(const QString &sql) { b->db().ExecStatement(sql); }
     // Shows the objects of a type of SCOTT.
-    void showType(const QString &type)
-    {
-        QTreeWidgetItem *root = b->tree()->topLevelItem(b->tree()->topLevelItemCount() - 1);
-        QTreeWidgetItem *user = nullptr;
-        for (int i = 0; i < root->childCount(); ++i)
-            if (root->child(i)->text(0) == "SCOTT")
-                user = root->child(i);
-        ASSERT_NE(user, nullptr);
-        for (int i = 0; i < user->childCount(); ++i)
-            if (user->child(i)->text(0) == type) {
-                b->tree()->setCurrentItem(user->child(i));
-                b->ReloadList();
-                return;
-            }
-        FAIL() << "no node " << type.toStdString();
-    }
-    void select(const QStringList &names)
-    {
-        b->list()->clearSelection();
-        for (const QString &name : names) {
-            const int row = b->findObject(name);
-            ASSERT_GE(row, 0) << name.toStdString();
-            b->list()->selectionModel()->select(b->list()->listModel()->index(row, 0),
-                                                QItemSelectionModel::Select |
-                                                    QItemSelectionModel::Rows);
-        }
-    }
-    QStringList captions() const
-    {
-        QStringList out;
-        for (int i = 0; i < b->list()->listModel()->count(); ++i)
-            out << b->list()->listModel()->text(i, 0);
-        return out;
-    }
-    QStringList selectedCaptions() const
-    {
-        QStringList out;
-        for (int row : b->list()->selectedRows())
-            out << b->list()->listModel()->text(row, 0);
-        out.sort();
-        return out;
-    }
+    void showType(const QString &type) { showNode(QStringLiteral("SCOTT"), type); }
     // Selects the rows of these (name, type name) pairs.
     void selectTyped(const QList<std::pair<QString, QString>> &objects)
     {
@@ -146,19 +83,6 @@ protected:
     QAction *action(const char *name) const
     {
         return b->findChild<QAction *>(QString::fromLatin1(name));
-    }
-    static QStringList journal(const QString &prefix)
-    {
-        QStringList found;
-        for (const QString &s : testkit::journalTexts())
-            if (s.startsWith(prefix))
-                found << s;
-        return found;
-    }
-    void journalOn()
-    {
-        testkit::oci().journalEnable(1);
-        testkit::oci().journalClear();
     }
 };
 

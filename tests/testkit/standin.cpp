@@ -245,6 +245,15 @@ QStringList journalTexts()
     return out;
 }
 
+QStringList journalTexts(const QString &prefix)
+{
+    QStringList found;
+    for (const QString &s : journalTexts())
+        if (s.startsWith(prefix))
+            found << s;
+    return found;
+}
+
 void setAccountStatus(const QString &folder, const QString &user, const QString &status)
 {
     const QStringList files = QDir(folder).entryList(QDir::Files);

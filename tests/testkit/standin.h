@@ -39,6 +39,8 @@ struct OciApi
 const OciApi &oci();
 // The statements of the stand-in's journal, in order, without their session columns.
 QStringList journalTexts();
+// Those of them that start with the prefix, in order.
+QStringList journalTexts(const QString &prefix);
 // Path of the client library of the current ORACLE_HOME.
 QString clientLibraryPath();
 

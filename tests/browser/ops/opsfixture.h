@@ -32,13 +32,6 @@ protected:
         testkit::oci().journalClear();
     }
     // The journal's statements that start with the prefix, in order.
-    static QStringList journal(const QString &prefix)
-    {
-        QStringList found;
-        for (const QString &s : testkit::journalTexts())
-            if (s.startsWith(prefix))
-                found << s;
-        return found;
-    }
+    static QStringList journal(const QString &prefix) { return testkit::journalTexts(prefix); }
     QString value(const QString &sql) { return scott->queryRows(sql, {}).value(0).value(0); }
 };
