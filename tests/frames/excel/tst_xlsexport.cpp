@@ -426,4 +426,92 @@ TEST_F(ExcelExportTest, TheDialogChecksItsFieldsAndStoresTheSettings)
     EXPECT_EQ(settings().ExcelLeft, 255);
 }
 
+TEST_F(ExcelExportTest, TheButtonRereadsThroughTheWindowsHookAndTellsWhatHappened)
+{
+    const QString file = out.filePath("button.xlsx");
+    int requeries = 0;
+    frame->SetExportRequery([&] { ++requeries; });
+    TfrmXlsSQL::setHook([&](TfrmXlsSQL &dialog) {
+        dialog.findChild<QLineEdit *>("txtFileName")->setText(file);
+        return dialog.start();
+    });
+    // Nothing open and the hook opens nothing: no file, a warning.
+    frame->ExcelOutput();
+    EXPECT_EQ(requeries, 1);
+    ASSERT_EQ(dialogs.requests().size(), 1);
+    EXPECT_EQ(dialogs.requests()[0].text, "SQL が結果を返しませんでした。");
+    EXPECT_EQ(dialogs.requests()[0].flags, int(VxMb::IconWarning));
+    EXPECT_FALSE(QFile::exists(file));
+
+    // The window's hook opens the result; re-read only when asked.
+    frame->SetExportRequery([&] {
+        ++requeries;
+        open("SELECT DEPTNO, DNAME FROM DEPT ORDER BY DEPTNO");
+    });
+    dialogs.clear();
+    frame->ExcelOutput();
+    EXPECT_EQ(requeries, 2);
+    EXPECT_EQ(dialogs.messages(), QStringList{"ファイルに出力しました。"});
+    EXPECT_EQ(readBack(file).cell("Sheet1", "B2")[1].toString(), "ACCOUNTING");
+
+    settings().ExcelRefresh = true;
+    dialogs.clear();
+    dialogs.answer(VxMb::IdYes); // overwrite
+    frame->ExcelOutput();
+    EXPECT_EQ(requeries, 3);
+    settings().ExcelRefresh = false;
+    dialogs.clear();
+    dialogs.answer(VxMb::IdYes);
+    frame->ExcelOutput();
+    EXPECT_EQ(requeries, 3);
+    TfrmXlsSQL::setHook({});
+}
+
+} // namespace
+
+namespace {
+
+class ResultToolTest : public ::testing::Test
+{
+protected:
+    testkit::FreshDatabase fresh;
+    QTemporaryDir dir;
+
+    int run(const QStringList &args, QString *err)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Default settings: nothing of the user's own.
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("XDG_DATA_HOME", dir.filePath("data"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationDirPath() + "/../vexilo-result",
+                QStringList{"/U=SCOTT/TIGER@" + fresh.alias()} + args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitCode();
+    }
+};
+
+TEST_F(ResultToolTest, XlsWritesTheQueryOrExitsWithTheMessageAndNoFile)
+{
+    QString err;
+    const QString file = dir.filePath("out/emp.xlsx");
+    ASSERT_EQ(run({"/XLS=" + file, "SELECT EMPNO, ENAME FROM EMP ORDER BY EMPNO"}, &err), 0)
+        << err.toStdString();
+    const ReadBack r = readBack(file);
+    const QString sheet = r.sheets.value(0);
+    EXPECT_EQ(r.cell(sheet, "A1")[1].toString(), "EMPNO");
+    EXPECT_EQ(r.cell(sheet, "B2")[1].toString(), "SMITH");
+    EXPECT_EQ(r.cell(sheet, "A2")[0].toString(), "n");
+    EXPECT_EQ(r.cellCount(sheet), 2 * 15);
+
+    const QString bad = dir.filePath("bad.xlsx");
+    EXPECT_EQ(run({"/XLS=" + bad, "SELECT * FROM NO_SUCH_TABLE"}, &err), 1);
+    EXPECT_TRUE(err.contains("ORA-00942")) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(bad));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 } // namespace
