@@ -22,8 +22,7 @@ int exportToFile(TfrmQueryResult &w, const QString &sql, const QString &file)
     TfraData *frame = w.fraData();
     frame->SetBaseSQL(sql);
     try {
-        const XlsExportResult result =
-            RunResultExport(frame, xlsOptionsFromSettings(file), true);
+        const XlsExportResult result = RunResultExport(frame, xlsOptionsFromSettings(file), true);
         if (result.stopped) {
             std::fprintf(stderr, "%s\n", qPrintable(xlsExportStoppedMessage()));
             return 1;

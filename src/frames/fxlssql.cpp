@@ -229,8 +229,9 @@ bool TfrmXlsSQL::start()
         return false;
     }
     if (!VxXls::validSheetName(sheetName())) {
-        MsgBox(QStringLiteral("シート名は 31 文字以内で、: \\ / ? * [ ] を含めずに指定して下さい。"),
-               VxMb::IconWarning);
+        MsgBox(
+            QStringLiteral("シート名は 31 文字以内で、: \\ / ? * [ ] を含めずに指定して下さい。"),
+            VxMb::IconWarning);
         m_sheet->setFocus();
         return false;
     }
@@ -322,8 +323,7 @@ void ExcelButtonClick(TfraData *frame)
     XlsExportOptions options;
     bool refresh = s.ExcelRefresh;
     if (s.ExcelDialog) {
-        const QString file =
-            vxGetSaveFileName(frame, QString(), defaultFile, xlsFileFilter());
+        const QString file = vxGetSaveFileName(frame, QString(), defaultFile, xlsFileFilter());
         if (file.isEmpty())
             return;
         // The standard dialog: a new workbook from A1, direction and titles as set.

@@ -119,7 +119,8 @@ VxWorkbook::VxWorkbook(const QString &target, const Options &options)
     const QFileInfo info(m_target);
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-        fail(QStringLiteral("フォルダ %1 を作成できません。").arg(QDir::toNativeSeparators(folder)));
+        fail(
+            QStringLiteral("フォルダ %1 を作成できません。").arg(QDir::toNativeSeparators(folder)));
     // Same folder, same file system: the rename over the target is one step.
     m_tempDir = std::make_unique<QTemporaryDir>(folder + QStringLiteral("/.xlsx-XXXXXX"));
     if (!m_tempDir->isValid())
@@ -261,8 +262,9 @@ void VxWorkbook::setRowText(int sheetIndex, int row)
 {
     Sheet &s = sheet(sheetIndex);
     s.textRows.insert(row, true);
-    const double height =
-        s.source && s.source->rowHeights.contains(row) ? s.source->rowHeights.value(row) : LXW_DEF_ROW_HEIGHT;
+    const double height = s.source && s.source->rowHeights.contains(row)
+                              ? s.source->rowHeights.value(row)
+                              : LXW_DEF_ROW_HEIGHT;
     worksheet_set_row(s.ws, lxw_row_t(row), height, textFormat());
 }
 
@@ -295,8 +297,8 @@ void VxWorkbook::writeDate(int sheetIndex, int row, int column, const QDateTime 
     Sheet &s = sheet(sheetIndex);
     const QDate d = value.date();
     const QTime t = value.time();
-    lxw_datetime dt{d.year(), d.month(), d.day(), t.hour(), t.minute(),
-                    t.second() + t.msec() / 1000.0};
+    lxw_datetime dt{d.year(), d.month(),  d.day(),
+                    t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
     lxw_format *own = dateFormat(excelFormat);
     lxw_format *format = own;
     // A template cell keeps its style when that style shows a date; any other would
@@ -307,7 +309,8 @@ void VxWorkbook::writeDate(int sheetIndex, int row, int column, const QDateTime 
         if (style > 0 && !m_options.source->styles.value(style).numberFormat.isEmpty())
             format = formatFor(s, row, column, own);
     }
-    if (lxw_error e = worksheet_write_datetime(s.ws, lxw_row_t(row), lxw_col_t(column), &dt, format))
+    if (lxw_error e =
+            worksheet_write_datetime(s.ws, lxw_row_t(row), lxw_col_t(column), &dt, format))
         fail(VxXls::cellName(row, column) + QStringLiteral(": ") + reasonOf(e));
 }
 

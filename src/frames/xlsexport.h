@@ -56,8 +56,8 @@ struct XlsExportOptions
 struct XlsExportResult
 {
     bool stopped = false;
-    int cut = 0;       // values cut to 32,767 characters
-    QString firstCut;  // the first such cell ("C5")
+    int cut = 0;             // values cut to 32,767 characters
+    QString firstCut;        // the first such cell ("C5")
     QString templateWarning; // what the template lost
 };
 

@@ -72,12 +72,20 @@ quint32 rgbOf(const QString &argb)
 
 int borderCode(const QString &style)
 {
-    static const QStringList codes = {
-        QString(),           QStringLiteral("thin"),         QStringLiteral("medium"),
-        QStringLiteral("dashed"), QStringLiteral("dotted"),  QStringLiteral("thick"),
-        QStringLiteral("double"), QStringLiteral("hair"),    QStringLiteral("mediumDashed"),
-        QStringLiteral("dashDot"), QStringLiteral("mediumDashDot"), QStringLiteral("dashDotDot"),
-        QStringLiteral("mediumDashDotDot"), QStringLiteral("slantDashDot")};
+    static const QStringList codes = {QString(),
+                                      QStringLiteral("thin"),
+                                      QStringLiteral("medium"),
+                                      QStringLiteral("dashed"),
+                                      QStringLiteral("dotted"),
+                                      QStringLiteral("thick"),
+                                      QStringLiteral("double"),
+                                      QStringLiteral("hair"),
+                                      QStringLiteral("mediumDashed"),
+                                      QStringLiteral("dashDot"),
+                                      QStringLiteral("mediumDashDot"),
+                                      QStringLiteral("dashDotDot"),
+                                      QStringLiteral("mediumDashDotDot"),
+                                      QStringLiteral("slantDashDot")};
     return qMax(0, int(codes.indexOf(style)));
 }
 
@@ -106,10 +114,10 @@ int vAlignCode(const QString &a)
 QString builtinNumberFormat(int id)
 {
     static const QHash<int, QString> formats = {
-        {1, QStringLiteral("0")},          {2, QStringLiteral("0.00")},
-        {3, QStringLiteral("#,##0")},      {4, QStringLiteral("#,##0.00")},
-        {9, QStringLiteral("0%")},         {10, QStringLiteral("0.00%")},
-        {14, QStringLiteral("yyyy/m/d")},  {22, QStringLiteral("yyyy/m/d h:mm")},
+        {1, QStringLiteral("0")},         {2, QStringLiteral("0.00")},
+        {3, QStringLiteral("#,##0")},     {4, QStringLiteral("#,##0.00")},
+        {9, QStringLiteral("0%")},        {10, QStringLiteral("0.00%")},
+        {14, QStringLiteral("yyyy/m/d")}, {22, QStringLiteral("yyyy/m/d h:mm")},
         {49, QStringLiteral("@")}};
     return formats.value(id);
 }
@@ -222,7 +230,8 @@ void readStyles(const QByteArray &data, QList<VxXlsStyle> &styles)
         } else if (section == QLatin1String("fills")) {
             if (n == QLatin1String("fill"))
                 fills.append(Fill());
-            else if (!fills.isEmpty() && n == QLatin1String("fgColor") && !attr(x, "rgb").isEmpty()) {
+            else if (!fills.isEmpty() && n == QLatin1String("fgColor") &&
+                     !attr(x, "rgb").isEmpty()) {
                 fills.back().has = true;
                 fills.back().color = rgbOf(attr(x, "rgb"));
             }
@@ -390,8 +399,8 @@ void VxXlsSheet::copyRows(int from, int count, int to)
     const QList<VxXlsRange> original = merges;
     for (const VxXlsRange &m : original)
         if (m.firstRow >= from && m.lastRow < from + count)
-            merges.append({m.firstRow - from + to, m.firstColumn, m.lastRow - from + to,
-                           m.lastColumn});
+            merges.append(
+                {m.firstRow - from + to, m.firstColumn, m.lastRow - from + to, m.lastColumn});
     for (int r = 0; r < count; ++r)
         if (rowHeights.contains(from + r))
             rowHeights.insert(to + r, rowHeights.value(from + r));
@@ -440,7 +449,8 @@ VxXlsTemplate VxXlsTemplate::read(const QString &path)
     readStyles(package.part(QStringLiteral("xl/styles.xml")), t.styles);
     if (t.styles.size() > 1)
         t.styles.removeAt(1); // cellXfs 0 is the default: index 0 stays the empty style
-    const QStringList strings = readSharedStrings(package.part(QStringLiteral("xl/sharedStrings.xml")));
+    const QStringList strings =
+        readSharedStrings(package.part(QStringLiteral("xl/sharedStrings.xml")));
 
     QHash<QString, QString> targets;
     {
@@ -459,8 +469,13 @@ VxXlsTemplate VxXlsTemplate::read(const QString &path)
         } else if (x.name() == QLatin1String("sheet")) {
             VxXlsSheet sheet;
             sheet.name = attr(x, "name");
-            const QString id = x.attributes().value(QLatin1String(
-                "http://schemas.openxmlformats.org/officeDocument/2006/relationships"), QLatin1String("id")).toString();
+            const QString id =
+                x.attributes()
+                    .value(
+                        QLatin1String(
+                            "http://schemas.openxmlformats.org/officeDocument/2006/relationships"),
+                        QLatin1String("id"))
+                    .toString();
             const QString rid = id.isEmpty() ? attr(x, "r:id") : id;
             readSheet(package.part(targets.value(rid)), strings, sheet);
             t.sheets.append(sheet);
@@ -468,9 +483,8 @@ VxXlsTemplate VxXlsTemplate::read(const QString &path)
     }
     const QStringList names = package.names();
     auto has = [&](const char *prefix) {
-        return std::any_of(names.cbegin(), names.cend(), [&](const QString &n) {
-            return n.startsWith(QLatin1String(prefix));
-        });
+        return std::any_of(names.cbegin(), names.cend(),
+                           [&](const QString &n) { return n.startsWith(QLatin1String(prefix)); });
     };
     if (has("xl/drawings/"))
         t.dropped << QStringLiteral("図形");
@@ -481,7 +495,8 @@ VxXlsTemplate VxXlsTemplate::read(const QString &path)
     if (has("xl/vbaProject"))
         t.dropped << QStringLiteral("マクロ");
     if (t.sheets.isEmpty())
-        throw EXlsError(QStringLiteral("%1 にシートがありません。").arg(QDir::toNativeSeparators(path)));
+        throw EXlsError(
+            QStringLiteral("%1 にシートがありません。").arg(QDir::toNativeSeparators(path)));
     t.activeSheet = qBound(0, t.activeSheet, int(t.sheets.size()) - 1);
     return t;
 }

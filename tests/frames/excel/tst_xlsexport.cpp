@@ -133,7 +133,7 @@ struct Expect
     const char *address;
     const char *type; // openpyxl: s string, n number, d date
     const char *value;
-    bool text;        // formatted "@"
+    bool text; // formatted "@"
 };
 
 // Records 0..2 are the rows ordered N DESC: 12345.67, 0, -1.5. `cell` maps a record
@@ -276,12 +276,9 @@ TEST_F(ExcelExportTest, ResultsBeyondTheSheetAreRefusedBeforeAnythingIsWritten)
         bool refused;
         const char *limit;
     } cases[] = {
-        {true, 16400, 0, 0, true, "16384"},
-        {true, 16383, 0, 0, false, ""},
-        {false, 1048575, 0, 0, false, ""},
-        {false, 1048576, 0, 0, true, "1048576"},
-        {false, 10, 0, 16383, true, "16384"},
-        {false, 10, 1048570, 0, true, "1048576"},
+        {true, 16400, 0, 0, true, "16384"},   {true, 16383, 0, 0, false, ""},
+        {false, 1048575, 0, 0, false, ""},    {false, 1048576, 0, 0, true, "1048576"},
+        {false, 10, 0, 16383, true, "16384"}, {false, 10, 1048570, 0, true, "1048576"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.records);
@@ -424,6 +421,68 @@ TEST_F(ExcelExportTest, TheDialogChecksItsFieldsAndStoresTheSettings)
     EXPECT_EQ(settings().ExcelSheet, "Data");
     EXPECT_EQ(settings().ExcelTop, 65535);
     EXPECT_EQ(settings().ExcelLeft, 255);
+}
+
+QString makeTemplate(const QString &file)
+{
+    QProcess p;
+    p.start("/usr/bin/python3", {QCoreApplication::applicationDirPath() + "/makexlsx.py", file});
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return file;
+}
+
+TEST_F(ExcelExportTest, ATemplateSheetIsFilledWhileTheOtherSheetsAndStylesStay)
+{
+    const QString form = makeTemplate(out.filePath("form.xlsx"));
+    open("SELECT DEPTNO, DNAME FROM DEPT ORDER BY DEPTNO");
+    for (const char *sheet : {"data", "New"}) {
+        SCOPED_TRACE(sheet);
+        XlsExportOptions o = options(QString("filled-%1.xlsx").arg(sheet));
+        o.templateFile = form;
+        o.sheet = sheet;
+        o.top = 2;  // row 3
+        o.left = 1; // B
+        const XlsExportResult result = RunResultExport(frame.get(), o, false);
+        EXPECT_EQ(result.templateWarning, xlsDroppedWarning(VxXlsTemplate::read(form)));
+        EXPECT_TRUE(result.templateWarning.contains("コメント"));
+        const ReadBack r = readBack(o.file);
+        const QString target = QString(sheet) == "data" ? "Data" : "New";
+        EXPECT_EQ(r.sheets, QString(sheet) == "data" ? QStringList({"Cover", "Data"})
+                                                     : QStringList({"Cover", "Data", "New"}));
+        EXPECT_EQ(r.active, target);
+        // The other sheets as they were.
+        EXPECT_EQ(r.cell("Cover", "A1")[1].toString(), "表紙");
+        EXPECT_TRUE(r.cell("Cover", "A1")[3].toBool());
+        EXPECT_EQ(r.cell("Cover", "A2")[1].toString().toDouble(), 42);
+        EXPECT_NEAR(r.widths.value("Cover").toObject().value("A").toDouble(), 30, 1);
+        EXPECT_EQ(r.cell("Data", "A1")[1].toString(), "header");
+        // The rows at B3 on; C4 keeps its bold style under the written value.
+        EXPECT_EQ(r.cell(target, "B3")[1].toString(), "DEPTNO");
+        EXPECT_EQ(r.cell(target, "C4")[1].toString(), "ACCOUNTING");
+        EXPECT_EQ(r.cell(target, "C4")[3].toBool(), target == "Data");
+        EXPECT_EQ(r.cell(target, "B7")[1].toString().toDouble(), 40);
+    }
+}
+
+TEST_F(ExcelExportTest, ABinaryWorkbookIsRefusedWithAdviceAndNothingIsWritten)
+{
+    const QString xls = out.filePath("old.xls");
+    QFile f(xls);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0'));
+    f.close();
+    open("SELECT DEPTNO FROM DEPT");
+    XlsExportOptions o = options("x.xlsx");
+    o.templateFile = xls;
+    try {
+        RunResultExport(frame.get(), o, false);
+        ADD_FAILURE() << "a binary workbook was taken";
+    } catch (const EXlsError &e) {
+        EXPECT_EQ(e.message(), xlsBinaryRefusal(xls));
+        EXPECT_TRUE(e.message().contains(".xlsx"));
+    }
+    EXPECT_FALSE(QFile::exists(o.file));
 }
 
 TEST_F(ExcelExportTest, TheButtonRereadsThroughTheWindowsHookAndTellsWhatHappened)
