@@ -23,3 +23,17 @@ data["C4"].font = Font(bold=True)
 data.row_dimensions[2].height = 30
 book.active = 0
 book.save(sys.argv[1])
+
+if len(sys.argv) > 2 and sys.argv[2] == "report":
+    # The definition report's form: a title row, a two-row block from row 3 with its
+    # labels and a bordered cell, and a footer below it.
+    from openpyxl.styles import Border, Side
+    book = openpyxl.Workbook()
+    ws = book.active
+    ws.title = "定義書"
+    ws["A1"] = "テーブル"
+    ws["A3"] = "列"
+    ws["A4"] = "型"
+    ws["B3"].border = Border(bottom=Side(style="thin"))
+    ws["A6"] = "以上"
+    book.save(sys.argv[1])
