@@ -191,8 +191,8 @@ QString statusMessage(Status status)
 QByteArray toXml(const XlsDefinition &d)
 {
     QDomDocument doc;
-    doc.appendChild(doc.createProcessingInstruction(QStringLiteral("xml"),
-                                                    QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    doc.appendChild(doc.createProcessingInstruction(
+        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
     QDomElement root = doc.createElement(QStringLiteral("VUZED"));
     root.setAttribute(QStringLiteral("VUZED-VERSION"), 1);
     doc.appendChild(root);
@@ -230,7 +230,8 @@ bool write(const QString &folder, const XlsDefinition &d, QString *error)
         return false;
     }
     if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("フォルダ %1 を作成できません。").arg(QDir::toNativeSeparators(folder));
+        *error =
+            QStringLiteral("フォルダ %1 を作成できません。").arg(QDir::toNativeSeparators(folder));
         return false;
     }
     QSaveFile file(QDir(folder).filePath(d.name.trimmed() + QStringLiteral(".def")));

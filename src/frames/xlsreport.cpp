@@ -4,12 +4,15 @@
 #include "core/settings.h"
 #include "core/typecatalog.h"
 #include "core/usermenu.h"
+#include "core/vxabort.h"
 #include "core/vxconnection.h"
+#include "core/vxtext.h"
 #include "ddl/storageclause.h"
 #include "ddl/tabledef.h"
 #include "ddl/viewdef.h"
 #include "frames/xlsbook.h"
 #include "frames/xlstemplate.h"
+#include "oracle/ociintf.h"
 #include "oracle/ociquery.h"
 
 #include <QDir>
@@ -49,7 +52,7 @@ QVariant textOrNothing(const QString &text)
 
 // The column records shared by the table and view reports.
 QList<QHash<int, QVariant>> columnRecords(const QList<TvxTableColumn> &columns,
-                                         const QStringList &primaryKey)
+                                          const QStringList &primaryKey)
 {
     QList<QHash<int, QVariant>> records;
     int seq = 0;
@@ -152,11 +155,12 @@ void writeXlsReport(const XlsDefinition &def, const QString &definitionFolder,
     const QString dateFormat = VxXls::excelDateFormat(Settings::instance().DateFormat);
     for (qsizetype g = 0; g < groups.size(); ++g) {
         const XlsReportGroup &group = groups[g];
-        const int sheet = withTemplate ? groupSheets[g]
-                                       : book.addSheet(uniqueSheetName(
-                                             group.sheetName.isEmpty() ? QStringLiteral("Sheet1")
-                                                                       : group.sheetName,
-                                             used));
+        const int sheet =
+            withTemplate
+                ? groupSheets[g]
+                : book.addSheet(uniqueSheetName(group.sheetName.isEmpty() ? QStringLiteral("Sheet1")
+                                                                          : group.sheetName,
+                                                used));
         for (const XlsDefItem &item : def.header)
             writeValue(book, sheet, item.row - 1, item.column - 1, group.header.value(item.entry),
                        dateFormat);
@@ -170,8 +174,7 @@ void writeXlsReport(const XlsDefinition &def, const QString &definitionFolder,
     book.save();
 }
 
-XlsReportGroup tableReportGroup(VxConnection &connection, const QString &owner,
-                                const QString &name)
+XlsReportGroup tableReportGroup(VxConnection &connection, const QString &owner, const QString &name)
 {
     TvxTableModel model(connection.serverVersion());
     TvxStorageClause storage;
@@ -211,8 +214,7 @@ XlsReportGroup tableReportGroup(VxConnection &connection, const QString &owner,
     return g;
 }
 
-XlsReportGroup viewReportGroup(VxConnection &connection, const QString &owner,
-                               const QString &name)
+XlsReportGroup viewReportGroup(VxConnection &connection, const QString &owner, const QString &name)
 {
     TvxViewModel model(connection.serverVersion());
     if (!model.load(connection, owner, name))
@@ -240,9 +242,7 @@ QList<XlsReportGroup> objectListGroups(VxConnection &connection, QList<XlsReport
     objects.removeIf([](const XlsReportObject &o) {
         return o.typeCode == VxType::TablePartition || o.typeCode == VxType::IndexPartition;
     });
-    auto sortKey = [](const XlsReportObject &o) {
-        return o.type + u',' + o.owner + u',' + o.name;
-    };
+    auto sortKey = [](const XlsReportObject &o) { return o.type + u',' + o.owner + u',' + o.name; };
     std::stable_sort(objects.begin(), objects.end(),
                      [&](const auto &a, const auto &b) { return sortKey(a) < sortKey(b); });
     DbConnection *db = connection.services();
@@ -267,8 +267,8 @@ QList<XlsReportGroup> objectListGroups(VxConnection &connection, QList<XlsReport
         r.insert(Seq, int(g.records.size()) + 1);
         r.insert(ObjectName, o.name);
         r.insert(Schema, o.owner);
-        auto dates = db->OpenQueryParams(QString::fromLatin1(kXlsObjectDatesSql),
-                                         {o.owner, o.name, o.type});
+        auto dates =
+            db->OpenQueryParams(QString::fromLatin1(kXlsObjectDatesSql), {o.owner, o.name, o.type});
         if (!dates->Eof()) {
             const QString created = dates->Fields(0)->AsString();
             const QString updated = dates->Fields(1)->AsString();
@@ -309,4 +309,46 @@ void writeObjectReport(VxConnection &connection, const QString &definitionName, 
                                      ? viewReportGroup(connection, owner, name)
                                      : tableReportGroup(connection, owner, name);
     writeXlsReport(def, reportDefinitionFolder(), {group}, file);
+}
+
+XlsReportRun
+runObjectReports(const QList<XlsReportObject> &objects, const QString &folder,
+                 const std::function<void(const XlsReportObject &, const QString &)> &write,
+                 const std::function<bool(int, int)> &keepGoing)
+{
+    XlsReportRun run;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        if (keepGoing && !keepGoing(int(i), int(objects.size()))) {
+            run.stopped = true;
+            break;
+        }
+        const XlsReportObject &o = objects[i];
+        if (o.typeCode != VxType::Table && o.typeCode != VxType::View)
+            continue;
+        const QString file =
+            UniqueFileName(QDir(folder).filePath(o.name + QStringLiteral(".xlsx")));
+        try {
+            write(o, file);
+            ++run.written;
+        } catch (const EAbort &) {
+            // already reported
+        } catch (const EOCIErrorBase &e) {
+            run.failures << o.owner + u'.' + o.name + QStringLiteral(": ") + e.message().trimmed();
+        } catch (const std::exception &e) {
+            run.failures << o.owner + u'.' + o.name + QStringLiteral(": ") +
+                                QString::fromUtf8(e.what()).trimmed();
+        }
+    }
+    return run;
+}
+
+QString xlsReportClosingMessage(const QString &definitionName, const XlsReportRun &run)
+{
+    QString text = run.stopped ? QStringLiteral("%1 の出力を中断しました。").arg(definitionName)
+                               : QStringLiteral("%1 の出力が完了しました。").arg(definitionName);
+    text += QStringLiteral("\r\n%1 件のオブジェクトを出力しました。").arg(run.written);
+    if (!run.failures.isEmpty())
+        text += QStringLiteral("\r\n次のオブジェクトは出力できませんでした。\r\n") +
+                run.failures.join(QStringLiteral("\r\n"));
+    return text;
 }

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -36,8 +37,7 @@ void writeXlsReport(const XlsDefinition &definition, const QString &definitionFo
 // The values of the reports (dictionary reads on the connection).
 XlsReportGroup tableReportGroup(VxConnection &connection, const QString &owner,
                                 const QString &name);
-XlsReportGroup viewReportGroup(VxConnection &connection, const QString &owner,
-                               const QString &name);
+XlsReportGroup viewReportGroup(VxConnection &connection, const QString &owner, const QString &name);
 
 // An object of the browser's selection: its type name ("TABLE", "PACKAGE BODY" ...).
 struct XlsReportObject
@@ -61,3 +61,22 @@ XlsDefinition loadXlsDefinition(const QString &name);
 // A table or view report written to `file` (the report constructors of the windows).
 void writeObjectReport(VxConnection &connection, const QString &definitionName, int typeCode,
                        const QString &owner, const QString &name, const QString &file);
+
+// What a run over several objects did: the files written, whether Escape stopped it,
+// and each failure as "owner.name: message".
+struct XlsReportRun
+{
+    int written = 0;
+    bool stopped = false;
+    QStringList failures;
+};
+// One table or view report per object, each to <folder><name>.xlsx made unique; other
+// types are skipped. A failure is noted and the run goes on. `keepGoing` is asked
+// before each object.
+XlsReportRun runObjectReports(
+    const QList<XlsReportObject> &objects, const QString &folder,
+    const std::function<void(const XlsReportObject &object, const QString &file)> &write,
+    const std::function<bool(int done, int total)> &keepGoing);
+// definition + " の出力が完了しました。", the count written, and every failure (or that
+// it was stopped).
+QString xlsReportClosingMessage(const QString &definitionName, const XlsReportRun &run);

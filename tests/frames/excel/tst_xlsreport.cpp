@@ -4,12 +4,15 @@
 #include "connection.h"
 #include "core/usermenu.h"
 #include "core/xlsdef.h"
+#include "frames/fxlsexec.h"
 #include "frames/xlsbook.h"
 #include "frames/xlsreport.h"
 #include "oracle/ociquery.h"
 #include "settingssandbox.h"
 #include "standin.h"
+#include "ui/msgbox.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -195,7 +198,8 @@ TEST_F(XlsReportTest, ATableReportRepeatsTheFormsBlockPerColumn)
     EXPECT_EQ(book["sheets"].toArray().size(), 1);
     EXPECT_EQ(value(book, s, "B1"), "EMP");
     EXPECT_EQ(value(book, s, "D1"), "SCOTT");
-    const QStringList columns = {"EMPNO", "ENAME", "JOB", "MGR", "HIREDATE", "SAL", "COMM", "DEPTNO"};
+    const QStringList columns = {"EMPNO",    "ENAME", "JOB",  "MGR",
+                                 "HIREDATE", "SAL",   "COMM", "DEPTNO"};
     for (int k = 0; k < columns.size(); ++k) {
         const int row = 3 + 2 * k;
         SCOPED_TRACE(row);
@@ -309,6 +313,69 @@ TEST_F(XlsReportTest, AnObjectListGivesOneSheetPerOwnerWithTheDatesOfAllObjects)
         if (text.startsWith(QString::fromLatin1(kXlsObjectDatesSql)))
             ++datesQueries;
     EXPECT_EQ(datesQueries, 4);
+}
+
+TEST_F(XlsReportTest, ARunOverSeveralObjectsNamesEachFailureAndCountsWhatItWrote)
+{
+    QString error;
+    XlsDefinition d = sample();
+    d.xlsFile.clear();
+    ASSERT_TRUE(XlsDefFiles::write(reportDefinitionFolder(), d, &error));
+    const QList<XlsReportObject> objects = {{"TABLE", "SCOTT", "EMP", 45},
+                                            {"SEQUENCE", "SCOTT", "S", 49},
+                                            {"TABLE", "SCOTT", "NO_SUCH", 45},
+                                            {"TABLE", "SCOTT", "DEPT", 45}};
+    // EMP.xlsx exists already: the new one gets a number.
+    QFile existing(out.filePath("EMP.xlsx"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    const XlsReportRun run =
+        runObjectReports(objects, out.path(),
+                         [&](const XlsReportObject &o, const QString &file) {
+                             writeObjectReport(*scott, d.name, o.typeCode, o.owner, o.name, file);
+                         },
+                         {});
+    EXPECT_EQ(run.written, 2);
+    EXPECT_FALSE(run.stopped);
+    ASSERT_EQ(run.failures.size(), 1);
+    EXPECT_TRUE(run.failures[0].startsWith("SCOTT.NO_SUCH: ")) << run.failures[0].toStdString();
+    EXPECT_TRUE(QFile::exists(out.filePath("EMP01.xlsx")));
+    EXPECT_TRUE(QFile::exists(out.filePath("DEPT.xlsx")));
+    const QString message = xlsReportClosingMessage(d.name, run);
+    EXPECT_TRUE(message.startsWith("テーブル帳票 の出力が完了しました。"));
+    EXPECT_TRUE(message.contains("2 件のオブジェクトを出力しました。"));
+    EXPECT_TRUE(message.contains(run.failures[0]));
+
+    // Escape before the second object: one written, and the message says it stopped.
+    const XlsReportRun stopped = runObjectReports(
+        objects, out.path(),
+        [&](const XlsReportObject &o, const QString &file) {
+            writeObjectReport(*scott, d.name, o.typeCode, o.owner, o.name, file);
+        },
+        [](int done, int) { return done < 1; });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.written, 1);
+    EXPECT_TRUE(xlsReportClosingMessage(d.name, stopped).contains("中断"));
+}
+
+TEST_F(XlsReportTest, TheOutputDialogListsTheDefinitionsOfItsTypeAndWantsOne)
+{
+    TvxDialogScript dialogs;
+    QString error;
+    XlsDefinition table = sample();
+    XlsDefinition view = sample();
+    view.name = "view";
+    view.type = View;
+    ASSERT_TRUE(XlsDefFiles::write(reportDefinitionFolder(), table, &error));
+    ASSERT_TRUE(XlsDefFiles::write(reportDefinitionFolder(), view, &error));
+    TfrmXlsExec forView(View, out.filePath("V.xlsx"));
+    auto *list = forView.findChild<QComboBox *>("cmbDefinition");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->itemText(0), "view");
+    EXPECT_TRUE(forView.start());
+    TfrmXlsExec forIndex(Index, out.filePath("I.xlsx"));
+    EXPECT_FALSE(forIndex.start());
+    EXPECT_EQ(dialogs.messages(), QStringList{"定義名を選択して下さい。"});
 }
 
 } // namespace
