@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDomDocument>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -256,6 +257,18 @@ QList<XlsDefinition> list(const QString &folder, int type)
         out.append(d);
     }
     return out;
+}
+
+int seedSamples(const QString &samplesFolder, const QString &folder)
+{
+    if (QFileInfo::exists(folder) || !QDir().mkpath(folder))
+        return 0;
+    int copied = 0;
+    for (const QFileInfo &sample :
+         QDir(samplesFolder).entryInfoList({QStringLiteral("*.def")}, QDir::Files))
+        if (QFile::copy(sample.filePath(), QDir(folder).filePath(sample.fileName())))
+            ++copied;
+    return copied;
 }
 
 QString templatePath(const QString &xlsFile, const QString &folder)

@@ -88,6 +88,9 @@ bool validName(const QString &name);
 // The definitions of a folder whose report type is `type` (-1: all), as the output
 // dialog lists them: from the last file found to the first, unreadable ones skipped.
 QList<XlsDefinition> list(const QString &folder, int type = -1);
+// A first start: the definitions' folder does not exist yet, so it is made and the
+// shipped samples are copied into it. Returns the number copied.
+int seedSamples(const QString &samplesFolder, const QString &folder);
 // A template named without a folder lives in the definitions' folder.
 QString templatePath(const QString &xlsFile, const QString &folder);
 

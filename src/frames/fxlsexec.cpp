@@ -6,6 +6,7 @@
 #include "core/usermenu.h"
 #include "core/vxtext.h"
 #include "core/xlsdef.h"
+#include "frames/fxlssql.h"
 #include "frames/xlsreport.h"
 #include "ui/msgbox.h"
 #include "ui/waitcursor.h"
@@ -41,14 +42,7 @@ TfrmXlsExec::TfrmXlsExec(int reportType, const QString &defaultFile, QWidget *pa
         m_definition->addItem(d.name);
     auto *browse = new QPushButton(QStringLiteral("..."), this);
     browse->setObjectName(QStringLiteral("btnFileName"));
-    connect(browse, &QPushButton::clicked, this, [this] {
-        QString current = m_file->text().trimmed();
-        if (current.endsWith(u'\\') || current.endsWith(u'/'))
-            current.chop(1);
-        const QString chosen = vxGetSaveFileName(this, QString(), current, ExcelFileFilter());
-        if (!chosen.isEmpty())
-            m_file->setText(QDir::toNativeSeparators(chosen));
-    });
+    connect(browse, &QPushButton::clicked, this, [this] { xlsBrowseSaveFile(this, m_file); });
     auto *grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("ファイル名"), this), 0, 0);
     grid->addWidget(m_file, 0, 1);
@@ -92,9 +86,7 @@ bool TfrmXlsExec::start()
         m_definition->setFocus();
         return false;
     }
-    if (QFileInfo::exists(fileName()) &&
-        MsgBox(fileName() + QStringLiteral(" はすでに存在します。\r\n上書きしますか？"),
-               VxMb::DestructiveQuestion) != VxMb::IdYes)
+    if (!xlsMayWrite(fileName()))
         return false;
     return true;
 }

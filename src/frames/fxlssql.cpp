@@ -197,14 +197,26 @@ int TfrmXlsSQL::startRow() const
     return m_row->text().trimmed().toInt() - 1;
 }
 
-void TfrmXlsSQL::browseFile()
+void xlsBrowseSaveFile(QWidget *parent, QLineEdit *field)
 {
-    QString current = m_file->text().trimmed();
+    QString current = field->text().trimmed();
     if (current.endsWith(u'\\') || current.endsWith(u'/'))
         current.chop(1);
-    const QString chosen = vxGetSaveFileName(this, QString(), current, xlsFileFilter());
+    const QString chosen = vxGetSaveFileName(parent, QString(), current, xlsFileFilter());
     if (!chosen.isEmpty())
-        m_file->setText(QDir::toNativeSeparators(chosen));
+        field->setText(QDir::toNativeSeparators(chosen));
+}
+
+bool xlsMayWrite(const QString &file)
+{
+    return !QFileInfo::exists(file) ||
+           MsgBox(file + QStringLiteral(" はすでに存在します。\r\n上書きしますか？"),
+                  VxMb::DestructiveQuestion) == VxMb::IdYes;
+}
+
+void TfrmXlsSQL::browseFile()
+{
+    xlsBrowseSaveFile(this, m_file);
 }
 
 void TfrmXlsSQL::browseForm()
@@ -240,9 +252,7 @@ bool TfrmXlsSQL::start()
         m_file->setFocus();
         return false;
     }
-    if (QFileInfo::exists(fileName()) &&
-        MsgBox(fileName() + QStringLiteral(" はすでに存在します。\r\n上書きしますか？"),
-               VxMb::DestructiveQuestion) != VxMb::IdYes)
+    if (!xlsMayWrite(fileName()))
         return false;
     Settings &s = Settings::instance();
     s.ExcelSheet = sheetName();
@@ -292,9 +302,10 @@ XlsExportResult RunResultExport(TfraData *frame, XlsExportOptions options, bool 
     }
     source.records = model->rowCount();
     source.text = [&](int r, int f, bool *isNull) {
-        const QModelIndex index = model->index(r, columns[f]);
-        *isNull = model->data(index, OCIIsNullRole).toBool();
-        return model->data(index).toString();
+        // One read per cell: the edit role is no value for NULL.
+        const QVariant v = model->data(model->index(r, columns[f]), Qt::EditRole);
+        *isNull = !v.isValid();
+        return v.toString();
     };
     source.date = [&](int r, int f) {
         return model->data(model->index(r, columns[f]), OCIDateTimeRole).toDateTime();

@@ -53,6 +53,12 @@ private:
     QPushButton *m_start, *m_cancel;
 };
 
+// The file fields' browse button: the save dialog from the field's text (a trailing
+// separator removed first).
+void xlsBrowseSaveFile(QWidget *parent, QLineEdit *field);
+// An existing file asks before it is overwritten (No is the default): true to write.
+bool xlsMayWrite(const QString &file);
+
 // The workbook filters and the default file name ("ExcelDir" + name + ".xlsx", unique).
 QString xlsFileFilter();
 QString xlsDefaultFileName(const QString &outputName);

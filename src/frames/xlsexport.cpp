@@ -67,6 +67,15 @@ public:
         const XlsExportField &f = m_source.fields[field];
         if (f.kind == XlsValueKind::Lob)
             return;
+        // Dates from 1900 on go as dates without their text being made.
+        if (f.kind == XlsValueKind::Date && m_source.date) {
+            const QDateTime dt = m_source.date(record, field);
+            if (dt.isValid() && dt.date() >= QDate(1900, 1, 1)) {
+                m_book.writeDate(m_sheet, row, column, dt,
+                                 dt.time() == QTime(0, 0) ? m_date : m_dateTime);
+                return;
+            }
+        }
         bool isNull = false;
         const QString text = m_source.text(record, field, &isNull);
         if (isNull)
@@ -83,16 +92,8 @@ public:
             }
             break;
         }
-        case XlsValueKind::Date: {
-            // Excel's dates start at 1900; earlier ones stay as the grid shows them.
-            const QDateTime dt = m_source.date ? m_source.date(record, field) : QDateTime();
-            if (dt.isValid() && dt.date() >= QDate(1900, 1, 1)) {
-                m_book.writeDate(m_sheet, row, column, dt,
-                                 dt.time() == QTime(0, 0) ? m_date : m_dateTime);
-                return;
-            }
-            break;
-        }
+        case XlsValueKind::Date:
+            break; // before 1900, where Excel's dates start: as the grid shows it
         default:
             break;
         }
@@ -158,7 +159,7 @@ XlsExportResult exportResult(const XlsExportSource &source, const XlsExportOptio
             for (int f = 0; f < fields; ++f)
                 book.writeString(sheet, o.top, o.left + f, source.fields[f].title);
         for (int r = 0; r < records; ++r) {
-            if (stop(r))
+            if ((r & 63) == 0 && stop(r))
                 return result; // the workbook is discarded unsaved
             for (int f = 0; f < fields; ++f)
                 writer.value(r, f, o.top + first + r, o.left + f);

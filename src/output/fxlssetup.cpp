@@ -61,8 +61,8 @@ private:
 
 TfrmXLSSetup::TfrmXLSSetup(const QString &folder, QWidget *parent)
     : QDialog(parent), m_editor(folder), m_tabs(new QTabBar(this)), m_name(new QLineEdit(this)),
-      m_form(new QLineEdit(this)), m_bodyTop(new QLineEdit(this)),
-      m_bodyCount(new QLineEdit(this)), m_type(new QComboBox(this))
+      m_form(new QLineEdit(this)), m_bodyTop(new QLineEdit(this)), m_bodyCount(new QLineEdit(this)),
+      m_type(new QComboBox(this))
 {
     setObjectName(QStringLiteral("frmXLSSetup"));
     setWindowTitle(QStringLiteral("レポート定義"));
@@ -78,7 +78,8 @@ TfrmXLSSetup::TfrmXLSSetup(const QString &folder, QWidget *parent)
     };
     m_register = action("actRegister", QStringLiteral("登録(&C)"),
                         QStringLiteral("登録|レポート定義を登録します。"));
-    m_add = action("actAdd", QStringLiteral("追加(&A)"), QStringLiteral("追加|エンティティを追加します。"));
+    m_add = action("actAdd", QStringLiteral("追加(&A)"),
+                   QStringLiteral("追加|エンティティを追加します。"));
     m_delete = action("actDelete", QStringLiteral("削除(&D)"),
                       QStringLiteral("削除|選択中のエンティティを削除します。"));
     m_revert = action("actRevert", QStringLiteral("戻す(&R)"),
@@ -325,8 +326,8 @@ void TfrmXLSSetup::showTab(int index)
 bool TfrmXLSSetup::tabChanging(int index)
 {
     if (m_changed) {
-        const int answer = MsgBox(QStringLiteral("情報が変更されています。保存しますか？"),
-                                  VxMb::QuestionCancel);
+        const int answer =
+            MsgBox(QStringLiteral("情報が変更されています。保存しますか？"), VxMb::QuestionCancel);
         if (answer == VxMb::IdCancel) {
             m_tabs->setCurrentIndex(m_shown);
             return false;
@@ -351,8 +352,8 @@ bool TfrmXLSSetup::askToSave()
 {
     if (!m_changed)
         return true;
-    const int answer = MsgBox(QStringLiteral("情報が変更されています。保存しますか？"),
-                              VxMb::QuestionCancel);
+    const int answer =
+        MsgBox(QStringLiteral("情報が変更されています。保存しますか？"), VxMb::QuestionCancel);
     if (answer == VxMb::IdCancel)
         return false;
     if (answer == VxMb::IdYes)

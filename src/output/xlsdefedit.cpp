@@ -74,8 +74,9 @@ std::optional<XlsFormIssue> XlsDefinitionEditor::validate(const XlsDefinitionFor
         return XlsFormIssue{QStringLiteral("Excel定義名を入力して下さい。"), XlsFormIssue::Name};
     // The name is the file's name: nothing that leads out of the folder.
     if (!XlsDefFiles::validName(f.name))
-        return XlsFormIssue{QStringLiteral("Excel定義名に \"/\"、\"\\\"、\".\"、\"..\" は使用できません。"),
-                            XlsFormIssue::Name};
+        return XlsFormIssue{
+            QStringLiteral("Excel定義名に \"/\"、\"\\\"、\".\"、\"..\" は使用できません。"),
+            XlsFormIssue::Name};
     if (f.bodyTop.trimmed().toInt() <= 0)
         return XlsFormIssue{QStringLiteral("行の指定が無効です。"), XlsFormIssue::BodyTop};
     if (f.bodyCount.trimmed().toInt() <= 0)

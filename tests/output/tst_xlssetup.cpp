@@ -52,16 +52,22 @@ TEST_F(XlsSetupTest, TheFormIsCheckedFieldByField)
         XlsFormIssue::Field field;
         int row, column;
     } cases[] = {
-        {"no type", [](auto &f) { f.type = -1; }, "定義タイプを入力して下さい。", XlsFormIssue::Type, -1, -1},
-        {"no name", [](auto &f) { f.name = " "; }, "Excel定義名を入力して下さい。", XlsFormIssue::Name, -1, -1},
+        {"no type", [](auto &f) { f.type = -1; }, "定義タイプを入力して下さい。",
+         XlsFormIssue::Type, -1, -1},
+        {"no name", [](auto &f) { f.name = " "; }, "Excel定義名を入力して下さい。",
+         XlsFormIssue::Name, -1, -1},
         {"slash", [](auto &f) { f.name = "a/b"; }, nullptr, XlsFormIssue::Name, -1, -1},
         {"backslash", [](auto &f) { f.name = "a\\b"; }, nullptr, XlsFormIssue::Name, -1, -1},
         {"dot", [](auto &f) { f.name = "."; }, nullptr, XlsFormIssue::Name, -1, -1},
         {"dots", [](auto &f) { f.name = ".."; }, nullptr, XlsFormIssue::Name, -1, -1},
-        {"top 0", [](auto &f) { f.bodyTop = "0"; }, "行の指定が無効です。", XlsFormIssue::BodyTop, -1, -1},
-        {"count x", [](auto &f) { f.bodyCount = "x"; }, "行の指定が無効です。", XlsFormIssue::BodyCount, -1, -1},
-        {"header row", [](auto &f) { f.header[0].row = "0"; }, "行の指定が無効です。", XlsFormIssue::HeaderGrid, 0, 0},
-        {"body column", [](auto &f) { f.body[1].column = ""; }, "桁の指定が無効です。", XlsFormIssue::BodyGrid, 1, 1},
+        {"top 0", [](auto &f) { f.bodyTop = "0"; }, "行の指定が無効です。", XlsFormIssue::BodyTop,
+         -1, -1},
+        {"count x", [](auto &f) { f.bodyCount = "x"; }, "行の指定が無効です。",
+         XlsFormIssue::BodyCount, -1, -1},
+        {"header row", [](auto &f) { f.header[0].row = "0"; }, "行の指定が無効です。",
+         XlsFormIssue::HeaderGrid, 0, 0},
+        {"body column", [](auto &f) { f.body[1].column = ""; }, "桁の指定が無効です。",
+         XlsFormIssue::BodyGrid, 1, 1},
     };
     EXPECT_FALSE(editor.validate(validForm()).has_value());
     // A row without an item is not checked.

@@ -123,6 +123,19 @@ TEST_F(XlsDefinitionTest, AFileRoundTripsAndItsVersionDecides)
     EXPECT_EQ(names, QStringList({"テーブル帳票", "old"}));
 }
 
+TEST_F(XlsDefinitionTest, TheShippedSamplesReachOnlyAFolderThatDoesNotExistYet)
+{
+    write("sample.def", XlsDefFiles::toXml(sample()));
+    const QString target = dir.filePath("data/xlsdef");
+    EXPECT_EQ(XlsDefFiles::seedSamples(dir.path(), target), 1);
+    XlsDefinition d;
+    EXPECT_EQ(XlsDefFiles::read(target + "/sample.def", &d), XlsDefFiles::Status::Ok);
+    // The user deleted it: it stays deleted.
+    QFile::remove(target + "/sample.def");
+    EXPECT_EQ(XlsDefFiles::seedSamples(dir.path(), target), 0);
+    EXPECT_FALSE(QFile::exists(target + "/sample.def"));
+}
+
 TEST_F(XlsDefinitionTest, TheTypeIsReadThroughTheVocabularyAndNamesAreChecked)
 {
     const struct
