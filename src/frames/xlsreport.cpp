@@ -161,6 +161,11 @@ void writeXlsReport(const XlsDefinition &def, const QString &definitionFolder,
                 : book.addSheet(uniqueSheetName(group.sheetName.isEmpty() ? QStringLiteral("Sheet1")
                                                                           : group.sheetName,
                                                 used));
+        // A new sheet's default width shows a date as "###".
+        if (!withTemplate)
+            for (const XlsDefItem &item : def.header + def.body)
+                if ((item.entry == CDate || item.entry == UDate) && item.column > 0)
+                    book.setColumn(sheet, item.column - 1, 12, false);
         for (const XlsDefItem &item : def.header)
             writeValue(book, sheet, item.row - 1, item.column - 1, group.header.value(item.entry),
                        dateFormat);

@@ -1,8 +1,11 @@
 #include "output/fxlssetup.h"
 
+#include "app/vxforms.h"
 #include "app/winfactory.h"
+#include "core/registry.h"
 #include "core/usermenu.h"
 #include "core/vxtext.h"
+#include "frames/dlgplacement.h"
 #include "ui/msgbox.h"
 
 #include <QAction>
@@ -139,7 +142,34 @@ TfrmXLSSetup::TfrmXLSSetup(const QString &folder, QWidget *parent)
             tabChanging(index);
     });
     resize(760, 520);
+    loadPlacement();
     rebuildTabs();
+}
+
+void TfrmXLSSetup::loadPlacement()
+{
+    loadDialogPlacement(this, QLatin1String(kPlacementKey));
+    Registry reg;
+    if (!reg.openKey(TvxForm::placementPath(QLatin1String(kPlacementKey)), false))
+        return;
+    for (QTableWidget *g : {m_header, m_body}) {
+        const QString prefix = g == m_header ? QStringLiteral("HEADER") : QStringLiteral("BODY");
+        for (int c = 0; c < 3; ++c)
+            g->setColumnWidth(c, reg.readInteger(prefix + QString::number(c), g->columnWidth(c)));
+    }
+}
+
+void TfrmXLSSetup::savePlacement() const
+{
+    saveDialogPlacement(this, QLatin1String(kPlacementKey));
+    Registry reg;
+    if (!reg.openKey(TvxForm::placementPath(QLatin1String(kPlacementKey)), true))
+        return;
+    for (const QTableWidget *g : {m_header, m_body}) {
+        const QString prefix = g == m_header ? QStringLiteral("HEADER") : QStringLiteral("BODY");
+        for (int c = 0; c < 3; ++c)
+            reg.writeInteger(prefix + QString::number(c), g->columnWidth(c));
+    }
 }
 
 QTableWidget *TfrmXLSSetup::grid(const char *name, const QString &caption)
@@ -486,6 +516,7 @@ void TfrmXLSSetup::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    savePlacement();
     QDialog::closeEvent(event);
 }
 

@@ -19,6 +19,7 @@ class TfrmXLSSetup : public QDialog
 {
     Q_OBJECT
 public:
+    static constexpr const char *kPlacementKey = "XLSSETUP";
     explicit TfrmXLSSetup(const QString &folder, QWidget *parent = nullptr);
 
     XlsDefinitionEditor &editor() { return m_editor; }
@@ -41,6 +42,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // "GUI\\XLSSETUP": position, size and the grids' column widths (HEADER0-2, BODY0-2).
+    void loadPlacement();
+    void savePlacement() const;
     QTableWidget *grid(const char *name, const QString &caption);
     void fillGrid(QTableWidget *grid, const QList<XlsDefinitionForm::Row> &rows);
     QList<XlsDefinitionForm::Row> rowsOf(const QTableWidget *grid) const;

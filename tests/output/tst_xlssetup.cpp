@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QSize>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -143,6 +144,19 @@ TEST_F(XlsSetupTest, TheWindowRegistersWhatItsControlsHold)
     EXPECT_EQ(dialogs.messages().last(), "桁の指定が無効です。");
     EXPECT_EQ(header->currentRow(), 0);
     EXPECT_EQ(header->currentColumn(), 1);
+}
+
+TEST_F(XlsSetupTest, TheEditorKeepsItsPlaceAndColumnWidths)
+{
+    {
+        TfrmXLSSetup window(dir.path());
+        window.resize(700, 480);
+        window.findChild<QTableWidget *>("grdBody")->setColumnWidth(2, 211);
+        window.close();
+    }
+    TfrmXLSSetup again(dir.path());
+    EXPECT_EQ(again.findChild<QTableWidget *>("grdBody")->columnWidth(2), 211);
+    EXPECT_EQ(again.size(), QSize(700, 480));
 }
 
 } // namespace

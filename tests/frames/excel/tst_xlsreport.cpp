@@ -308,6 +308,7 @@ TEST_F(XlsReportTest, AnObjectListGivesOneSheetPerOwnerWithTheDatesOfAllObjects)
         EXPECT_EQ(type(book, sheet, "C3"), "d");
     }
     EXPECT_EQ(value(book, "TABLE.SCOTT", "E3"), "employees");
+    EXPECT_NEAR(book["widths"].toObject()["TABLE.SCOTT"].toObject()["C"].toDouble(), 12, 1);
     // UDATE: only where it differs from CDATE; the change's day, not the grant's.
     EXPECT_EQ(value(book, "TABLE.SCOTT", "D3"), "");
     const QDate created = QDate::fromString(value(book, "TABLE.SCOTT", "C4").left(10), Qt::ISODate);
