@@ -5,6 +5,7 @@
 #include "core/cmdline.h"
 #include "frames/fnametbl.h"
 #include "objects/objectwindows.h"
+#include "output/fxlssetup.h"
 #include "plsql/fexecprc.h"
 #include "sql/sqlwindows.h"
 
@@ -25,8 +26,14 @@ int main(int argc, char *argv[])
     TfrmUserCommand::registerWindow();
     registerObjectWindows();
     registerPlsqlWindows();
+    registerOutputWindows();
     TfrmNameTable::registerOpeners();
     TfrmMain w;
+    // A report entry runs on the current browser's selection.
+    w.setOpener(QStringLiteral("XLSDEF"), [](const MainOpenRequest &r) {
+        if (auto *browser = dynamic_cast<TfrmObject *>(r.connection))
+            browser->ReportOutput(r.name, r.tag);
+    });
     // A logon creates a schema browser, which owns the new connection.
     w.setLogonHook([&w](const MainLogonRequest &r) {
         BrowserLogon(&w, {r.database, r.user, r.password, r.mode, r.automatic},

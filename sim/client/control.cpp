@@ -85,6 +85,11 @@ __attribute__((constructor)) static void loadFaultRules()
         vxsim::setFaultRules(rules);
 }
 
+VXSIMCTL void vxsimctl_set_clock_offset(long long seconds)
+{
+    vxsim::setClockOffset(seconds);
+}
+
 VXSIMCTL void vxsimctl_break_sessions(const char *user)
 {
     vxsim::breakSessions(user ? user : "");

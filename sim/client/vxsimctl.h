@@ -22,4 +22,6 @@ typedef void (*PFN_vxsimctl_break_sessions)(const char *user);
 // Gives the database another server banner (and with it the version it reports);
 // 0 on success.
 typedef int (*PFN_vxsimctl_set_banner)(const char *dataDir, const char *name, const char *banner);
+// Moves the server's clock (creation and DDL times) by seconds; 0 puts it back.
+typedef void (*PFN_vxsimctl_set_clock_offset)(long long seconds);
 }

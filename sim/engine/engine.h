@@ -322,5 +322,8 @@ std::vector<std::string> setFaultRules(std::string_view rules);
 // Breaks every session of `user` (empty: all sessions): further calls give ORA-03113
 // once and ORA-03114 afterwards.
 void breakSessions(const std::string &user);
+// Moves the server's clock (the times DDL records) by the seconds given, for every
+// database of the process; 0 puts it back.
+void setClockOffset(long long seconds);
 
 } // namespace vxsim

@@ -22,6 +22,7 @@
 #include "core/settings.h"
 #include "core/sqllog.h"
 #include "core/vxconnection.h"
+#include "core/xlsdef.h"
 #include "oracle/ociintf.h"
 #include "ui/msgbox.h"
 #include "ui/statusbar.h"
@@ -110,6 +111,9 @@ TfrmMain::TfrmMain(QWidget *parent)
             browser->runUserCommand(request.name);
     });
     rebuildUserCommandMenu();
+    // A first start gets the shipped sample reports.
+    XlsDefFiles::seedSamples(Settings::instance().paths().programDir + QStringLiteral("xlsdef/"),
+                             reportDefinitionFolder());
     rebuildReportMenu();
     refreshConnectionActions();
     updateEditActions();

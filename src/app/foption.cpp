@@ -3,6 +3,7 @@
 #include "core/registry.h"
 #include "core/secretstore.h"
 #include "core/settings.h"
+#include "core/vxtext.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -138,19 +139,6 @@ template <class T> T *child(const QObject *parent, const char *name)
     return w;
 }
 
-QStringList excelColumnLetters()
-{
-    QStringList letters;
-    for (int i = 0; i < 256; ++i) {
-        QString s;
-        if (i >= 26)
-            s += QChar(u'A' + i / 26 - 1);
-        s += QChar(u'A' + i % 26);
-        letters << s;
-    }
-    return letters;
-}
-
 struct CheckBinding
 {
     const char *control;
@@ -234,7 +222,6 @@ const NumberBinding kNumbers[] = {
 };
 
 const QString kFolderPrompt = QStringLiteral("出力先を選択して下さい。");
-const QString kExcelFilter = QStringLiteral("Excelファイル(*.xls);;すべてのファイル(*.*)");
 const QString kSqlFilter = QStringLiteral("SQLファイル(*.sql);;すべてのファイル(*.*)");
 } // namespace
 
@@ -659,7 +646,7 @@ void TfrmOption::buildExcelPage()
     QLineEdit *top = numberEdit("txtSQLTop", 5);
     auto *left = new QComboBox(forms);
     left->setObjectName(QStringLiteral("cmbSQLLeft"));
-    left->addItems(excelColumnLetters());
+    left->addItems(ExcelColumnLetters());
     left->setMaxVisibleItems(20);
     grid->addWidget(label(QStringLiteral("開始行"), top), 1, 1);
     grid->addWidget(top, 1, 2);
@@ -682,9 +669,9 @@ void TfrmOption::buildExcelPage()
               << std::pair{matrixCol, QStringLiteral("桁数")};
     layout->addWidget(forms);
     connect(formSqlButton, &QPushButton::clicked, this,
-            [this, formSql] { chooseFile(formSql, kExcelFilter, false); });
+            [this, formSql] { chooseFile(formSql, ExcelFileFilter(), false); });
     connect(formMatrixButton, &QPushButton::clicked, this,
-            [this, formMatrix] { chooseFile(formMatrix, kExcelFilter, false); });
+            [this, formMatrix] { chooseFile(formMatrix, ExcelFileFilter(), false); });
 
     layout->addWidget(check("chkExcelTitle", QStringLiteral("項目タイトルを出力する")));
     auto *mode = new OptionRadioGroup(QStringLiteral(" 出力方向 "),

@@ -140,6 +140,9 @@ public:
     // Keeps the candidates whose DDL contains the text; false when Escape stopped it.
     bool runGrep(const QString &text, int scope, bool caseSensitive);
     void scriptObjects();
+    // "レポート出力(&X)": the report definition run over the selection (type 0 one
+    // workbook of object lists, 1 and 2 one workbook per table or view).
+    void ReportOutput(const QString &definitionName, int reportType);
     // Writes the object's DDL (its generator or its window in text-output mode); errors
     // are swallowed. False when nothing was written.
     bool WriteObjectDDL(int typeCode, const QString &owner, QTextStream &stream,

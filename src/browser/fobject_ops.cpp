@@ -12,10 +12,13 @@
 #include "core/typecatalog.h"
 #include "core/usercmdfile.h"
 #include "core/usermenu.h"
+#include "core/vxtext.h"
 #include "ddl/ddlwriters.h"
 #include "ddl/objtext.h"
 #include "frames/foutscr.h"
 #include "frames/nametable.h"
+#include "frames/xlsbook.h"
+#include "frames/xlsreport.h"
 #include "oracle/ociintf.h"
 #include "ui/escfilter.h"
 #include "ui/msgbox.h"
@@ -711,4 +714,86 @@ void TfrmObject::runUserCommand(const QString &name)
     if (!command.sqlWindow || !UserCmd::runComplete(counts))
         MsgBox(UserCmd::runSummary(counts),
                UserCmd::runComplete(counts) ? VxMb::IconInformation : VxMb::IconWarning);
+}
+
+// ---------------------------------------------------------------------------------
+// Report output
+
+void TfrmObject::ReportOutput(const QString &definitionName, int reportType)
+{
+    if (m_list->selectedRows().isEmpty())
+        return;
+    Settings &s = Settings::instance();
+    XlsReportRun run;
+    if (reportType == XlsVocab::Table || reportType == XlsVocab::View) {
+        QString folder =
+            vxGetExistingDirectory(this, QStringLiteral("出力先を選択して下さい。"), s.ExcelDir);
+        if (folder.isEmpty())
+            return;
+        if (!folder.endsWith(u'/'))
+            folder += u'/';
+        QList<XlsReportObject> objects;
+        QList<int> rows = m_list->selectedRows();
+        std::sort(rows.begin(), rows.end());
+        for (int row : rows) {
+            const ObjectOps::Item item = itemOf(row);
+            objects.append({TypeNameOf(item.typeCode), item.owner, item.name, item.typeCode});
+        }
+        // The report constructors of the table and view windows write each file.
+        VxMainHost *main = VxMainHost::instance();
+        TvxEscFilter::instance()->reset();
+        run = runObjectReports(
+            objects, folder,
+            [this, definitionName](const XlsReportObject &o, const QString &file) {
+                TvxWindowRequest r;
+                r.owner = this;
+                r.connection = this;
+                r.typeCode = o.typeCode;
+                r.objectOwner = o.owner;
+                r.objectName = o.name;
+                r.args.insert(QStringLiteral("xlsDefinition"), definitionName);
+                r.args.insert(QStringLiteral("xlsFile"), file);
+                const QString kind = windowKindOf(o.typeCode);
+                if (!TvxWindowFactories::instance().hasFactory(kind))
+                    throw EXlsError(QStringLiteral("このオブジェクトの定義書は出力できません。"));
+                TvxWindowFactories::instance().create(kind, r);
+            },
+            [main](int done, int total) {
+                if (main)
+                    main->showProgress(done + 1, total);
+                return !EscPressed();
+            });
+        if (!run.stopped) {
+            m_list->clearSelection();
+            updateObjectCount();
+            updateObjectMenu();
+        }
+    } else {
+        QString file = vxGetSaveFileName(
+            this, QString(), s.ExcelDir + QStringLiteral("objlist.xlsx"), ExcelFileFilter());
+        if (file.isEmpty())
+            return;
+        QList<XlsReportObject> objects;
+        forEachSelected([&](int, const ObjectOps::Item &item) {
+            objects.append({TypeNameOf(item.typeCode), item.owner, item.name, item.typeCode});
+        });
+        const bool ok = RunReported([&] {
+            const XlsDefinition def = loadXlsDefinition(definitionName);
+            WaitCursor wait;
+            bool stopped = false;
+            const QList<XlsReportGroup> groups = objectListGroups(
+                *m_db, objects, [](int, int) { return !EscPressed(); }, &stopped);
+            if (stopped) {
+                run.stopped = true;
+                return;
+            }
+            writeXlsReport(def, reportDefinitionFolder(), groups, file);
+            run.written = int(objects.size());
+        });
+        if (!ok)
+            return;
+    }
+    const bool trouble = run.stopped || !run.failures.isEmpty();
+    MsgBox(xlsReportClosingMessage(definitionName, run),
+           trouble ? VxMb::IconWarning : VxMb::IconInformation);
 }

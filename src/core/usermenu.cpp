@@ -2,6 +2,7 @@
 
 #include "core/settings.h"
 #include "core/textfile.h"
+#include "core/xlsdef.h"
 
 #include <QDir>
 #include <QDomDocument>
@@ -107,8 +108,10 @@ QList<UserMenuEntry> listReportDefinitions(const QString &folder)
         QDomElement root;
         if (readVuzedFile(dir.filePath(name + QStringLiteral(".def")), 1, &root) ==
             VuzedStatus::Ok) {
-            const int type = intAttribute(root.firstChildElement(QStringLiteral("XLSDEF")), "TYPE");
-            entry.tag = type % 128;
+            // The editor writes the type's key; older files hold its number.
+            const int type = XlsVocab::reportTypeOf(
+                root.firstChildElement(QStringLiteral("XLSDEF")).attribute(QStringLiteral("TYPE")));
+            entry.tag = qMax(0, type);
         }
         entries.append(entry);
     }

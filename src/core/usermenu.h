@@ -9,7 +9,7 @@ struct UserMenuEntry
 {
     QString name;     // file name without folder and extension: the entry's caption
     int shortcut = 0; // shortcut code (user commands), 0 for none
-    int tag = 0;      // user commands: "SEQ"; reports: "TYPE" modulo 128
+    int tag = 0;      // user commands: "SEQ"; reports: the report type (0-3)
     bool operator==(const UserMenuEntry &other) const = default;
 };
 

@@ -251,6 +251,24 @@ bool pathTaken(const QString &path)
 }
 } // namespace
 
+QStringList ExcelColumnLetters()
+{
+    QStringList letters;
+    for (int i = 0; i < 256; ++i) {
+        QString s;
+        if (i >= 26)
+            s += QChar(u'A' + i / 26 - 1);
+        s += QChar(u'A' + i % 26);
+        letters << s;
+    }
+    return letters;
+}
+
+QString ExcelFileFilter()
+{
+    return QStringLiteral("Excelファイル(*.xlsx);;すべてのファイル(*.*)");
+}
+
 QString UniqueFileName(const QString &file)
 {
     if (!pathTaken(file))

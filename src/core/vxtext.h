@@ -73,6 +73,11 @@ QStringList MaskPasswords(const QStringList &lines);
 // ---------------------------------------------------------------------------------
 // Files
 
+// The start columns offered for Excel output: "A" ... "IV" (256 letters).
+QStringList ExcelColumnLetters();
+// The file dialogs' filter for workbooks (.xlsx: the only kind written and read).
+QString ExcelFileFilter();
+
 // The file itself when it does not exist, else the first free name with a number of at
 // least two digits (01, 02, ... 99, 100, ...) before the extension.
 QString UniqueFileName(const QString &file);

@@ -1,5 +1,7 @@
 #include "frames/rdata.h"
 
+#include "frames/fxlssql.h"
+
 #include "app/vxerror.h"
 #include "app/vxhost.h"
 #include "app/vxsub.h"
@@ -190,6 +192,7 @@ void TfraData::buildToolbar()
     connect(m_btnEdit, &QToolButton::toggled, this, [this](bool on) { editToggled(on); });
     connect(m_btnDirection, &QToolButton::clicked, this, [this] { SwitchLayout(); });
     connect(m_btnClipboard, &QToolButton::clicked, this, [this] { CopyToClipboard(); });
+    connect(m_btnExcel, &QToolButton::clicked, this, [this] { ExcelOutput(); });
     connect(m_btnInsert, &QToolButton::clicked, this, [this] { InsertRecord(); });
     connect(m_btnDelete, &QToolButton::clicked, this, [this] { DeleteRecords(); });
 }
@@ -201,8 +204,8 @@ void TfraData::updateButtons()
     const bool writable = open && !m_query->ReadOnly;
     m_btnInsert->setEnabled(writable);
     m_btnDelete->setEnabled(writable);
-    // Excel output comes with its own window later.
-    m_btnExcel->setEnabled(false);
+    // Without a result the export runs the query first.
+    m_btnExcel->setEnabled(open || !m_baseSQL.isEmpty() || m_exportRequery);
 }
 
 TvxDBGrid *TfraData::visibleGrid() const
@@ -513,6 +516,19 @@ void TfraData::reopenAfterDelete()
         m_query->Open();
         ShowResult();
     });
+}
+
+void TfraData::RequeryForExport()
+{
+    if (m_exportRequery)
+        m_exportRequery();
+    else if (!m_baseSQL.isEmpty())
+        Requery();
+}
+
+void TfraData::ExcelOutput()
+{
+    ExcelButtonClick(this);
 }
 
 bool TfraData::FetchAll()

@@ -19,6 +19,8 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class QIdentityProxyModel;
 class QToolBar;
 class QToolButton;
@@ -66,6 +68,12 @@ public:
     void SetHideLastField(bool on) { m_hideLast = on; }
     // Used for the default Excel file name ("SQL", or owner.name).
     QString OutputName;
+    // How the Excel output reads the result again: the SQL window runs its execute
+    // action; without a hook the frame runs Requery.
+    void SetExportRequery(std::function<void()> requery) { m_exportRequery = std::move(requery); }
+    void RequeryForExport();
+    // The Excel button's work.
+    void ExcelOutput();
 
     // Layout: grdData1 (record per row) or grdData2 (field per row).
     bool FieldPerRow() const { return m_fieldPerRow; }
@@ -127,4 +135,5 @@ private:
     bool m_fieldPerRow = true; // flipped once on creation
     bool m_requeryOnToggle = true;
     bool m_hideLast = false;
+    std::function<void()> m_exportRequery;
 };

@@ -15,7 +15,9 @@
 #include "frames/fddlpreview.h"
 #include "frames/ffldlist.h"
 #include "frames/fstorage.h"
+#include "frames/fxlsexec.h"
 #include "frames/rdata.h"
+#include "frames/xlsreport.h"
 #include "objects/defwindow.h"
 #include "objects/tablerecreate.h"
 #include "oracle/ociquery.h"
@@ -60,6 +62,15 @@ QString TfrmTable::captionFor(const QString &owner, const QString &name,
 
 QWidget *TfrmTable::open(const TvxWindowRequest &request)
 {
+    // The report constructor: the definition report written without a window.
+    const QString definition = request.args.value(QStringLiteral("xlsDefinition")).toString();
+    if (!definition.isEmpty()) {
+        VxConnection *c = requestConnection(request);
+        writeObjectReport(*c, definition, VxType::Table, requestOwner(request, c),
+                          request.objectName,
+                          request.args.value(QStringLiteral("xlsFile")).toString());
+        return nullptr;
+    }
     const auto [connection, owner] = openRequest<TfrmTable>(request);
     return new TfrmTable(request.owner, connection, request.objectName, owner, request.openMode);
 }
@@ -77,8 +88,12 @@ void TfrmTable::buildControls()
     btnPrint = definitionToolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
     btnExcel = definitionToolButton(tolCmd, "btnExcel", QStringLiteral("Excel出力(&E)"));
     // The windows behind these come later.
-    for (QToolButton *b : {btnGrant, btnCross, btnDataGenerate, btnPrint, btnExcel})
+    for (QToolButton *b : {btnGrant, btnCross, btnDataGenerate, btnPrint})
         b->setEnabled(false);
+    connect(btnExcel, &QToolButton::clicked, this, [this] {
+        if (VxConnection *c = connection())
+            RunDefinitionReportDialog(*c, VxType::Table, objectOwner(), m_name, this);
+    });
     for (QToolButton *b : {btnStorage, btnGrant, btnCross, btnDataGenerate, btnPrint, btnExcel})
         tolCmd->addWidget(b);
 
@@ -181,6 +196,7 @@ void TfrmTable::ChangedIsNew()
     pnlName->setEnabled(isNewObject());
     pagObject->setTabVisible(1, !isNewObject());
     pagObject->setTabVisible(2, !isNewObject());
+    btnExcel->setEnabled(!isNewObject());
     updateCaption();
     updateActions();
 }

@@ -13,8 +13,10 @@
 #include "frames/fddlexec.h"
 #include "frames/fddlpreview.h"
 #include "frames/ffldlist.h"
+#include "frames/fxlsexec.h"
 #include "frames/rdata.h"
 #include "frames/rexplan.h"
+#include "frames/xlsreport.h"
 #include "objects/defwindow.h"
 #include "objects/wherepanel.h"
 #include "oracle/ociquery.h"
@@ -61,6 +63,15 @@ QString TfrmView::captionFor(const QString &owner, const QString &name,
 
 QWidget *TfrmView::open(const TvxWindowRequest &request)
 {
+    // The report constructor: the definition report written without a window.
+    const QString definition = request.args.value(QStringLiteral("xlsDefinition")).toString();
+    if (!definition.isEmpty()) {
+        VxConnection *c = requestConnection(request);
+        writeObjectReport(*c, definition, VxType::View, requestOwner(request, c),
+                          request.objectName,
+                          request.args.value(QStringLiteral("xlsFile")).toString());
+        return nullptr;
+    }
     const auto [connection, owner] = openRequest<TfrmView>(request);
     return new TfrmView(request.owner, connection, request.objectName, owner, request.openMode);
 }
@@ -83,11 +94,15 @@ void TfrmView::buildControls()
     btnExcel = definitionToolButton(tolCmd, "btnExcel", QStringLiteral("Excel出力(&E)"));
     btnExcel->setToolTip(QStringLiteral("定義書をExcelに出力"));
     btnExcel->setStatusTip(QStringLiteral("定義書をExcelファイルに出力します。"));
-    // The windows behind these come later; the definition report with the Excel output.
+    // The windows behind these come later.
     for (QToolButton *b : {btnGrant, btnCross, btnDataGenerate, btnPrint, btnExcel}) {
-        b->setEnabled(false);
+        b->setEnabled(b == btnExcel);
         tolCmd->addWidget(b);
     }
+    connect(btnExcel, &QToolButton::clicked, this, [this] {
+        if (VxConnection *c = connection())
+            RunDefinitionReportDialog(*c, VxType::View, objectOwner(), m_name, this);
+    });
 
     pagObject = new QTabWidget(this);
     pagObject->setObjectName(QStringLiteral("pagObject"));
@@ -180,6 +195,7 @@ void TfrmView::ChangedIsNew()
     pagObject->setTabVisible(PageDefine, !isNew);
     pagObject->setTabVisible(PageData, !isNew);
     pagObject->setTabVisible(PageExplan, !isNew);
+    btnExcel->setEnabled(!isNew);
     updateCaption();
     updateActions();
     if (isNew)

@@ -73,6 +73,23 @@ int TOCIDataSetModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_headers.size());
 }
 
+QDateTime TOCIDataSetModel::cellDate(int row, int column) const
+{
+    if (m_scrollable && row != m_pendingRow && m_dataset->Active() && m_dataset->cursor()) {
+        TOCIField *field = m_dataset->Fields(column);
+        return m_dataset->cursor()
+            ->columnValue(field->FieldNo(), m_dataset->cursor()->rowAt(m_marks[row]))
+            .toDateTime();
+    }
+    // Forward-only rows keep their texts: read them back in the form they were made.
+    bool isNull = true;
+    const QString text = cellText(row, column, &isNull);
+    QDateTime dt = QDateTime::fromString(text, m_dateTimeFormat);
+    if (!dt.isValid())
+        dt = QDateTime(QDate::fromString(text, m_dateFormat), QTime(0, 0));
+    return dt;
+}
+
 QString TOCIDataSetModel::cellText(int row, int column, bool *isNull) const
 {
     *isNull = true;
@@ -147,6 +164,8 @@ QVariant TOCIDataSetModel::data(const QModelIndex &index, int role) const
     }
     case OCIDataTypeRole:
         return m_types[c];
+    case OCIDateTimeRole:
+        return m_types[c] == otDateTime ? QVariant(cellDate(index.row(), c)) : QVariant();
     case Qt::TextAlignmentRole:
         return QVariant();
     default:

@@ -8,6 +8,7 @@
 #include "oracle/ocicursor.h"
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QStringList>
 #include <QVector>
 
@@ -20,6 +21,8 @@ class TOCIDataSet;
 // same numbers.
 constexpr int OCIIsNullRole = Qt::UserRole + 0x4E;
 constexpr int OCIDataTypeRole = Qt::UserRole + 0x4F;
+// DATE fields: the value itself (QDateTime), for exports that keep dates as dates.
+constexpr int OCIDateTimeRole = Qt::UserRole + 0x50;
 
 class TOCIDataSetModel : public QAbstractTableModel
 {
@@ -81,6 +84,7 @@ private:
         quint64 nullMask = 0; // the first 64 columns; later ones test empty text
     };
     QString cellText(int row, int column, bool *isNull) const;
+    QDateTime cellDate(int row, int column) const;
     bool gotoRow(int row) const;
     bool report(const std::function<void()> &work);
 

@@ -256,6 +256,8 @@ void TfrmSQL::buildControls()
     auto *outputSplit = new QSplitter(Qt::Vertical, m_tabResult);
     m_fraData = new TfraData(outputSplit);
     m_fraData->OutputName = QStringLiteral("SQL");
+    // The Excel output reads the latest data by running the editor's text again.
+    m_fraData->SetExportRequery([this] { Execute(); });
     // The edit toggle runs the editor's text again rather than the frame's base SQL.
     m_fraData->SetRequeryOnEditToggle(false);
     connect(m_fraData, &TfraData::editModeChanged, this, [this] {

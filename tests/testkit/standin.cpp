@@ -49,6 +49,8 @@ const OciApi &oci()
         a.breakSessions =
             reinterpret_cast<decltype(a.breakSessions)>(sym("vxsimctl_break_sessions"));
         a.setBanner = reinterpret_cast<decltype(a.setBanner)>(sym("vxsimctl_set_banner"));
+        a.setClockOffset =
+            reinterpret_cast<decltype(a.setClockOffset)>(sym("vxsimctl_set_clock_offset"));
         return a;
     }();
     return api;

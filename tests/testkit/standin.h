@@ -32,7 +32,8 @@ struct OciApi
     int (*setFaults)(const char *) = nullptr;
     void (*breakSessions)(const char *) = nullptr;
     int (*setBanner)(const char *, const char *, const char *) = nullptr;
-    std::vector<std::string> missing; // entry points the library lacks
+    void (*setClockOffset)(long long) = nullptr; // moves the server's clock by seconds
+    std::vector<std::string> missing;            // entry points the library lacks
 };
 
 // Loads the stand-in's client library; aborts the test run when it cannot.

@@ -1,5 +1,7 @@
 #include "catalog/catalog.h"
 
+#include <atomic>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -88,9 +90,18 @@ void execSql(sqlite3 *db, const std::string &sql)
         throw sqliteError(db, rc);
 }
 
+namespace {
+std::atomic<long long> g_clockOffset{0};
+} // namespace
+
+void setClockOffset(long long seconds)
+{
+    g_clockOffset = seconds;
+}
+
 std::string nowText()
 {
-    std::time_t t = std::time(nullptr);
+    std::time_t t = std::time(nullptr) + std::time_t(g_clockOffset.load());
     std::tm tm{};
     localtime_r(&t, &tm);
     char buf[32];
@@ -182,7 +193,7 @@ CREATE TABLE vx_tablespace(name TEXT PRIMARY KEY, status TEXT DEFAULT 'ONLINE',
 CREATE TABLE vx_object(object_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, name TEXT NOT NULL,
     object_type TEXT NOT NULL, namespace INTEGER NOT NULL DEFAULT 1, status TEXT NOT NULL DEFAULT 'VALID',
     created TEXT, last_ddl_time TEXT, temporary TEXT DEFAULT 'N', generated TEXT DEFAULT 'N',
-    UNIQUE(owner, name, namespace));
+    spec_time TEXT, UNIQUE(owner, name, namespace));
 CREATE TABLE vx_table(object_id INTEGER PRIMARY KEY, tablespace TEXT, physical TEXT,
     pct_free INTEGER DEFAULT 10, pct_used INTEGER DEFAULT 40, ini_trans INTEGER DEFAULT 1,
     max_trans INTEGER DEFAULT 255, initial_extent INTEGER, next_extent INTEGER,
@@ -260,6 +271,15 @@ void Catalog::upgradeSchema(sqlite3 *db)
     }
     if (!hasPartId)
         execSql(db, "ALTER TABLE vx_partition ADD COLUMN part_id INTEGER");
+    // The time of the last change of the specification (TIMESTAMP), apart from
+    // LAST_DDL_TIME, which grants move as well.
+    bool hasSpecTime = false;
+    {
+        Stmt probe(db, "SELECT 1 FROM pragma_table_info('vx_object') WHERE name='spec_time'");
+        hasSpecTime = probe.step();
+    }
+    if (!hasSpecTime)
+        execSql(db, "ALTER TABLE vx_object ADD COLUMN spec_time TEXT");
     bool hasProfiles = false;
     {
         Stmt probe(db, "SELECT 1 FROM sqlite_master WHERE name='vx_profile'");

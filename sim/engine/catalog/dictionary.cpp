@@ -113,7 +113,7 @@ const std::vector<Def> &definitions()
           {"OBJECT_TYPE", "V18", "o.object_type"},
           {"CREATED", "D", "o.created"},
           {"LAST_DDL_TIME", "D", "o.last_ddl_time"},
-          {"TIMESTAMP", "V19", "replace(o.last_ddl_time, ' ', ':')"},
+          {"TIMESTAMP", "V19", "replace(coalesce(o.spec_time, o.created), ' ', ':')"},
           {"STATUS", "V7", "o.status"},
           {"TEMPORARY", "V1", "o.temporary"},
           {"GENERATED", "V1", "o.generated"},
@@ -1186,7 +1186,8 @@ std::string dictionarySql(const DictionaryView &view, const SessionIdentity &ctx
     if (sql.find("$OBJECTS") != std::string::npos) {
         const std::string objects =
             "SELECT object_id, object_id AS id, owner, name, NULL AS subobject_name, "
-            "object_type, created, last_ddl_time, status, temporary, generated FROM vx_object";
+            "object_type, created, last_ddl_time, spec_time, status, temporary, generated "
+            "FROM vx_object";
         // A partition is seen by whoever sees its table (object_id: the table). The
         // union is left out while there are none, as it keeps SQLite from flattening
         // the view into the browser's joins.
@@ -1196,7 +1197,7 @@ std::string dictionarySql(const DictionaryView &view, const SessionIdentity &ctx
                 ? "(" + objects +
                       " UNION ALL SELECT t.object_id, p.part_id, t.owner, t.name, p.name, "
                       "CASE t.namespace WHEN 4 THEN 'INDEX PARTITION' ELSE 'TABLE PARTITION' "
-                      "END, t.created, t.last_ddl_time, t.status, t.temporary, "
+                      "END, t.created, t.last_ddl_time, t.spec_time, t.status, t.temporary, "
                       "t.generated FROM vx_partition p JOIN vx_object t ON t.object_id = "
                       "p.object_id)"
                 : "(" + objects + ")");

@@ -929,7 +929,7 @@ void plsql::UnitStore::createUnit(const sql::Statement &s, const std::string &ow
             throw errAt(955, s.object.offset());
         id = old->id;
         vxsim::Stmt up(m_session.conn(),
-                       "UPDATE vx_object SET last_ddl_time=?2 WHERE object_id=?1");
+                       "UPDATE vx_object SET last_ddl_time=?2, spec_time=?2 WHERE object_id=?1");
         up.bind(1, id).bind(2, nowText());
         up.run();
         invalidateDependants(m_session.conn(), id);
@@ -1084,7 +1084,7 @@ void plsql::UnitStore::unitDdl(const sql::Statement &s)
     bool ok = true;
     for (int64_t id : ids) {
         vxsim::Stmt up(m_session.conn(),
-                       "UPDATE vx_object SET last_ddl_time=?2 WHERE object_id=?1");
+                       "UPDATE vx_object SET last_ddl_time=?2, spec_time=?2 WHERE object_id=?1");
         up.bind(1, id).bind(2, nowText());
         up.run();
         vxsim::Stmt dbg(m_session.conn(),

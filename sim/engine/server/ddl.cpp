@@ -537,7 +537,9 @@ void DdlExecutor::createView(const sql::Statement &s)
         Stmt d2(m_conn, "DELETE FROM vx_view WHERE object_id=?1");
         d2.bind(1, id);
         d2.run();
-        Stmt up(m_conn, "UPDATE vx_object SET last_ddl_time=?2, status=?3 WHERE object_id=?1");
+        Stmt up(
+            m_conn,
+            "UPDATE vx_object SET last_ddl_time=?2, spec_time=?2, status=?3 WHERE object_id=?1");
         up.bind(1, id).bind(2, nowText()).bind(3, status);
         up.run();
     } else {
@@ -776,7 +778,7 @@ void DdlExecutor::alterTableStatement(const sql::Statement &s)
         }
         rebuildTriggers(table.id);
     }
-    Stmt up(m_conn, "UPDATE vx_object SET last_ddl_time=?2 WHERE object_id=?1");
+    Stmt up(m_conn, "UPDATE vx_object SET last_ddl_time=?2, spec_time=?2 WHERE object_id=?1");
     up.bind(1, table.id).bind(2, nowText());
     up.run();
 }
@@ -1557,7 +1559,8 @@ void DdlExecutor::directoryDdl(const sql::Statement &s)
             Stmt up(m_conn, "UPDATE vx_directory SET path=?2 WHERE object_id=?1");
             up.bind(1, *existing).bind(2, s.directoryPath);
             up.run();
-            Stmt t(m_conn, "UPDATE vx_object SET last_ddl_time=?2 WHERE object_id=?1");
+            Stmt t(m_conn,
+                   "UPDATE vx_object SET last_ddl_time=?2, spec_time=?2 WHERE object_id=?1");
             t.bind(1, *existing).bind(2, nowText());
             t.run();
             return;
@@ -1637,6 +1640,11 @@ void DdlExecutor::grantObjectPrivileges(const sql::Statement &s, bool grant)
                     throw oraError(1927);
             }
         }
+    // A grant is DDL on the object (LAST_DDL_TIME) but leaves its specification
+    // (TIMESTAMP) alone.
+    Stmt touched(m_conn, "UPDATE vx_object SET last_ddl_time=?2 WHERE object_id=?1");
+    touched.bind(1, o.id).bind(2, nowText());
+    touched.run();
 }
 
 void DdlExecutor::grantRevoke(const sql::Statement &s)
@@ -2098,7 +2106,8 @@ void DdlExecutor::moveTable(ObjectMeta table, const sql::Statement &s)
 void DdlExecutor::renameObject(const ObjectMeta &o, const std::string &newName)
 {
     checkNameFree(o.owner, newName, 0);
-    Stmt up(m_conn, "UPDATE vx_object SET name=?2, last_ddl_time=?3 WHERE object_id=?1");
+    Stmt up(m_conn,
+            "UPDATE vx_object SET name=?2, last_ddl_time=?3, spec_time=?3 WHERE object_id=?1");
     up.bind(1, o.id).bind(2, newName).bind(3, nowText());
     up.run();
     Stmt syn(m_conn, "UPDATE vx_synonym SET name=?2 WHERE object_id=?1");
@@ -2119,7 +2128,8 @@ void DdlExecutor::alterIndex(const sql::Statement &s)
     if (s.alterAction == "RENAME") {
         if (m_catalog.object(owner, s.columnNames[0], true))
             throw oraError(955);
-        Stmt up(m_conn, "UPDATE vx_object SET name=?2, last_ddl_time=?3 WHERE object_id=?1");
+        Stmt up(m_conn,
+                "UPDATE vx_object SET name=?2, last_ddl_time=?3, spec_time=?3 WHERE object_id=?1");
         up.bind(1, o->id).bind(2, s.columnNames[0]).bind(3, nowText());
         up.run();
         return;
@@ -2144,7 +2154,7 @@ void DdlExecutor::alterIndex(const sql::Statement &s)
         up.bind(1, o->id);
         up.run();
     }
-    Stmt up(m_conn, "UPDATE vx_object SET last_ddl_time=?2 WHERE object_id=?1");
+    Stmt up(m_conn, "UPDATE vx_object SET last_ddl_time=?2, spec_time=?2 WHERE object_id=?1");
     up.bind(1, o->id).bind(2, nowText());
     up.run();
 }
@@ -2172,7 +2182,8 @@ void DdlExecutor::alterView(const sql::Statement &s)
     } catch (const OraError &) {
         ok = false;
     }
-    Stmt up(m_conn, "UPDATE vx_object SET status=?2, last_ddl_time=?3 WHERE object_id=?1");
+    Stmt up(m_conn,
+            "UPDATE vx_object SET status=?2, last_ddl_time=?3, spec_time=?3 WHERE object_id=?1");
     up.bind(1, o->id).bind(2, std::string(ok ? "VALID" : "INVALID")).bind(3, nowText());
     up.run();
     if (!ok) {

@@ -272,15 +272,18 @@ TEST(ToolMenuOrder, exchangePassMatchesTheOldOrdering)
     EXPECT_EQ(names, QStringList({"d", "b", "c", "a"}));
 }
 
-TEST_F(ToolMenuFiles, reportsSortByNameWithTypeModulo128)
+TEST_F(ToolMenuFiles, reportsSortByNameWithTheTypeReadThroughTheVocabulary)
 {
-    write("zeta.def", "<VUZED VUZED-VERSION=\"1\"><XLSDEF TYPE=\"130\"/></VUZED>");
+    // The editor writes the key; older files the number 0-3; anything else is a list.
+    write("zeta.def", "<VUZED VUZED-VERSION=\"1\"><XLSDEF TYPE=\"VIEW\"/></VUZED>");
     write("Alpha.def", "<VUZED><XLSDEF TYPE=\"1\"/></VUZED>");
+    write("beta.def", "<VUZED><XLSDEF TYPE=\"TABLE\"/></VUZED>");
+    write("gamma.def", "<VUZED><XLSDEF TYPE=\"130\"/></VUZED>");
     write("mid.def", "<VUZED VUZED-VERSION=\"2\"><XLSDEF TYPE=\"2\"/></VUZED>"); // too new
     write("bad.def", "not xml at all");
     const QList<UserMenuEntry> entries = listReportDefinitions(dir.path());
-    const QList<UserMenuEntry> expected = {
-        {"Alpha", 0, 1}, {"bad", 0, 0}, {"mid", 0, 0}, {"zeta", 0, 2}};
+    const QList<UserMenuEntry> expected = {{"Alpha", 0, 1}, {"bad", 0, 0}, {"beta", 0, 1},
+                                           {"gamma", 0, 0}, {"mid", 0, 0}, {"zeta", 0, 2}};
     EXPECT_EQ(entries, expected);
     EXPECT_TRUE(listReportDefinitions(dir.filePath("missing")).isEmpty());
 }

@@ -493,7 +493,7 @@ TEST_F(OptionDialogTest, FolderButtonsAskWithTheirPromptsAndAddTheSlash)
     EXPECT_EQ(prompts[0].caption, QStringLiteral("作業ファイル作成先を選択して下さい。"));
     EXPECT_EQ(prompts[1].caption, QStringLiteral("出力先を選択して下さい。"));
     EXPECT_EQ(prompts[2].kind, TfrmOption::PathKind::OpenFile);
-    EXPECT_EQ(prompts[2].filter, QStringLiteral("Excelファイル(*.xls);;すべてのファイル(*.*)"));
+    EXPECT_EQ(prompts[2].filter, QStringLiteral("Excelファイル(*.xlsx);;すべてのファイル(*.*)"));
     EXPECT_EQ(find<QLineEdit>(dlg, "txtTempDir")->text(), QStringLiteral("/srv/work/"));
     EXPECT_EQ(find<QLineEdit>(dlg, "txtExcelDir")->text(), QStringLiteral("/srv/xls/"));
     EXPECT_EQ(find<QLineEdit>(dlg, "txtFormSQL")->text(), QStringLiteral("/srv/form.xls"));

@@ -280,14 +280,14 @@ TEST_F(DataFrameTest, EditToggleOnAResultThatCannotBeWritten)
     EXPECT_EQ(dialogs.requests().value(0).flags, 48);
     EXPECT_FALSE(frame->EditMode());
     EXPECT_FALSE(frame->grdData1()->editing());
-    // A writable one turns editing on; the Excel button stays off either way.
+    // A writable one turns editing on; the Excel button is on with any result.
     dialogs.clear();
     open("SELECT DEPTNO, DNAME FROM DEPT");
     frame->findChild<QToolButton *>("btnEdit")->click();
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_TRUE(frame->grdData1()->editing());
     EXPECT_TRUE(frame->findChild<QToolButton *>("btnDelete")->isEnabled());
-    EXPECT_FALSE(frame->findChild<QToolButton *>("btnExcel")->isEnabled());
+    EXPECT_TRUE(frame->findChild<QToolButton *>("btnExcel")->isEnabled());
 }
 
 TEST_F(DataFrameTest, CellTextsOfBothLayouts)
