@@ -1651,7 +1651,11 @@ struct Exec
             assign(*st.a[0], std::move(coll));
             assign(*st.a[1], Val::integer(got));
         } else if (p == "DBMS_LOCK.SLEEP") {
-            // Nothing waits in the stand-in.
+            if (!st.a.empty()) {
+                const Val v = toNum(eval(*st.a[0]));
+                if (!v.isNull())
+                    s.sleep(v.k == Val::Int ? double(v.i) : decOf(v).toDouble());
+            }
         }
     }
 

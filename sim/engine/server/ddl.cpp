@@ -815,12 +815,9 @@ void DdlExecutor::alterSequence(const sql::Statement &s)
         set("order_flag", *s.order ? "Y" : "N");
     if (s.cache)
         set("cache_size", std::to_string(*s.cache));
-    std::lock_guard<std::mutex> lock(m_db->mutex);
-    auto it = m_db->sequences.find(o.id);
-    if (it != m_db->sequences.end()) {
-        set("next_value", std::to_string(it->second.next));
-        m_db->sequences.erase(it);
-    }
+    // The instance's cache gives way to the new definition, from where it stood.
+    if (std::optional<int64_t> next = m_db->instance->forgetSequence(o.id))
+        set("next_value", std::to_string(*next));
 }
 
 void DdlExecutor::dropStatement(const sql::Statement &s)
@@ -1411,8 +1408,7 @@ void DdlExecutor::dropObject(const ObjectMeta &o, bool cascade)
         return;
     }
     if (o.type == "SEQUENCE") {
-        std::lock_guard<std::mutex> lock(m_db->mutex);
-        m_db->sequences.erase(id);
+        m_db->instance->forgetSequence(id);
         m_session.forgetSequence(id);
         del("DELETE FROM vx_sequence WHERE object_id=?1");
     }
