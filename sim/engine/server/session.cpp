@@ -468,6 +468,26 @@ int SessionImpl::busyHandler(void *self, int count)
     return 1;
 }
 
+void SessionImpl::keepClosedCursor(int32_t sqlRef, std::vector<int64_t> objects)
+{
+    if (!sqlRef)
+        return;
+    for (auto it = m_closedCursors.begin(); it != m_closedCursors.end(); ++it)
+        if (it->first == sqlRef) {
+            // Already kept: the newer one stands for both.
+            instance().releaseSql(m_slot, it->first);
+            instance().removeAccess(m_slot, it->second);
+            m_closedCursors.erase(it);
+            break;
+        }
+    m_closedCursors.emplace_back(sqlRef, std::move(objects));
+    if (m_closedCursors.size() > 20) {
+        instance().releaseSql(m_slot, m_closedCursors.front().first);
+        instance().removeAccess(m_slot, m_closedCursors.front().second);
+        m_closedCursors.pop_front();
+    }
+}
+
 void SessionImpl::setCurrentSql(int32_t entry)
 {
     inst::SessionSlot &slot = slotState();
@@ -1048,10 +1068,8 @@ StatementImpl::~StatementImpl()
     if (live && !m_embedded)
         m_session->addStat(Stat::OpenedCursorsCurrent, -1);
     auto release = [&] {
-        if (!live)
-            return;
-        m_session->instance().releaseSql(m_session->slot(), m_sqlRef);
-        m_session->instance().removeAccess(m_session->slot(), m_objects);
+        if (live)
+            m_session->keepClosedCursor(m_sqlRef, std::move(m_objects));
     };
     if (!m_st) {
         release();

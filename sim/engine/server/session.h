@@ -394,6 +394,14 @@ private:
     int m_busyTimeoutMs = 5000;
     std::set<int64_t> m_lockedTables;
     std::vector<int64_t> m_lastNamed;
+    // Closed cursors the session keeps open for their text's next parse, as a
+    // server's session cursor cache does: V$OPEN_CURSOR lists them.
+    std::deque<std::pair<int32_t, std::vector<int64_t>>> m_closedCursors;
+
+public:
+    void keepClosedCursor(int32_t sqlRef, std::vector<int64_t> objects);
+
+private:
     void enterCall();
     void leaveCall();
     // The session was killed: its work is undone and its slot freed.
