@@ -120,6 +120,7 @@ int eof(sqlite3_vtab_cursor *cur)
     return c->at >= c->rows.size();
 }
 
+// The cursor keeps its snapshot until it closes, so SQLite may point into it.
 int column(sqlite3_vtab_cursor *cur, sqlite3_context *ctx, int n)
 {
     const auto *c = reinterpret_cast<const Cursor *>(cur);
@@ -135,10 +136,10 @@ int column(sqlite3_vtab_cursor *cur, sqlite3_context *ctx, int n)
         if (cell.s.empty())
             sqlite3_result_null(ctx);
         else
-            sqlite3_result_text(ctx, cell.s.data(), int(cell.s.size()), SQLITE_TRANSIENT);
+            sqlite3_result_text(ctx, cell.s.data(), int(cell.s.size()), SQLITE_STATIC);
         break;
     case inst::Cell::Blob:
-        sqlite3_result_blob(ctx, cell.s.data(), int(cell.s.size()), SQLITE_TRANSIENT);
+        sqlite3_result_blob(ctx, cell.s.data(), int(cell.s.size()), SQLITE_STATIC);
         break;
     }
     return SQLITE_OK;
