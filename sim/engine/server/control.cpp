@@ -624,6 +624,8 @@ void setServerParameter(const std::string &dataDir, const std::string &name,
     try {
         Catalog c(db);
         c.setConfig(key, value);
+        // Sessions of every process see the change at their next call.
+        ++sharedDb(sql::upperAscii(name), path)->ddlGeneration;
     } catch (...) {
         sqlite3_close_v2(db);
         throw;

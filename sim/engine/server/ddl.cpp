@@ -1503,7 +1503,7 @@ void DdlExecutor::userDdl(const sql::Statement &s)
             throw oraError(role ? 1919 : 1918, {name});
     }
     if (!role) {
-        if (userConnected(name, this))
+        if (m_db->instance->userConnected(name, m_session.slot()))
             throw oraError(1940);
         std::vector<int64_t> objs;
         Stmt o(m_conn, "SELECT object_id FROM vx_object WHERE owner=?1 AND namespace=1 ORDER BY "

@@ -517,6 +517,18 @@ void Instance::setSchema(int slot, const std::string &schema)
     copyText(m_shared->sessions[slot].schema, sizeof m_shared->sessions[slot].schema, schema);
 }
 
+bool Instance::userConnected(const std::string &user, int exceptSlot)
+{
+    Lock lock(m_shared);
+    reapLocked();
+    for (int i = kBackground; i < kSessionSlots; ++i) {
+        const SessionSlot &s = m_shared->sessions[i];
+        if (i != exceptSlot && s.state == 1 && fixed(s.user, sizeof s.user) == user)
+            return true;
+    }
+    return false;
+}
+
 // ---- shared SQL ----------------------------------------------------------------------------
 
 std::string Instance::sqlText(const SqlEntry &e) const

@@ -180,6 +180,8 @@ public:
     SessionSlot &slot(int slot);
     int sid(int slot) const { return slot + 1; }
     void setSchema(int slot, const std::string &schema);
+    // Whether a session of any process but `exceptSlot` is logged on as `user`.
+    bool userConnected(const std::string &user, int exceptSlot);
 
     // Shared SQL: the entry of a text (+1), which the caller holds until release.
     int32_t acquireSql(int slot, const std::string &text, int command);

@@ -51,15 +51,6 @@ bool isDdl(sql::StmtType t)
 
 } // namespace
 
-bool userConnected(const std::string &user, const void *except)
-{
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    for (SessionImpl *s : g_sessions)
-        if (s != except && s->userName() == user)
-            return true;
-    return false;
-}
-
 int commandCode(const sql::Statement &s)
 {
     using T = sql::StmtType;

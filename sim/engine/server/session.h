@@ -438,7 +438,6 @@ void journalStatement(const SessionImpl &s, const std::string &text,
                       const std::vector<BindInfo> &binds, const std::vector<Value> &values);
 
 std::string valueText(const Value &v);
-bool userConnected(const std::string &user, const void *except);
 void breakSessionsImpl(const std::string &user);
 
 } // namespace vxsim

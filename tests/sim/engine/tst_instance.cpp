@@ -265,6 +265,13 @@ TEST_F(InstanceTest, KillStopsASessionInsideItsCall)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const std::string sid = id.substr(0, id.find(','));
         EXPECT_EQ(scalar(*system, "SELECT STATUS FROM V$SESSION WHERE SID = " + sid), "ACTIVE");
+        if (sql.rfind("UPDATE", 0) == 0) {
+            // The waiter requests the transaction the test's session holds, which blocks.
+            EXPECT_EQ(rows(*system, "SELECT SID, LMODE, REQUEST, BLOCK FROM V$LOCK WHERE TYPE = "
+                                    "'TX' ORDER BY SID"),
+                      (std::vector<std::vector<std::string>>{
+                          {std::to_string(system->sid()), "6", "0", "1"}, {sid, "0", "6", "0"}}));
+        }
         const auto start = std::chrono::steady_clock::now();
         exec(*system, "ALTER SYSTEM KILL SESSION '" + id + "'");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
