@@ -378,6 +378,23 @@ void SessionImpl::enterCall()
     }
 }
 
+SessionImpl::Hold::Hold(SessionImpl &s) : m_s(s)
+{
+    if (m_s.m_callDepth++ > 0)
+        return;
+    int expected = 0;
+    while (!m_s.m_callState.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
+        expected = 0;
+        std::this_thread::yield();
+    }
+}
+
+SessionImpl::Hold::~Hold()
+{
+    if (--m_s.m_callDepth == 0)
+        m_s.m_callState.store(0, std::memory_order_release);
+}
+
 void SessionImpl::leaveCall()
 {
     if (m_callDepth == 0 || --m_callDepth > 0 || m_closed)
@@ -667,6 +684,11 @@ void SessionImpl::interrupt()
 
 void SessionImpl::changePassword(const std::string &oldPw, const std::string &newPw)
 {
+    return call([&] { return changePasswordWork(oldPw, newPw); });
+}
+
+void SessionImpl::changePasswordWork(const std::string &oldPw, const std::string &newPw)
+{
     checkAlive();
     Stmt st(m_conn, "SELECT password FROM vx_user WHERE name=?1");
     st.bind(1, m_user);
@@ -722,12 +744,22 @@ std::string lobValue(sqlite3 *db, const LobRef &lob)
 
 int64_t SessionImpl::lobLength(const LobRef &lob)
 {
+    return call([&] { return lobLengthWork(lob); });
+}
+
+int64_t SessionImpl::lobLengthWork(const LobRef &lob)
+{
     checkAlive();
     const std::string v = lobValue(m_conn, lob);
     return lob.type == kClob ? charCount(v) : int64_t(v.size());
 }
 
 std::string SessionImpl::lobRead(const LobRef &lob, int64_t offset, int64_t amount)
+{
+    return call([&] { return lobReadWork(lob, offset, amount); });
+}
+
+std::string SessionImpl::lobReadWork(const LobRef &lob, int64_t offset, int64_t amount)
 {
     checkAlive();
     const std::string v = lobValue(m_conn, lob);
@@ -744,6 +776,11 @@ std::string SessionImpl::lobRead(const LobRef &lob, int64_t offset, int64_t amou
 }
 
 int64_t SessionImpl::lobWrite(const LobRef &lob, int64_t offset, std::string_view data)
+{
+    return call([&] { return lobWriteWork(lob, offset, data); });
+}
+
+int64_t SessionImpl::lobWriteWork(const LobRef &lob, int64_t offset, std::string_view data)
 {
     checkAlive();
     if (lob.temporary)
@@ -776,6 +813,11 @@ int64_t SessionImpl::lobWrite(const LobRef &lob, int64_t offset, std::string_vie
 }
 
 void SessionImpl::lobTrim(const LobRef &lob, int64_t newLength)
+{
+    return call([&] { return lobTrimWork(lob, newLength); });
+}
+
+void SessionImpl::lobTrimWork(const LobRef &lob, int64_t newLength)
 {
     checkAlive();
     if (lob.temporary)
@@ -1055,6 +1097,10 @@ void StatementImpl::setObjects(std::vector<int64_t> objects)
 
 StatementImpl::~StatementImpl()
 {
+    // Its connection is the session's: the instance's watcher keeps off meanwhile.
+    std::optional<SessionImpl::Hold> hold;
+    if (!m_sessionLife.expired())
+        hold.emplace(*m_session);
     const bool live = !m_sessionLife.expired() && m_session->holdsSlot();
     if (live && !m_embedded)
         m_session->addStat(Stat::OpenedCursorsCurrent, -1);

@@ -221,6 +221,17 @@ public:
     bool holdsSlot() const { return !m_gone && !m_closed; }
     inst::SessionSlot &slotState() { return instance().slot(m_slot); }
     bool rollBackIfIdle() override;
+    // Keeps the instance's watcher off the session's connection for work outside a
+    // call (freeing a statement), without a call's checks.
+    class Hold
+    {
+    public:
+        explicit Hold(SessionImpl &s);
+        ~Hold();
+
+    private:
+        SessionImpl &m_s;
+    };
     void interruptCall() override;
     // A call of the client: the session shows ACTIVE meanwhile, and a kill that came
     // before or during it ends it with ORA-00028.
@@ -409,6 +420,11 @@ private:
     void transactionEnded();
     void commitWork();
     void rollbackWork();
+    int64_t lobLengthWork(const LobRef &lob);
+    std::string lobReadWork(const LobRef &lob, int64_t offset, int64_t amount);
+    int64_t lobWriteWork(const LobRef &lob, int64_t offset, std::string_view data);
+    void lobTrimWork(const LobRef &lob, int64_t newLength);
+    void changePasswordWork(const std::string &oldPw, const std::string &newPw);
     static int busyHandler(void *self, int count);
     std::map<int64_t, int64_t> currval;
     std::set<int64_t> touchedSequences;
