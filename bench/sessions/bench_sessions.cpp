@@ -98,13 +98,14 @@ int main(int argc, char **argv)
 
     // A table as wide as V$SESSION: its 31 columns, of the same kinds.
     std::string cols, values;
-    const char *kinds[] = {"RAW(8)",       "NUMBER", "NUMBER",      "NUMBER",       "RAW(8)",
-                           "NUMBER",       "VARCHAR2(30)", "NUMBER", "NUMBER",      "VARCHAR2(16)",
-                           "VARCHAR2(16)", "VARCHAR2(8)",  "VARCHAR2(9)", "NUMBER", "VARCHAR2(30)",
-                           "VARCHAR2(30)", "VARCHAR2(12)", "VARCHAR2(64)", "VARCHAR2(30)",
-                           "VARCHAR2(512)", "VARCHAR2(10)", "RAW(8)", "NUMBER", "RAW(8)", "NUMBER",
-                           "VARCHAR2(48)", "VARCHAR2(32)", "VARCHAR2(64)", "NUMBER", "DATE",
-                           "NUMBER"};
+    const char *kinds[] = {"RAW(8)",       "NUMBER",       "NUMBER",       "NUMBER",
+                           "RAW(8)",       "NUMBER",       "VARCHAR2(30)", "NUMBER",
+                           "NUMBER",       "VARCHAR2(16)", "VARCHAR2(16)", "VARCHAR2(8)",
+                           "VARCHAR2(9)",  "NUMBER",       "VARCHAR2(30)", "VARCHAR2(30)",
+                           "VARCHAR2(12)", "VARCHAR2(64)", "VARCHAR2(30)", "VARCHAR2(512)",
+                           "VARCHAR2(10)", "RAW(8)",       "NUMBER",       "RAW(8)",
+                           "NUMBER",       "VARCHAR2(48)", "VARCHAR2(32)", "VARCHAR2(64)",
+                           "NUMBER",       "DATE",         "NUMBER"};
     const int ncols = int(sizeof kinds / sizeof kinds[0]);
     for (int i = 0; i < ncols; ++i) {
         const std::string k = kinds[i];
@@ -132,7 +133,8 @@ int main(int argc, char **argv)
     const int64_t tableRows = readAll(*sys, "SELECT * FROM WIDE");
     auto time = [&](const std::string &sql) {
         std::vector<double> t;
-        for (int i = 0; i < (std::getenv("BENCH_RUNS") ? std::atoi(std::getenv("BENCH_RUNS")) : 15); ++i) {
+        for (int i = 0; i < (std::getenv("BENCH_RUNS") ? std::atoi(std::getenv("BENCH_RUNS")) : 15);
+             ++i) {
             const auto start = std::chrono::steady_clock::now();
             readAll(*sys, sql);
             t.push_back(

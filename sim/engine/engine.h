@@ -291,8 +291,8 @@ void setServerBanner(const std::string &dataDir, const std::string &name,
                      const std::string &banner);
 // Sets a server parameter of a database: "processes" and "sessions" limit the
 // instance that starts next (default 150 and 170).
-void setServerParameter(const std::string &dataDir, const std::string &name,
-                        const std::string &key, const std::string &value);
+void setServerParameter(const std::string &dataDir, const std::string &name, const std::string &key,
+                        const std::string &value);
 
 // Splits a script into statements: ";" at the end of a line ends one, and so does a
 // line holding only "/" (PL/SQL blocks and CREATE PROCEDURE/FUNCTION/PACKAGE/TRIGGER/

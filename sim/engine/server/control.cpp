@@ -302,7 +302,8 @@ std::shared_ptr<DbShared> sharedDb(const std::string &name, const std::string &p
         }
         sqlite3_close_v2(db);
     }
-    auto p = std::make_shared<DbShared>(name, path, inst::Instance::attach(path, processes, sessions));
+    auto p =
+        std::make_shared<DbShared>(name, path, inst::Instance::attach(path, processes, sessions));
     g_dbs[key] = p;
     return p;
 }
@@ -614,8 +615,8 @@ void setServerBanner(const std::string &dataDir, const std::string &name, const 
     setServerParameter(dataDir, name, "banner", banner);
 }
 
-void setServerParameter(const std::string &dataDir, const std::string &name,
-                        const std::string &key, const std::string &value)
+void setServerParameter(const std::string &dataDir, const std::string &name, const std::string &key,
+                        const std::string &value)
 {
     const std::string path = databaseFile(dataDir, sql::upperAscii(name));
     if (!fs::exists(path))

@@ -79,12 +79,15 @@ void futexWait(std::atomic<uint32_t> *word, uint32_t expected, int ms)
 
 void futexWakeAll(std::atomic<uint32_t> *word)
 {
-    syscall(SYS_futex, reinterpret_cast<uint32_t *>(word), FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(word), FUTEX_WAKE, INT_MAX, nullptr, nullptr,
+            0);
 }
 
 bool lockByte(int fd, int index, bool test)
 {
-    struct flock fl{};
+    struct flock fl
+    {
+    };
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = kLockBase + index;
@@ -259,7 +262,9 @@ std::shared_ptr<Instance> Instance::attach(const std::string &dbPath, int proces
         ~Unflock() { flock(fd, LOCK_UN); }
     } unflock{fd};
     in->m_size = sizeof(Shared);
-    struct stat st{};
+    struct stat st
+    {
+    };
     fstat(fd, &st);
     bool fresh = size_t(st.st_size) != in->m_size;
     if (!fresh) {
@@ -538,8 +543,7 @@ std::string Instance::sqlText(const SqlEntry &e) const
 
 int32_t Instance::acquireSql(int slot, const std::string &textIn, int command)
 {
-    const std::string text =
-        textIn.size() > kSqlTextMax ? textIn.substr(0, kSqlTextMax) : textIn;
+    const std::string text = textIn.size() > kSqlTextMax ? textIn.substr(0, kSqlTextMax) : textIn;
     const uint32_t h = hashText(text);
     const int b = int(h % kSqlBuckets);
     Lock lock(m_shared);
@@ -730,9 +734,8 @@ int64_t Instance::nextTransactionNumber()
 
 // ---- sequences -----------------------------------------------------------------------------
 
-std::optional<int64_t> Instance::nextval(int64_t objectId,
-                                         const std::function<SequenceState()> &load,
-                                         int64_t *increment)
+std::optional<int64_t>
+Instance::nextval(int64_t objectId, const std::function<SequenceState()> &load, int64_t *increment)
 {
     Lock lock(m_shared);
     SequenceSlot *q = nullptr;
@@ -893,13 +896,22 @@ std::vector<Row> Instance::rowsLocked(View v, int mySlot)
                 Cell::text(status),
                 Cell::text("DEDICATED"),
                 Cell::integer(bg ? 0 : s.uid),
-                Cell::text(bg ? "SYS" : schema.empty() ? user : schema),
-                Cell::text(bg ? "oracle" : c ? fixed(c->osuser, sizeof c->osuser) : ""),
-                Cell::text(bg ? std::to_string(s.spid) : c ? std::to_string(c->pid) : ""),
+                Cell::text(bg               ? "SYS"
+                           : schema.empty() ? user
+                                            : schema),
+                Cell::text(bg  ? "oracle"
+                           : c ? fixed(c->osuser, sizeof c->osuser)
+                               : ""),
+                Cell::text(bg  ? std::to_string(s.spid)
+                           : c ? std::to_string(c->pid)
+                               : ""),
                 Cell::text(host),
-                Cell::text(bg ? "unknown" : c ? fixed(c->terminal, sizeof c->terminal) : ""),
-                Cell::text(bg ? "oracle@" + host + " (" + bgName + ")"
-                              : c ? fixed(c->program, sizeof c->program) : ""),
+                Cell::text(bg  ? "unknown"
+                           : c ? fixed(c->terminal, sizeof c->terminal)
+                               : ""),
+                Cell::text(bg  ? "oracle@" + host + " (" + bgName + ")"
+                           : c ? fixed(c->program, sizeof c->program)
+                               : ""),
                 Cell::text(bg ? "BACKGROUND" : "USER"),
                 sqlCell(s.sql.load()),
                 hashCell(s.sql.load()),
@@ -926,7 +938,9 @@ std::vector<Row> Instance::rowsLocked(View v, int mySlot)
                 Cell::text(std::to_string(s.spid)),
                 Cell::text("oracle"),
                 Cell::integer(1),
-                Cell::text(bg ? "unknown" : c ? fixed(c->terminal, sizeof c->terminal) : ""),
+                Cell::text(bg  ? "unknown"
+                           : c ? fixed(c->terminal, sizeof c->terminal)
+                               : ""),
                 Cell::text(std::string("oracle@") + h +
                            (bg ? " (" + fixed(s.background, sizeof s.background) + ")" : "")),
                 bg ? Cell::integer(1) : Cell::null(),
@@ -938,9 +952,10 @@ std::vector<Row> Instance::rowsLocked(View v, int mySlot)
             if (!live(i) || (mySlot >= 0 && i != mySlot))
                 continue;
             for (const StatName &n : statNames())
-                out.push_back(Row{sidOf(i), Cell::integer(n.number),
-                                  Cell::integer(n.number == 14 ? (sh.sessions[i].state == 1)
-                                                               : sh.sessions[i].stats[n.number].load())});
+                out.push_back(
+                    Row{sidOf(i), Cell::integer(n.number),
+                        Cell::integer(n.number == 14 ? (sh.sessions[i].state == 1)
+                                                     : sh.sessions[i].stats[n.number].load())});
         }
         break;
     case View::SysStat: {

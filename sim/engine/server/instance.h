@@ -23,7 +23,7 @@ class OraError;
 
 namespace inst {
 
-constexpr int kClients = 128;     // processes attached at once
+constexpr int kClients = 128;       // processes attached at once
 constexpr int kSessionSlots = 1024; // SID = slot + 1
 constexpr int kCursorsPerSession = 96;
 constexpr int kAccessPerSession = 48;
@@ -60,9 +60,9 @@ struct SqlEntry
     int32_t used;
     int32_t refs; // cursors holding the text: never aged out while above 0
     int32_t command;
-    uint32_t length; // of the text as stored
-    uint32_t offset; // in the arena
-    int32_t next;    // bucket chain (-1: end)
+    uint32_t length;  // of the text as stored
+    uint32_t offset;  // in the arena
+    int32_t next;     // bucket chain (-1: end)
     uint32_t address; // ADDRESS, unique while the entry lives
     int64_t executions;
     int64_t parses;
@@ -82,8 +82,8 @@ struct SessionSlot
     std::atomic<int32_t> active;
     std::atomic<int32_t> command;
     std::atomic<int32_t> kill;
-    std::atomic<int32_t> sql;     // entry + 1 of the current statement
-    std::atomic<int32_t> prevSql; // entry + 1 of the one before
+    std::atomic<int32_t> sql;      // entry + 1 of the current statement
+    std::atomic<int32_t> prevSql;  // entry + 1 of the one before
     std::atomic<int64_t> lastCall; // start of the last call (status changes), seconds
     std::atomic<int64_t> stats[kStats];
     // Today's locks: the transaction (TX) and the tables it changes (TM).
@@ -165,8 +165,7 @@ public:
     // Attaches the instance of the database file `dbPath` (its state in
     // `dbPath`.sga), starting it when no live process has it. `processes` and
     // `sessions` are the limits a new instance takes.
-    static std::shared_ptr<Instance> attach(const std::string &dbPath, int processes,
-                                            int sessions);
+    static std::shared_ptr<Instance> attach(const std::string &dbPath, int processes, int sessions);
     ~Instance();
     Instance(const Instance &) = delete;
     Instance &operator=(const Instance &) = delete;

@@ -518,9 +518,8 @@ void SessionImpl::sleep(double seconds)
         checkAlive();
         if (takeCancel())
             throw oraError(1013);
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(10),
-                                                          until - std::chrono::steady_clock::now()));
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(10), until - std::chrono::steady_clock::now()));
     }
 }
 

@@ -398,8 +398,8 @@ private:
     // In the instance, where other sessions' V$SESSTAT queries read them.
     std::atomic<int64_t> *m_stats = nullptr;
     int m_slot = -1;
-    bool m_gone = false;     // killed: calls get ORA-01012
-    int m_callDepth = 0;     // calls inside calls (blocks, embedded statements)
+    bool m_gone = false;             // killed: calls get ORA-01012
+    int m_callDepth = 0;             // calls inside calls (blocks, embedded statements)
     std::atomic<int> m_callState{0}; // 1: a call runs, 2: the instance rolls back
     bool m_waitingWrite = false;
     int m_busyTimeoutMs = 5000;

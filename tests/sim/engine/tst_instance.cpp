@@ -197,10 +197,11 @@ TEST_F(InstanceTest, ProcessesSeeEachOthersSessionsAndADeadOneLeavesNothing)
     // A's transaction and its table lock, on EMP's object number.
     const std::string emp = scalar(
         *system, "SELECT OBJECT_ID FROM ALL_OBJECTS WHERE OWNER = 'SCOTT' AND OBJECT_NAME = 'EMP'");
-    EXPECT_EQ(rows(*system, "SELECT TYPE, DECODE(TYPE, 'TM', ID1, 0), LMODE, REQUEST FROM V$LOCK "
-                            "WHERE SID = " +
-                                sidA + " ORDER BY TYPE"),
-              (std::vector<std::vector<std::string>>{{"TM", emp, "3", "0"}, {"TX", "0", "6", "0"}}));
+    EXPECT_EQ(
+        rows(*system, "SELECT TYPE, DECODE(TYPE, 'TM', ID1, 0), LMODE, REQUEST FROM V$LOCK "
+                      "WHERE SID = " +
+                          sidA + " ORDER BY TYPE"),
+        (std::vector<std::vector<std::string>>{{"TM", emp, "3", "0"}, {"TX", "0", "6", "0"}}));
     EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM V$ACCESS WHERE SID = " + sidA +
                                   " AND OBJECT = 'EMP' AND TYPE = 'TABLE'"),
               "1");
@@ -254,8 +255,8 @@ TEST_F(InstanceTest, KillStopsASessionInsideItsCall)
 {
     auto system = logon("system", "manager");
     // Asleep in a block, and waiting for the test's own transaction.
-    const std::vector<std::string> calls = {
-        "BEGIN DBMS_LOCK.SLEEP(30); END;", "UPDATE DEPT SET LOC = 'Z' WHERE DEPTNO = 20"};
+    const std::vector<std::string> calls = {"BEGIN DBMS_LOCK.SLEEP(30); END;",
+                                            "UPDATE DEPT SET LOC = 'Z' WHERE DEPTNO = 20"};
     for (const std::string &sql : calls) {
         SCOPED_TRACE(sql);
         SqlChild victim("scott/tiger");
@@ -275,7 +276,8 @@ TEST_F(InstanceTest, KillStopsASessionInsideItsCall)
         const auto start = std::chrono::steady_clock::now();
         exec(*system, "ALTER SYSTEM KILL SESSION '" + id + "'");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
-        EXPECT_EQ(victim.result(), std::vector<std::string>{"ORA-00028: your session has been killed"});
+        EXPECT_EQ(victim.result(),
+                  std::vector<std::string>{"ORA-00028: your session has been killed"});
         EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM V$SESSION WHERE SID = " + sid), "0");
         exec(*system, "ROLLBACK");
     }
@@ -357,7 +359,8 @@ TEST_F(InstanceTest, AnotherProcessDdlReachesThisProcessCaches)
     EXPECT_EQ(rows(*scott, "SELECT * FROM T37"), (std::vector<std::vector<std::string>>{{"1"}}));
     EXPECT_EQ(error(*hr, "SELECT * FROM SCOTT.T37"), "ORA-00942: table or view does not exist");
     SqlChild other("scott/tiger");
-    ASSERT_EQ(other.run("ALTER TABLE T37 ADD (B NUMBER DEFAULT 2)"), std::vector<std::string>{"OK 0"});
+    ASSERT_EQ(other.run("ALTER TABLE T37 ADD (B NUMBER DEFAULT 2)"),
+              std::vector<std::string>{"OK 0"});
     ASSERT_EQ(other.run("GRANT SELECT ON T37 TO HR"), std::vector<std::string>{"OK 0"});
     EXPECT_EQ(rows(*scott, "SELECT * FROM T37"),
               (std::vector<std::vector<std::string>>{{"1", "2"}}));
