@@ -4,6 +4,7 @@
 // Target: V$SESSION within 3 times the table (medians of 15 runs).
 // Usage: bench_sessions [SESSIONS]
 #include "engine.h"
+#include "fetchdata.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,12 +21,6 @@
 using namespace vxsim;
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 int64_t readAll(Session &s, const std::string &sql)
 {
@@ -140,7 +135,7 @@ int main(int argc, char **argv)
             t.push_back(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
-        return median(t);
+        return benchkit::median(t);
     };
     const double view = time("SELECT * FROM V$SESSION");
     const double table = time("SELECT * FROM WIDE");

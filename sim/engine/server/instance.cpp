@@ -860,6 +860,12 @@ std::vector<Row> Instance::rowsLocked(View v, int mySlot)
         return false;
     };
     auto txId1 = [&](int i) { return int64_t(1 + (i + 1) % 4) * 65536 + (i + 1); };
+    auto clientOf = [&](const SessionSlot &s) {
+        return s.state == 2 || s.client < 0 ? nullptr : &sh.clients[s.client];
+    };
+    // The server's host, where the background processes run.
+    char localHost[256] = {};
+    gethostname(localHost, sizeof localHost - 1);
     switch (v) {
     case View::Session:
         for (int i = 0; i < kSessionSlots; ++i) {
@@ -867,21 +873,14 @@ std::vector<Row> Instance::rowsLocked(View v, int mySlot)
                 continue;
             const SessionSlot &s = sh.sessions[i];
             const bool bg = s.state == 2;
-            const ClientSlot *c = bg || s.client < 0 ? nullptr : &sh.clients[s.client];
+            const ClientSlot *c = clientOf(s);
             const int k = s.kill.load();
             const std::string status =
                 k == Killed ? "KILLED" : (bg || s.active.load() ? "ACTIVE" : "INACTIVE");
             const std::string user = fixed(s.user, sizeof s.user);
             const std::string schema = fixed(s.schema, sizeof s.schema);
             const std::string bgName = fixed(s.background, sizeof s.background);
-            std::string host;
-            if (!bg && c)
-                host = fixed(c->machine, sizeof c->machine);
-            else {
-                char h[256] = {};
-                gethostname(h, sizeof h - 1);
-                host = h;
-            }
+            const std::string host = c ? fixed(c->machine, sizeof c->machine) : localHost;
             out.push_back(Row{
                 Cell::raw(sessionAddress(i)),
                 sidOf(i),
@@ -929,9 +928,7 @@ std::vector<Row> Instance::rowsLocked(View v, int mySlot)
                 continue;
             const SessionSlot &s = sh.sessions[i];
             const bool bg = s.state == 2;
-            const ClientSlot *c = bg || s.client < 0 ? nullptr : &sh.clients[s.client];
-            char h[256] = {};
-            gethostname(h, sizeof h - 1);
+            const ClientSlot *c = clientOf(s);
             out.push_back(Row{
                 Cell::raw(processAddress(i)),
                 Cell::integer(i + 2),
@@ -941,7 +938,7 @@ std::vector<Row> Instance::rowsLocked(View v, int mySlot)
                 Cell::text(bg  ? "unknown"
                            : c ? fixed(c->terminal, sizeof c->terminal)
                                : ""),
-                Cell::text(std::string("oracle@") + h +
+                Cell::text(std::string("oracle@") + localHost +
                            (bg ? " (" + fixed(s.background, sizeof s.background) + ")" : "")),
                 bg ? Cell::integer(1) : Cell::null(),
             });

@@ -1391,7 +1391,18 @@ void StatementImpl::executeWork()
 
 bool StatementImpl::fetch()
 {
-    return m_session->call([&] { return fetchWork(); });
+    // Rows come one by one inside a client's fetch call: each only keeps the watcher
+    // off the connection, and a kill ends it as it ends a call.
+    if (m_session->killPending())
+        return m_session->call([&] { return fetchWork(); });
+    try {
+        SessionImpl::Hold hold(*m_session);
+        return fetchWork();
+    } catch (...) {
+        if (m_session->killPending())
+            m_session->call([] {});
+        throw;
+    }
 }
 
 bool StatementImpl::fetchWork()

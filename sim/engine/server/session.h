@@ -220,6 +220,10 @@ public:
     // False once the session's slot is gone (killed, ended).
     bool holdsSlot() const { return !m_gone && !m_closed; }
     inst::SessionSlot &slotState() { return instance().slot(m_slot); }
+    bool killPending()
+    {
+        return holdsSlot() && slotState().kill.load(std::memory_order_relaxed) != inst::NotKilled;
+    }
     bool rollBackIfIdle() override;
     // Keeps the instance's watcher off the session's connection for work outside a
     // call (freeing a statement), without a call's checks.
