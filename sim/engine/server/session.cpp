@@ -1391,9 +1391,10 @@ void StatementImpl::executeWork()
 
 bool StatementImpl::fetch()
 {
-    // Rows come one by one inside a client's fetch call: each only keeps the watcher
-    // off the connection, and a kill ends it as it ends a call.
-    if (m_session->killPending())
+    // Rows come one by one inside a client's fetch call: the first, where the query
+    // runs, is a call of its own (ACTIVE), each later one only keeps the watcher off
+    // the connection; a kill ends either as it ends a call.
+    if (m_rowCount == 0 || m_session->killPending())
         return m_session->call([&] { return fetchWork(); });
     try {
         SessionImpl::Hold hold(*m_session);

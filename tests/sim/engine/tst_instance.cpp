@@ -417,3 +417,25 @@ TEST_F(InstanceTest, SqlTextComesInPiecesOfSixtyFourWithBlanksForLineEnds)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InstanceTest, KillReachesASessionOfTheKillersOwnProcess)
+{
+    auto system = logon("system", "manager");
+    auto scott = logon("scott", "tiger");
+    exec(*scott, "DELETE FROM BONUS");
+    exec(*scott, "INSERT INTO BONUS (ENAME) VALUES ('X')");
+    const std::string id =
+        scalar(*system, "SELECT SID || ',' || SERIAL# FROM V$SESSION WHERE SID = " +
+                            std::to_string(scott->sid()));
+    exec(*system, "ALTER SYSTEM KILL SESSION '" + id + "'");
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM SCOTT.BONUS"), "0");
+    EXPECT_EQ(exec(*system, "INSERT INTO SCOTT.BONUS (ENAME) VALUES ('Y')"), 1);
+    exec(*system, "ROLLBACK");
+    EXPECT_EQ(error(*scott, "SELECT * FROM DUAL"), "ORA-00028: your session has been killed");
+    EXPECT_EQ(error(*scott, "SELECT * FROM DUAL"), "ORA-01012: not logged on");
+    EXPECT_THROW(scott->commit(), vxsim::OraError);
+}
+
+} // namespace
