@@ -2174,6 +2174,11 @@ std::vector<Val> *packageState(SessionImpl &s, StatementImpl &c, const std::shar
     }
     u->active = outerActive;
     st.ready = true;
+    if (!st.listed && s.holdsSlot()) {
+        // The session holds the package's state: V$ACCESS lists it.
+        s.instance().addAccess(s.slot(), {u->objectId});
+        st.listed = true;
+    }
     return &st.globals;
 }
 

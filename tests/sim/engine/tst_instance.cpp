@@ -439,3 +439,22 @@ TEST_F(InstanceTest, KillReachesASessionOfTheKillersOwnProcess)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InstanceTest, AccessListsWhatCursorsNameAndThePackagesWhoseStateTheSessionHolds)
+{
+    auto system = logon("system", "manager");
+    auto scott = logon("scott", "tiger");
+    exec(*scott, "CREATE PACKAGE P37 AS n NUMBER := 1; END;");
+    exec(*scott, "BEGIN P37.n := P37.n + 1; END;");
+    auto st = scott->prepare("SELECT * FROM DEPT, SALGRADE");
+    st->execute();
+    const auto access = rows(
+        *system, "SELECT OBJECT, TYPE FROM V$ACCESS WHERE SID = " + std::to_string(scott->sid()) +
+                     " AND OWNER = 'SCOTT' ORDER BY OBJECT");
+    EXPECT_EQ(access, (std::vector<std::vector<std::string>>{
+                          {"DEPT", "TABLE"}, {"P37", "PACKAGE"}, {"SALGRADE", "TABLE"}}));
+}
+
+} // namespace
