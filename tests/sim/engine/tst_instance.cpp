@@ -458,3 +458,26 @@ TEST_F(InstanceTest, AccessListsWhatCursorsNameAndThePackagesWhoseStateTheSessio
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(InstanceTest, SystemStatisticsKeepWhatEndedSessionsDid)
+{
+    auto system = logon("system", "manager");
+    const auto stat = [&](const std::string &name) {
+        return std::stoll(
+            scalar(*system, "SELECT VALUE FROM V$SYSSTAT WHERE NAME = '" + name + "'"));
+    };
+    const long long logons = stat("logons cumulative");
+    const long long executes = stat("execute count");
+    {
+        SqlChild child("scott/tiger");
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(child.run("SELECT COUNT(*) FROM DEPT").size(), 2u);
+    }
+    EXPECT_EQ(stat("logons cumulative"), logons + 1);
+    EXPECT_GE(stat("execute count"), executes + 5 + 2);
+    EXPECT_EQ(stat("logons current"), 1);
+}
+
+} // namespace
