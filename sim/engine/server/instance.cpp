@@ -866,14 +866,16 @@ std::vector<Row> Instance::rowsLocked(View v, int mySlot)
     // The server's host, where the background processes run.
     char localHost[256] = {};
     gethostname(localHost, sizeof localHost - 1);
+    // Every session, background ones included, with its client (none for those).
+    auto eachSession =
+        [&](const std::function<void(int, const SessionSlot &, bool, const ClientSlot *)> &f) {
+            for (int i = 0; i < kSessionSlots; ++i)
+                if (live(i))
+                    f(i, sh.sessions[i], sh.sessions[i].state == 2, clientOf(sh.sessions[i]));
+        };
     switch (v) {
     case View::Session:
-        for (int i = 0; i < kSessionSlots; ++i) {
-            if (!live(i))
-                continue;
-            const SessionSlot &s = sh.sessions[i];
-            const bool bg = s.state == 2;
-            const ClientSlot *c = clientOf(s);
+        eachSession([&](int i, const SessionSlot &s, bool bg, const ClientSlot *c) {
             const int k = s.kill.load();
             const std::string status =
                 k == Killed ? "KILLED" : (bg || s.active.load() ? "ACTIVE" : "INACTIVE");
@@ -920,15 +922,10 @@ std::vector<Row> Instance::rowsLocked(View v, int mySlot)
                 Cell::text(dateText(s.logonTime)),
                 Cell::integer(now - (bg ? s.logonTime : s.lastCall.load())),
             });
-        }
+        });
         break;
     case View::Process:
-        for (int i = 0; i < kSessionSlots; ++i) {
-            if (!live(i))
-                continue;
-            const SessionSlot &s = sh.sessions[i];
-            const bool bg = s.state == 2;
-            const ClientSlot *c = clientOf(s);
+        eachSession([&](int i, const SessionSlot &s, bool bg, const ClientSlot *c) {
             out.push_back(Row{
                 Cell::raw(processAddress(i)),
                 Cell::integer(i + 2),
@@ -942,7 +939,7 @@ std::vector<Row> Instance::rowsLocked(View v, int mySlot)
                            (bg ? " (" + fixed(s.background, sizeof s.background) + ")" : "")),
                 bg ? Cell::integer(1) : Cell::null(),
             });
-        }
+        });
         break;
     case View::SessStat:
         for (int i = 0; i < kSessionSlots; ++i) {

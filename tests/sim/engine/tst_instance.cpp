@@ -416,10 +416,6 @@ TEST_F(InstanceTest, SqlTextComesInPiecesOfSixtyFourWithBlanksForLineEnds)
               "2");
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(InstanceTest, KillReachesASessionOfTheKillersOwnProcess)
 {
     auto system = logon("system", "manager");
@@ -438,10 +434,6 @@ TEST_F(InstanceTest, KillReachesASessionOfTheKillersOwnProcess)
     EXPECT_THROW(scott->commit(), vxsim::OraError);
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(InstanceTest, AccessListsWhatCursorsNameAndThePackagesWhoseStateTheSessionHolds)
 {
     auto system = logon("system", "manager");
@@ -456,10 +448,6 @@ TEST_F(InstanceTest, AccessListsWhatCursorsNameAndThePackagesWhoseStateTheSessio
     EXPECT_EQ(access, (std::vector<std::vector<std::string>>{
                           {"DEPT", "TABLE"}, {"P37", "PACKAGE"}, {"SALGRADE", "TABLE"}}));
 }
-
-} // namespace
-
-namespace {
 
 TEST_F(InstanceTest, SystemStatisticsKeepWhatEndedSessionsDid)
 {
