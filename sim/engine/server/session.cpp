@@ -1397,6 +1397,10 @@ bool StatementImpl::fetch()
     if (m_rowCount == 0 || m_session->killPending())
         return m_session->call([&] { return fetchWork(); });
     try {
+        // The watcher only ever touches the session's own connection, never the one
+        // that reads outside transactions.
+        if (m_stConn != m_session->conn())
+            return fetchWork();
         SessionImpl::Hold hold(*m_session);
         return fetchWork();
     } catch (...) {
