@@ -227,7 +227,12 @@ TEST_F(InstanceTest, SidsAreReusedWithAGrowingSerial)
     auto again = logon("scott", "tiger");
     EXPECT_EQ(again->sid(), sid);
     EXPECT_EQ(scalar(*system, "SELECT SERIAL# FROM V$SESSION WHERE SID = " + std::to_string(sid)),
-              std::to_string(std::stoi(serial) + 1));
+              std::to_string(
+                  std::stoi(serial) +
+                  1)); // Each session has its dedicated server, with a process number of its own.
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(DISTINCT A.SPID) FROM V$PROCESS A, V$SESSION B WHERE "
+                              "A.ADDR = B.PADDR"),
+              scalar(*system, "SELECT COUNT(*) FROM V$SESSION"));
 }
 
 TEST_F(InstanceTest, KillOfAnIdleSessionUndoesItsWorkAtOnce)
