@@ -72,7 +72,8 @@ std::string databaseFile(const fs::path &folder)
     for (const auto &e : fs::directory_iterator(folder)) {
         const std::string n = e.path().filename().string();
         if (e.is_regular_file() && n.find("-wal") == std::string::npos &&
-            n.find("-shm") == std::string::npos && n.find("-journal") == std::string::npos)
+            n.find("-shm") == std::string::npos && n.find("-journal") == std::string::npos &&
+            n.find(".sga") == std::string::npos) // the instance's state beside the file
             return e.path().string();
     }
     die("no database file in " + folder.string());
@@ -86,7 +87,8 @@ void settle(const Workspace &workspace)
     for (const auto &e : fs::recursive_directory_iterator(workspace.dataDir(), ec)) {
         const std::string n = e.path().filename().string();
         if (!e.is_regular_file() || n.find("-wal") != std::string::npos ||
-            n.find("-shm") != std::string::npos || n.find("-journal") != std::string::npos)
+            n.find("-shm") != std::string::npos || n.find("-journal") != std::string::npos ||
+            n.find(".sga") != std::string::npos)
             continue;
         sqlite3 *db = nullptr;
         if (sqlite3_open_v2(e.path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)

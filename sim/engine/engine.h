@@ -289,6 +289,10 @@ void copyDatabase(const std::string &fromDir, const std::string &toDir);
 // Sets the version banner a database reports (to emulate 8.0 / 8.1 servers).
 void setServerBanner(const std::string &dataDir, const std::string &name,
                      const std::string &banner);
+// Sets a server parameter of a database: "processes" and "sessions" limit the
+// instance that starts next (default 150 and 170).
+void setServerParameter(const std::string &dataDir, const std::string &name, const std::string &key,
+                        const std::string &value);
 
 // Splits a script into statements: ";" at the end of a line ends one, and so does a
 // line holding only "/" (PL/SQL blocks and CREATE PROCEDURE/FUNCTION/PACKAGE/TRIGGER/

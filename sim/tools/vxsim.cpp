@@ -77,17 +77,20 @@ public:
     {
     }
 
-    void run(const std::string &text, const std::string &dir, int depth = 0)
+    // Runs each statement as soon as its last line arrives and shows its result at
+    // once, so that a pipe can hold a session open and drive it.
+    void run(std::istream &in, const std::string &dir, int depth = 0)
     {
-        std::istringstream in(text);
         std::string line, buf;
         while (!m_stop && std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             if (vxsim::splitScript(buf).empty()) {
                 buf.clear();
-                if (command(line, dir, depth))
+                if (command(line, dir, depth)) {
+                    std::cout.flush();
                     continue;
+                }
             }
             buf += substitute(line) + "\n";
             // A statement is complete when a sentinel after it stays separate.
@@ -96,6 +99,7 @@ public:
                 for (size_t i = 0; i + 1 < parts.size() && !m_stop; ++i)
                     statement(parts[i]);
                 buf.clear();
+                std::cout.flush();
             }
         }
         for (const std::string &sql : vxsim::splitScript(buf))
@@ -384,7 +388,7 @@ private:
             std::stringstream text;
             text << in.rdbuf();
             const size_t slash = path.rfind('/');
-            run(text.str(), slash == std::string::npos ? std::string(".") : path.substr(0, slash),
+            run(text, slash == std::string::npos ? std::string(".") : path.substr(0, slash),
                 depth + 1);
             return true;
         }
@@ -843,10 +847,8 @@ int runSql(const std::string &name, const std::string &credentials, std::istream
         std::cerr << e.message() << '\n';
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     ScriptRunner runner(name, std::move(session));
-    runner.run(text.str(), dir);
+    runner.run(in, dir);
     return runner.finish();
 }
 

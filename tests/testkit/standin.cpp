@@ -260,7 +260,8 @@ void setAccountStatus(const QString &folder, const QString &user, const QString 
 {
     const QStringList files = QDir(folder).entryList(QDir::Files);
     for (const QString &f : files) {
-        if (f.contains("-wal") || f.contains("-shm") || f.contains("-journal"))
+        if (f.contains("-wal") || f.contains("-shm") || f.contains("-journal") ||
+            f.endsWith(".sga"))
             continue;
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open(QDir(folder).filePath(f).toUtf8().constData(), &db), SQLITE_OK);

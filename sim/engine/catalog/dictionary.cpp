@@ -8,7 +8,7 @@ namespace vxsim {
 namespace {
 
 // One column of a view: name, type ("V30" VARCHAR2(30), "C1" CHAR(1), "N" NUMBER,
-// "D" DATE, "L" LONG) and the SQLite expression giving its value.
+// "D" DATE, "L" LONG, "R8" RAW(8)) and the SQLite expression giving its value.
 struct Col
 {
     const char *name;
@@ -502,30 +502,126 @@ const std::vector<Def> &definitions()
          "UNION ALL SELECT 'CORE' || char(9) || $VERSION || char(9) || 'Production' "
          "UNION ALL SELECT 'TNS for Linux: Version ' || $VERSION || ' - Production' "
          "UNION ALL SELECT 'NLSRTL Version ' || $VERSION || ' - Production') x"},
+        // The instance's views read its shared state through the vx_v_* virtual tables.
         {"V$MYSTAT",
-         {{"SID", "N", "$SID"},
-          {"STATISTIC#", "N", "x.n"},
-          {"VALUE", "N", "coalesce(vx_sesstat($SID, x.n), 0)"}},
-         "FROM ($STATNUMS) x"},
-        // Counters the engine keeps as it parses, executes and fetches.
+         {{"SID", "N", "x.sid"}, {"STATISTIC#", "N", "x.statistic"}, {"VALUE", "N", "x.value"}},
+         "FROM vx_v_mystat x"},
         {"V$SESSTAT",
-         {{"SID", "N", "CAST(s.value AS INTEGER)"},
-          {"STATISTIC#", "N", "x.n"},
-          {"VALUE", "N", "coalesce(vx_sesstat(s.value, x.n), 0)"}},
-         "FROM json_each(vx_session_ids()) s, ($STATNUMS) x"},
+         {{"SID", "N", "x.sid"}, {"STATISTIC#", "N", "x.statistic"}, {"VALUE", "N", "x.value"}},
+         "FROM vx_v_sesstat x"},
         {"V$STATNAME",
-         {{"STATISTIC#", "N", "x.n"}, {"NAME", "V64", "x.name"}, {"CLASS", "N", "x.class"}},
-         "FROM (SELECT 0 AS n, 'recursive calls' AS name, 1 AS class UNION ALL SELECT 1, 'db block "
-         "gets', 8 "
-         "UNION ALL SELECT 2, 'consistent gets', 8 UNION ALL SELECT 3, 'physical reads', 8 "
-         "UNION ALL SELECT 4, 'redo size', 2 UNION ALL SELECT 5, 'bytes sent via SQL*Net to "
-         "client', 1 "
-         "UNION ALL SELECT 6, 'bytes received via SQL*Net from client', 1 "
-         "UNION ALL SELECT 7, 'SQL*Net roundtrips to/from client', 1 UNION ALL SELECT 8, 'sorts "
-         "(memory)', 64 "
-         "UNION ALL SELECT 9, 'sorts (disk)', 64 UNION ALL SELECT 10, 'rows processed', 1 "
-         "UNION ALL SELECT 11, 'execute count', 1 UNION ALL SELECT 12, 'parse count (total)', 64) "
-         "x"},
+         {{"STATISTIC#", "N", "x.statistic"}, {"NAME", "V64", "x.name"}, {"CLASS", "N", "x.class"}},
+         "FROM vx_v_sysstat x"},
+        {"V$SYSSTAT",
+         {{"STATISTIC#", "N", "x.statistic"},
+          {"NAME", "V64", "x.name"},
+          {"CLASS", "N", "x.class"},
+          {"VALUE", "N", "x.value"}},
+         "FROM vx_v_sysstat x"},
+        {"V$SESSION",
+         {{"SADDR", "R8", "x.saddr"},
+          {"SID", "N", "x.sid"},
+          {"SERIAL#", "N", "x.serial"},
+          {"AUDSID", "N", "x.audsid"},
+          {"PADDR", "R8", "x.paddr"},
+          {"USER#", "N", "x.user_no"},
+          {"USERNAME", "V30", "x.username"},
+          {"COMMAND", "N", "x.command"},
+          {"OWNERID", "N", "2147483644"},
+          {"TADDR", "V16", "hex(x.taddr)"},
+          {"LOCKWAIT", "V16", "hex(x.lockwait)"},
+          {"STATUS", "V8", "x.status"},
+          {"SERVER", "V9", "x.server"},
+          {"SCHEMA#", "N", "x.schema_no"},
+          {"SCHEMANAME", "V30", "x.schemaname"},
+          {"OSUSER", "V30", "x.osuser"},
+          {"PROCESS", "V12", "x.process"},
+          {"MACHINE", "V64", "x.machine"},
+          {"TERMINAL", "V30", "x.terminal"},
+          {"PROGRAM", "V512", "x.program"},
+          {"TYPE", "V10", "x.type"},
+          {"SQL_ADDRESS", "R8", "x.sql_address"},
+          {"SQL_HASH_VALUE", "N", "x.sql_hash_value"},
+          {"PREV_SQL_ADDR", "R8", "x.prev_sql_addr"},
+          {"PREV_HASH_VALUE", "N", "x.prev_hash_value"},
+          {"MODULE", "V48", "x.module"},
+          {"ACTION", "V32", "NULL"},
+          {"CLIENT_INFO", "V64", "NULL"},
+          {"ROW_WAIT_OBJ#", "N", "-1"},
+          {"LOGON_TIME", "D", "x.logon_time"},
+          {"LAST_CALL_ET", "N", "x.last_call_et"}},
+         "FROM vx_v_session x"},
+        {"V$PROCESS",
+         {{"ADDR", "R8", "x.addr"},
+          {"PID", "N", "x.pid"},
+          {"SPID", "V12", "x.spid"},
+          {"USERNAME", "V15", "x.username"},
+          {"SERIAL#", "N", "x.serial"},
+          {"TERMINAL", "V30", "x.terminal"},
+          {"PROGRAM", "V48", "x.program"},
+          {"BACKGROUND", "V1", "x.background"},
+          {"LATCHWAIT", "V8", "NULL"},
+          {"LATCHSPIN", "V8", "NULL"}},
+         "FROM vx_v_process x"},
+        {"V$OPEN_CURSOR",
+         {{"SADDR", "R8", "x.saddr"},
+          {"SID", "N", "x.sid"},
+          {"USER_NAME", "V30", "x.user_name"},
+          {"ADDRESS", "R8", "x.address"},
+          {"HASH_VALUE", "N", "x.hash_value"},
+          {"SQL_TEXT", "V60", "x.sql_text"}},
+         "FROM vx_v_open_cursor x"},
+        {"V$SQLAREA",
+         {{"SQL_TEXT", "V1000", "x.sql_text"},
+          {"SHARABLE_MEM", "N", "x.sharable_mem"},
+          {"VERSION_COUNT", "N", "1"},
+          {"LOADED_VERSIONS", "N", "1"},
+          {"OPEN_VERSIONS", "N", "x.open_versions"},
+          {"USERS_OPENING", "N", "x.users_opening"},
+          {"EXECUTIONS", "N", "x.executions"},
+          {"USERS_EXECUTING", "N", "0"},
+          {"LOADS", "N", "x.loads"},
+          {"PARSE_CALLS", "N", "x.parse_calls"},
+          {"COMMAND_TYPE", "N", "x.command_type"},
+          {"ADDRESS", "R8", "x.address"},
+          {"HASH_VALUE", "N", "x.hash_value"}},
+         "FROM vx_v_sqlarea x"},
+        {"V$SQLTEXT",
+         {{"ADDRESS", "R8", "x.address"},
+          {"HASH_VALUE", "N", "x.hash_value"},
+          {"COMMAND_TYPE", "N", "x.command_type"},
+          {"PIECE", "N", "x.piece"},
+          {"SQL_TEXT", "V64", "x.sql_text"}},
+         "FROM vx_v_sqltext x"},
+        {"V$ACCESS",
+         {{"SID", "N", "x.sid"},
+          {"OWNER", "V64", "o.owner"},
+          {"OBJECT", "V1000", "o.name"},
+          {"TYPE", "V24", "o.object_type"}},
+         "FROM vx_v_access x JOIN vx_object o ON o.object_id = x.object_id"},
+        {"V$LOCK",
+         {{"ADDR", "R8", "x.addr"},
+          {"KADDR", "R8", "x.addr"},
+          {"SID", "N", "x.sid"},
+          {"TYPE", "V2", "x.type"},
+          {"ID1", "N", "x.id1"},
+          {"ID2", "N", "x.id2"},
+          {"LMODE", "N", "x.lmode"},
+          {"REQUEST", "N", "x.request"},
+          {"CTIME", "N", "x.ctime"},
+          {"BLOCK", "N", "x.block"}},
+         "FROM vx_v_lock x"},
+        {"V$TRANSACTION",
+         {{"ADDR", "R8", "x.addr"},
+          {"XIDUSN", "N", "x.xidusn"},
+          {"XIDSLOT", "N", "x.xidslot"},
+          {"XIDSQN", "N", "x.xidsqn"},
+          {"STATUS", "V16", "x.status"},
+          {"START_TIME", "V20", "x.start_time"},
+          {"SES_ADDR", "R8", "x.ses_addr"},
+          {"USED_UBLK", "N", "x.used_ublk"},
+          {"USED_UREC", "N", "x.used_urec"}},
+         "FROM vx_v_transaction x"},
         {"V$PARAMETER",
          {{"NUM", "N", "x.num"},
           {"NAME", "V64", "x.name"},
@@ -1017,6 +1113,10 @@ ColumnMeta columnOf(const Col &c, int id)
     case 'L':
         m.type = "LONG";
         break;
+    case 'R':
+        m.type = "RAW";
+        m.length = std::stoi(t.substr(1));
+        break;
     default:
         m.type = "NUMBER";
         m.length = 22;
@@ -1202,9 +1302,6 @@ std::string dictionarySql(const DictionaryView &view, const SessionIdentity &ctx
                       "p.object_id)"
                 : "(" + objects + ")");
     }
-    replaceAll(sql, "$STATNUMS",
-               "WITH RECURSIVE k(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM k WHERE n < 12) "
-               "SELECT n FROM k");
     replaceAll(sql, "$SID", std::to_string(ctx.sid));
     if (sql.find("$VERSION") != std::string::npos || sql.find("$BANNER") != std::string::npos ||
         sql.find("$PRODUCT") != std::string::npos || sql.find("$DBNAME") != std::string::npos) {

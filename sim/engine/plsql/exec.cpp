@@ -1651,7 +1651,11 @@ struct Exec
             assign(*st.a[0], std::move(coll));
             assign(*st.a[1], Val::integer(got));
         } else if (p == "DBMS_LOCK.SLEEP") {
-            // Nothing waits in the stand-in.
+            if (!st.a.empty()) {
+                const Val v = toNum(eval(*st.a[0]));
+                if (!v.isNull())
+                    s.sleep(v.k == Val::Int ? double(v.i) : decOf(v).toDouble());
+            }
         }
     }
 
@@ -2170,6 +2174,11 @@ std::vector<Val> *packageState(SessionImpl &s, StatementImpl &c, const std::shar
     }
     u->active = outerActive;
     st.ready = true;
+    if (!st.listed && s.holdsSlot()) {
+        // The session holds the package's state: V$ACCESS lists it.
+        s.instance().addAccess(s.slot(), {u->objectId});
+        st.listed = true;
+    }
     return &st.globals;
 }
 

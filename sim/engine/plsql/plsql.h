@@ -495,6 +495,7 @@ public:
         std::vector<Val> globals;
         bool ready = false;
         bool hadState = false;
+        bool listed = false; // in V$ACCESS for the session
     };
     std::map<int64_t, Package> packages;
     // Functions called from SQL, by the number their calls carry.

@@ -291,9 +291,19 @@ std::shared_ptr<DbShared> sharedDb(const std::string &name, const std::string &p
     if (it != g_dbs.end())
         if (auto p = it->second.lock())
             return p;
-    auto p = std::make_shared<DbShared>();
-    p->name = name;
-    p->path = path;
+    // The limits a starting instance takes, as its parameter file would give them.
+    int processes = 150, sessions = 170;
+    if (sqlite3 *db = openFile(path, false)) {
+        try {
+            Catalog c(db);
+            processes = std::max(4, std::atoi(c.config("processes", "150").c_str()));
+            sessions = std::max(4, std::atoi(c.config("sessions", "170").c_str()));
+        } catch (const OraError &) {
+        }
+        sqlite3_close_v2(db);
+    }
+    auto p =
+        std::make_shared<DbShared>(name, path, inst::Instance::attach(path, processes, sessions));
     g_dbs[key] = p;
     return p;
 }
@@ -602,13 +612,21 @@ void createDatabaseFiles(const std::string &dataDir, const std::string &nameIn, 
 
 void setServerBanner(const std::string &dataDir, const std::string &name, const std::string &banner)
 {
+    setServerParameter(dataDir, name, "banner", banner);
+}
+
+void setServerParameter(const std::string &dataDir, const std::string &name, const std::string &key,
+                        const std::string &value)
+{
     const std::string path = databaseFile(dataDir, sql::upperAscii(name));
     if (!fs::exists(path))
         throw oraError(12154);
     sqlite3 *db = openFile(path, false);
     try {
         Catalog c(db);
-        c.setConfig("banner", banner);
+        c.setConfig(key, value);
+        // Sessions of every process see the change at their next call.
+        ++sharedDb(sql::upperAscii(name), path)->ddlGeneration;
     } catch (...) {
         sqlite3_close_v2(db);
         throw;
@@ -644,6 +662,9 @@ void copyDatabase(const std::string &fromDir, const std::string &toDir)
     const std::string toName = fs::path(toDir).filename().string();
     for (const auto &e : fs::directory_iterator(fromDir, ec)) {
         std::string f = e.path().filename().string();
+        // The instance's state belongs to the running instance, not to the copy.
+        if (f.size() > 4 && f.compare(f.size() - 4, 4, ".sga") == 0)
+            continue;
         if (f.rfind(fromName + ".db", 0) == 0)
             f = toName + f.substr(fromName.size());
         fs::copy_file(e.path(), fs::path(toDir) / f, fs::copy_options::overwrite_existing, ec);

@@ -817,12 +817,9 @@ void DdlExecutor::alterSequence(const sql::Statement &s)
         set("order_flag", *s.order ? "Y" : "N");
     if (s.cache)
         set("cache_size", std::to_string(*s.cache));
-    std::lock_guard<std::mutex> lock(m_db->mutex);
-    auto it = m_db->sequences.find(o.id);
-    if (it != m_db->sequences.end()) {
-        set("next_value", std::to_string(it->second.next));
-        m_db->sequences.erase(it);
-    }
+    // The instance's cache gives way to the new definition, from where it stood.
+    if (std::optional<int64_t> next = m_db->instance->forgetSequence(o.id))
+        set("next_value", std::to_string(*next));
 }
 
 void DdlExecutor::dropStatement(const sql::Statement &s)
@@ -1413,8 +1410,7 @@ void DdlExecutor::dropObject(const ObjectMeta &o, bool cascade)
         return;
     }
     if (o.type == "SEQUENCE") {
-        std::lock_guard<std::mutex> lock(m_db->mutex);
-        m_db->sequences.erase(id);
+        m_db->instance->forgetSequence(id);
         m_session.forgetSequence(id);
         del("DELETE FROM vx_sequence WHERE object_id=?1");
     }
@@ -1509,7 +1505,7 @@ void DdlExecutor::userDdl(const sql::Statement &s)
             throw oraError(role ? 1919 : 1918, {name});
     }
     if (!role) {
-        if (userConnected(name, this))
+        if (m_db->instance->userConnected(name, m_session.slot()))
             throw oraError(1940);
         std::vector<int64_t> objs;
         Stmt o(m_conn, "SELECT object_id FROM vx_object WHERE owner=?1 AND namespace=1 ORDER BY "

@@ -5,7 +5,9 @@
 #include "values/oravalue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace vxsim {
@@ -14,8 +16,6 @@ namespace {
 
 std::mutex g_registryMutex;
 std::set<SessionImpl *> g_sessions;
-std::atomic<int> g_nextSid{10};
-std::atomic<int64_t> g_nextTxn{1};
 
 bool isDdl(sql::StmtType t)
 {
@@ -51,34 +51,104 @@ bool isDdl(sql::StmtType t)
 
 } // namespace
 
-bool userConnected(const std::string &user, const void *except)
+int commandCode(const sql::Statement &s)
 {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    for (SessionImpl *s : g_sessions)
-        if (s != except && s->userName() == user)
-            return true;
-    return false;
-}
-
-std::optional<int64_t> sessionStatistic(const DbShared *db, int64_t sid, int number)
-{
-    if (number < 0 || number >= int(Stat::Count))
-        return std::nullopt;
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    for (SessionImpl *s : g_sessions)
-        if (s->shared() == db && s->sid() == sid)
-            return s->statistic(number);
-    return std::nullopt;
-}
-
-std::string sessionIdsJson(const DbShared *db)
-{
-    std::string out = "[";
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    for (SessionImpl *s : g_sessions)
-        if (s->shared() == db)
-            out += (out.size() > 1 ? "," : "") + std::to_string(s->sid());
-    return out + "]";
+    using T = sql::StmtType;
+    const std::string &o = s.objectType;
+    auto unit = [&](const std::string &u, int proc, int func, int pkg, int body, int trig,
+                    int type) {
+        if (u == "FUNCTION")
+            return func;
+        if (u == "PACKAGE")
+            return pkg;
+        if (u == "PACKAGE BODY" || u == "BODY")
+            return body;
+        if (u == "TRIGGER")
+            return trig;
+        if (u.rfind("TYPE", 0) == 0)
+            return type;
+        return proc;
+    };
+    switch (s.type) {
+    case T::Select:
+        return 3;
+    case T::Insert:
+        return 2;
+    case T::Update:
+        return 6;
+    case T::Delete:
+        return 7;
+    case T::CreateTable:
+        return 1;
+    case T::CreateIndex:
+        return 9;
+    case T::CreateView:
+        return 21;
+    case T::CreateSequence:
+        return 13;
+    case T::CreateUser:
+        return 51;
+    case T::CreateRole:
+        return 52;
+    case T::CreateSynonym:
+        return 19;
+    case T::CreatePlsql:
+        return unit(s.unitType, 24, 91, 94, 97, 59, 77);
+    case T::AlterPlsql:
+        return unit(s.unitType, 25, 92, 95, 98, 60, 80);
+    case T::AlterUser:
+        return 43;
+    case T::AlterTable:
+        return 15;
+    case T::AlterSession:
+        return 42;
+    case T::AlterSequence:
+        return 14;
+    case T::AlterView:
+        return 88;
+    case T::AlterIndex:
+        return 11;
+    case T::Drop:
+        if (o == "TABLE")
+            return 12;
+        if (o == "INDEX")
+            return 10;
+        if (o == "VIEW")
+            return 22;
+        if (o == "SEQUENCE")
+            return 16;
+        if (o == "SYNONYM" || o == "PUBLIC SYNONYM")
+            return 20;
+        if (o == "USER")
+            return 53;
+        if (o == "ROLE")
+            return 54;
+        return unit(o, 68, 93, 96, 99, 61, 78);
+    case T::Grant:
+        return 17;
+    case T::Revoke:
+        return 18;
+    case T::Commit:
+        return 44;
+    case T::Rollback:
+        return 45;
+    case T::Savepoint:
+        return 46;
+    case T::Comment:
+        return 29;
+    case T::Rename:
+        return 28;
+    case T::Truncate:
+        return 85;
+    case T::Analyze:
+        return 62;
+    case T::ExplainPlan:
+        return 50;
+    case T::AlterSystem:
+        return 49;
+    default:
+        return 0;
+    }
 }
 
 void breakSessionsImpl(const std::string &user)
@@ -108,14 +178,24 @@ UnitRuntimeFactory unitRuntimeFactory()
 SessionImpl::SessionImpl(std::shared_ptr<DbShared> db, sqlite3 *conn, sqlite3 *readConn,
                          std::string user, int64_t uid)
     : m_db(std::move(db)), m_conn(conn), m_readConn(readConn), m_user(std::move(user)), m_uid(uid),
-      m_sid(g_nextSid++), m_catalog(conn)
+      m_sid(0), m_catalog(conn)
 {
+    try {
+        m_slot = instance().openSession(m_user, m_uid, this);
+    } catch (...) {
+        sqlite3_close_v2(m_readConn);
+        throw;
+    }
+    m_sid = instance().sid(m_slot);
+    m_stats = slotState().stats;
+    sqlite3_busy_handler(m_conn, busyHandler, this);
     funcs.user = m_user;
     funcs.uid = m_uid;
     funcs.sid = m_sid;
     for (sqlite3 *c : {m_conn, m_readConn}) {
         ora::registerFunctions(c, &funcs);
         registerEngineFunctions(c, this);
+        registerInstanceViews(c, this);
     }
     m_units = unitRuntimeFactory()(*this);
     m_ddl = std::make_unique<DdlExecutor>(*this);
@@ -135,7 +215,7 @@ void SessionImpl::end()
 {
     if (m_closed)
         return;
-    if (m_inTxn && m_broken.load() == 0) {
+    if (m_inTxn && m_broken.load() == 0 && !m_gone && slotState().kill.load() == 0) {
         try {
             commit();
         } catch (...) {
@@ -150,16 +230,22 @@ void SessionImpl::close()
 {
     if (m_closed)
         return;
-    m_closed = true;
     {
         std::lock_guard<std::mutex> lock(g_registryMutex);
         g_sessions.erase(this);
     }
+    // Out of the instance first, so that its watcher no longer reaches the session.
+    const bool gone = m_gone;
+    if (!m_gone)
+        instance().closeSession(m_slot);
+    m_gone = true;
+    m_closed = true;
     if (m_inTxn) {
         sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
         m_inTxn = false;
     }
-    persistSequences();
+    if (!gone)
+        persistSequences();
     for (auto &[text, q] : m_queryCache)
         sqlite3_finalize(q.st);
     m_queryCache.clear();
@@ -178,6 +264,8 @@ std::optional<SessionImpl::CachedQuery> SessionImpl::takeCachedQuery(const std::
     if (q.generation != m_db->ddlGeneration.load()) {
         // The catalog changed: the text is parsed again.
         sqlite3_finalize(q.st);
+        instance().releaseSql(m_slot, q.sqlRef);
+        instance().removeAccess(m_slot, q.objects);
         return std::nullopt;
     }
     return q;
@@ -185,17 +273,26 @@ std::optional<SessionImpl::CachedQuery> SessionImpl::takeCachedQuery(const std::
 
 void SessionImpl::cacheQuery(const std::string &text, CachedQuery q)
 {
-    if (m_closed || q.generation != m_db->ddlGeneration.load()) {
+    if (!holdsSlot() || q.generation != m_db->ddlGeneration.load()) {
         sqlite3_finalize(q.st);
+        if (holdsSlot()) {
+            instance().releaseSql(m_slot, q.sqlRef);
+            instance().removeAccess(m_slot, q.objects);
+        }
         return;
     }
+    auto drop = [&](CachedQuery &old) {
+        sqlite3_finalize(old.st);
+        instance().releaseSql(m_slot, old.sqlRef);
+        instance().removeAccess(m_slot, old.objects);
+    };
     if (m_queryCache.size() >= 64) {
-        sqlite3_finalize(m_queryCache.begin()->second.st);
+        drop(m_queryCache.begin()->second);
         m_queryCache.erase(m_queryCache.begin());
     }
     auto it = m_queryCache.find(text);
     if (it != m_queryCache.end()) {
-        sqlite3_finalize(it->second.st);
+        drop(it->second);
         it->second = std::move(q);
     } else {
         m_queryCache.emplace(text, std::move(q));
@@ -204,8 +301,12 @@ void SessionImpl::cacheQuery(const std::string &text, CachedQuery q)
 
 void SessionImpl::checkAlive()
 {
+    if (m_gone && !m_closed)
+        throw oraError(1012);
     if (m_closed)
         throw oraError(3114);
+    if (slotState().kill.load(std::memory_order_relaxed) != inst::NotKilled)
+        throw oraError(28);
     int b = m_broken.load();
     if (b == 1) {
         m_broken = 2;
@@ -247,23 +348,207 @@ TranslateContext &SessionImpl::context()
 
 std::unique_ptr<Statement> SessionImpl::prepare(std::string_view sql)
 {
-    checkAlive();
-    return std::make_unique<StatementImpl>(this, sql);
+    return call([&]() -> std::unique_ptr<Statement> {
+        checkAlive();
+        return std::make_unique<StatementImpl>(this, sql);
+    });
+}
+
+// ---- calls and kills -------------------------------------------------------------------
+
+void SessionImpl::enterCall()
+{
+    if (m_gone && !m_closed)
+        throw oraError(1012);
+    if (m_callDepth++ > 0 || m_closed)
+        return;
+    // The instance's watcher may be rolling the idle session back: wait for it.
+    int expected = 0;
+    while (!m_callState.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
+        expected = 0;
+        std::this_thread::yield();
+    }
+    inst::SessionSlot &slot = slotState();
+    slot.active.store(1, std::memory_order_relaxed);
+    slot.lastCall.store(int64_t(std::time(nullptr)), std::memory_order_relaxed);
+    addStat(Stat::UserCalls, 1);
+    if (slot.kill.load() != inst::NotKilled) {
+        finishKill();
+        throw oraError(28);
+    }
+}
+
+SessionImpl::Hold::Hold(SessionImpl &s) : m_s(s)
+{
+    if (m_s.m_callDepth++ > 0)
+        return;
+    int expected = 0;
+    while (!m_s.m_callState.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
+        expected = 0;
+        std::this_thread::yield();
+    }
+}
+
+SessionImpl::Hold::~Hold()
+{
+    if (--m_s.m_callDepth == 0)
+        m_s.m_callState.store(0, std::memory_order_release);
+}
+
+void SessionImpl::leaveCall()
+{
+    if (m_callDepth == 0 || --m_callDepth > 0 || m_closed)
+        return;
+    inst::SessionSlot &slot = slotState();
+    if (m_gone) {
+        m_callState.store(0, std::memory_order_release);
+        return;
+    }
+    const bool killed = slot.kill.load() != inst::NotKilled;
+    if (killed)
+        finishKill();
+    else {
+        slot.active.store(0, std::memory_order_relaxed);
+        slot.lastCall.store(int64_t(std::time(nullptr)), std::memory_order_relaxed);
+        m_callState.store(0, std::memory_order_release);
+    }
+    if (killed)
+        throw oraError(28);
+}
+
+void SessionImpl::finishKill()
+{
+    m_callDepth = 0;
+    if (m_inTxn) {
+        sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_inTxn = false;
+    }
+    m_savepoints.clear();
+    m_block.savepoint = false;
+    for (auto &[text, q] : m_queryCache)
+        sqlite3_finalize(q.st);
+    m_queryCache.clear();
+    instance().closeSession(m_slot);
+    m_gone = true;
+    m_callState.store(0, std::memory_order_release);
+}
+
+bool SessionImpl::rollBackIfIdle()
+{
+    int expected = 0;
+    if (!m_callState.compare_exchange_strong(expected, 2, std::memory_order_acquire))
+        return false;
+    if (m_inTxn) {
+        sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_inTxn = false;
+        m_savepoints.clear();
+        m_block.savepoint = false;
+    }
+    m_lockedTables.clear();
+    instance().endTransaction(m_slot);
+    slotState().active.store(0);
+    m_callState.store(0, std::memory_order_release);
+    return true;
+}
+
+void SessionImpl::interruptCall()
+{
+    interrupt();
+}
+
+int SessionImpl::busyHandler(void *self, int count)
+{
+    auto *s = static_cast<SessionImpl *>(self);
+    inst::SessionSlot &slot = s->slotState();
+    if (slot.kill.load() != inst::NotKilled)
+        return 0;
+    constexpr int kStepMs = 10;
+    if (count * kStepMs >= s->m_busyTimeoutMs)
+        return 0;
+    if (s->m_waitingWrite && count == 0) {
+        slot.waitingFor.store(s->instance().transactionHolder(s->m_slot));
+        slot.waitStart.store(int64_t(std::time(nullptr)));
+    }
+    // Whoever waits finds a dead holder.
+    if (count > 0 && count % 100 == 0)
+        s->instance().reap();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    return 1;
+}
+
+void SessionImpl::keepClosedCursor(int32_t sqlRef, std::vector<int64_t> objects)
+{
+    if (!sqlRef)
+        return;
+    for (auto it = m_closedCursors.begin(); it != m_closedCursors.end(); ++it)
+        if (it->first == sqlRef) {
+            // Already kept: the newer one stands for both.
+            instance().releaseSql(m_slot, it->first);
+            instance().removeAccess(m_slot, it->second);
+            m_closedCursors.erase(it);
+            break;
+        }
+    m_closedCursors.emplace_back(sqlRef, std::move(objects));
+    if (m_closedCursors.size() > 20) {
+        instance().releaseSql(m_slot, m_closedCursors.front().first);
+        instance().removeAccess(m_slot, m_closedCursors.front().second);
+        m_closedCursors.pop_front();
+    }
+}
+
+void SessionImpl::setCurrentSql(int32_t entry)
+{
+    inst::SessionSlot &slot = slotState();
+    const int32_t was = slot.sql.exchange(entry, std::memory_order_relaxed);
+    if (was != entry)
+        slot.prevSql.store(was, std::memory_order_relaxed);
+}
+
+void SessionImpl::noteTableLock(int64_t objectId, int mode)
+{
+    if (objectId > 0 && m_inTxn && m_lockedTables.insert(objectId).second)
+        instance().lockTable(m_slot, objectId, mode);
+}
+
+void SessionImpl::sleep(double seconds)
+{
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::microseconds(int64_t(std::max(0.0, seconds) * 1e6));
+    while (std::chrono::steady_clock::now() < until) {
+        checkAlive();
+        if (takeCancel())
+            throw oraError(1013);
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            std::chrono::milliseconds(10), until - std::chrono::steady_clock::now()));
+    }
+}
+
+void SessionImpl::transactionEnded()
+{
+    m_inTxn = false;
+    m_lockedTables.clear();
+    if (holdsSlot())
+        instance().endTransaction(m_slot);
 }
 
 void SessionImpl::beginWrite(bool nowait)
 {
     if (m_inTxn)
         return;
-    sqlite3_busy_timeout(m_conn, nowait ? 0 : 5000);
+    m_busyTimeoutMs = nowait ? 0 : 5000;
+    m_waitingWrite = true;
     const int rc = sqlite3_exec(m_conn, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(m_conn, 5000);
+    m_waitingWrite = false;
+    m_busyTimeoutMs = 5000;
+    slotState().waitingFor.store(0);
+    checkAlive();
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
         throw oraError(nowait ? 54 : 30006);
     if (rc != SQLITE_OK)
         throw sqliteError(m_conn, rc);
     m_inTxn = true;
-    m_txnNumber = g_nextTxn++;
+    m_txnNumber = instance().nextTransactionNumber();
+    instance().beginTransaction(m_slot, m_txnNumber);
 }
 
 std::string SessionImpl::localTransactionId() const
@@ -278,14 +563,20 @@ std::string SessionImpl::localTransactionId() const
 
 void SessionImpl::commit()
 {
+    call([&] { commitWork(); });
+}
+
+void SessionImpl::commitWork()
+{
     checkAlive();
+    addStat(Stat::UserCommits, 1);
     if (!m_inTxn)
         return;
     persistSequences();
     const int rc = sqlite3_exec(m_conn, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw sqliteError(m_conn, rc);
-    m_inTxn = false;
+    transactionEnded();
     m_savepoints.clear();
     m_segmentsInTxn = false;
     m_block.savepoint = false;
@@ -293,10 +584,16 @@ void SessionImpl::commit()
 
 void SessionImpl::rollback()
 {
+    call([&] { rollbackWork(); });
+}
+
+void SessionImpl::rollbackWork()
+{
     checkAlive();
+    addStat(Stat::UserRollbacks, 1);
     if (m_inTxn) {
         sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_inTxn = false;
+        transactionEnded();
     }
     m_savepoints.clear();
     m_block.savepoint = false;
@@ -318,12 +615,11 @@ void SessionImpl::persistSequences()
 {
     if (touchedSequences.empty())
         return;
+    // Read now, with the write lock held: a later writer stores a later value.
     std::map<int64_t, int64_t> values;
-    {
-        std::lock_guard<std::mutex> lock(m_db->mutex);
-        for (int64_t id : touchedSequences)
-            values[id] = m_db->sequences[id].next;
-    }
+    for (int64_t id : touchedSequences)
+        if (std::optional<int64_t> next = instance().sequenceNext(id))
+            values[id] = *next;
     for (const auto &[id, next] : values) {
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(m_conn, "UPDATE vx_sequence SET next_value=?1 WHERE object_id=?2",
@@ -339,10 +635,9 @@ void SessionImpl::persistSequences()
 
 int64_t SessionImpl::nextval(int64_t seqId)
 {
-    std::lock_guard<std::mutex> lock(m_db->mutex);
-    auto it = m_db->sequences.find(seqId);
-    if (it == m_db->sequences.end()) {
-        DbShared::Sequence s;
+    // The instance caches the sequence for every process, so no value is given twice.
+    auto load = [&] {
+        inst::Instance::SequenceState s;
         Stmt st(
             m_conn,
             "SELECT next_value, increment_by, min_value, max_value, cycle_flag FROM vx_sequence "
@@ -362,21 +657,17 @@ int64_t SessionImpl::nextval(int64_t seqId)
         s.minValue = toI(st.str(2), 1);
         s.maxValue = toI(st.str(3), INT64_MAX);
         s.cycle = st.str(4) == "Y";
-        it = m_db->sequences.emplace(seqId, s).first;
+        return s;
+    };
+    int64_t increment = 1;
+    const std::optional<int64_t> got = instance().nextval(seqId, load, &increment);
+    if (!got) {
+        Stmt n(m_conn, "SELECT name FROM vx_object WHERE object_id=?1");
+        n.bind(1, seqId);
+        const std::string name = n.step() ? n.str(0) : "?";
+        throw oraError(8004, {name, increment > 0 ? "exceeds MAXVALUE" : "goes below MINVALUE"});
     }
-    DbShared::Sequence &s = it->second;
-    int64_t v = s.next;
-    if ((s.increment > 0 && v > s.maxValue) || (s.increment < 0 && v < s.minValue)) {
-        if (!s.cycle) {
-            Stmt n(m_conn, "SELECT name FROM vx_object WHERE object_id=?1");
-            n.bind(1, seqId);
-            const std::string name = n.step() ? n.str(0) : "?";
-            throw oraError(8004,
-                           {name, s.increment > 0 ? "exceeds MAXVALUE" : "goes below MINVALUE"});
-        }
-        v = s.increment > 0 ? s.minValue : s.maxValue;
-    }
-    s.next = v + s.increment;
+    const int64_t v = *got;
     currval[seqId] = v;
     touchedSequences.insert(seqId);
     return v;
@@ -391,6 +682,11 @@ void SessionImpl::interrupt()
 }
 
 void SessionImpl::changePassword(const std::string &oldPw, const std::string &newPw)
+{
+    return call([&] { return changePasswordWork(oldPw, newPw); });
+}
+
+void SessionImpl::changePasswordWork(const std::string &oldPw, const std::string &newPw)
 {
     checkAlive();
     Stmt st(m_conn, "SELECT password FROM vx_user WHERE name=?1");
@@ -447,12 +743,22 @@ std::string lobValue(sqlite3 *db, const LobRef &lob)
 
 int64_t SessionImpl::lobLength(const LobRef &lob)
 {
+    return call([&] { return lobLengthWork(lob); });
+}
+
+int64_t SessionImpl::lobLengthWork(const LobRef &lob)
+{
     checkAlive();
     const std::string v = lobValue(m_conn, lob);
     return lob.type == kClob ? charCount(v) : int64_t(v.size());
 }
 
 std::string SessionImpl::lobRead(const LobRef &lob, int64_t offset, int64_t amount)
+{
+    return call([&] { return lobReadWork(lob, offset, amount); });
+}
+
+std::string SessionImpl::lobReadWork(const LobRef &lob, int64_t offset, int64_t amount)
 {
     checkAlive();
     const std::string v = lobValue(m_conn, lob);
@@ -469,6 +775,11 @@ std::string SessionImpl::lobRead(const LobRef &lob, int64_t offset, int64_t amou
 }
 
 int64_t SessionImpl::lobWrite(const LobRef &lob, int64_t offset, std::string_view data)
+{
+    return call([&] { return lobWriteWork(lob, offset, data); });
+}
+
+int64_t SessionImpl::lobWriteWork(const LobRef &lob, int64_t offset, std::string_view data)
 {
     checkAlive();
     if (lob.temporary)
@@ -502,6 +813,11 @@ int64_t SessionImpl::lobWrite(const LobRef &lob, int64_t offset, std::string_vie
 
 void SessionImpl::lobTrim(const LobRef &lob, int64_t newLength)
 {
+    return call([&] { return lobTrimWork(lob, newLength); });
+}
+
+void SessionImpl::lobTrimWork(const LobRef &lob, int64_t newLength)
+{
     checkAlive();
     if (lob.temporary)
         throw oraError(22275);
@@ -533,14 +849,14 @@ void SessionImpl::runDdl(const sql::Statement &s)
         m_ddl->run(s);
         persistSequences();
         execSql(m_conn, "COMMIT");
-        m_inTxn = false;
+        transactionEnded();
         // The dictionary's own statements, run on the user's behalf.
         addStat(Stat::RecursiveCalls, int64_t(sqlite3_total_changes64(m_conn) - changesBefore));
         addStat(Stat::DbBlockGets, 2);
         addStat(Stat::RedoSize, 1024);
     } catch (...) {
         sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_inTxn = false;
+        transactionEnded();
         ++m_db->ddlGeneration;
         throw;
     }
@@ -559,16 +875,29 @@ SessionImpl::translate(const std::vector<BindInfo> &binds,
     std::set<int64_t> segments;
     ctx.segments = &segments;
     ctx.outer = outer;
+    // What a client's statement names is what V$ACCESS shows for its cursor.
+    std::set<int64_t> named;
+    const bool collect = !outer && !ctx.referenced;
+    if (collect)
+        ctx.referenced = &named;
     Translation tr;
     try {
         tr = how(ctx);
     } catch (...) {
         ctx.segments = nullptr;
         ctx.outer = nullptr;
+        if (collect)
+            ctx.referenced = nullptr;
         throw;
     }
     ctx.segments = nullptr;
     ctx.outer = nullptr;
+    if (collect) {
+        ctx.referenced = nullptr;
+        m_lastNamed.assign(named.begin(), named.end());
+    } else {
+        m_lastNamed.clear();
+    }
     ensureSegments(segments);
     return tr;
 }
@@ -577,7 +906,7 @@ void SessionImpl::dropEmptyTransaction()
 {
     if (m_savepoints.empty() && touchedSequences.empty()) {
         sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_inTxn = false;
+        transactionEnded();
     }
 }
 
@@ -599,7 +928,7 @@ void SessionImpl::undoBlock(bool outerSavepoint)
         ++m_db->ddlGeneration;
     if (m_block.startedTxn && !outerSavepoint && m_savepoints.empty() && touchedSequences.empty()) {
         sqlite3_exec(m_conn, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_inTxn = false;
+        transactionEnded();
     }
 }
 
@@ -673,6 +1002,7 @@ void SessionImpl::runOther(StatementImpl &st, const sql::Statement &s)
                 throw oraError(1435);
             m_schema = target == m_user ? std::string() : target;
             m_ctx.schema = m_schema;
+            instance().setSchema(m_slot, m_schema);
             // Translations made for the old schema no longer apply.
             for (auto &[text, q] : m_queryCache)
                 sqlite3_finalize(q.st);
@@ -685,6 +1015,27 @@ void SessionImpl::runOther(StatementImpl &st, const sql::Statement &s)
     case T::ExplainPlan:
         explainPlan(st, s);
         break;
+    case T::AlterSystem: {
+        TranslateContext &ctx = context();
+        if (!ctx.isDba() && !ctx.has("ALTER SYSTEM"))
+            throw oraError(1031);
+        // 'sid,serial#', blanks allowed around either number.
+        const std::string &v = s.paramValue;
+        const size_t comma = v.find(',');
+        auto number = [](std::string t) -> int64_t {
+            t.erase(0, t.find_first_not_of(' '));
+            t.erase(t.find_last_not_of(' ') + 1);
+            if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos)
+                throw oraError(26);
+            return std::stoll(t);
+        };
+        if (comma == std::string::npos)
+            throw oraError(26);
+        const int64_t sid = number(v.substr(0, comma));
+        const int64_t serial = number(v.substr(comma + 1));
+        instance().kill(m_slot, sid, serial, s.alterAction == "IMMEDIATE");
+        break;
+    }
     default:
         break;
     }
@@ -698,8 +1049,14 @@ StatementImpl::StatementImpl(SessionImpl *session, std::string_view sql, bool em
     // Every prepare is a parse call, found in the cursor cache or not.
     m_session->addStat(Stat::ParseCount, 1);
     m_kind = sql::classify(m_text);
+    if (!m_embedded) {
+        m_session->addStat(Stat::OpenedCursorsCumulative, 1);
+        m_session->addStat(Stat::OpenedCursorsCurrent, 1);
+    }
     if (m_kind == StmtKind::Select && !m_embedded) {
         if (std::optional<SessionImpl::CachedQuery> q = m_session->takeCachedQuery(m_text)) {
+            m_sqlRef = q->sqlRef;
+            m_objects = std::move(q->objects);
             m_ast = std::move(q->ast);
             m_binds = std::move(q->binds);
             m_tr = std::move(q->tr);
@@ -721,12 +1078,39 @@ StatementImpl::StatementImpl(SessionImpl *session, std::string_view sql, bool em
     }
     m_values.resize(m_binds.size());
     m_bound.assign(m_binds.size(), false);
+    if (!m_embedded) {
+        static const int kCommands[] = {0, 3, 6, 7, 2, 0, 0, 0, 47, 47};
+        m_sqlRef =
+            m_session->instance().acquireSql(m_session->slot(), m_text, kCommands[int(m_kind)]);
+    }
+}
+
+void StatementImpl::setObjects(std::vector<int64_t> objects)
+{
+    if (m_embedded || objects == m_objects || !m_session->holdsSlot())
+        return;
+    m_session->instance().removeAccess(m_session->slot(), m_objects);
+    m_objects = std::move(objects);
+    m_session->instance().addAccess(m_session->slot(), m_objects);
 }
 
 StatementImpl::~StatementImpl()
 {
-    if (!m_st)
+    // Its connection is the session's: the instance's watcher keeps off meanwhile.
+    std::optional<SessionImpl::Hold> hold;
+    if (!m_sessionLife.expired())
+        hold.emplace(*m_session);
+    const bool live = !m_sessionLife.expired() && m_session->holdsSlot();
+    if (live && !m_embedded)
+        m_session->addStat(Stat::OpenedCursorsCurrent, -1);
+    auto release = [&] {
+        if (live)
+            m_session->keepClosedCursor(m_sqlRef, std::move(m_objects));
+    };
+    if (!m_st) {
+        release();
         return;
+    }
     if (m_open && !m_sessionLife.expired())
         accountQuery();
     if (m_ast && m_ast->type == sql::StmtType::Select && !m_ast->query->forUpdate && !m_embedded &&
@@ -741,9 +1125,12 @@ StatementImpl::~StatementImpl()
         q.st = m_st;
         q.conn = m_stConn;
         q.generation = m_generation;
+        q.sqlRef = m_sqlRef;
+        q.objects = std::move(m_objects);
         m_session->cacheQuery(m_text, std::move(q));
         return;
     }
+    release();
     sqlite3_finalize(m_st);
 }
 
@@ -809,6 +1196,7 @@ void StatementImpl::prepareQuery()
     m_tr = m_session->translate(m_binds, outerNames(), [&](TranslateContext &ctx) {
         return translateQuery(ctx, *m_ast->query);
     });
+    setObjects(m_session->takeNamedObjects());
     conn = m_session->queryConnection();
     m_info.clear();
     for (const OutColumn &c : m_tr.columns)
@@ -823,6 +1211,11 @@ void StatementImpl::prepareQuery()
 }
 
 const std::vector<ColumnInfo> &StatementImpl::describe()
+{
+    return *m_session->call([&] { return &describeWork(); });
+}
+
+const std::vector<ColumnInfo> &StatementImpl::describeWork()
 {
     m_session->checkAlive();
     if (m_kind == StmtKind::Begin || m_kind == StmtKind::Declare) {
@@ -935,22 +1328,35 @@ void StatementImpl::openAsCursor()
 
 void StatementImpl::execute()
 {
+    m_session->call([&] { executeWork(); });
+}
+
+void StatementImpl::executeWork()
+{
     m_session->checkAlive();
     closeCursor();
     m_out.clear();
     m_rowCount = 0;
     m_accountedRows = 0;
     m_session->addStat(Stat::ExecuteCount, 1);
+    if (m_sqlRef) {
+        m_session->instance().executed(m_sqlRef);
+        m_session->setCurrentSql(m_sqlRef);
+    }
     journalStatement(*m_session, m_text, m_binds, m_values);
     m_fetchFault = m_session->faultPoint(m_text, m_kind == StmtKind::Select);
     if (m_kind == StmtKind::Begin || m_kind == StmtKind::Declare) {
         for (size_t i = 0; i < m_bound.size(); ++i)
             if (!m_bound[i])
                 throw oraError(1008);
+        if (!m_embedded)
+            m_session->setCommand(47);
         m_session->units().runBlock(*this);
         return;
     }
     parse();
+    if (!m_embedded)
+        m_session->setCommand(commandCode(*m_ast));
     // A plan is made without the values of the explained statement's binds.
     for (size_t i = 0; i < m_bound.size(); ++i)
         if (!m_bound[i] && m_ast->type != sql::StmtType::ExplainPlan)
@@ -968,7 +1374,12 @@ void StatementImpl::execute()
         return;
     }
     if (type == T::Insert || type == T::Update || type == T::Delete) {
+        m_session->takeNamedObjects();
         m_session->dml().run(*this, *m_ast, m_tr);
+        if (std::vector<int64_t> named = m_session->takeNamedObjects(); !named.empty())
+            setObjects(std::move(named));
+        // The change holds its table in row-exclusive mode until the transaction ends.
+        m_session->noteTableLock(m_tr.targetObject, 3);
         return;
     }
     if (isDdl(type)) {
@@ -979,6 +1390,27 @@ void StatementImpl::execute()
 }
 
 bool StatementImpl::fetch()
+{
+    // Rows come one by one inside a client's fetch call: the first, where the query
+    // runs, is a call of its own (ACTIVE), each later one only keeps the watcher off
+    // the connection; a kill ends either as it ends a call.
+    if (m_rowCount == 0 || m_session->killPending())
+        return m_session->call([&] { return fetchWork(); });
+    try {
+        // The watcher only ever touches the session's own connection, never the one
+        // that reads outside transactions.
+        if (m_stConn != m_session->conn())
+            return fetchWork();
+        SessionImpl::Hold hold(*m_session);
+        return fetchWork();
+    } catch (...) {
+        if (m_session->killPending())
+            m_session->call([] {});
+        throw;
+    }
+}
+
+bool StatementImpl::fetchWork()
 {
     m_session->checkAlive();
     if (!m_open)

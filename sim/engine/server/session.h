@@ -6,6 +6,7 @@
 #include "engine.h"
 #include "server/ddl.h"
 #include "server/dml.h"
+#include "server/instance.h"
 #include "server/unitruntime.h"
 #include "syntax/ast.h"
 #include "translator/translator.h"
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <utility>
 
 namespace vxsim {
@@ -31,20 +33,20 @@ class Interpreter;
 struct Exec;
 } // namespace plsql
 
-// Process-wide state of one database file, shared by all its sessions.
+// The state of one database file in this process: its instance, which every process
+// attached to the file shares (sessions, sequence caches, the catalog's generation).
 struct DbShared
 {
+    DbShared(std::string n, std::string p, std::shared_ptr<inst::Instance> i)
+        : name(std::move(n)), path(std::move(p)), instance(std::move(i)),
+          ddlGeneration(instance->ddlGeneration())
+    {
+    }
     std::string name;
     std::string path; // SQLite file
-    std::mutex mutex;
-    struct Sequence
-    {
-        int64_t next = 1, increment = 1, minValue = 1, maxValue = INT64_MAX;
-        bool cycle = false;
-    };
-    // Sequence state lives here so that increments survive rollbacks.
-    std::map<int64_t, Sequence> sequences;
-    std::atomic<int64_t> ddlGeneration{0};
+    std::shared_ptr<inst::Instance> instance;
+    // Grows with every DDL of any process: caches made before it are stale.
+    std::atomic<int64_t> &ddlGeneration;
 };
 
 // attach() and createDatabase() of the interface, which the engine's entry calls once
@@ -57,7 +59,7 @@ std::string databaseFile(const std::string &dataDir, const std::string &name);
 
 class SessionImpl;
 
-// Statistics kept per session, numbered as V$STATNAME lists them.
+// Statistics kept per session, numbered as V$STATNAME lists them (inst::statNames).
 enum class Stat {
     RecursiveCalls,
     DbBlockGets,
@@ -72,13 +74,21 @@ enum class Stat {
     RowsProcessed,
     ExecuteCount,
     ParseCount,
+    LogonsCumulative,
+    LogonsCurrent,
+    OpenedCursorsCumulative,
+    OpenedCursorsCurrent,
+    UserCommits,
+    UserRollbacks,
+    UserCalls,
     Count
 };
 
-// A statistic of the session sid of the same database (nullopt: no such session).
-std::optional<int64_t> sessionStatistic(const DbShared *db, int64_t sid, int number);
-// The sids of the database's open sessions as a JSON array.
-std::string sessionIdsJson(const DbShared *db);
+// V$SESSION.COMMAND of a statement.
+int commandCode(const sql::Statement &s);
+
+// The instance views' virtual tables (vx_v_*) on a session's connection.
+void registerInstanceViews(sqlite3 *db, SessionImpl *session);
 
 class StatementImpl : public Statement
 {
@@ -165,13 +175,20 @@ private:
 
     void parse();
     void prepareQuery();
+    void executeWork();
+    bool fetchWork();
+    const std::vector<ColumnInfo> &describeWork();
     void closeCursor();
     // Books a finished or abandoned query's reads into the session statistics.
     void accountQuery();
     int64_t m_accountedRows = 0;
+    // The shared SQL entry the statement holds (0: none) and the objects it names.
+    int32_t m_sqlRef = 0;
+    std::vector<int64_t> m_objects;
+    void setObjects(std::vector<int64_t> objects);
 };
 
-class SessionImpl : public Session
+class SessionImpl : public Session, public inst::LocalSession
 {
 public:
     // conn carries the session's writes and the queries inside its transactions;
@@ -196,6 +213,62 @@ public:
     std::string lobRead(const LobRef &lob, int64_t offset, int64_t amount) override;
     int64_t lobWrite(const LobRef &lob, int64_t offset, std::string_view data) override;
     void lobTrim(const LobRef &lob, int64_t newLength) override;
+
+    // ---- the instance
+    inst::Instance &instance() { return *m_db->instance; }
+    int slot() const { return m_slot; }
+    // False once the session's slot is gone (killed, ended).
+    bool holdsSlot() const { return !m_gone && !m_closed; }
+    inst::SessionSlot &slotState() { return instance().slot(m_slot); }
+    bool killPending()
+    {
+        return holdsSlot() && slotState().kill.load(std::memory_order_relaxed) != inst::NotKilled;
+    }
+    bool rollBackIfIdle() override;
+    // Keeps the instance's watcher off the session's connection for work outside a
+    // call (freeing a statement), without a call's checks.
+    class Hold
+    {
+    public:
+        explicit Hold(SessionImpl &s);
+        ~Hold();
+
+    private:
+        SessionImpl &m_s;
+    };
+    void interruptCall() override;
+    // A call of the client: the session shows ACTIVE meanwhile, and a kill that came
+    // before or during it ends it with ORA-00028.
+    template <class F> decltype(auto) call(F &&f)
+    {
+        enterCall();
+        bool done = false;
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F>>) {
+                f();
+                done = true;
+                leaveCall();
+                return;
+            } else {
+                auto r = f();
+                done = true;
+                leaveCall();
+                return r;
+            }
+        } catch (...) {
+            if (!done)
+                leaveCall();
+            throw;
+        }
+    }
+    // The objects the last translation of a client's statement named.
+    std::vector<int64_t> takeNamedObjects() { return std::exchange(m_lastNamed, {}); }
+    void setCommand(int code) { slotState().command.store(code, std::memory_order_relaxed); }
+    void setCurrentSql(int32_t entry);
+    // The table lock (TM) of a change in the open transaction.
+    void noteTableLock(int64_t objectId, int mode);
+    // DBMS_LOCK.SLEEP: waits, but a kill or a break ends the wait.
+    void sleep(double seconds);
 
     // ---- used by statements and the UDFs
     void checkAlive();
@@ -256,15 +329,13 @@ public:
         sqlite3_stmt *st = nullptr;
         sqlite3 *conn = nullptr;
         int64_t generation = -1;
+        int32_t sqlRef = 0;
+        std::vector<int64_t> objects;
     };
     std::optional<CachedQuery> takeCachedQuery(const std::string &text);
     void cacheQuery(const std::string &text, CachedQuery q);
 
-    void addStat(Stat s, int64_t n) { stats[size_t(s)].fetch_add(n, std::memory_order_relaxed); }
-    int64_t statistic(int number) const
-    {
-        return stats[size_t(number)].load(std::memory_order_relaxed);
-    }
+    void addStat(Stat s, int64_t n) { m_stats[size_t(s)].fetch_add(n, std::memory_order_relaxed); }
     const std::string &dateFormat() const { return funcs.nlsDateFormat; }
     // CURRVAL of a sequence in this session (nullopt: no NEXTVAL yet).
     std::optional<int64_t> currentValue(int64_t seqId) const;
@@ -328,8 +399,37 @@ private:
     bool m_segmentsInTxn = false;
     Output m_output;
     ora::FunctionContext funcs;
-    // Read by other sessions' V$SESSTAT queries, hence atomic.
-    std::array<std::atomic<int64_t>, size_t(Stat::Count)> stats{};
+    // In the instance, where other sessions' V$SESSTAT queries read them.
+    std::atomic<int64_t> *m_stats = nullptr;
+    int m_slot = -1;
+    bool m_gone = false;             // killed: calls get ORA-01012
+    int m_callDepth = 0;             // calls inside calls (blocks, embedded statements)
+    std::atomic<int> m_callState{0}; // 1: a call runs, 2: the instance rolls back
+    bool m_waitingWrite = false;
+    int m_busyTimeoutMs = 5000;
+    std::set<int64_t> m_lockedTables;
+    std::vector<int64_t> m_lastNamed;
+    // Closed cursors the session keeps open for their text's next parse, as a
+    // server's session cursor cache does: V$OPEN_CURSOR lists them.
+    std::deque<std::pair<int32_t, std::vector<int64_t>>> m_closedCursors;
+
+public:
+    void keepClosedCursor(int32_t sqlRef, std::vector<int64_t> objects);
+
+private:
+    void enterCall();
+    void leaveCall();
+    // The session was killed: its work is undone and its slot freed.
+    void finishKill();
+    void transactionEnded();
+    void commitWork();
+    void rollbackWork();
+    int64_t lobLengthWork(const LobRef &lob);
+    std::string lobReadWork(const LobRef &lob, int64_t offset, int64_t amount);
+    int64_t lobWriteWork(const LobRef &lob, int64_t offset, std::string_view data);
+    void lobTrimWork(const LobRef &lob, int64_t newLength);
+    void changePasswordWork(const std::string &oldPw, const std::string &newPw);
+    static int busyHandler(void *self, int count);
     std::map<int64_t, int64_t> currval;
     std::set<int64_t> touchedSequences;
     bool m_closed = false;
@@ -358,7 +458,6 @@ void journalStatement(const SessionImpl &s, const std::string &text,
                       const std::vector<BindInfo> &binds, const std::vector<Value> &values);
 
 std::string valueText(const Value &v);
-bool userConnected(const std::string &user, const void *except);
 void breakSessionsImpl(const std::string &user);
 
 } // namespace vxsim

@@ -307,24 +307,6 @@ void vxCurrval(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int64(ctx, *value);
 }
 
-void vxSesstat(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    auto *s = static_cast<SessionImpl *>(sqlite3_user_data(ctx));
-    const std::optional<int64_t> v =
-        sessionStatistic(s->shared(), sqlite3_value_int64(argv[0]), sqlite3_value_int(argv[1]));
-    if (v)
-        sqlite3_result_int64(ctx, *v);
-    else
-        sqlite3_result_null(ctx);
-}
-
-void vxSessionIds(sqlite3_context *ctx, int, sqlite3_value **)
-{
-    auto *s = static_cast<SessionImpl *>(sqlite3_user_data(ctx));
-    const std::string ids = sessionIdsJson(s->shared());
-    sqlite3_result_text(ctx, ids.c_str(), int(ids.size()), SQLITE_TRANSIENT);
-}
-
 void vxLocalTransactionId(sqlite3_context *ctx, int, sqlite3_value **)
 {
     auto *s = static_cast<SessionImpl *>(sqlite3_user_data(ctx));
@@ -350,9 +332,6 @@ void registerEngineFunctions(sqlite3 *db, SessionImpl *session)
     sqlite3_create_function(db, "vx_store", 7, SQLITE_UTF8, session, vxStore, nullptr, nullptr);
     sqlite3_create_function(db, "vx_nextval", 1, SQLITE_UTF8, session, vxNextval, nullptr, nullptr);
     sqlite3_create_function(db, "vx_currval", 2, SQLITE_UTF8, session, vxCurrval, nullptr, nullptr);
-    sqlite3_create_function(db, "vx_sesstat", 2, SQLITE_UTF8, session, vxSesstat, nullptr, nullptr);
-    sqlite3_create_function(db, "vx_session_ids", 0, SQLITE_UTF8, session, vxSessionIds, nullptr,
-                            nullptr);
     sqlite3_create_function(db, "vx_local_transaction_id", 0, SQLITE_UTF8, session,
                             vxLocalTransactionId, nullptr, nullptr);
 }

@@ -236,6 +236,7 @@ enum class StmtType {
     CreatePlsql, // CREATE PROCEDURE/FUNCTION/PACKAGE [BODY]/TRIGGER/TYPE [BODY]/JAVA SOURCE
     AlterPlsql,  // ALTER <unit> COMPILE, ALTER TRIGGER ENABLE/DISABLE
     Noop,        // accepted and ignored (physical settings)
+    AlterSystem, // KILL SESSION 'sid,serial#' [IMMEDIATE]: param, paramValue, alterAction
 };
 
 struct Assignment

@@ -1792,6 +1792,23 @@ StatementPtr Parser::alter()
     }
     auto s = std::make_unique<Statement>();
     s->offset = off;
+    if (acceptKw("SYSTEM")) {
+        s->type = StmtType::AlterSystem;
+        if (!acceptKw("KILL") && !acceptKw("DISCONNECT"))
+            fail(2065);
+        expectKw("SESSION");
+        s->param = "KILL SESSION";
+        if (peek().type != Tok::String)
+            fail(26);
+        s->paramValue = next().text;
+        if (acceptKw("POST_TRANSACTION"))
+            s->alterAction = "POST_TRANSACTION";
+        if (acceptKw("IMMEDIATE"))
+            s->alterAction = "IMMEDIATE";
+        if (!atEnd() && !peek().is(";"))
+            fail(933);
+        return s;
+    }
     if (acceptKw("SESSION")) {
         s->type = StmtType::AlterSession;
         expectKw("SET");

@@ -460,7 +460,7 @@ TEST_F(DictionaryTest, SessionStatisticsGrowWithWork)
         return out;
     };
     const auto before = stats();
-    ASSERT_EQ(before.size(), 13u);
+    ASSERT_EQ(before.size(), 24u);
     exec(*scott, "INSERT INTO DICT_C (ID) SELECT LEVEL FROM DUAL CONNECT BY LEVEL <= 3");
     EXPECT_EQ(query(*scott, "SELECT ID FROM DICT_C ORDER BY ID DESC").size(), 3u);
     const auto after = stats();
@@ -481,7 +481,9 @@ TEST_F(DictionaryTest, SessionStatisticsGrowWithWork)
     EXPECT_EQ(scalar(*scott, "SELECT VALUE FROM V$MYSTAT WHERE STATISTIC# = 11"),
               std::to_string(executes + 1));
     EXPECT_EQ(query(*scott, "SELECT COUNT(*) FROM V$SESSTAT"), kNoTable);
-    EXPECT_EQ(scalar(*system, "SELECT COUNT(DISTINCT SID) FROM V$SESSTAT"), "2");
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(DISTINCT A.SID) FROM V$SESSTAT A, V$SESSION B WHERE "
+                              "A.SID = B.SID AND B.TYPE = 'USER'"),
+              "2");
 }
 
 // ALL_ shows what the user owns or was granted; other schemas stay hidden.
