@@ -55,7 +55,6 @@ deb)
 esac
 
 usr=$root/usr
-[ -d "$usr" ] || usr=$(dirname "$(find "$root" -path '*/bin/vexilo' | head -1)")/..
 exe=$usr/bin/vexilo
 [ -x "$exe" ] || fail "no installed program under $root"
 for f in share/vexilo/plantable.sql share/applications/org.vexilo.Vexilo.desktop \
@@ -64,8 +63,9 @@ for f in share/vexilo/plantable.sql share/applications/org.vexilo.Vexilo.desktop
     share/icons/hicolor/48x48/apps/org.vexilo.Vexilo.png bin/vxsim; do
     [ -f "$usr/$f" ] || fail "$f is not installed"
 done
-home=$(dirname "$(dirname "$(find "$usr" -name libclntsh.so | head -1)")")
-[ -f "$home/network/admin/tnsnames.ora" ] || fail "the demo server's home is incomplete"
+home=$usr/lib/vexilo/simhome
+[ -f "$home/lib/libclntsh.so" ] && [ -f "$home/network/admin/tnsnames.ora" ] ||
+    fail "the demo server's home is incomplete"
 
 if [ "$mode" = prefix ]; then
     need desktop-file-validate "package desktop-file-utils"
