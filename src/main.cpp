@@ -16,6 +16,8 @@ int main(int argc, char *argv[])
     TCommandLine::hideArgumentPasswords(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vexilo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vexilo"));
+    // Ties the windows to the installed desktop entry (its name and icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vexilo.Vexilo"));
     DbConnection::setBusyIndicator([](bool busy) {
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -852,12 +853,37 @@ int runSql(const std::string &name, const std::string &credentials, std::istream
     return runner.finish();
 }
 
+#ifndef VX_SIM_HOME_FROM_BIN
+#define VX_SIM_HOME_FROM_BIN "simhome"
+#endif
+
+// Without ORACLE_HOME the tool uses the home it was built or installed with, found from
+// its own location: beside it in a build folder, under the library folder when installed.
+void defaultOracleHome()
+{
+    const char *set = std::getenv("ORACLE_HOME");
+    if (set && *set)
+        return;
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return;
+    for (const char *relative : {"simhome", VX_SIM_HOME_FROM_BIN}) {
+        const auto home = (self.parent_path() / relative).lexically_normal();
+        if (std::filesystem::is_directory(home / "lib", ec)) {
+            ::setenv("ORACLE_HOME", home.c_str(), 1);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 2)
         return usage();
+    defaultOracleHome();
     const std::string cmd = argv[1];
     const std::string dataDir = vxsim::dataDirectory();
     try {

@@ -70,7 +70,7 @@ TfrmMain::TfrmMain(QWidget *parent)
     g_mainWindow = this;
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Vexilo"));
-    setWindowIcon(glyphIcon(QStringLiteral("V"), QColor(0x1565c0)));
+    setWindowIcon(applicationIcon());
     setProperty("helpContext", VxHelp::kMainWindow);
     m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
     m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-// Small drawn icons: a coloured tile with a short label, one colour per toolbar.
+// Small drawn icons: a coloured tile with a short label.
 QIcon glyphIcon(const QString &label, const QColor &color)
 {
     QPixmap pixmap(20, 20);
@@ -27,38 +27,77 @@ namespace {
 struct IconSpec
 {
     const char *action;
-    const char *label;
-    QRgb color;
+    const char *theme; // name in the desktop's icon theme, nullptr = always our own
+    const char *file;  // our own: ":/actions/..." or an object type's ":/types/..."
 };
 
+// The standard edit commands take the desktop theme's icons so that they match the
+// other programs; commit and rollback have no theme names and keep ours.
 const IconSpec kIcons[] = {
-    {"actDBLogon", "接", 0x2e7d32},         {"actDBLogoff", "切", 0xc62828},
-    {"actDBCommit", "C", 0x1565c0},         {"actDBRollback", "R", 0xef6c00},
-    {"actEditUndo", "U", 0x546e7a},         {"actEditCut", "X", 0x546e7a},
-    {"actEditCopy", "C", 0x546e7a},         {"actEditPaste", "V", 0x546e7a},
-    {"actViewSQL", "Q", 0x6a1b9a},          {"actViewScript", "S", 0x6a1b9a},
-    {"actViewField", "F", 0x6a1b9a},        {"actAdminUser", "U", 0x00838f},
-    {"actAdminStorage", "T", 0x00838f},     {"actAdminSession", "S", 0x00838f},
-    {"actAdminLock", "L", 0x00838f},        {"actAdminJob", "J", 0x00838f},
-    {"actAdminDatabase", "D", 0x00838f},    {"actNewTable", "T", 0x8d6e63},
-    {"actNewIndex", "I", 0x8d6e63},         {"actNewView", "V", 0x8d6e63},
-    {"actNewJavaSource", "JS", 0x8d6e63},   {"actNewJavaClass", "JC", 0x8d6e63},
-    {"actNewJavaResource", "JR", 0x8d6e63}, {"actNewProcedure", "P", 0x8d6e63},
-    {"actNewFunction", "F", 0x8d6e63},      {"actNewPackage", "PK", 0x8d6e63},
-    {"actNewPackageBody", "PB", 0x8d6e63},  {"actNewType", "TY", 0x8d6e63},
-    {"actNewTypeBody", "TB", 0x8d6e63},     {"actNewTrigger", "TR", 0x8d6e63},
-    {"actNewSequence", "SQ", 0x8d6e63},     {"actNewCluster", "CL", 0x8d6e63},
-    {"actNewSynonym", "SY", 0x8d6e63},      {"actNewSnapshot", "SS", 0x8d6e63},
-    {"actNewSnapshotLog", "SL", 0x8d6e63},  {"actNewRefreshGroup", "RG", 0x8d6e63},
-    {"actNewDBLink", "DL", 0x8d6e63},       {"actNewLibrary", "LB", 0x8d6e63},
+    {"actDBLogon", nullptr, ":/actions/logon.svg"},
+    {"actDBLogoff", nullptr, ":/actions/logoff.svg"},
+    {"actDBCommit", nullptr, ":/actions/commit.svg"},
+    {"actDBRollback", nullptr, ":/actions/rollback.svg"},
+    {"actEditUndo", "edit-undo", ":/actions/undo.svg"},
+    {"actEditCut", "edit-cut", ":/actions/cut.svg"},
+    {"actEditCopy", "edit-copy", ":/actions/copy.svg"},
+    {"actEditPaste", "edit-paste", ":/actions/paste.svg"},
+    {"actViewSQL", nullptr, ":/actions/sql.svg"},
+    {"actViewScript", nullptr, ":/actions/script.svg"},
+    {"actViewField", nullptr, ":/actions/field.svg"},
+    {"actAdminUser", nullptr, ":/types/user.svg"},
+    {"actAdminStorage", nullptr, ":/actions/storage.svg"},
+    {"actAdminSession", nullptr, ":/actions/session.svg"},
+    {"actAdminLock", nullptr, ":/actions/lock.svg"},
+    {"actAdminJob", nullptr, ":/types/job.svg"},
+    {"actAdminDatabase", nullptr, ":/actions/dbinfo.svg"},
+    {"actNewTable", nullptr, ":/types/table.svg"},
+    {"actNewIndex", nullptr, ":/types/index.svg"},
+    {"actNewView", nullptr, ":/types/view.svg"},
+    {"actNewJavaSource", nullptr, ":/types/javasource.svg"},
+    {"actNewJavaClass", nullptr, ":/types/javaclass.svg"},
+    {"actNewJavaResource", nullptr, ":/types/javaresource.svg"},
+    {"actNewProcedure", nullptr, ":/types/procedure.svg"},
+    {"actNewFunction", nullptr, ":/types/function.svg"},
+    {"actNewPackage", nullptr, ":/types/package.svg"},
+    {"actNewPackageBody", nullptr, ":/types/packagebody.svg"},
+    {"actNewType", nullptr, ":/types/type.svg"},
+    {"actNewTypeBody", nullptr, ":/types/typebody.svg"},
+    {"actNewTrigger", nullptr, ":/types/trigger.svg"},
+    {"actNewSequence", nullptr, ":/types/sequence.svg"},
+    {"actNewCluster", nullptr, ":/types/cluster.svg"},
+    {"actNewSynonym", nullptr, ":/types/synonym.svg"},
+    {"actNewSnapshot", nullptr, ":/types/snapshot.svg"},
+    {"actNewSnapshotLog", nullptr, ":/types/snapshotlog.svg"},
+    {"actNewRefreshGroup", nullptr, ":/types/refreshgroup.svg"},
+    {"actNewDBLink", nullptr, ":/types/databaselink.svg"},
+    {"actNewLibrary", nullptr, ":/types/library.svg"},
+    // Menu commands with a standard name: the theme's icon where it has one.
+    {"actEditRedo", "edit-redo", nullptr},
+    {"actEditFind", "edit-find", nullptr},
+    {"actEditReplace", "edit-find-replace", nullptr},
+    {"actEditSelectAll", "edit-select-all", nullptr},
+    {"actEditDelete", "edit-delete", nullptr},
+    {"actEditOpen", "document-open", nullptr},
+    {"actFileExit", "application-exit", nullptr},
+    {"actHelpContents", "help-contents", nullptr},
+    {"actHelpAbout", "help-about", nullptr},
 };
 
 } // namespace
 
 QIcon mainActionIcon(const QString &actionName)
 {
-    for (const IconSpec &icon : kIcons)
-        if (actionName == QLatin1String(icon.action))
-            return glyphIcon(QString::fromUtf8(icon.label), QColor(icon.color));
+    for (const IconSpec &icon : kIcons) {
+        if (actionName != QLatin1String(icon.action))
+            continue;
+        const QIcon own = icon.file ? QIcon(QString::fromLatin1(icon.file)) : QIcon();
+        return icon.theme ? QIcon::fromTheme(QString::fromLatin1(icon.theme), own) : own;
+    }
     return {};
+}
+
+QIcon applicationIcon()
+{
+    return QIcon(QStringLiteral(":/actions/vexilo.svg"));
 }

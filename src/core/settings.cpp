@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
 #include <QRandomGenerator>
@@ -24,7 +25,7 @@
 SettingsPaths SettingsPaths::current()
 {
     SettingsPaths p;
-    p.programDir = normalizeFolder(QCoreApplication::applicationDirPath());
+    p.programDir = programFolderOf(QCoreApplication::applicationDirPath());
     p.dataDir =
         normalizeFolder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                         QStringLiteral("/Vexilo"));
@@ -37,6 +38,18 @@ SettingsPaths SettingsPaths::current()
     while (p.oracleHome.size() > 1 && p.oracleHome.endsWith(u'/'))
         p.oracleHome.chop(1);
     return p;
+}
+
+#ifndef VX_DATA_FROM_BIN
+#define VX_DATA_FROM_BIN "../share/vexilo"
+#endif
+
+QString programFolderOf(const QString &executableDir)
+{
+    const QString installed = QDir::cleanPath(executableDir + QStringLiteral("/" VX_DATA_FROM_BIN));
+    if (QFileInfo(installed).isDir())
+        return normalizeFolder(installed);
+    return normalizeFolder(QDir::cleanPath(executableDir));
 }
 
 QString normalizeFolder(const QString &folder)

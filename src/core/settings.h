@@ -15,7 +15,7 @@
 // Folders the defaults are built from. Folder texts end with "/".
 struct SettingsPaths
 {
-    QString programDir; // the executable's folder: read-only shipped files
+    QString programDir; // read-only shipped files (programFolderOf the executable's folder)
     QString dataDir;    // per-user writable folder (XDG data)
     QString oracleHome; // Oracle home read at start, without trailing "/"
 
@@ -73,6 +73,10 @@ void sortReservedWords(QStringList &words);
 QString resolveFontFamily(const QString &family);
 // Folder fields: trimmed, ending in "/"; empty stays empty.
 QString normalizeFolder(const QString &folder);
+// The program folder of an executable in executableDir: the installed data folder
+// (reached from the executable's folder) when it exists, else the executable's own
+// folder (a build folder). Ends with "/".
+QString programFolderOf(const QString &executableDir);
 
 // ---------------------------------------------------------------------------------------
 // The settings record. Members carry the registry value names.

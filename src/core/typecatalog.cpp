@@ -2,13 +2,7 @@
 
 #include "core/settings.h"
 
-#include <QColor>
-#include <QFont>
-#include <QGuiApplication>
 #include <QHash>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 
 namespace {
 
@@ -86,137 +80,58 @@ const QHash<QString, int> &codesByName()
 }
 
 // ---------------------------------------------------------------------------------
-// Icons, drawn rather than shipped: a shape per family of types, a colour and a short
-// label per type, so that every type has an icon of its own.
-
-enum class Shape { Box, Round, Admin, Person, Cylinder, Folder };
+// Icons: one SVG per type of the program's own set, in the resources. SVG keeps them
+// sharp at every size a list, a tree or a toolbar asks for.
 
 struct IconSpec
 {
     int code;
-    const char *label;
-    Shape shape;
+    const char *file;
 };
 
 const IconSpec kIconSpecs[] = {
-    {VxType::Database, "", Shape::Cylinder},
-    {VxType::User, "", Shape::Person},
-    {VxType::OwnUser, "", Shape::Person},
-    {VxType::Project, "", Shape::Folder},
-    {VxType::Table, "T", Shape::Box},
-    {VxType::Index, "I", Shape::Box},
-    {VxType::View, "V", Shape::Box},
-    {VxType::JavaSource, "Js", Shape::Round},
-    {VxType::JavaClass, "Jc", Shape::Round},
-    {VxType::JavaResource, "Jr", Shape::Round},
-    {VxType::Procedure, "Pr", Shape::Round},
-    {VxType::Function, "F", Shape::Round},
-    {VxType::Package, "P", Shape::Round},
-    {VxType::PackageBody, "Pb", Shape::Round},
-    {VxType::Type, "Ty", Shape::Round},
-    {VxType::TypeBody, "Tb", Shape::Round},
-    {VxType::Trigger, "Tr", Shape::Round},
-    {VxType::Sequence, "S", Shape::Box},
-    {VxType::Cluster, "C", Shape::Box},
-    {VxType::Synonym, "Sy", Shape::Box},
-    {VxType::Snapshot, "Ss", Shape::Box},
-    {VxType::SnapshotLog, "Sl", Shape::Box},
-    {VxType::RefreshGroup, "Rg", Shape::Box},
-    {VxType::DatabaseLink, "L", Shape::Box},
-    {VxType::Library, "Lb", Shape::Round},
-    {VxType::Constraint, "K", Shape::Box},
-    {VxType::Profile, "Pf", Shape::Admin},
-    {VxType::Role, "R", Shape::Admin},
-    {VxType::Tablespace, "Ts", Shape::Admin},
-    {VxType::RollbackSegment, "Rb", Shape::Admin},
-    {VxType::Directory, "D", Shape::Admin},
-    {VxType::TablePartition, "Tp", Shape::Box},
-    {VxType::IndexPartition, "Ip", Shape::Box},
-    {VxType::Job, "J", Shape::Admin},
+    {VxType::Database, "database"},
+    {VxType::User, "user"},
+    {VxType::OwnUser, "ownuser"},
+    {VxType::Project, "project"},
+    {VxType::Table, "table"},
+    {VxType::Index, "index"},
+    {VxType::View, "view"},
+    {VxType::JavaSource, "javasource"},
+    {VxType::JavaClass, "javaclass"},
+    {VxType::JavaResource, "javaresource"},
+    {VxType::Procedure, "procedure"},
+    {VxType::Function, "function"},
+    {VxType::Package, "package"},
+    {VxType::PackageBody, "packagebody"},
+    {VxType::Type, "type"},
+    {VxType::TypeBody, "typebody"},
+    {VxType::Trigger, "trigger"},
+    {VxType::Sequence, "sequence"},
+    {VxType::Cluster, "cluster"},
+    {VxType::Synonym, "synonym"},
+    {VxType::Snapshot, "snapshot"},
+    {VxType::SnapshotLog, "snapshotlog"},
+    {VxType::RefreshGroup, "refreshgroup"},
+    {VxType::DatabaseLink, "databaselink"},
+    {VxType::Library, "library"},
+    {VxType::Constraint, "constraint"},
+    {VxType::Profile, "profile"},
+    {VxType::Role, "role"},
+    {VxType::Tablespace, "tablespace"},
+    {VxType::RollbackSegment, "rollbacksegment"},
+    {VxType::Directory, "directory"},
+    {VxType::TablePartition, "tablepartition"},
+    {VxType::IndexPartition, "indexpartition"},
+    {VxType::Job, "job"},
 };
-
-QPixmap drawIcon(const IconSpec &spec, int index, int size)
-{
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    // Golden-angle steps keep neighbouring codes far apart in hue.
-    const QColor fill = QColor::fromHsv((index * 137) % 360, 170, 190);
-    const QColor edge = fill.darker(160);
-    const qreal s = size;
-    p.setPen(QPen(edge, s / 16.0));
-    p.setBrush(fill);
-    switch (spec.shape) {
-    case Shape::Box:
-        p.drawRoundedRect(QRectF(0.5, 1.5, s - 1, s - 3), s / 8, s / 8);
-        break;
-    case Shape::Round:
-        p.drawEllipse(QRectF(0.5, 0.5, s - 1, s - 1));
-        break;
-    case Shape::Admin: {
-        QPainterPath path;
-        path.moveTo(s * 0.5, 0.5);
-        path.lineTo(s - 0.5, s * 0.3);
-        path.lineTo(s - 0.5, s * 0.7);
-        path.lineTo(s * 0.5, s - 0.5);
-        path.lineTo(0.5, s * 0.7);
-        path.lineTo(0.5, s * 0.3);
-        path.closeSubpath();
-        p.drawPath(path);
-        break;
-    }
-    case Shape::Person:
-        p.drawEllipse(QRectF(s * 0.3, 0.5, s * 0.4, s * 0.4));
-        p.drawRoundedRect(QRectF(s * 0.1, s * 0.48, s * 0.8, s * 0.5), s / 5, s / 5);
-        if (spec.code == VxType::OwnUser) {
-            // The connected user carries a mark of its own.
-            p.setBrush(Qt::white);
-            p.drawEllipse(QRectF(s * 0.4, s * 0.6, s * 0.2, s * 0.2));
-        }
-        break;
-    case Shape::Cylinder:
-        p.drawRect(QRectF(1.5, s * 0.2, s - 3, s * 0.6));
-        p.drawEllipse(QRectF(1.5, s * 0.6, s - 3, s * 0.35));
-        p.drawEllipse(QRectF(1.5, s * 0.05, s - 3, s * 0.35));
-        break;
-    case Shape::Folder: {
-        QPainterPath path;
-        path.moveTo(0.5, s * 0.15);
-        path.lineTo(s * 0.4, s * 0.15);
-        path.lineTo(s * 0.5, s * 0.3);
-        path.lineTo(s - 0.5, s * 0.3);
-        path.lineTo(s - 0.5, s - 1.5);
-        path.lineTo(0.5, s - 1.5);
-        path.closeSubpath();
-        p.drawPath(path);
-        break;
-    }
-    }
-    const QString label = QString::fromLatin1(spec.label);
-    if (!label.isEmpty()) {
-        QFont font = QGuiApplication::font();
-        font.setBold(true);
-        font.setPixelSize(label.size() > 1 ? int(s * 0.5) : int(s * 0.65));
-        p.setFont(font);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, label);
-    }
-    p.end();
-    return pixmap;
-}
 
 QList<QIcon> buildImageList()
 {
     QList<QIcon> images(VxType::ImageCount);
-    int index = 0;
-    for (const IconSpec &spec : kIconSpecs) {
-        QIcon icon;
-        for (int size : {16, 32})
-            icon.addPixmap(drawIcon(spec, index, size));
-        images[spec.code] = icon;
-        ++index;
-    }
+    for (const IconSpec &spec : kIconSpecs)
+        images[spec.code] =
+            QIcon(QStringLiteral(":/types/") + QLatin1String(spec.file) + QStringLiteral(".svg"));
     return images;
 }
 

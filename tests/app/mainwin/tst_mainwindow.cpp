@@ -2,6 +2,7 @@
 // broadcasts, toolbar persistence, edit commands, Tool menu lists and help.
 #include "app/findreplace.h"
 #include "app/fmain.h"
+#include "app/mainicons.h"
 #include "app/mainplacement.h"
 #include "app/toolbarlayout.h"
 #include "app/vxchild.h"
@@ -24,7 +25,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -945,3 +948,82 @@ TEST_F(MainWindowTest, helpOpensPagesOfTheHelpFolderAndReportsAMissingOne)
 }
 
 #include "tst_mainwindow.moc"
+
+// ---- icons ---------------------------------------------------------------------------
+
+namespace {
+
+bool drawsSomething(const QIcon &icon, int size)
+{
+    const QImage image = icon.pixmap(size, size).toImage();
+    if (image.isNull())
+        return false;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
+// Every toolbar button shows a picture of its own at the sizes a toolbar uses.
+TEST_F(MainWindowTest, everyToolbarActionDrawsAnIconOfItsOwn)
+{
+    TfrmMain &w = create();
+    QList<QAction *> actions;
+    for (QToolBar *bar : w.findChildren<QToolBar *>())
+        for (QAction *a : bar->actions())
+            if (!a->isSeparator() && !a->objectName().isEmpty() && !actions.contains(a))
+                actions << a;
+    ASSERT_GE(actions.size(), 30);
+    QList<QImage> drawn;
+    for (QAction *a : actions) {
+        const std::string name = a->objectName().toStdString();
+        EXPECT_TRUE(drawsSomething(a->icon(), 16)) << name;
+        EXPECT_TRUE(drawsSomething(a->icon(), 24)) << name;
+        const QImage image = a->icon().pixmap(24, 24).toImage();
+        for (int i = 0; i < drawn.size(); ++i)
+            EXPECT_NE(image, drawn.at(i))
+                << name << " looks like " << actions.at(i)->objectName().toStdString();
+        drawn << image;
+    }
+    EXPECT_TRUE(drawsSomething(w.windowIcon(), 32));
+}
+
+// The standard commands follow the desktop's icon theme where it has their names; ours
+// stand in where it has not, and commit keeps ours.
+TEST(MainActionIcons, ThemeIconsFirstOwnSetAsFallback)
+{
+    QTemporaryDir themes;
+    const QString theme = themes.path() + QStringLiteral("/vxtheme");
+    QDir().mkpath(theme + QStringLiteral("/16x16/actions"));
+    QFile index(theme + QStringLiteral("/index.theme"));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=vxtheme\nDirectories=16x16/actions\n\n"
+                "[16x16/actions]\nSize=16\nType=Fixed\n");
+    index.close();
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(theme + QStringLiteral("/16x16/actions/edit-copy.png")));
+
+    const QStringList oldPaths = QIcon::themeSearchPaths();
+    const QString oldTheme = QIcon::themeName();
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("vxtheme"));
+    // A theme's icon follows the current theme: look at them while it is set.
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeName(oldTheme);
+        QIcon::setThemeSearchPaths(oldPaths);
+    });
+    const QIcon copy = mainActionIcon(QStringLiteral("actEditCopy"));
+    const QIcon paste = mainActionIcon(QStringLiteral("actEditPaste"));
+    const QIcon commit = mainActionIcon(QStringLiteral("actDBCommit"));
+    EXPECT_EQ(copy.name(), QStringLiteral("edit-copy"));
+    EXPECT_EQ(copy.pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_TRUE(paste.name().isEmpty()); // the theme has no edit-paste
+    EXPECT_TRUE(drawsSomething(paste, 16));
+    EXPECT_TRUE(commit.name().isEmpty());
+    EXPECT_TRUE(drawsSomething(commit, 16));
+    EXPECT_TRUE(mainActionIcon(QStringLiteral("actNoSuchAction")).isNull());
+}

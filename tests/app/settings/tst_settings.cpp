@@ -3,6 +3,7 @@
 // passwords, shortcuts, colours and the derived time format.
 #include "settingssandbox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QTemporaryDir>
@@ -803,4 +804,29 @@ TEST(DataFolder, IsCreatedForItsOwnerOnly)
     ASSERT_TRUE(paths.dataDir.startsWith(home.path())) << paths.dataDir.toStdString();
     EXPECT_EQ(QFile::permissions(paths.dataDir) & 0x0777,
               QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+// An installed program reads its shipped files from the data folder next to its own
+// folder wherever the tree was put; a build folder (no such data folder) is its own.
+TEST(ProgramFolder, InstalledTreeFindsItsDataFolderBuildFolderIsItsOwn)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("inst/bin")));
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("inst/share/vexilo")));
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("build")));
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("moved/bin")));
+    const QString r = root.path();
+    const struct
+    {
+        QString executableDir;
+        QString expected;
+    } cases[] = {
+        {r + "/inst/bin", r + "/inst/share/vexilo/"},
+        {r + "/inst/bin/", r + "/inst/share/vexilo/"},
+        {r + "/build", r + "/build/"},
+        // A bin folder without the data folder beside it keeps its own folder.
+        {r + "/moved/bin", r + "/moved/bin/"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(programFolderOf(c.executableDir), c.expected) << c.executableDir.toStdString();
 }
