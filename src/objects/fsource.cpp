@@ -1,5 +1,6 @@
 #include "objects/fsource.h"
 
+#include "frames/sqlcompletion.h"
 #include "app/vxerror.h"
 #include "app/winfactory.h"
 #include "core/dbconnection.h"
@@ -103,6 +104,9 @@ void TfrmSource::buildControls()
     spl1->setChildrenCollapsible(true);
     txtSource = new TvxEditor(spl1);
     txtSource->setObjectName(QStringLiteral("txtSource"));
+    attachCompletion(txtSource, [this]() -> DbConnection * {
+        return connection() ? connection()->services() : nullptr;
+    });
     lstError = new QListWidget(spl1);
     lstError->setObjectName(QStringLiteral("lstError"));
     spl1->addWidget(txtSource);

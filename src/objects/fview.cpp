@@ -1,5 +1,6 @@
 #include "objects/fview.h"
 
+#include "frames/sqlcompletion.h"
 #include "app/vxerror.h"
 #include "app/vxsub.h"
 #include "app/winfactory.h"
@@ -120,6 +121,9 @@ void TfrmView::buildControls()
     auto *sv = new QVBoxLayout(tabSource);
     txtSource = new TvxEditor(tabSource);
     txtSource->setObjectName(QStringLiteral("txtSource"));
+    attachCompletion(txtSource, [this]() -> DbConnection * {
+        return connection() ? connection()->services() : nullptr;
+    });
     sv->addWidget(txtSource);
     pagObject->addTab(tabSource, QStringLiteral("ソース"));
 

@@ -1,6 +1,8 @@
 #include "sql/fsql.h"
 
 #include "app/vxerror.h"
+#include "core/dbconnection.h"
+#include "frames/sqlcompletion.h"
 #include "app/vxhost.h"
 #include "app/vxsub.h"
 #include "core/registry.h"
@@ -237,6 +239,9 @@ void TfrmSQL::buildControls()
     // Files dropped on the editor replace its text instead of inserting their names.
     connect(m_edtSQL, &TvxEditor::filesDropped, this,
             [this](const QStringList &paths) { loadFiles(paths); });
+    attachCompletion(m_edtSQL, [this]() -> DbConnection * {
+        return connection() ? connection()->services() : nullptr;
+    });
     connect(m_edtSQL, &QsciScintilla::textChanged, this, &TfrmSQL::updateActions);
     connect(m_edtSQL, &QsciScintilla::textChanged, this, [this] { m_textSettled = false; });
     m_grdBind = new TvxBindGrid(m_bindValues, m_splBind);
