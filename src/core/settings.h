@@ -97,7 +97,8 @@ struct ShortcutSettings
     quint16 UndoKey = 0, RedoKey = 0, CutKey = 0, CopyKey = 0, PasteKey = 0, DeleteKey = 0,
             SelectAllKey = 0, FindKey = 0, FindNextKey = 0, FindPrevKey = 0, ReplaceKey = 0,
             UpperCaseKey = 0, LowerCaseKey = 0, IndentFKey = 0, IndentRKey = 0, MacroSaveKey = 0,
-            MacroExecKey = 0, CompleteKey = 0, UserKey = 0, StorageKey = 0, SessionKey = 0, DatabaseKey = 0;
+            MacroExecKey = 0, CompleteKey = 0, UserKey = 0, StorageKey = 0, SessionKey = 0,
+            DatabaseKey = 0;
 };
 
 enum class ShortcutGroup { Editor, Window, Object };

@@ -74,17 +74,17 @@ QStringList TvxDictLookup::users() const
     return out;
 }
 
-TvxDictLookup::Target TvxDictLookup::synonymTarget(const QString &owner,
-                                                   const QString &name) const
+TvxDictLookup::Target TvxDictLookup::synonymTarget(const QString &owner, const QString &name) const
 {
-    const QList<QStringList> found = rows(
-        QString::fromLatin1(kSynonymSql),
-        {{QStringLiteral("OWNER"), owner}, {QStringLiteral("NAME"), name}});
+    const QList<QStringList> found =
+        rows(QString::fromLatin1(kSynonymSql),
+             {{QStringLiteral("OWNER"), owner}, {QStringLiteral("NAME"), name}});
     if (found.isEmpty())
         return {};
     Target target{found[0].value(0), found[0].value(1), {}};
     if (!found[0].value(2).isEmpty()) {
-        target.problem = QStringLiteral("シノニム %1 はリモートのオブジェクト %2.%3@%4 を指しているため列を表示できません。")
+        target.problem = QStringLiteral("シノニム %1 はリモートのオブジェクト %2.%3@%4 "
+                                        "を指しているため列を表示できません。")
                              .arg(name, target.owner, target.name, found[0].value(2));
     }
     return target;
@@ -137,14 +137,12 @@ QStringList TvxDictLookup::keyColumns(const QString &owner, const QString &name)
     return out;
 }
 
-QList<TvxDictLookup::Column> TvxDictLookup::columns(const QString &owner,
-                                                    const QString &name) const
+QList<TvxDictLookup::Column> TvxDictLookup::columns(const QString &owner, const QString &name) const
 {
     const QStringList keys = keyColumns(owner, name);
     QList<Column> out;
-    for (const QStringList &row :
-         rows(columnSql(m_version),
-              {{QStringLiteral("OWNER"), owner}, {QStringLiteral("NAME"), name}})) {
+    for (const QStringList &row : rows(columnSql(m_version), {{QStringLiteral("OWNER"), owner},
+                                                              {QStringLiteral("NAME"), name}})) {
         QString type = row.value(1);
         const QString length =
             ColumnLengthText(row.value(1), row.value(2), row.value(3), row.value(4), row.value(5));

@@ -72,8 +72,8 @@ QStringList runLookup(DbConnection *connection, const TvxCompletionQuery &query,
 
 TvxCompletionService *TvxCompletionService::of(DbConnection *connection)
 {
-    if (auto *service = connection->findChild<TvxCompletionService *>(
-            QString(), Qt::FindDirectChildrenOnly))
+    if (auto *service =
+            connection->findChild<TvxCompletionService *>(QString(), Qt::FindDirectChildrenOnly))
         return service;
     return new TvxCompletionService(connection);
 }
@@ -213,16 +213,16 @@ void TvxSqlCompletion::complete(bool explicitRequest)
     m_prefixStart = context.prefixStart;
     const int generation = ++m_generation;
     const int line = m_editor->caretLine();
-    TvxCompletionService::of(connection)->ask(
-        query, this,
-        [this, context, line, explicitRequest, generation](const QStringList &names,
-                                                           const QString &error) {
-            if (generation != m_generation) {
-                emit dropped();
-                return;
-            }
-            replied(context, line, explicitRequest, names, error);
-        });
+    TvxCompletionService::of(connection)
+        ->ask(query, this,
+              [this, context, line, explicitRequest, generation](const QStringList &names,
+                                                                 const QString &error) {
+                  if (generation != m_generation) {
+                      emit dropped();
+                      return;
+                  }
+                  replied(context, line, explicitRequest, names, error);
+              });
 }
 
 void TvxSqlCompletion::replied(const TvxSqlContext &context, int caretLine, bool explicitRequest,

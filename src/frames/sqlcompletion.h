@@ -100,5 +100,4 @@ private:
 
 // Attaches completion to an editor (shortcut setting CompleteKey, and "." while the
 // editor option CompleteOnDot is on).
-TvxSqlCompletion *attachCompletion(TvxEditor *editor,
-                                   std::function<DbConnection *()> connection);
+TvxSqlCompletion *attachCompletion(TvxEditor *editor, std::function<DbConnection *()> connection);

@@ -28,8 +28,8 @@ QList<Token> tokensOf(const QString &text)
     for (const SqlTokens::Stretch &s : SqlTokens::split(text)) {
         if (s.kind == SqlTokens::Kind::QuotedName) {
             QString inner = text.mid(s.start + 1, s.length - (s.closed ? 2 : 1));
-            tokens.append({inner.replace(QStringLiteral("\"\""), QStringLiteral("\"")), true,
-                           true, int(s.start)});
+            tokens.append({inner.replace(QStringLiteral("\"\""), QStringLiteral("\"")), true, true,
+                           int(s.start)});
             continue;
         }
         if (s.kind != SqlTokens::Kind::Plain) {
@@ -61,15 +61,15 @@ QList<Token> tokensOf(const QString &text)
 bool isKeyword(const Token &t)
 {
     static const QSet<QString> ends{
-        QStringLiteral("WHERE"),   QStringLiteral("GROUP"),   QStringLiteral("ORDER"),
-        QStringLiteral("HAVING"),  QStringLiteral("CONNECT"), QStringLiteral("START"),
-        QStringLiteral("UNION"),   QStringLiteral("MINUS"),   QStringLiteral("INTERSECT"),
-        QStringLiteral("JOIN"),    QStringLiteral("ON"),      QStringLiteral("SET"),
-        QStringLiteral("INNER"),   QStringLiteral("LEFT"),    QStringLiteral("RIGHT"),
-        QStringLiteral("FULL"),    QStringLiteral("CROSS"),   QStringLiteral("NATURAL"),
-        QStringLiteral("OUTER"),   QStringLiteral("USING"),   QStringLiteral("FOR"),
-        QStringLiteral("VALUES"),  QStringLiteral("SELECT"),  QStringLiteral("FROM"),
-        QStringLiteral("RETURNING"), QStringLiteral("INTO"),  QStringLiteral("WITH"),
+        QStringLiteral("WHERE"),     QStringLiteral("GROUP"),   QStringLiteral("ORDER"),
+        QStringLiteral("HAVING"),    QStringLiteral("CONNECT"), QStringLiteral("START"),
+        QStringLiteral("UNION"),     QStringLiteral("MINUS"),   QStringLiteral("INTERSECT"),
+        QStringLiteral("JOIN"),      QStringLiteral("ON"),      QStringLiteral("SET"),
+        QStringLiteral("INNER"),     QStringLiteral("LEFT"),    QStringLiteral("RIGHT"),
+        QStringLiteral("FULL"),      QStringLiteral("CROSS"),   QStringLiteral("NATURAL"),
+        QStringLiteral("OUTER"),     QStringLiteral("USING"),   QStringLiteral("FOR"),
+        QStringLiteral("VALUES"),    QStringLiteral("SELECT"),  QStringLiteral("FROM"),
+        QStringLiteral("RETURNING"), QStringLiteral("INTO"),    QStringLiteral("WITH"),
     };
     return t.name && !t.quoted && ends.contains(t.text);
 }

@@ -29,9 +29,9 @@ struct TvxSqlContext
     };
 
     Kind kind = None;
-    QString prefix;      // the word typed so far before the caret
-    int prefixStart = 0; // its first character in the whole text (characters)
-    QString qualifier;   // the word before the "."; upper-cased unless quoted
+    QString prefix;         // the word typed so far before the caret
+    int prefixStart = 0;    // its first character in the whole text (characters)
+    QString qualifier;      // the word before the "."; upper-cased unless quoted
     QString qualifierOwner; // "s" of "s.x." when written
     QList<Source> sources;  // of the statement around the caret
     // The source the qualifier names (alias first, then table name); null when none.

@@ -1,6 +1,5 @@
 #include "objects/fsource.h"
 
-#include "frames/sqlcompletion.h"
 #include "app/vxerror.h"
 #include "app/winfactory.h"
 #include "core/dbconnection.h"
@@ -9,6 +8,7 @@
 #include "core/vxconnection.h"
 #include "core/vxtext.h"
 #include "ddl/sourcedef.h"
+#include "frames/sqlcompletion.h"
 #include "objects/defwindow.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"

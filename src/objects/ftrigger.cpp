@@ -1,6 +1,5 @@
 #include "objects/ftrigger.h"
 
-#include "frames/sqlcompletion.h"
 #include "app/vxerror.h"
 #include "app/vxsub.h"
 #include "app/winfactory.h"
@@ -11,6 +10,7 @@
 #include "core/vxtext.h"
 #include "frames/fddlpreview.h"
 #include "frames/ffldlist.h"
+#include "frames/sqlcompletion.h"
 #include "objects/defwindow.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"

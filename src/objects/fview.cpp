@@ -1,6 +1,5 @@
 #include "objects/fview.h"
 
-#include "frames/sqlcompletion.h"
 #include "app/vxerror.h"
 #include "app/vxsub.h"
 #include "app/winfactory.h"
@@ -16,6 +15,7 @@
 #include "frames/ffldlist.h"
 #include "frames/rdata.h"
 #include "frames/rexplan.h"
+#include "frames/sqlcompletion.h"
 #include "objects/defwindow.h"
 #include "objects/wherepanel.h"
 #include "oracle/ociquery.h"

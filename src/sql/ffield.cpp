@@ -112,8 +112,7 @@ TfrmField::TfrmField(DbConnection *connection, QWidget *parent)
     if (VxMainHost::instance() && VxMainHost::instance()->action(QStringLiteral("actEditCopy")))
         copyAction->setShortcut(
             VxMainHost::instance()->action(QStringLiteral("actEditCopy"))->shortcut());
-    connect(copyAction, &QAction::triggered, this,
-            [this] { copy(lstColumn->hasFocus()); });
+    connect(copyAction, &QAction::triggered, this, [this] { copy(lstColumn->hasFocus()); });
     m_popup->addSeparator();
     connect(m_popup->addAction(QStringLiteral("SELECT文生成")), &QAction::triggered, this,
             &TfrmField::generateSelect);
@@ -326,8 +325,8 @@ QList<FieldText::ColumnRef> TfrmField::selectedColumns() const
     for (int row = 0; row < lstColumn->topLevelItemCount(); ++row) {
         QTreeWidgetItem *item = lstColumn->topLevelItem(row);
         if (item->isSelected())
-            columns.append({item->data(0, kTableRole).toString(),
-                            item->data(0, kColumnRole).toString()});
+            columns.append(
+                {item->data(0, kTableRole).toString(), item->data(0, kColumnRole).toString()});
     }
     return columns;
 }

@@ -11,8 +11,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Aliases of every table when there are several; empty map for one.
-std::optional<QHash<QString, QString>> askAliases(const QStringList &tables,
-                                                  const AliasAsker &ask)
+std::optional<QHash<QString, QString>> askAliases(const QStringList &tables, const AliasAsker &ask)
 {
     QHash<QString, QString> aliases;
     if (tables.size() < 2)
@@ -95,7 +94,8 @@ std::optional<QString> insertText(const QString &owner, const QString &userName,
     QStringList names;
     for (const ColumnRef &c : columns)
         names.append(QuoteName(c.column));
-    const QString part = names.isEmpty() ? QString() : QStringLiteral(" (") + names.join(u',') + u')';
+    const QString part =
+        names.isEmpty() ? QString() : QStringLiteral(" (") + names.join(u',') + u')';
     return QStringLiteral("INSERT INTO ") + ownerPrefix(owner, userName) + QuoteName(tables[0]) +
            part + QStringLiteral(" VALUES()");
 }

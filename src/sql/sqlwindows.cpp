@@ -3,9 +3,9 @@
 #include "app/vxerror.h"
 #include "app/vxhost.h"
 #include "app/winfactory.h"
-#include "core/vxabort.h"
-#include "core/sqllog.h"
 #include "core/dbconnection.h"
+#include "core/sqllog.h"
+#include "core/vxabort.h"
 #include "core/vxconnection.h"
 #include "sql/fexecscr.h"
 #include "sql/ffield.h"
@@ -41,8 +41,8 @@ void registerSqlWindows()
     // be read is shown by the error display and no window opens.
     TvxWindowFactories::instance().registerFactory(
         QStringLiteral("TfrmTemplate"), [](const TvxWindowRequest &request) -> QWidget * {
-            QWidget *owner = VxMainHost::instance() ? VxMainHost::instance()->hostWindow()
-                                                    : request.owner;
+            QWidget *owner =
+                VxMainHost::instance() ? VxMainHost::instance()->hostWindow() : request.owner;
             try {
                 return TfrmTemplate::open(owner, request.args.value("text").toString());
             } catch (const EAbort &) {
@@ -60,7 +60,6 @@ void registerSqlWindows()
                 connection = VxMainHost::instance()->currentConnection();
             if (!connection || !connection->services())
                 return nullptr;
-            return TfrmField::open(connection->services(), request.objectOwner,
-                                   request.objectName);
+            return TfrmField::open(connection->services(), request.objectOwner, request.objectName);
         });
 }

@@ -13,10 +13,9 @@ void TvxTemplateFile::load(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(
-            QStringLiteral("テンプレートファイル %1 を読み込めません。(%2)")
-                .arg(QDir::toNativeSeparators(path), file.errorString())
-                .toStdString());
+        throw std::runtime_error(QStringLiteral("テンプレートファイル %1 を読み込めません。(%2)")
+                                     .arg(QDir::toNativeSeparators(path), file.errorString())
+                                     .toStdString());
     }
     setLines(EditorLines(decodeFileText(file.readAll())));
 }
@@ -127,8 +126,7 @@ QList<TvxTemplateFile::Node> TvxTemplateFile::tree(const QString &filter) const
     return nodes;
 }
 
-QList<TvxTemplateVersion> templateVersions(const QString &programFolder,
-                                           const QString &userFolder)
+QList<TvxTemplateVersion> templateVersions(const QString &programFolder, const QString &userFolder)
 {
     QMap<QString, QString> byName;
     for (const QString &folder : {programFolder, userFolder}) {

@@ -63,7 +63,6 @@ struct TvxTemplateVersion
     QString name;
     QString path;
 };
-QList<TvxTemplateVersion> templateVersions(const QString &programFolder,
-                                           const QString &userFolder);
+QList<TvxTemplateVersion> templateVersions(const QString &programFolder, const QString &userFolder);
 // The user's own template files: TEMPLATE/ in the per-user data folder.
 QString userTemplateFolder();

@@ -5,8 +5,8 @@
 #include "syntax/tokenizer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -170,8 +170,8 @@ int SessionImpl::faultPoint(std::string_view text, bool query)
         }
     }
     if (waitMs) {
-        journalStatement(*this, "FAULT WAIT" + std::to_string(waitMs) + " for: " +
-                                    std::string(text), {}, {});
+        journalStatement(
+            *this, "FAULT WAIT" + std::to_string(waitMs) + " for: " + std::string(text), {}, {});
         // Outside every lock: the other sessions of the process go on meanwhile.
         std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
     }

@@ -5,8 +5,8 @@
 #include "core/dbconnection.h"
 #include "frames/dictlookup.h"
 #include "frames/sqlcompletion.h"
-#include "oracle/ocidb.h"
 #include "frames/sqlcontext.h"
+#include "oracle/ocidb.h"
 #include "standin.h"
 #include "ui/vxeditor.h"
 
@@ -128,11 +128,11 @@ TEST_F(CompletionTest, ListsByContext)
         {"UPDATE EMP x SET x.|", kEmpColumns},
         {"SELECT s.| FROM (SELECT EMPNO, ENAME AS N FROM EMP) s", {"EMPNO", "N"}},
         {"SELECT s.| FROM (SELECT * FROM DEPT) s", {"DEPTNO", "DNAME", "LOC"}},
-        {"SELECT STAFF.| FROM STAFF", {"ID", "NICK"}}, // a public synonym's columns
+        {"SELECT STAFF.| FROM STAFF", {"ID", "NICK"}},           // a public synonym's columns
         {"SELECT DEPT.| FROM DUAL", {"DEPTNO", "DNAME", "LOC"}}, // a table of the user
         {"SELECT * FROM SYSTEM.STAFF s WHERE s.|", {"ID", "NICK"}},
         {"SELECT * FROM em|", {"EMP", "\"emp2\""}}, // any case; lower-case names quoted
-        {"SELECT * FROM ST|", {"STAFF"}},            // public synonyms among the names
+        {"SELECT * FROM ST|", {"STAFF"}},           // public synonyms among the names
         {"SELECT 'E.|' FROM EMP E", {}},
     };
     for (const auto &c : cases)
@@ -189,8 +189,10 @@ TEST_F(CompletionTest, TypingNeverWaitsAndALateListIsDropped)
     editor.setCaret(0, 8);
     QSignalSpy shown(&completion, &TvxSqlCompletion::listShown);
     QSignalSpy dropped(&completion, &TvxSqlCompletion::dropped);
-    QObject::connect(&editor, &QsciScintilla::SCN_CHARADDED, &completion,
-                     [this](int c) { if (c == '.') completion.complete(false); });
+    QObject::connect(&editor, &QsciScintilla::SCN_CHARADDED, &completion, [this](int c) {
+        if (c == '.')
+            completion.complete(false);
+    });
     QTest::keyClicks(&editor, ".EMPNO FROM EMP e");
     // Every key is in while the server still holds the lookup.
     EXPECT_EQ(editor.text(), "SELECT e.EMPNO FROM EMP e");

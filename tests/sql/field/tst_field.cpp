@@ -218,7 +218,8 @@ TEST_F(FieldWindowTest, OpensOnOwnerAndTableAndGeneratesSkeletons)
 TEST_F(FieldWindowTest, PublicSynonymOnlyIsFoundUnderPublicAndGivesNoPrefix)
 {
     auto system = testkit::openConnection("SYSTEM", "MANAGER");
-    system->ExecStatement("CREATE TABLE SYSTEM.STAFF (ID NUMBER PRIMARY KEY, \"nick\" VARCHAR2(5))");
+    system->ExecStatement(
+        "CREATE TABLE SYSTEM.STAFF (ID NUMBER PRIMARY KEY, \"nick\" VARCHAR2(5))");
     system->ExecStatement("GRANT SELECT ON SYSTEM.STAFF TO SCOTT");
     system->ExecStatement("CREATE PUBLIC SYNONYM STAFF FOR SYSTEM.STAFF");
     system->ExecStatement("CREATE PUBLIC SYNONYM FAR FOR SCOTT.EMP@ELSEWHERE");

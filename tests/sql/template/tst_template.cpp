@@ -146,14 +146,14 @@ TEST_F(TemplateWindowTest, OpensOnTheLastVersionWithTheSearchTextAndReadsCp932)
 {
     write(paths.programDir + "8i.tpl", "【 A 】\nold\n");
     QStringEncoder sjis("Shift_JIS");
-    const QByteArray cp932 = sjis.encode(QStringLiteral(
-        "%%%問い合わせ\n【 SELECT 文 】\nSELECT <列> FROM 表\n【 更新 】\nupdate 表\n【 列 】\n列1\n"));
+    const QByteArray cp932 =
+        sjis.encode(QStringLiteral("%%%問い合わせ\n【 SELECT 文 】\nSELECT <列> FROM 表\n【 更新 "
+                                   "】\nupdate 表\n【 列 】\n列1\n"));
     ASSERT_FALSE(sjis.hasError());
     write(paths.programDir + "9i.tpl", cp932);
     TvxWindowRequest request;
     request.args.insert("text", "  列 ");
-    std::unique_ptr<QWidget> window(
-        TvxWindowFactories::instance().create("TfrmTemplate", request));
+    std::unique_ptr<QWidget> window(TvxWindowFactories::instance().create("TfrmTemplate", request));
     auto *form = qobject_cast<TfrmTemplate *>(window.get());
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isVisible());
