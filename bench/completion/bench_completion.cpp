@@ -27,6 +27,8 @@ using namespace benchkit;
 
 namespace {
 
+int g_objects = 10000;
+
 void createSchema(const Workspace &ws, int objects)
 {
     vxsim::createDatabase(ws.dataDir().string(), "BENCH", true);
@@ -39,7 +41,7 @@ void createSchema(const Workspace &ws, int objects)
 
 QString typedText(int characters)
 {
-    const QString line = QStringLiteral("SELECT e.EMPNO, d.DNAME FROM EMP e, DEPT d WHERE 1 = 1\n");
+    const QString line = QStringLiteral("SELECT e.EMPNO, d.DNAME FROM EMP e, DEPT d WHERE 1 = 1 ");
     QString text;
     while (text.size() < characters)
         text += line;
@@ -85,7 +87,7 @@ double firstNames(DbConnection *connection)
     while (!done)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double s = timer.nsecsElapsed() / 1e9;
-    if (count < 10000)
+    if (count < g_objects)
         die("the name list is short");
     return s;
 }
@@ -136,6 +138,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int objects = argc > 1 ? std::atoi(argv[1]) : 10000;
+    g_objects = objects;
     Workspace ws("completion");
     createSchema(ws, objects);
     DbConnection connection;
@@ -146,13 +149,14 @@ int main(int argc, char **argv)
     connection.open(request, 0, {});
     DbConnection *c = &connection;
 
-    const double names = ratio("completion_names", [c] { return firstNames(c); },
-                               [c] { return bareNames(c); });
+    const double names = ratio(
+        "completion_names", [c] { return firstNames(c); }, [c] { return bareNames(c); });
     const QString text = typedText(20000);
     // Warm the cache of the columns the text asks for.
     typing(c, true, text.left(200));
-    const double typed = ratio("completion_typing", [c, &text] { return typing(c, true, text); },
-                               [c, &text] { return typing(c, false, text); });
+    const double typed = ratio(
+        "completion_typing", [c, &text] { return typing(c, true, text); },
+        [c, &text] { return typing(c, false, text); });
     std::printf("completion_names_ratio: %.3f\ncompletion_typing_ratio: %.3f\n", names, typed);
     std::printf("target completion_typing_ratio: %.3f <= 1.15 %s\n", typed,
                 typed <= 1.15 ? "ok" : "MISSED");
