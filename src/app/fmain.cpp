@@ -16,6 +16,7 @@
 #include "app/usercmd.h"
 #include "app/vxchild.h"
 #include "app/vxhelp.h"
+#include "app/vxsub.h"
 #include "app/winfactory.h"
 #include "core/cmdline.h"
 #include "core/dbconnection.h"
@@ -601,6 +602,7 @@ void TfrmMain::prepareEditor(TvxEditor *editor)
     if (!editor)
         return;
     editor->applyProperties(m_editorProperties);
+    ReleaseProgramKeys(editor);
     editor->setPopupMenu(m_popEditor);
     editor->setKeyMacro(m_keyMacro);
 }

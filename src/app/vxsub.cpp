@@ -212,6 +212,20 @@ TvxKeyMacro *sharedKeyMacro()
     return macro;
 }
 
+void ReleaseProgramKeys(TvxEditor *editor)
+{
+    // Window and object shortcuts (Ctrl+T opens the table list, not a line swap) and the
+    // completion key belong to the program, not to the control.
+    QList<QKeySequence> keys;
+    const ShortcutSettings &shortcuts = Settings::instance().Shortcut;
+    for (const ShortcutInfo &info : shortcutCatalog()) {
+        if (info.group != ShortcutGroup::Editor ||
+            QLatin1String(info.name) == QLatin1String("CompleteKey"))
+            keys.append(shortcutToKeySequence(shortcuts.*(info.member)));
+    }
+    editor->releaseKeys(keys);
+}
+
 void ApplyEditorSettings(QWidget *control)
 {
     VxMainHost *main = VxMainHost::instance();
@@ -222,6 +236,7 @@ void ApplyEditorSettings(QWidget *control)
             editor->applyProperties(editorPropertiesFromSettings(Settings::instance()));
             editor->setKeyMacro(sharedKeyMacro());
         }
+        ReleaseProgramKeys(editor);
     } else if (qobject_cast<QPlainTextEdit *>(control) || qobject_cast<QTextEdit *>(control)) {
         control->setFont(main ? main->editorProperties().font()
                               : editorPropertiesFromSettings(Settings::instance()).font());

@@ -16,6 +16,7 @@
 class QComboBox;
 class QLineEdit;
 class QWidget;
+class TvxEditor;
 class TvxKeyMacro;
 
 // ---------------------------------------------------------------------------------
@@ -62,6 +63,9 @@ TvxKeyMacro *sharedKeyMacro();
 // (text output, tests) the property set comes from the settings record. Other controls
 // are left alone.
 void ApplyEditorSettings(QWidget *control);
+// Drops the editor control's own bindings of the keys the program's window, object and
+// completion shortcuts use.
+void ReleaseProgramKeys(TvxEditor *editor);
 // String grids and result grids get the grid font; horizontal result grids also the
 // default column width GridColWidth.
 void ApplyGridSettings(QWidget *grid);

@@ -163,6 +163,8 @@ void DbConnection::open(const LogonRequest &request, int fixedServerVersion,
     m_dbsBG->SetAuthentMode(authMode(request.mode));
     m_dbsBG->LoginPrompt = false;
     m_dbsBG->SilentMode = true;
+    // Completion uses it from a worker thread: OCI requires a threaded environment then.
+    m_dbsBG->SetInitModes(dmThreaded);
 
     // A probe the user may not read leaves its default.
     if (fixedServerVersion) {
@@ -204,8 +206,10 @@ void DbConnection::close()
         emit closing();
     }
     try {
-        if (m_dbsBG)
+        if (m_dbsBG) {
+            const QMutexLocker lock(&m_backgroundLock);
             m_dbsBG->Close();
+        }
         if (m_dbsMain)
             m_dbsMain->Close();
     } catch (...) {

@@ -5,6 +5,7 @@
 
 #include "core/vxconnection.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 
@@ -85,6 +86,9 @@ public:
 
     TvxOraDatabase *mainDatabase() const { return m_dbsMain.get(); }
     TvxOraDatabase *backgroundDatabase() const { return m_dbsBG.get(); }
+    // Held by whoever uses the background session: completion's worker thread and the
+    // explain frame's statistics take turns on it.
+    QMutex &backgroundLock() const { return m_backgroundLock; }
     int sessionId() const { return m_sid; }
     int mode() const { return m_mode; }
     // The new password when the server reported an expired one during the logon.
@@ -150,6 +154,7 @@ private:
     std::unique_ptr<TvxOraQuery> newQuery(const QString &sql, bool paramCheck) const;
 
     std::unique_ptr<TvxOraDatabase> m_dbsMain, m_dbsBG;
+    mutable QMutex m_backgroundLock;
     QString m_user, m_database, m_changedPassword;
     int m_mode = 0;
     int m_version = 0;

@@ -266,6 +266,8 @@ const std::vector<ShortcutInfo> &shortcutCatalog()
         {"IndentRKey", &S::IndentRKey, "", G::Editor, "逆インデント"},
         {"MacroSaveKey", &S::MacroSaveKey, "", G::Editor, "マクロ記録"},
         {"MacroExecKey", &S::MacroExecKey, "", G::Editor, "マクロ実行"},
+        // Movable: input methods often take Ctrl+Space for themselves.
+        {"CompleteKey", &S::CompleteKey, "Ctrl+Space", G::Editor, "入力補完"},
         {"SQLKey", &S::SQLKey, "Ctrl+S", G::Window, "SQL実行"},
         {"ScriptKey", &S::ScriptKey, "", G::Window, "スクリプト実行"},
         {"FieldKey", &S::FieldKey, "Ctrl+T", G::Window, "テーブル・項目"},
@@ -866,6 +868,7 @@ std::vector<Settings::Field> Settings::buildFields()
     B("SoftTab", d.SoftTab, false);
     I("TabSize", d.TabSize, 8);
     B("SelMove", d.SelMove, true);
+    B("CompleteOnDot", d.CompleteOnDot, true);
     B("ShowRecNo", d.ShowRecNo, true);
     B("ShowRuler", d.ShowRuler, true);
     I("RulerSize", d.RulerSize, 10);

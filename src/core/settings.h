@@ -101,7 +101,8 @@ struct ShortcutSettings
     quint16 UndoKey = 0, RedoKey = 0, CutKey = 0, CopyKey = 0, PasteKey = 0, DeleteKey = 0,
             SelectAllKey = 0, FindKey = 0, FindNextKey = 0, FindPrevKey = 0, ReplaceKey = 0,
             UpperCaseKey = 0, LowerCaseKey = 0, IndentFKey = 0, IndentRKey = 0, MacroSaveKey = 0,
-            MacroExecKey = 0, UserKey = 0, StorageKey = 0, SessionKey = 0, DatabaseKey = 0;
+            MacroExecKey = 0, CompleteKey = 0, UserKey = 0, StorageKey = 0, SessionKey = 0,
+            DatabaseKey = 0;
 };
 
 enum class ShortcutGroup { Editor, Window, Object };
@@ -193,6 +194,8 @@ struct EditorSettings
     bool NextLine = true, TabIndent = false, SoftTab = false;
     int TabSize = 8;
     bool SelMove = true, ShowRecNo = true, ShowRuler = true;
+    // Names are offered after a "." typed in an editor.
+    bool CompleteOnDot = true;
     int RulerSize = 10;
     quint32 EOFColor = kColorNone, CRColor = 0x808000, ULColor = kColorNone;
     quint32 CommentColor = 0x8000, CommentBkColor = kColorNone;

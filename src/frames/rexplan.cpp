@@ -539,6 +539,8 @@ void TfraExplan::explainStatistics()
     QList<qint64> before, after;
     qint64 rows = 0;
     try {
+        // Completion's worker uses the background session too: take turns.
+        const QMutexLocker backgroundTurn(&services->backgroundLock());
         TvxOraDatabase *background = services->backgroundDatabase();
         if (background && !background->Connected()) {
             try {

@@ -8,6 +8,7 @@
 #include "core/vxconnection.h"
 #include "core/vxtext.h"
 #include "ddl/sourcedef.h"
+#include "frames/sqlcompletion.h"
 #include "objects/defwindow.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
@@ -103,6 +104,9 @@ void TfrmSource::buildControls()
     spl1->setChildrenCollapsible(true);
     txtSource = new TvxEditor(spl1);
     txtSource->setObjectName(QStringLiteral("txtSource"));
+    attachCompletion(txtSource, [this]() -> DbConnection * {
+        return connection() ? connection()->services() : nullptr;
+    });
     lstError = new QListWidget(spl1);
     lstError->setObjectName(QStringLiteral("lstError"));
     spl1->addWidget(txtSource);

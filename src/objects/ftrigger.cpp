@@ -10,6 +10,7 @@
 #include "core/vxtext.h"
 #include "frames/fddlpreview.h"
 #include "frames/ffldlist.h"
+#include "frames/sqlcompletion.h"
 #include "objects/defwindow.h"
 #include "ui/msgbox.h"
 #include "ui/vxedit.h"
@@ -156,6 +157,9 @@ void TfrmTrigger::buildControls()
     m_defineSplit = new QSplitter(Qt::Vertical, tabDefine);
     txtBody = new TvxEditor(m_defineSplit);
     txtBody->setObjectName(QStringLiteral("txtBody"));
+    attachCompletion(txtBody, [this]() -> DbConnection * {
+        return connection() ? connection()->services() : nullptr;
+    });
     m_defineSplit->addWidget(txtBody);
     dv->addWidget(m_defineSplit, 1);
     pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
@@ -166,6 +170,9 @@ void TfrmTrigger::buildControls()
     m_sourceSplit = new QSplitter(Qt::Vertical, tabSource);
     txtSource = new TvxEditor(m_sourceSplit);
     txtSource->setObjectName(QStringLiteral("txtSource"));
+    attachCompletion(txtSource, [this]() -> DbConnection * {
+        return connection() ? connection()->services() : nullptr;
+    });
     m_sourceSplit->addWidget(txtSource);
     sv->addWidget(m_sourceSplit);
     pagObject->addTab(tabSource, QStringLiteral("ソース"));

@@ -16,6 +16,7 @@
 #include "frames/fxlsexec.h"
 #include "frames/rdata.h"
 #include "frames/rexplan.h"
+#include "frames/sqlcompletion.h"
 #include "frames/xlsreport.h"
 #include "objects/defwindow.h"
 #include "objects/wherepanel.h"
@@ -135,6 +136,9 @@ void TfrmView::buildControls()
     auto *sv = new QVBoxLayout(tabSource);
     txtSource = new TvxEditor(tabSource);
     txtSource->setObjectName(QStringLiteral("txtSource"));
+    attachCompletion(txtSource, [this]() -> DbConnection * {
+        return connection() ? connection()->services() : nullptr;
+    });
     sv->addWidget(txtSource);
     pagObject->addTab(tabSource, QStringLiteral("ソース"));
 

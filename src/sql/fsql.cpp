@@ -3,6 +3,7 @@
 #include "app/vxerror.h"
 #include "app/vxhost.h"
 #include "app/vxsub.h"
+#include "core/dbconnection.h"
 #include "core/registry.h"
 #include "core/settings.h"
 #include "core/sqllog.h"
@@ -11,6 +12,7 @@
 #include "core/vxconnection.h"
 #include "frames/rdata.h"
 #include "frames/rexplan.h"
+#include "frames/sqlcompletion.h"
 #include "oracle/ociintf.h"
 #include "oracle/ocimodel.h"
 #include "oracle/ociquery.h"
@@ -237,6 +239,9 @@ void TfrmSQL::buildControls()
     // Files dropped on the editor replace its text instead of inserting their names.
     connect(m_edtSQL, &TvxEditor::filesDropped, this,
             [this](const QStringList &paths) { loadFiles(paths); });
+    attachCompletion(m_edtSQL, [this]() -> DbConnection * {
+        return connection() ? connection()->services() : nullptr;
+    });
     connect(m_edtSQL, &QsciScintilla::textChanged, this, &TfrmSQL::updateActions);
     connect(m_edtSQL, &QsciScintilla::textChanged, this, [this] { m_textSettled = false; });
     m_grdBind = new TvxBindGrid(m_bindValues, m_splBind);

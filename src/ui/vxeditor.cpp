@@ -4,6 +4,8 @@
 #include "core/vxtext.h"
 #include "ui/msgbox.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qscimacro.h>
 
 #include <QApplication>
@@ -831,4 +833,19 @@ void TvxEditor::dropEvent(QDropEvent *event)
         }
     }
     emit filesDropped(paths);
+}
+
+void TvxEditor::releaseKeys(const QList<QKeySequence> &keys)
+{
+    for (const QKeySequence &sequence : keys) {
+        if (sequence.isEmpty())
+            continue;
+        const int key = sequence[0].toCombined();
+        for (QsciCommand *command : standardCommands()->commands()) {
+            if (command->key() == key)
+                command->setKey(0);
+            if (command->alternateKey() == key)
+                command->setAlternateKey(0);
+        }
+    }
 }

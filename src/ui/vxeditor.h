@@ -175,6 +175,10 @@ public:
     void indentSelection();
     void unindentSelection();
 
+    // Drops the control's own bindings of these keys, so that window shortcuts on them
+    // reach their actions (the control takes its keys before application shortcuts).
+    void releaseKeys(const QList<QKeySequence> &keys);
+
     void setKeyMacro(TvxKeyMacro *macro) { m_macro = macro; }
     TvxKeyMacro *keyMacro() const { return m_macro; }
     void toggleMacroRecording();

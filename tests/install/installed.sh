@@ -61,7 +61,7 @@ for f in share/vexilo/plantable.sql share/applications/org.vexilo.Vexilo.desktop
     share/metainfo/org.vexilo.Vexilo.metainfo.xml \
     share/icons/hicolor/scalable/apps/org.vexilo.Vexilo.svg \
     share/icons/hicolor/48x48/apps/org.vexilo.Vexilo.png bin/vxsim \
-    "share/vexilo/xlsdef/テーブル定義書.def"; do
+    "share/vexilo/xlsdef/テーブル定義書.def" share/vexilo/9i.tpl; do
     [ -f "$usr/$f" ] || fail "$f is not installed"
 done
 home=$usr/lib/vexilo/simhome

@@ -5,8 +5,10 @@
 #include "syntax/tokenizer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace vxsim {
 
@@ -16,6 +18,7 @@ struct FaultRule
 {
     std::string pattern; // upper-cased
     int code = 0;
+    int waitMs = 0; // a rule that delays the statement instead of failing it
     int nth = 1;
     bool atFetch = false;
     int seen = 0;
@@ -81,6 +84,10 @@ std::optional<FaultRule> parseRule(std::string_view text)
             return std::nullopt;
         code = code.substr(0, at);
     }
+    if (code.size() > 4 && sql::upperAscii(code.substr(0, 4)) == "WAIT") {
+        r.waitMs = positive(code.substr(4), 7);
+        return r.waitMs && !r.atFetch ? std::optional<FaultRule>(r) : std::nullopt;
+    }
     r.code = positive(code, 5);
     if (r.code == 0)
         return std::nullopt;
@@ -113,7 +120,9 @@ std::vector<std::string> setFaultRules(std::string_view rules)
             parsed.push_back(std::move(*r));
         } else {
             malformed.emplace_back(text);
-            std::fprintf(stderr, "vxsim: fault rule ignored, not PATTERN=CODE[@N][!fetch]: %.*s\n",
+            std::fprintf(stderr,
+                         "vxsim: fault rule ignored, not PATTERN=CODE[@N][!fetch] or "
+                         "PATTERN=WAIT<ms>[@N]: %.*s\n",
                          int(text.size()), text.data());
         }
     }
@@ -134,6 +143,7 @@ void injectFault(const std::string &pattern, int code)
 int SessionImpl::faultPoint(std::string_view text, bool query)
 {
     int code = 0;
+    int waitMs = 0;
     bool atFetch = false;
     {
         std::lock_guard<std::mutex> lock(state().mutex);
@@ -147,7 +157,9 @@ int SessionImpl::faultPoint(std::string_view text, bool query)
         for (auto it = rules.begin(); it != rules.end();) {
             if ((query || !it->atFetch) && upper.find(it->pattern) != std::string::npos &&
                 ++it->seen == it->nth) {
-                if (!code) {
+                if (it->waitMs) {
+                    waitMs = std::max(waitMs, it->waitMs);
+                } else if (!code) {
                     code = it->code;
                     atFetch = it->atFetch;
                 }
@@ -156,6 +168,12 @@ int SessionImpl::faultPoint(std::string_view text, bool query)
                 ++it;
             }
         }
+    }
+    if (waitMs) {
+        journalStatement(
+            *this, "FAULT WAIT" + std::to_string(waitMs) + " for: " + std::string(text), {}, {});
+        // Outside every lock: the other sessions of the process go on meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
     }
     if (!code || atFetch)
         return code;

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -64,6 +65,7 @@ const QStringList kAsTheSystemShowsThem = {
     "CACHE/LOG",                // the options' storage clauses of script output
     "TABLE - SCOTT.EMP @ DEMO", // a definition window's caption: type, owner.name @ server
     "OK",                       // the buttons of dialogs
+    "Ver.",                     // the template window's version list
 };
 
 bool isJapanese(QChar c)
@@ -255,7 +257,17 @@ TEST_F(JapaneseTextsTest, EveryWindowAndDialogSpeaksJapanese)
         {"TfrmSQL", VxType::Unknown, ""},
         {"TfrmSQLLog", VxType::Unknown, ""},
         {"TfrmExecScript", VxType::Unknown, ""},
+        {"TfrmField", VxType::Unknown, "EMP"},
+        {"TfrmTemplate", VxType::Unknown, ""},
     };
+    // A template version for the template window to show.
+    {
+        QFile version(files.filePath("9i.tpl"));
+        ASSERT_TRUE(version.open(QIODevice::WriteOnly));
+        version.write("%%%問い合わせ\n【 SELECT 文 】\nSELECT ［列］ FROM ［表］;\n");
+        paths.programDir = files.path() + u'/';
+        settings().setPaths(paths);
+    }
     QStringList walked;
     // Questions and errors of the windows are answered (and recorded) meanwhile.
     auto answers = std::make_unique<TvxDialogScript>();
