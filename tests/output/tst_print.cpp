@@ -439,3 +439,169 @@ TEST(PrintJobTest, ARangeWithoutPagesSaysSoAndSendsNothing)
 }
 
 } // namespace
+
+// The dialog, its loop and the preview.
+#include "core/settings.h"
+#include "output/fpreview.h"
+#include "output/fprint.h"
+#include "settingssandbox.h"
+#include "ui/msgbox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+
+namespace {
+
+// Runs each step on the next modal window that is not the one of the step before.
+class ModalSteps
+{
+public:
+    QList<std::function<void(QWidget *)>> steps;
+    QStringList seen;
+    void start() { poll(); }
+
+private:
+    QWidget *m_last = nullptr;
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal != m_last && !steps.isEmpty()) {
+            m_last = modal;
+            seen << modal->objectName();
+            auto step = steps.takeFirst();
+            QTimer::singleShot(0, modal, [step, modal] { step(modal); });
+        }
+        if (!steps.isEmpty() || !modal)
+            QTimer::singleShot(20, [this] { poll(); });
+    }
+};
+
+template <class T> T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QLatin1String(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+class PrintDialogTest : public testkit::SettingsSandbox
+{
+protected:
+    QTemporaryDir dir;
+    TvxDialogScript dialogs;
+};
+
+TEST_F(PrintDialogTest, ControlsFollowCopiesAndRangeAndTooManyCopiesAreRefused)
+{
+    TfrmPrint dialog;
+    auto *copies = child<QSpinBox>(&dialog, "edtCopies");
+    auto *collate = child<QCheckBox>(&dialog, "chkCollate");
+    auto *pages = child<QRadioButton>(&dialog, "rdoPages");
+    auto *all = child<QRadioButton>(&dialog, "rdoAll");
+    EXPECT_TRUE(child<QPushButton>(&dialog, "btnPrint")->isDefault());
+    EXPECT_EQ(dialog.isPdfEntry(), true) << "no printer here: the PDF entry is chosen";
+    for (int n : {1, 2, 5, 1}) {
+        copies->setValue(n);
+        EXPECT_EQ(collate->isEnabled(), n > 1) << n;
+    }
+    for (QRadioButton *r : {pages, all, pages}) {
+        r->setChecked(true);
+        EXPECT_EQ(child<QSpinBox>(&dialog, "edtFrom")->isEnabled(), r == pages);
+        EXPECT_EQ(child<QSpinBox>(&dialog, "edtTo")->isEnabled(), r == pages);
+    }
+    copies->setValue(dialog.facts().maxCopies + 1);
+    dialog.printClicked();
+    EXPECT_EQ(dialogs.messages(), QStringList{"印刷部数の値を小さくして下さい。"});
+    EXPECT_EQ(dialog.mode(), TfrmPrint::None);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+
+    // No room for a line: refused as well.
+    dialogs.clear();
+    copies->setValue(1);
+    child<QSpinBox>(&dialog, "edtFontSize")->setValue(400);
+    for (const char *m : {"edtTop", "edtBottom", "edtLeft", "edtRight"})
+        child<QSpinBox>(&dialog, m)->setValue(100);
+    dialog.previewClicked();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("1行も印刷できません")));
+    EXPECT_EQ(dialog.mode(), TfrmPrint::None);
+}
+
+TEST_F(PrintDialogTest, PrintingToPdfStoresTheOptionsAndWritesTheFile)
+{
+    const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
+    dialogs.answerPaths({pdf});
+    ModalSteps steps;
+    steps.steps << [](QWidget *w) {
+        child<QSpinBox>(w, "edtTop")->setValue(15);
+        child<QSpinBox>(w, "edtFontSize")->setValue(12);
+        child<QRadioButton>(w, "rdoLandscape")->setChecked(true);
+        child<QPushButton>(w, "btnPrint")->click();
+    };
+    steps.start();
+    TfrmPrint::run(QStringLiteral("JOB"),
+                   sectionsRender({QVariantMap{{"title", "SCOTT.DEPT"}, {"lines", QStringList{"CREATE TABLE DEPT"}}}}),
+                   nullptr);
+    const PrintOptionSettings &o = Settings::instance().PrintOption;
+    EXPECT_EQ(o.TopMargin, 15);
+    EXPECT_EQ(o.FontSize, 12);
+    EXPECT_EQ(o.Orientation, 1);
+    EXPECT_EQ(o.FontName, QStringLiteral("ＭＳ ゴシック")); // not installed, kept
+    const QList<QStringList> pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages[0], (QStringList{"SCOTT.DEPT", "CREATE TABLE DEPT", "1"}));
+    EXPECT_FALSE(QFile::exists(pdf + QStringLiteral(".part")));
+}
+
+TEST_F(PrintDialogTest, PreviewZoomsPagesAndReturnsToTheDialog)
+{
+    QMainWindow main;
+    main.setGeometry(40, 50, 700, 500);
+    main.show();
+    const QByteArray before = main.saveGeometry();
+    const QString pdf = dir.filePath(QStringLiteral("after.pdf"));
+    dialogs.answerPaths({pdf});
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << QStringLiteral("L%1").arg(i);
+    ModalSteps steps;
+    bool mainHidden = false;
+    steps.steps << [](QWidget *w) { child<QPushButton>(w, "btnPreview")->click(); }
+                << [&](QWidget *w) {
+                       auto *p = qobject_cast<TfrmPreview *>(w);
+                       ASSERT_NE(p, nullptr);
+                       mainHidden = !main.isVisible();
+                       EXPECT_FALSE(p->action("actPrev")->isEnabled());
+                       EXPECT_TRUE(p->action("actNext")->isEnabled());
+                       for (int i = 0; i < 10; ++i)
+                           p->zoomIn();
+                       EXPECT_DOUBLE_EQ(p->zoom(), 2.0);
+                       EXPECT_FALSE(p->action("actZoomIn")->isEnabled());
+                       for (int i = 0; i < 10; ++i)
+                           p->zoomOut();
+                       EXPECT_DOUBLE_EQ(p->zoom(), 0.5);
+                       p->action("actNext")->trigger();
+                       EXPECT_EQ(p->page(), 2);
+                       EXPECT_TRUE(p->action("actPrev")->isEnabled());
+                       for (int i = 0; i < 20; ++i)
+                           p->nextPage();
+                       EXPECT_FALSE(p->action("actNext")->isEnabled());
+                       p->action("actPrint")->trigger();
+                   }
+                << [](QWidget *w) { child<QPushButton>(w, "btnPrint")->click(); };
+    steps.start();
+    TfrmPrint::run(QStringLiteral("JOB"),
+                   sectionsRender({QVariantMap{{"title", "T"}, {"lines", lines}}}), &main);
+    EXPECT_EQ(steps.seen, (QStringList{"frmPrint", "frmPreview", "frmPrint"}));
+    EXPECT_TRUE(mainHidden);
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(main.saveGeometry(), before);
+    EXPECT_GT(pdfPages(pdf).size(), 1);
+}
+
+} // namespace
