@@ -96,7 +96,7 @@ void TfrmView::buildControls()
     btnExcel->setStatusTip(QStringLiteral("定義書をExcelファイルに出力します。"));
     // The windows behind these come later.
     for (QToolButton *b : {btnGrant, btnCross, btnDataGenerate, btnPrint, btnExcel}) {
-        b->setEnabled(b == btnExcel);
+        b->setEnabled(b == btnExcel || b == btnPrint);
         tolCmd->addWidget(b);
     }
     connect(btnExcel, &QToolButton::clicked, this, [this] {
@@ -137,6 +137,8 @@ void TfrmView::buildControls()
     txtSource->setObjectName(QStringLiteral("txtSource"));
     sv->addWidget(txtSource);
     pagObject->addTab(tabSource, QStringLiteral("ソース"));
+    connectDefinitionPrint(this, btnPrint, pagObject, tabSource, [this] { return objectOwner() + QLatin1Char('.') + m_name; },
+                           [this] { return txtSource->textLines(); });
 
     tabData = new QWidget;
     tabData->setObjectName(QStringLiteral("tabData"));

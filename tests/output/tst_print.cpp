@@ -1,5 +1,6 @@
 // The print layout: pages, bands, wrapping and breaks read back from PDF files; the
 // page store's order; copies, collation and page ranges over a recording target.
+#include "printcheck.h"
 #include "ui/vxprint.h"
 
 #include <gtest/gtest.h>
@@ -14,32 +15,6 @@
 #include <cmath>
 
 namespace {
-
-QString runTool(const QString &tool, const QStringList &args)
-{
-    QProcess p;
-    p.start(tool, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The text of each page, its lines trimmed, empty lines left out.
-QList<QStringList> pdfPages(const QString &pdf)
-{
-    QList<QStringList> pages;
-    const QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    QStringList chunks = text.split(QLatin1Char('\f'));
-    if (!chunks.isEmpty() && chunks.last().trimmed().isEmpty())
-        chunks.removeLast();
-    for (const QString &chunk : chunks) {
-        QStringList lines;
-        for (const QString &l : chunk.split(QLatin1Char('\n')))
-            if (!l.trimmed().isEmpty())
-                lines << l.trimmed();
-        pages << lines;
-    }
-    return pages;
-}
 
 struct PdfPrinter
 {
@@ -103,7 +78,7 @@ TEST_F(PrintLayoutTest, ShortLinesFillPagesWithTitleAndNumbers)
     EXPECT_EQ(store.count(), expected);
     print();
 
-    const QList<QStringList> pages = pdfPages(pdf);
+    const QList<QStringList> pages = testkit::pdfPages(pdf);
     ASSERT_EQ(pages.size(), expected);
     QStringList all;
     for (int k = 0; k < pages.size(); ++k) {
@@ -134,7 +109,7 @@ TEST_F(PrintLayoutTest, LongLineWrapsInsideTheBody)
         EXPECT_GE(r.left(), page.body.left() - 1);
     }
     print();
-    const QList<QStringList> pages = pdfPages(pdf);
+    const QList<QStringList> pages = testkit::pdfPages(pdf);
     ASSERT_EQ(pages.size(), 1);
     const QStringList body = bodyOf(pages[0]);
     EXPECT_GT(body.size(), 4); // wrapped
@@ -156,7 +131,7 @@ TEST_F(PrintLayoutTest, PageBreakInsideAWrappedLineGoesOnOnTheNextPage)
     render(QStringLiteral("T"), lines);
     ASSERT_EQ(store.count(), 2);
     print();
-    const QList<QStringList> pages = pdfPages(pdf);
+    const QList<QStringList> pages = testkit::pdfPages(pdf);
     ASSERT_EQ(pages.size(), 2);
     const QStringList first = bodyOf(pages[0]), second = bodyOf(pages[1]);
     ASSERT_EQ(first.size(), perPage);
@@ -182,7 +157,7 @@ TEST_F(PrintLayoutTest, EmptyLinesAtThePageTopAreDroppedAndNumbersRestartPerDocu
     renderText(store, setup, QStringLiteral("TWO"), {QString(), QStringLiteral("B1")});
     store.end();
     print();
-    const QList<QStringList> pages = pdfPages(pdf);
+    const QList<QStringList> pages = testkit::pdfPages(pdf);
     ASSERT_EQ(pages.size(), 3);
     EXPECT_EQ(pages[1], (QStringList{"ONE", "A-LAST", "2"}));
     EXPECT_EQ(pages[2], (QStringList{"TWO", "B1", "1"}));
@@ -197,11 +172,11 @@ TEST_F(PrintLayoutTest, JapaneseTextComesBackWithAnEmbeddedCjkFont)
     const QString comment = QStringLiteral("COMMENT ON TABLE SCOTT.EMP IS '社員の一覧表です';");
     render(QStringLiteral("SCOTT.EMP"), {comment});
     print();
-    const QList<QStringList> pages = pdfPages(pdf);
+    const QList<QStringList> pages = testkit::pdfPages(pdf);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(pages[0].join('\n').normalized(QString::NormalizationForm_KC),
               QStringList({"SCOTT.EMP", comment, "1"}).join('\n'));
-    const QString fonts = runTool(QStringLiteral("pdffonts"), {pdf});
+    const QString fonts = testkit::runTool(QStringLiteral("pdffonts"), {pdf});
     bool embeddedCjk = false;
     for (const QString &line : fonts.split('\n'))
         if (line.contains(QStringLiteral("CJK")) &&
@@ -458,30 +433,6 @@ TEST(PrintJobTest, ARangeWithoutPagesSaysSoAndSendsNothing)
 
 namespace {
 
-// Runs each step on the next modal window that is not the one of the step before.
-class ModalSteps
-{
-public:
-    QList<std::function<void(QWidget *)>> steps;
-    QStringList seen;
-    void start() { poll(); }
-
-private:
-    QWidget *m_last = nullptr;
-    void poll()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal != m_last && !steps.isEmpty()) {
-            m_last = modal;
-            seen << modal->objectName();
-            auto step = steps.takeFirst();
-            QTimer::singleShot(0, modal, [step, modal] { step(modal); });
-        }
-        if (!steps.isEmpty() || !modal)
-            QTimer::singleShot(20, [this] { poll(); });
-    }
-};
-
 template <class T> T *child(QWidget *w, const char *name)
 {
     T *c = w->findChild<T *>(QLatin1String(name));
@@ -536,7 +487,7 @@ TEST_F(PrintDialogTest, PrintingToPdfStoresTheOptionsAndWritesTheFile)
 {
     const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
     dialogs.answerPaths({pdf});
-    ModalSteps steps;
+    testkit::ModalSteps steps;
     steps.steps << [](QWidget *w) {
         child<QSpinBox>(w, "edtTop")->setValue(15);
         child<QSpinBox>(w, "edtFontSize")->setValue(12);
@@ -552,7 +503,7 @@ TEST_F(PrintDialogTest, PrintingToPdfStoresTheOptionsAndWritesTheFile)
     EXPECT_EQ(o.FontSize, 12);
     EXPECT_EQ(o.Orientation, 1);
     EXPECT_EQ(o.FontName, QStringLiteral("ＭＳ ゴシック")); // not installed, kept
-    const QList<QStringList> pages = pdfPages(pdf);
+    const QList<QStringList> pages = testkit::pdfPages(pdf);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(pages[0], (QStringList{"SCOTT.DEPT", "CREATE TABLE DEPT", "1"}));
     EXPECT_FALSE(QFile::exists(pdf + QStringLiteral(".part")));
@@ -569,7 +520,7 @@ TEST_F(PrintDialogTest, PreviewZoomsPagesAndReturnsToTheDialog)
     QStringList lines;
     for (int i = 0; i < 200; ++i)
         lines << QStringLiteral("L%1").arg(i);
-    ModalSteps steps;
+    testkit::ModalSteps steps;
     bool mainHidden = false;
     steps.steps << [](QWidget *w) { child<QPushButton>(w, "btnPreview")->click(); }
                 << [&](QWidget *w) {
@@ -601,7 +552,7 @@ TEST_F(PrintDialogTest, PreviewZoomsPagesAndReturnsToTheDialog)
     EXPECT_TRUE(mainHidden);
     EXPECT_TRUE(main.isVisible());
     EXPECT_EQ(main.saveGeometry(), before);
-    EXPECT_GT(pdfPages(pdf).size(), 1);
+    EXPECT_GT(testkit::pdfPages(pdf).size(), 1);
 }
 
 } // namespace
