@@ -105,6 +105,7 @@ int main(int argc, char **argv)
     std::printf("drawtext_pdf_20000: %.3f s\n", d);
     std::printf("layout_pdf_40000: %.3f s\n", l40);
     std::printf("target layout_ratio: %.2f <= 2.00 %s\n", l / d, l / d <= 2.0 ? "ok" : "MISSED");
-    std::printf("target linear_ratio: %.2f <= 2.20 %s\n", l40 / l, l40 / l <= 2.2 ? "ok" : "MISSED");
+    std::printf("target linear_ratio: %.2f <= 2.20 %s\n", l40 / l,
+                l40 / l <= 2.2 ? "ok" : "MISSED");
     return 0;
 }

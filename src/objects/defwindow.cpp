@@ -328,10 +328,10 @@ void printDefinitionText(QWidget *window, const QString &title, const QStringLis
 {
     TvxWindowRequest r;
     r.owner = window;
-    r.args = {{QStringLiteral("title"), title},
-              {QStringLiteral("sections"),
-               QVariantList{QVariantMap{{QStringLiteral("title"), title},
-                                        {QStringLiteral("lines"), lines}}}}};
+    r.args = {
+        {QStringLiteral("title"), title},
+        {QStringLiteral("sections"), QVariantList{QVariantMap{{QStringLiteral("title"), title},
+                                                              {QStringLiteral("lines"), lines}}}}};
     RunReported([&] { TvxWindowFactories::instance().create(QStringLiteral("TfrmPrint"), r); });
 }
 

@@ -133,8 +133,10 @@ void TfrmIndex::buildControls()
     pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
 
     txtSource = addDefinitionSourcePage(pagObject, &tabSource);
-    connectDefinitionPrint(this, btnPrint, pagObject, tabSource, [this] { return objectOwner() + QLatin1Char('.') + m_name; },
-                           [this] { return txtSource->toPlainText().split(QLatin1Char('\n')); });
+    connectDefinitionPrint(
+        this, btnPrint, pagObject, tabSource,
+        [this] { return objectOwner() + QLatin1Char('.') + m_name; },
+        [this] { return txtSource->toPlainText().split(QLatin1Char('\n')); });
 
     fraStorage->setVisible(btnStorage->isChecked());
     connect(btnStorage, &QToolButton::toggled, this, [this](bool on) {

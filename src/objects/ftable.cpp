@@ -139,8 +139,10 @@ void TfrmTable::buildControls()
     pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
 
     txtSource = addDefinitionSourcePage(pagObject, &tabSource);
-    connectDefinitionPrint(this, btnPrint, pagObject, tabSource, [this] { return objectOwner() + QLatin1Char('.') + m_name; },
-                           [this] { return txtSource->toPlainText().split(QLatin1Char('\n')); });
+    connectDefinitionPrint(
+        this, btnPrint, pagObject, tabSource,
+        [this] { return objectOwner() + QLatin1Char('.') + m_name; },
+        [this] { return txtSource->toPlainText().split(QLatin1Char('\n')); });
 
     buildDataPage();
 

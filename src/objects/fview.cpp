@@ -137,8 +137,10 @@ void TfrmView::buildControls()
     txtSource->setObjectName(QStringLiteral("txtSource"));
     sv->addWidget(txtSource);
     pagObject->addTab(tabSource, QStringLiteral("ソース"));
-    connectDefinitionPrint(this, btnPrint, pagObject, tabSource, [this] { return objectOwner() + QLatin1Char('.') + m_name; },
-                           [this] { return txtSource->textLines(); });
+    connectDefinitionPrint(
+        this, btnPrint, pagObject, tabSource,
+        [this] { return objectOwner() + QLatin1Char('.') + m_name; },
+        [this] { return txtSource->textLines(); });
 
     tabData = new QWidget;
     tabData->setObjectName(QStringLiteral("tabData"));

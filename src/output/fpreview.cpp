@@ -29,13 +29,17 @@ TfrmPreview::TfrmPreview(QPrinter &printer, const PrintPageStore &store, const P
         a->setStatusTip(hint.section(QLatin1Char('|'), 1));
         return a;
     };
-    connect(add("actPrint", QStringLiteral("印刷(&P)"), QStringLiteral("印刷|ダイアグラムを印刷します。")),
+    connect(add("actPrint", QStringLiteral("印刷(&P)"),
+                QStringLiteral("印刷|ダイアグラムを印刷します。")),
             &QAction::triggered, this, &QDialog::accept);
-    connect(add("actPrev", QStringLiteral("前頁(&R)"), QStringLiteral("前頁|前のページを表示します。")),
-            &QAction::triggered, this, &TfrmPreview::previousPage);
-    connect(add("actNext", QStringLiteral("次頁(&N)"), QStringLiteral("次頁|次のページを表示します。")),
-            &QAction::triggered, this, &TfrmPreview::nextPage);
-    connect(add("actZoomIn", QStringLiteral("拡大(&U)"), QStringLiteral("拡大|印刷イメージを拡大します。")),
+    connect(
+        add("actPrev", QStringLiteral("前頁(&R)"), QStringLiteral("前頁|前のページを表示します。")),
+        &QAction::triggered, this, &TfrmPreview::previousPage);
+    connect(
+        add("actNext", QStringLiteral("次頁(&N)"), QStringLiteral("次頁|次のページを表示します。")),
+        &QAction::triggered, this, &TfrmPreview::nextPage);
+    connect(add("actZoomIn", QStringLiteral("拡大(&U)"),
+                QStringLiteral("拡大|印刷イメージを拡大します。")),
             &QAction::triggered, this, &TfrmPreview::zoomIn);
     connect(add("actZoomOut", QStringLiteral("縮小(&D)"),
                 QStringLiteral("縮小|印刷イメージを縮小します。")),

@@ -181,9 +181,8 @@ void TfrmPrint::applyPrinter()
         m_printer.setOutputFormat(QPrinter::NativeFormat);
         m_printer.setPrinterName(cmbPrinter->currentText());
     }
-    m_printer.setPageOrientation(rdoLandscape && rdoLandscape->isChecked()
-                                     ? QPageLayout::Landscape
-                                     : QPageLayout::Portrait);
+    m_printer.setPageOrientation(rdoLandscape && rdoLandscape->isChecked() ? QPageLayout::Landscape
+                                                                           : QPageLayout::Portrait);
     m_facts = PrinterFacts::of(m_printer);
     edtCopies->setToolTip(QStringLiteral("1～%1").arg(m_facts.maxCopies));
 }
@@ -329,7 +328,8 @@ QString printStore(TfrmPrint &dialog, const PrintPageStore &store, const QString
         if (error.isEmpty()) {
             QFile::remove(target);
             if (!QFile::rename(partial, target))
-                error = QStringLiteral("%1 に書き込めません。").arg(QDir::toNativeSeparators(target));
+                error =
+                    QStringLiteral("%1 に書き込めません。").arg(QDir::toNativeSeparators(target));
         }
         QFile::remove(partial);
     }

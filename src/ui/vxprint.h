@@ -38,7 +38,7 @@ private:
 struct PrinterFacts
 {
     int dpiX = 600, dpiY = 600;
-    QSize paper;                     // physical page
+    QSize paper;                       // physical page
     int offsetLeft = 0, offsetTop = 0; // unprintable strips, left and top
     int stripRight = 0, stripBottom = 0;
     bool driverCopies = false, driverCollate = false;

@@ -162,9 +162,10 @@ TEST_F(PrintLayoutTest, EmptyLinesAtThePageTopAreDroppedAndNumbersRestartPerDocu
     EXPECT_EQ(pages[1], (QStringList{"ONE", "A-LAST", "2"}));
     EXPECT_EQ(pages[2], (QStringList{"TWO", "B1", "1"}));
     // The empty lines were not laid out as space above "A-LAST".
-    EXPECT_NEAR(store.page(1).items.at(2).run.boundingRect().top() + store.page(1).items.at(2).pos.y(),
-                store.page(0).items.at(2).run.boundingRect().top() + store.page(0).items.at(2).pos.y(),
-                1.0);
+    EXPECT_NEAR(
+        store.page(1).items.at(2).run.boundingRect().top() + store.page(1).items.at(2).pos.y(),
+        store.page(0).items.at(2).run.boundingRect().top() + store.page(0).items.at(2).pos.y(),
+        1.0);
 }
 
 TEST_F(PrintLayoutTest, JapaneseTextComesBackWithAnEmbeddedCjkFont)
@@ -187,8 +188,8 @@ TEST_F(PrintLayoutTest, JapaneseTextComesBackWithAnEmbeddedCjkFont)
 
 TEST(PrintSetupTest, MissingFacesFallBackToAMonospaceCjkFace)
 {
-    for (const QString &name : {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("NoSuchFace"),
-                                QString()})
+    for (const QString &name :
+         {QStringLiteral("ＭＳ ゴシック"), QStringLiteral("NoSuchFace"), QString()})
         EXPECT_EQ(PrintSetup::resolveFamily(name), QStringLiteral("Noto Sans Mono CJK JP"))
             << name.toStdString();
 }
@@ -496,7 +497,8 @@ TEST_F(PrintDialogTest, PrintingToPdfStoresTheOptionsAndWritesTheFile)
     };
     steps.start();
     TfrmPrint::run(QStringLiteral("JOB"),
-                   sectionsRender({QVariantMap{{"title", "SCOTT.DEPT"}, {"lines", QStringList{"CREATE TABLE DEPT"}}}}),
+                   sectionsRender({QVariantMap{{"title", "SCOTT.DEPT"},
+                                               {"lines", QStringList{"CREATE TABLE DEPT"}}}}),
                    nullptr);
     const PrintOptionSettings &o = Settings::instance().PrintOption;
     EXPECT_EQ(o.TopMargin, 15);
@@ -522,29 +524,29 @@ TEST_F(PrintDialogTest, PreviewZoomsPagesAndReturnsToTheDialog)
         lines << QStringLiteral("L%1").arg(i);
     testkit::ModalSteps steps;
     bool mainHidden = false;
-    steps.steps << [](QWidget *w) { child<QPushButton>(w, "btnPreview")->click(); }
-                << [&](QWidget *w) {
-                       auto *p = qobject_cast<TfrmPreview *>(w);
-                       ASSERT_NE(p, nullptr);
-                       mainHidden = !main.isVisible();
-                       EXPECT_FALSE(p->action("actPrev")->isEnabled());
-                       EXPECT_TRUE(p->action("actNext")->isEnabled());
-                       for (int i = 0; i < 10; ++i)
-                           p->zoomIn();
-                       EXPECT_DOUBLE_EQ(p->zoom(), 2.0);
-                       EXPECT_FALSE(p->action("actZoomIn")->isEnabled());
-                       for (int i = 0; i < 10; ++i)
-                           p->zoomOut();
-                       EXPECT_DOUBLE_EQ(p->zoom(), 0.5);
-                       p->action("actNext")->trigger();
-                       EXPECT_EQ(p->page(), 2);
-                       EXPECT_TRUE(p->action("actPrev")->isEnabled());
-                       for (int i = 0; i < 20; ++i)
-                           p->nextPage();
-                       EXPECT_FALSE(p->action("actNext")->isEnabled());
-                       p->action("actPrint")->trigger();
-                   }
-                << [](QWidget *w) { child<QPushButton>(w, "btnPrint")->click(); };
+    steps.steps << [](QWidget *w) {
+        child<QPushButton>(w, "btnPreview")->click();
+    } << [&](QWidget *w) {
+        auto *p = qobject_cast<TfrmPreview *>(w);
+        ASSERT_NE(p, nullptr);
+        mainHidden = !main.isVisible();
+        EXPECT_FALSE(p->action("actPrev")->isEnabled());
+        EXPECT_TRUE(p->action("actNext")->isEnabled());
+        for (int i = 0; i < 10; ++i)
+            p->zoomIn();
+        EXPECT_DOUBLE_EQ(p->zoom(), 2.0);
+        EXPECT_FALSE(p->action("actZoomIn")->isEnabled());
+        for (int i = 0; i < 10; ++i)
+            p->zoomOut();
+        EXPECT_DOUBLE_EQ(p->zoom(), 0.5);
+        p->action("actNext")->trigger();
+        EXPECT_EQ(p->page(), 2);
+        EXPECT_TRUE(p->action("actPrev")->isEnabled());
+        for (int i = 0; i < 20; ++i)
+            p->nextPage();
+        EXPECT_FALSE(p->action("actNext")->isEnabled());
+        p->action("actPrint")->trigger();
+    } << [](QWidget *w) { child<QPushButton>(w, "btnPrint")->click(); };
     steps.start();
     TfrmPrint::run(QStringLiteral("JOB"),
                    sectionsRender({QVariantMap{{"title", "T"}, {"lines", lines}}}), &main);

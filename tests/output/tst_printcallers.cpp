@@ -59,7 +59,8 @@ TEST_F(BrowserPrintTest, SelectedObjectsPrintInOneJobEachNumberedFromOne)
     }
     EXPECT_EQ(titles, (QStringList{"SCOTT.BONUS", "SCOTT.DEPT", "SCOTT.EMP"}));
     EXPECT_TRUE(emp.contains(QStringLiteral("CREATE TABLE")));
-    EXPECT_TRUE(emp.normalized(QString::NormalizationForm_KC).contains(QStringLiteral("社員の一覧表")))
+    EXPECT_TRUE(
+        emp.normalized(QString::NormalizationForm_KC).contains(QStringLiteral("社員の一覧表")))
         << emp.toStdString();
 }
 
