@@ -16,9 +16,20 @@
 
 namespace {
 
-void printFromDialog(QWidget *dialog)
+// Starts a print, presses "印刷" in the dialog and names the PDF file; its pages.
+QList<QStringList> printToPdf(TvxDialogScript &dialogs, const std::function<void()> &start)
 {
-    dialog->findChild<QPushButton *>(QStringLiteral("btnPrint"))->click();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
+    dialogs.answerPaths({pdf});
+    testkit::ModalSteps steps;
+    steps.steps << [](QWidget *dialog) {
+        dialog->findChild<QPushButton *>(QStringLiteral("btnPrint"))->click();
+    };
+    steps.start();
+    start();
+    EXPECT_EQ(steps.seen, QStringList{"frmPrint"});
+    return testkit::pdfPages(pdf);
 }
 
 class BrowserPrintTest : public BrowserFixture
@@ -32,16 +43,8 @@ TEST_F(BrowserPrintTest, SelectedObjectsPrintInOneJobEachNumberedFromOne)
     b->db().ExecStatement(QStringLiteral("COMMENT ON TABLE EMP IS '社員の一覧表'"));
     showNode(QStringLiteral("SCOTT"), QStringLiteral("TABLE"));
     select({"BONUS", "DEPT", "EMP"});
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("objects.pdf"));
-    script.answerPaths({pdf});
-    testkit::ModalSteps steps;
-    steps.steps << printFromDialog;
-    steps.start();
-    b->findChild<QAction *>(QStringLiteral("actPrint"))->trigger();
-    EXPECT_EQ(steps.seen, QStringList{"frmPrint"});
-
-    const QList<QStringList> pages = testkit::pdfPages(pdf);
+    const QList<QStringList> pages = printToPdf(
+        script, [this] { b->findChild<QAction *>(QStringLiteral("actPrint"))->trigger(); });
     ASSERT_GE(pages.size(), 3);
     QStringList titles;
     QString previous;
@@ -82,14 +85,7 @@ TEST_F(TablePrintTest, OnlyTheSourcePagePrintsUnderOwnerAndName)
     ASSERT_TRUE(print->isEnabled());
 
     TvxDialogScript dialogs;
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("dept.pdf"));
-    dialogs.answerPaths({pdf});
-    testkit::ModalSteps steps;
-    steps.steps << printFromDialog;
-    steps.start();
-    print->click();
-    const QList<QStringList> out = testkit::pdfPages(pdf);
+    const QList<QStringList> out = printToPdf(dialogs, [print] { print->click(); });
     ASSERT_EQ(out.size(), 1);
     EXPECT_EQ(out[0].first(), QStringLiteral("SCOTT.DEPT"));
     EXPECT_EQ(out[0].last(), QStringLiteral("1"));
