@@ -323,3 +323,31 @@ void TvxDefinitionForm::saveSourceCopy(bool after, const QString &owner, const Q
     if (VxConnection *c = connection())
         SourceCopy::save(*c, typeCode(), owner, name, after, this);
 }
+
+void printDefinitionText(QWidget *window, const QString &title, const QStringList &lines)
+{
+    TvxWindowRequest r;
+    r.owner = window;
+    r.args = {
+        {QStringLiteral("title"), title},
+        {QStringLiteral("sections"), QVariantList{QVariantMap{{QStringLiteral("title"), title},
+                                                              {QStringLiteral("lines"), lines}}}}};
+    RunReported([&] { TvxWindowFactories::instance().create(QStringLiteral("TfrmPrint"), r); });
+}
+
+void connectDefinitionPrint(QWidget *window, QToolButton *button, QTabWidget *pages,
+                            QWidget *sourcePage, std::function<QString()> title,
+                            std::function<QStringList()> lines)
+{
+    const auto update = [=] {
+        button->setEnabled(pages->currentWidget() == sourcePage &&
+                           TvxWindowFactories::instance().hasFactory(QStringLiteral("TfrmPrint")));
+    };
+    QObject::connect(pages, &QTabWidget::currentChanged, button, update);
+    update();
+    QObject::connect(button, &QToolButton::clicked, window, [=] {
+        // Only the source page prints; any other page prints nothing.
+        if (pages->currentWidget() == sourcePage)
+            printDefinitionText(window, title(), lines());
+    });
+}

@@ -51,6 +51,13 @@ void connectDefinitionChrome(TvxForm *form, const TvxDefinitionChrome &chrome,
 TvxDefinitionChrome buildDefinitionChrome(QWidget *form, QVBoxLayout *root);
 // The source page "ソース" (tabSource) with its editor txtSource, added to `pages`.
 QPlainTextEdit *addDefinitionSourcePage(QTabWidget *pages, QWidget **tab);
+// Prints lines under a title through the print dialog ("TfrmPrint").
+void printDefinitionText(QWidget *window, const QString &title, const QStringList &lines);
+// The print button of a window with a source page: enabled only while that page is
+// shown, so that no empty job starts; it prints the page's lines under `title`.
+void connectDefinitionPrint(QWidget *window, QToolButton *button, QTabWidget *pages,
+                            QWidget *sourcePage, std::function<QString()> title,
+                            std::function<QStringList()> lines);
 // A compile's input fault: the warning, the focus on the field (if any), the silent abort.
 [[noreturn]] void definitionFault(const QString &text, QWidget *focus);
 // The owner a window request names, else the connected user.

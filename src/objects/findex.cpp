@@ -62,7 +62,6 @@ void TfrmIndex::buildControls()
     static_cast<TvxDefinitionChrome &>(*this) = buildDefinitionChrome(this, root);
     btnStorage = definitionStorageButton(tolCmd);
     btnPrint = definitionToolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
-    btnPrint->setEnabled(false); // printing comes later
     for (QToolButton *b : {btnStorage, btnPrint})
         tolCmd->addWidget(b);
 
@@ -134,6 +133,10 @@ void TfrmIndex::buildControls()
     pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
 
     txtSource = addDefinitionSourcePage(pagObject, &tabSource);
+    connectDefinitionPrint(
+        this, btnPrint, pagObject, tabSource,
+        [this] { return objectOwner() + QLatin1Char('.') + m_name; },
+        [this] { return txtSource->toPlainText().split(QLatin1Char('\n')); });
 
     fraStorage->setVisible(btnStorage->isChecked());
     connect(btnStorage, &QToolButton::toggled, this, [this](bool on) {

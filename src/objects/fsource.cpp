@@ -129,8 +129,12 @@ void TfrmSource::buildControls()
     txtName->recordBaseline();
 
     // The windows behind these come later.
-    for (QToolButton *b : {btnGrant, btnCross, btnPrint})
+    for (QToolButton *b : {btnGrant, btnCross})
         b->setEnabled(false);
+    connect(btnPrint, &QToolButton::clicked, this, [this] {
+        printDefinitionText(this, m_textOwner + QLatin1Char('.') + m_textName,
+                            txtSource->textLines());
+    });
 
     connect(btnCompile, &QToolButton::clicked, this,
             [this] { RunReported([this] { Compile(btnCompile); }); });

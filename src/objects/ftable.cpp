@@ -88,7 +88,7 @@ void TfrmTable::buildControls()
     btnPrint = definitionToolButton(tolCmd, "btnPrint", QStringLiteral("印刷(&P)"));
     btnExcel = definitionToolButton(tolCmd, "btnExcel", QStringLiteral("Excel出力(&E)"));
     // The windows behind these come later.
-    for (QToolButton *b : {btnGrant, btnCross, btnDataGenerate, btnPrint})
+    for (QToolButton *b : {btnGrant, btnCross, btnDataGenerate})
         b->setEnabled(false);
     connect(btnExcel, &QToolButton::clicked, this, [this] {
         if (VxConnection *c = connection())
@@ -139,6 +139,10 @@ void TfrmTable::buildControls()
     pagObject->addTab(tabDefine, QStringLiteral("定義情報"));
 
     txtSource = addDefinitionSourcePage(pagObject, &tabSource);
+    connectDefinitionPrint(
+        this, btnPrint, pagObject, tabSource,
+        [this] { return objectOwner() + QLatin1Char('.') + m_name; },
+        [this] { return txtSource->toPlainText().split(QLatin1Char('\n')); });
 
     buildDataPage();
 

@@ -97,7 +97,7 @@ void TfrmView::buildControls()
     btnExcel->setStatusTip(QStringLiteral("定義書をExcelファイルに出力します。"));
     // The windows behind these come later.
     for (QToolButton *b : {btnGrant, btnCross, btnDataGenerate, btnPrint, btnExcel}) {
-        b->setEnabled(b == btnExcel);
+        b->setEnabled(b == btnExcel || b == btnPrint);
         tolCmd->addWidget(b);
     }
     connect(btnExcel, &QToolButton::clicked, this, [this] {
@@ -141,6 +141,10 @@ void TfrmView::buildControls()
     });
     sv->addWidget(txtSource);
     pagObject->addTab(tabSource, QStringLiteral("ソース"));
+    connectDefinitionPrint(
+        this, btnPrint, pagObject, tabSource,
+        [this] { return objectOwner() + QLatin1Char('.') + m_name; },
+        [this] { return txtSource->textLines(); });
 
     tabData = new QWidget;
     tabData->setObjectName(QStringLiteral("tabData"));

@@ -1,4 +1,5 @@
 #include "output/fxlssetup.h"
+#include "output/fprint.h"
 
 #include "app/vxforms.h"
 #include "app/winfactory.h"
@@ -526,6 +527,13 @@ void registerOutputWindows()
         QStringLiteral("TfrmXLSSetup"), [](const TvxWindowRequest &) -> QWidget * {
             TfrmXLSSetup dialog(reportDefinitionFolder(), QApplication::activeWindow());
             dialog.exec();
+            return nullptr; // modal: done when it returns
+        });
+    TvxWindowFactories::instance().registerFactory(
+        QStringLiteral("TfrmPrint"), [](const TvxWindowRequest &r) -> QWidget * {
+            TfrmPrint::run(r.args.value(QStringLiteral("title")).toString(),
+                           sectionsRender(r.args.value(QStringLiteral("sections")).toList()),
+                           r.owner ? r.owner : QApplication::activeWindow());
             return nullptr; // modal: done when it returns
         });
 }

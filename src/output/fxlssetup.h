@@ -69,5 +69,5 @@ private:
     int m_shown = -1;
 };
 
-// Registers the output windows ("TfrmXLSSetup") with the window factories.
+// Registers the output windows ("TfrmXLSSetup", "TfrmPrint") with the window factories.
 void registerOutputWindows();
