@@ -462,10 +462,13 @@ int SessionImpl::busyHandler(void *self, int count)
     inst::SessionSlot &slot = s->slotState();
     if (slot.kill.load() != inst::NotKilled)
         return 0;
-    constexpr int kStepMs = 10;
-    if (count * kStepMs >= s->m_busyTimeoutMs)
+    if (s->m_cancel.load(std::memory_order_relaxed))
         return 0;
-    if (s->m_waitingWrite && count == 0) {
+    constexpr int kStepMs = 10;
+    if (s->m_busyTimeoutMs != kNoLimit && count * kStepMs >= s->m_busyTimeoutMs)
+        return 0;
+    // The holder may change while this one waits: the lock views follow it.
+    if (s->m_waitingWrite && count % 100 == 0) {
         slot.waitingFor.store(s->instance().transactionHolder(s->m_slot));
         slot.waitStart.store(int64_t(std::time(nullptr)));
     }
@@ -535,20 +538,29 @@ void SessionImpl::beginWrite(bool nowait)
 {
     if (m_inTxn)
         return;
-    m_busyTimeoutMs = nowait ? 0 : 5000;
+    const int rc = waitForWriteLock(nowait);
+    if (rc != SQLITE_OK)
+        throw sqliteError(m_conn, rc);
+    m_inTxn = true;
+    m_txnNumber = instance().nextTransactionNumber();
+    instance().beginTransaction(m_slot, m_txnNumber);
+}
+
+int SessionImpl::waitForWriteLock(bool nowait)
+{
+    m_busyTimeoutMs = nowait ? 0 : kNoLimit;
     m_waitingWrite = true;
     const int rc = sqlite3_exec(m_conn, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     m_waitingWrite = false;
     m_busyTimeoutMs = 5000;
     slotState().waitingFor.store(0);
     checkAlive();
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        throw oraError(nowait ? 54 : 30006);
-    if (rc != SQLITE_OK)
-        throw sqliteError(m_conn, rc);
-    m_inTxn = true;
-    m_txnNumber = instance().nextTransactionNumber();
-    instance().beginTransaction(m_slot, m_txnNumber);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (takeCancel())
+            throw oraError(1013);
+        throw oraError(54);
+    }
+    return rc;
 }
 
 std::string SessionImpl::localTransactionId() const
@@ -868,7 +880,7 @@ void SessionImpl::runDdl(const sql::Statement &s)
 Translation
 SessionImpl::translate(const std::vector<BindInfo> &binds,
                        std::function<std::optional<std::string>(const sql::Expr &, OType &)> *outer,
-                       const std::function<Translation(TranslateContext &)> &how)
+                       const std::function<Translation(TranslateContext &)> &how, bool forQuery)
 {
     TranslateContext &ctx = context();
     ctx.binds = &binds;
@@ -898,7 +910,7 @@ SessionImpl::translate(const std::vector<BindInfo> &binds,
     } else {
         m_lastNamed.clear();
     }
-    ensureSegments(segments);
+    ensureSegments(segments, forQuery);
     return tr;
 }
 
@@ -1187,15 +1199,16 @@ void StatementImpl::prepareQuery()
 {
     const int64_t gen = m_session->db().ddlGeneration.load();
     sqlite3 *conn = m_session->queryConnection();
-    if (m_st && gen == m_generation && conn == m_stConn)
+    if (m_st && gen == m_generation && conn == m_stConn && !m_session->hasStandInSegments())
         return;
     if (m_st) {
         sqlite3_finalize(m_st);
         m_st = nullptr;
     }
-    m_tr = m_session->translate(m_binds, outerNames(), [&](TranslateContext &ctx) {
-        return translateQuery(ctx, *m_ast->query);
-    });
+    m_tr = m_session->translate(
+        m_binds, outerNames(),
+        [&](TranslateContext &ctx) { return translateQuery(ctx, *m_ast->query); },
+        !m_ast->query->forUpdate);
     setObjects(m_session->takeNamedObjects());
     conn = m_session->queryConnection();
     m_info.clear();

@@ -285,7 +285,7 @@ public:
     Translation
     translate(const std::vector<BindInfo> &binds,
               std::function<std::optional<std::string>(const sql::Expr &, OType &)> *outer,
-              const std::function<Translation(TranslateContext &)> &how);
+              const std::function<Translation(TranslateContext &)> &how, bool forQuery = false);
     sqlite3 *conn() const { return m_conn; }
     sqlite3 *queryConnection() const { return m_inTxn ? m_conn : m_readConn; }
     DbShared &db() { return *m_db; }
@@ -304,7 +304,10 @@ public:
     // foreign keys) when first used, not at CREATE TABLE: a schema of thousands of
     // tables is made quickly, as SQLite's schema grows costly with every object.
     bool hasSegment(int64_t tableId);
-    void ensureSegments(const std::set<int64_t> &tableIds);
+    // `forQuery`: a query outside a transaction never waits for another one's write
+    // lock; empty tables of its own connection stand in for those not made yet.
+    void ensureSegments(const std::set<int64_t> &tableIds, bool forQuery = false);
+    bool hasStandInSegments() const { return !m_standInSegments.empty(); }
     // Schema of unqualified names (ALTER SESSION SET CURRENT_SCHEMA), the user's by default.
     const std::string &schema() const { return m_schema.empty() ? m_user : m_schema; }
     bool inTransaction() const { return m_inTxn; }
@@ -406,7 +409,13 @@ private:
     int m_callDepth = 0;             // calls inside calls (blocks, embedded statements)
     std::atomic<int> m_callState{0}; // 1: a call runs, 2: the instance rolls back
     bool m_waitingWrite = false;
+    // How long a busy SQLite call waits; kNoLimit while a writer waits for the holder.
+    static constexpr int kNoLimit = -1;
     int m_busyTimeoutMs = 5000;
+    // Takes SQLite's write lock as a writer does: until the holder ends, at once for
+    // NOWAIT, giving up for a kill or a break. The SQLite result.
+    int waitForWriteLock(bool nowait);
+    std::set<int64_t> m_standInSegments;
     std::set<int64_t> m_lockedTables;
     std::vector<int64_t> m_lastNamed;
     // Closed cursors the session keeps open for their text's next parse, as a
