@@ -509,8 +509,20 @@ void SessionImpl::setCurrentSql(int32_t entry)
 
 void SessionImpl::noteTableLock(int64_t objectId, int mode)
 {
-    if (objectId > 0 && m_inTxn && m_lockedTables.insert(objectId).second)
-        instance().lockTable(m_slot, objectId, mode);
+    if (objectId <= 0 || !m_inTxn)
+        return;
+    // A stronger mode replaces a weaker one (FOR UPDATE, then UPDATE).
+    int &held = m_lockedTables[objectId];
+    if (held >= mode)
+        return;
+    held = mode;
+    instance().lockTable(m_slot, objectId, mode);
+}
+
+void SessionImpl::noteRowShareLocks(const std::vector<int64_t> &tables)
+{
+    for (int64_t id : tables)
+        noteTableLock(id, 2);
 }
 
 void SessionImpl::sleep(double seconds)
@@ -911,6 +923,7 @@ SessionImpl::translate(const std::vector<BindInfo> &binds,
         m_lastNamed.clear();
     }
     ensureSegments(segments, forQuery);
+    m_lastTables.assign(segments.begin(), segments.end());
     return tr;
 }
 
@@ -1210,6 +1223,7 @@ void StatementImpl::prepareQuery()
         [&](TranslateContext &ctx) { return translateQuery(ctx, *m_ast->query); },
         !m_ast->query->forUpdate);
     setObjects(m_session->takeNamedObjects());
+    m_tables = m_session->takeTables();
     conn = m_session->queryConnection();
     m_info.clear();
     for (const OutColumn &c : m_tr.columns)
@@ -1381,6 +1395,8 @@ void StatementImpl::executeWork()
         if (m_ast->query->forUpdate)
             m_session->beginWrite(m_ast->query->nowait);
         prepareQuery();
+        if (m_ast->query->forUpdate)
+            m_session->noteRowShareLocks(m_tables);
         sqlite3_reset(m_st);
         bindAll(m_st);
         m_open = true;

@@ -185,6 +185,7 @@ private:
     // The shared SQL entry the statement holds (0: none) and the objects it names.
     int32_t m_sqlRef = 0;
     std::vector<int64_t> m_objects;
+    std::vector<int64_t> m_tables; // of the query, for the locks of FOR UPDATE
     void setObjects(std::vector<int64_t> objects);
 };
 
@@ -263,10 +264,14 @@ public:
     }
     // The objects the last translation of a client's statement named.
     std::vector<int64_t> takeNamedObjects() { return std::exchange(m_lastNamed, {}); }
+    // The tables the last translation read or wrote, views resolved.
+    std::vector<int64_t> takeTables() { return std::exchange(m_lastTables, {}); }
     void setCommand(int code) { slotState().command.store(code, std::memory_order_relaxed); }
     void setCurrentSql(int32_t entry);
     // The table lock (TM) of a change in the open transaction.
     void noteTableLock(int64_t objectId, int mode);
+    // SELECT ... FOR UPDATE holds its tables in row-share mode.
+    void noteRowShareLocks(const std::vector<int64_t> &tables);
     // DBMS_LOCK.SLEEP: waits, but a kill or a break ends the wait.
     void sleep(double seconds);
 
@@ -416,8 +421,9 @@ private:
     // NOWAIT, giving up for a kill or a break. The SQLite result.
     int waitForWriteLock(bool nowait);
     std::set<int64_t> m_standInSegments;
-    std::set<int64_t> m_lockedTables;
+    std::map<int64_t, int> m_lockedTables; // TM locks with their modes
     std::vector<int64_t> m_lastNamed;
+    std::vector<int64_t> m_lastTables;
     // Closed cursors the session keeps open for their text's next parse, as a
     // server's session cursor cache does: V$OPEN_CURSOR lists them.
     std::deque<std::pair<int32_t, std::vector<int64_t>>> m_closedCursors;

@@ -492,12 +492,21 @@ TEST_F(InstanceTest, AWriterWaitsForTheHolderAsLongAsItTakesAndReadersNeverWait)
     // A table nobody has used yet: its storage is made by the first writer, inside
     // that writer's transaction.
     exec(*system, "CREATE TABLE SCOTT.FRESH (N NUMBER)");
+    exec(*system, "CREATE VIEW SCOTT.EMPV AS SELECT EMPNO FROM SCOTT.EMP");
     SqlChild holder("scott/tiger"), waiter("scott/tiger");
     const std::string sidH = holder.value("SELECT MAX(SID) FROM V$MYSTAT");
     const std::string sidW = waiter.value("SELECT MAX(SID) FROM V$MYSTAT");
     ASSERT_EQ(holder.run("UPDATE DEPT SET LOC = 'MARS' WHERE DEPTNO = 10"),
               std::vector<std::string>{"OK 1"});
     ASSERT_EQ(holder.run("INSERT INTO FRESH VALUES (1)"), std::vector<std::string>{"OK 1"});
+    // Row share for the tables a FOR UPDATE reads (not its view), row exclusive once
+    // the same transaction changes one.
+    ASSERT_EQ(holder
+                  .run("SELECT E.EMPNO FROM EMPV E, SALGRADE S WHERE E.EMPNO = 7369 AND "
+                       "S.GRADE = 1 FOR UPDATE")
+                  .size(),
+              2u);
+    ASSERT_EQ(holder.run("SELECT DNAME FROM DEPT WHERE DEPTNO = 10 FOR UPDATE").size(), 2u);
 
     // Readers answer at once: the committed rows for others, its own for the holder.
     struct Read
@@ -524,6 +533,8 @@ TEST_F(InstanceTest, AWriterWaitsForTheHolderAsLongAsItTakesAndReadersNeverWait)
     // The holder's TX blocks; the waiter requests it in exclusive mode.
     std::vector<std::vector<std::string>> expected = {
         {sidH, "SCOTT", "TM", "DEPT", "3", "0", "0"},
+        {sidH, "SCOTT", "TM", "EMP", "2", "0", "0"},
+        {sidH, "SCOTT", "TM", "SALGRADE", "2", "0", "0"},
         {sidH, "SCOTT", "TM", "FRESH", "3", "0", "0"},
         {sidH, "SCOTT", "TX", "<null>", "6", "0", "1"},
         {sidW, "SCOTT", "TX", "<null>", "0", "6", "0"}};
