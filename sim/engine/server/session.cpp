@@ -866,6 +866,10 @@ void SessionImpl::runDdl(const sql::Statement &s)
     if (m_inTxn)
         commit();
     m_savepoints.clear();
+    // DDL on a table another transaction holds fails at once; other DDL waits for the
+    // write lock as any writer does.
+    if (const int64_t table = ddlTable(s); table && instance().tableLockedByOther(m_slot, table))
+        throw oraError(54);
     beginWrite(false);
     m_ddl->takeWarning();
     const int64_t changesBefore = sqlite3_total_changes64(m_conn);
@@ -925,6 +929,22 @@ SessionImpl::translate(const std::vector<BindInfo> &binds,
     ensureSegments(segments, forQuery);
     m_lastTables.assign(segments.begin(), segments.end());
     return tr;
+}
+
+int64_t SessionImpl::ddlTable(const sql::Statement &s)
+{
+    using T = sql::StmtType;
+    const sql::Name *name = nullptr;
+    if (s.type == T::AlterTable || s.type == T::Truncate ||
+        (s.type == T::Drop && s.objectType == "TABLE"))
+        name = &s.object;
+    else if (s.type == T::CreateIndex)
+        name = &s.indexTable;
+    if (!name || name->parts.empty())
+        return 0;
+    const std::string owner = name->parts.size() > 1 ? name->parts.front() : schema();
+    const std::optional<ObjectMeta> o = m_catalog.object(owner, name->last());
+    return o && o->type == "TABLE" ? o->id : 0;
 }
 
 void SessionImpl::dropEmptyTransaction()

@@ -296,6 +296,8 @@ public:
     DbShared &db() { return *m_db; }
     void beginWrite(bool nowait);
     void runDdl(const sql::Statement &s);
+    // The existing table a DDL statement changes (0: none).
+    int64_t ddlTable(const sql::Statement &s);
     void runOther(StatementImpl &st, const sql::Statement &s);
     // Stored PL/SQL: blocks, DDL of units, triggers, and what the session keeps of them.
     UnitRuntime &units() { return *m_units; }

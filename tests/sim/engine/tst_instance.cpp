@@ -527,6 +527,16 @@ TEST_F(InstanceTest, AWriterWaitsForTheHolderAsLongAsItTakesAndReadersNeverWait)
     EXPECT_EQ(waiter.run("SELECT LOC FROM DEPT WHERE DEPTNO = 10 FOR UPDATE NOWAIT").back(),
               "ORA-00054: resource busy and acquire with NOWAIT specified");
 
+    // DDL on a table the holder's transaction holds fails at once.
+    for (const char *ddl :
+         {"ALTER TABLE SCOTT.DEPT ADD (X NUMBER)", "TRUNCATE TABLE SCOTT.SALGRADE",
+          "DROP TABLE SCOTT.FRESH", "CREATE INDEX SCOTT.DL ON SCOTT.DEPT (LOC)"}) {
+        SCOPED_TRACE(ddl);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(error(*system, ddl),
+                  "ORA-00054: resource busy and acquire with NOWAIT specified");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    }
     const auto waitStart = std::chrono::steady_clock::now();
     waiter.send("UPDATE DEPT SET LOC = 'VENUS' WHERE DEPTNO = 10");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
