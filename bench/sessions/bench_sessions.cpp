@@ -2,15 +2,22 @@
 // process, read through V$SESSION, timed against 200 rows of a table as wide (the
 // same number of columns, of the same kinds) read the same way.
 // Target: V$SESSION within 3 times the table (medians of 15 runs).
+// Writes beside it: an UPDATE of every row of a 100,000-row table, through the server
+// and through SQLite's C API on the table that stores it (the ratio is printed), and a
+// full scan of it while another session holds one changed row, against the same scan
+// without. Target: the held scan within 1.5 times the other (medians of 5 runs).
 // Usage: bench_sessions [SESSIONS]
 #include "engine.h"
 #include "fetchdata.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +147,55 @@ int main(int argc, char **argv)
     const double view = time("SELECT * FROM V$SESSION");
     const double table = time("SELECT * FROM WIDE");
 
+    // A table doubled up to 100,000 rows.
+    const int bigRows = 100000;
+    auto run = [&](Session &s, const std::string &sql) { s.prepare(sql)->execute(); };
+    run(*sys, "CREATE TABLE BIG (ID NUMBER PRIMARY KEY, V NUMBER, S VARCHAR2(20))");
+    run(*sys, "INSERT INTO BIG VALUES (1, 1, 'row')");
+    for (int have = 1; have < bigRows; have *= 2)
+        run(*sys, "INSERT INTO BIG SELECT ID + " + std::to_string(have) +
+                      ", V, S FROM BIG WHERE ID + " + std::to_string(have) +
+                      " <= " + std::to_string(bigRows));
+    sys->commit();
+    std::string objectId;
+    {
+        auto st = sys->prepare("SELECT OBJECT_ID FROM USER_OBJECTS WHERE OBJECT_NAME = 'BIG'");
+        st->execute();
+        if (!st->fetch())
+            return 2;
+        const CellView c = st->cell(0);
+        objectId = c.p ? std::string(c.p, c.n) : std::to_string(c.i);
+    }
+    auto timeWrite = [&](const std::function<void()> &f) {
+        std::vector<double> t;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            f();
+            t.push_back(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return benchkit::median(t);
+    };
+    const double updateServer = timeWrite([&] {
+        run(*sys, "UPDATE BIG SET V = V + 1");
+        sys->commit();
+    });
+    sqlite3 *direct = nullptr;
+    if (sqlite3_open((dir + "/BENCH/BENCH.db").c_str(), &direct) != SQLITE_OK)
+        return 2;
+    sqlite3_busy_timeout(direct, 5000);
+    const std::string directSql = "BEGIN; UPDATE T" + objectId + " SET C2 = C2 + 1; COMMIT";
+    const double updateDirect =
+        timeWrite([&] { sqlite3_exec(direct, directSql.c_str(), nullptr, nullptr, nullptr); });
+    sqlite3_close(direct);
+    const int64_t bigSeen = readAll(*sys, "SELECT * FROM BIG");
+    const double scanAlone = time("SELECT * FROM BIG");
+    auto holder = attach("BENCH")->logon("SYSTEM", "MANAGER", LogonMode::Normal, nullptr);
+    run(*holder, "UPDATE BIG SET V = 0 WHERE ID = 1");
+    const double scanHeld = time("SELECT * FROM BIG");
+    holder->rollback();
+    holder->close();
+
     ::close(toChild[1]);
     ::waitpid(child, nullptr, 0);
     mine.clear();
@@ -148,11 +204,21 @@ int main(int argc, char **argv)
     std::filesystem::remove_all(dir, ec);
 
     const double ratio = view / table;
+    const double updateRatio = updateServer / updateDirect;
+    const double scanRatio = scanHeld / scanAlone;
+    std::printf("big_rows: %lld\n", static_cast<long long>(bigSeen));
+    std::printf("update_server: %.1f ms\n", updateServer * 1000);
+    std::printf("update_sqlite: %.1f ms\n", updateDirect * 1000);
+    std::printf("update_ratio: %.2f\n", updateRatio);
+    std::printf("scan_alone: %.1f ms\n", scanAlone * 1000);
+    std::printf("scan_held: %.1f ms\n", scanHeld * 1000);
     std::printf("v$session_rows: %lld\n", static_cast<long long>(sessionRows));
     std::printf("table_rows: %lld\n", static_cast<long long>(tableRows));
     std::printf("v$session: %.3f ms\n", view * 1000);
     std::printf("table: %.3f ms\n", table * 1000);
     std::printf("ratio: %.2f\n", ratio);
     std::printf("target v$session_vs_table: %.2f <= 3 %s\n", ratio, ratio <= 3 ? "ok" : "MISSED");
-    return ratio <= 3 ? 0 : 1;
+    std::printf("target scan_held_vs_alone: %.2f <= 1.5 %s\n", scanRatio,
+                scanRatio <= 1.5 ? "ok" : "MISSED");
+    return ratio <= 3 && scanRatio <= 1.5 ? 0 : 1;
 }

@@ -699,6 +699,20 @@ void Instance::lockTable(int slot, int64_t objectId, int mode)
     }
 }
 
+bool Instance::tableLockedByOther(int exceptSlot, int64_t objectId)
+{
+    Lock lock(m_shared);
+    for (int i = kBackground; i < kSessionSlots; ++i) {
+        const SessionSlot &s = m_shared->sessions[i];
+        if (i == exceptSlot || s.state != 1 || !s.inTxn.load())
+            continue;
+        for (int k = 0; k < s.tableLocks; ++k)
+            if (s.tableLock[k] == objectId)
+                return true;
+    }
+    return false;
+}
+
 void Instance::beginTransaction(int slot, int64_t number)
 {
     Lock lock(m_shared);

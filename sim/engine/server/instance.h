@@ -193,6 +193,8 @@ public:
     void lockTable(int slot, int64_t objectId, int mode);
     void beginTransaction(int slot, int64_t number);
     void endTransaction(int slot);
+    // Whether a session other than `exceptSlot` holds a TM lock on the table.
+    bool tableLockedByOther(int exceptSlot, int64_t objectId);
     // The SID holding the transaction that blocks writers (0: none).
     int transactionHolder(int exceptSlot);
     // Numbers the transactions of the instance as they begin.

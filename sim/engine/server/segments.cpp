@@ -13,8 +13,21 @@ bool SessionImpl::hasSegment(int64_t tableId)
     return !st.step() || st.str(0) != "NO";
 }
 
-void SessionImpl::ensureSegments(const std::set<int64_t> &tableIds)
+void SessionImpl::ensureSegments(const std::set<int64_t> &tableIds, bool forQuery)
 {
+    // A stand-in goes once the table exists, or it would hide the table's rows.
+    for (auto it = m_standInSegments.begin(); it != m_standInSegments.end();) {
+        if (!hasSegment(*it)) {
+            ++it;
+            continue;
+        }
+        // A query still reading it keeps it until the next time.
+        const std::string drop = "DROP TABLE temp." + storageTable(*it);
+        if (sqlite3_exec(m_readConn, drop.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+            it = m_standInSegments.erase(it);
+        else
+            ++it;
+    }
     // The tables asked for, and those tied to them by foreign keys (whose triggers
     // name both ends).
     std::vector<int64_t> todo(tableIds.begin(), tableIds.end()), create;
@@ -24,7 +37,8 @@ void SessionImpl::ensureSegments(const std::set<int64_t> &tableIds)
         todo.pop_back();
         if (!seen.insert(id).second || hasSegment(id))
             continue;
-        create.push_back(id);
+        if (!m_standInSegments.count(id))
+            create.push_back(id);
         Stmt fk(m_conn,
                 "SELECT p.table_id FROM vx_constraint c JOIN vx_constraint p ON p.constraint_id = "
                 "c.r_constraint_id WHERE c.table_id=?1 UNION SELECT c.table_id FROM vx_constraint "
@@ -38,8 +52,33 @@ void SessionImpl::ensureSegments(const std::set<int64_t> &tableIds)
         return;
     const bool own = !m_inTxn;
     if (own) {
-        sqlite3_busy_timeout(m_conn, 5000);
-        execSql(m_conn, "BEGIN IMMEDIATE");
+        const int rc = [&] {
+            if (!forQuery)
+                return waitForWriteLock(false);
+            try {
+                return waitForWriteLock(true);
+            } catch (const OraError &e) {
+                if (e.code() != 54)
+                    throw;
+                return int(SQLITE_BUSY);
+            }
+        }();
+        if (rc == SQLITE_BUSY) {
+            // A table without its SQLite table has no rows that anyone committed.
+            for (int64_t id : create) {
+                std::string sql =
+                    "CREATE TEMP TABLE " + storageTable(id) + " (RID INTEGER PRIMARY KEY";
+                Stmt cols(m_conn, "SELECT column_id FROM vx_column WHERE object_id=?1");
+                cols.bind(1, id);
+                while (cols.step())
+                    sql += ", " + storageColumn(cols.i64(0));
+                execSql(m_readConn, sql + ")");
+                m_standInSegments.insert(id);
+            }
+            return;
+        }
+        if (rc != SQLITE_OK)
+            throw sqliteError(m_conn, rc);
     }
     try {
         for (int64_t id : create) {

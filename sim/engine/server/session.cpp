@@ -462,10 +462,13 @@ int SessionImpl::busyHandler(void *self, int count)
     inst::SessionSlot &slot = s->slotState();
     if (slot.kill.load() != inst::NotKilled)
         return 0;
-    constexpr int kStepMs = 10;
-    if (count * kStepMs >= s->m_busyTimeoutMs)
+    if (s->m_cancel.load(std::memory_order_relaxed))
         return 0;
-    if (s->m_waitingWrite && count == 0) {
+    constexpr int kStepMs = 10;
+    if (s->m_busyTimeoutMs != kNoLimit && count * kStepMs >= s->m_busyTimeoutMs)
+        return 0;
+    // The holder may change while this one waits: the lock views follow it.
+    if (s->m_waitingWrite && count % 100 == 0) {
         slot.waitingFor.store(s->instance().transactionHolder(s->m_slot));
         slot.waitStart.store(int64_t(std::time(nullptr)));
     }
@@ -506,8 +509,20 @@ void SessionImpl::setCurrentSql(int32_t entry)
 
 void SessionImpl::noteTableLock(int64_t objectId, int mode)
 {
-    if (objectId > 0 && m_inTxn && m_lockedTables.insert(objectId).second)
-        instance().lockTable(m_slot, objectId, mode);
+    if (objectId <= 0 || !m_inTxn)
+        return;
+    // A stronger mode replaces a weaker one (FOR UPDATE, then UPDATE).
+    int &held = m_lockedTables[objectId];
+    if (held >= mode)
+        return;
+    held = mode;
+    instance().lockTable(m_slot, objectId, mode);
+}
+
+void SessionImpl::noteRowShareLocks(const std::vector<int64_t> &tables)
+{
+    for (int64_t id : tables)
+        noteTableLock(id, 2);
 }
 
 void SessionImpl::sleep(double seconds)
@@ -535,20 +550,29 @@ void SessionImpl::beginWrite(bool nowait)
 {
     if (m_inTxn)
         return;
-    m_busyTimeoutMs = nowait ? 0 : 5000;
+    const int rc = waitForWriteLock(nowait);
+    if (rc != SQLITE_OK)
+        throw sqliteError(m_conn, rc);
+    m_inTxn = true;
+    m_txnNumber = instance().nextTransactionNumber();
+    instance().beginTransaction(m_slot, m_txnNumber);
+}
+
+int SessionImpl::waitForWriteLock(bool nowait)
+{
+    m_busyTimeoutMs = nowait ? 0 : kNoLimit;
     m_waitingWrite = true;
     const int rc = sqlite3_exec(m_conn, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     m_waitingWrite = false;
     m_busyTimeoutMs = 5000;
     slotState().waitingFor.store(0);
     checkAlive();
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-        throw oraError(nowait ? 54 : 30006);
-    if (rc != SQLITE_OK)
-        throw sqliteError(m_conn, rc);
-    m_inTxn = true;
-    m_txnNumber = instance().nextTransactionNumber();
-    instance().beginTransaction(m_slot, m_txnNumber);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        if (takeCancel())
+            throw oraError(1013);
+        throw oraError(54);
+    }
+    return rc;
 }
 
 std::string SessionImpl::localTransactionId() const
@@ -842,6 +866,10 @@ void SessionImpl::runDdl(const sql::Statement &s)
     if (m_inTxn)
         commit();
     m_savepoints.clear();
+    // DDL on a table another transaction holds fails at once; other DDL waits for the
+    // write lock as any writer does.
+    if (const int64_t table = ddlTable(s); table && instance().tableLockedByOther(m_slot, table))
+        throw oraError(54);
     beginWrite(false);
     m_ddl->takeWarning();
     const int64_t changesBefore = sqlite3_total_changes64(m_conn);
@@ -868,7 +896,7 @@ void SessionImpl::runDdl(const sql::Statement &s)
 Translation
 SessionImpl::translate(const std::vector<BindInfo> &binds,
                        std::function<std::optional<std::string>(const sql::Expr &, OType &)> *outer,
-                       const std::function<Translation(TranslateContext &)> &how)
+                       const std::function<Translation(TranslateContext &)> &how, bool forQuery)
 {
     TranslateContext &ctx = context();
     ctx.binds = &binds;
@@ -898,8 +926,25 @@ SessionImpl::translate(const std::vector<BindInfo> &binds,
     } else {
         m_lastNamed.clear();
     }
-    ensureSegments(segments);
+    ensureSegments(segments, forQuery);
+    m_lastTables.assign(segments.begin(), segments.end());
     return tr;
+}
+
+int64_t SessionImpl::ddlTable(const sql::Statement &s)
+{
+    using T = sql::StmtType;
+    const sql::Name *name = nullptr;
+    if (s.type == T::AlterTable || s.type == T::Truncate ||
+        (s.type == T::Drop && s.objectType == "TABLE"))
+        name = &s.object;
+    else if (s.type == T::CreateIndex)
+        name = &s.indexTable;
+    if (!name || name->parts.empty())
+        return 0;
+    const std::string owner = name->parts.size() > 1 ? name->parts.front() : schema();
+    const std::optional<ObjectMeta> o = m_catalog.object(owner, name->last());
+    return o && o->type == "TABLE" ? o->id : 0;
 }
 
 void SessionImpl::dropEmptyTransaction()
@@ -1187,16 +1232,18 @@ void StatementImpl::prepareQuery()
 {
     const int64_t gen = m_session->db().ddlGeneration.load();
     sqlite3 *conn = m_session->queryConnection();
-    if (m_st && gen == m_generation && conn == m_stConn)
+    if (m_st && gen == m_generation && conn == m_stConn && !m_session->hasStandInSegments())
         return;
     if (m_st) {
         sqlite3_finalize(m_st);
         m_st = nullptr;
     }
-    m_tr = m_session->translate(m_binds, outerNames(), [&](TranslateContext &ctx) {
-        return translateQuery(ctx, *m_ast->query);
-    });
+    m_tr = m_session->translate(
+        m_binds, outerNames(),
+        [&](TranslateContext &ctx) { return translateQuery(ctx, *m_ast->query); },
+        !m_ast->query->forUpdate);
     setObjects(m_session->takeNamedObjects());
+    m_tables = m_session->takeTables();
     conn = m_session->queryConnection();
     m_info.clear();
     for (const OutColumn &c : m_tr.columns)
@@ -1368,6 +1415,8 @@ void StatementImpl::executeWork()
         if (m_ast->query->forUpdate)
             m_session->beginWrite(m_ast->query->nowait);
         prepareQuery();
+        if (m_ast->query->forUpdate)
+            m_session->noteRowShareLocks(m_tables);
         sqlite3_reset(m_st);
         bindAll(m_st);
         m_open = true;

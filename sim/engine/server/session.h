@@ -185,6 +185,7 @@ private:
     // The shared SQL entry the statement holds (0: none) and the objects it names.
     int32_t m_sqlRef = 0;
     std::vector<int64_t> m_objects;
+    std::vector<int64_t> m_tables; // of the query, for the locks of FOR UPDATE
     void setObjects(std::vector<int64_t> objects);
 };
 
@@ -263,10 +264,14 @@ public:
     }
     // The objects the last translation of a client's statement named.
     std::vector<int64_t> takeNamedObjects() { return std::exchange(m_lastNamed, {}); }
+    // The tables the last translation read or wrote, views resolved.
+    std::vector<int64_t> takeTables() { return std::exchange(m_lastTables, {}); }
     void setCommand(int code) { slotState().command.store(code, std::memory_order_relaxed); }
     void setCurrentSql(int32_t entry);
     // The table lock (TM) of a change in the open transaction.
     void noteTableLock(int64_t objectId, int mode);
+    // SELECT ... FOR UPDATE holds its tables in row-share mode.
+    void noteRowShareLocks(const std::vector<int64_t> &tables);
     // DBMS_LOCK.SLEEP: waits, but a kill or a break ends the wait.
     void sleep(double seconds);
 
@@ -285,12 +290,14 @@ public:
     Translation
     translate(const std::vector<BindInfo> &binds,
               std::function<std::optional<std::string>(const sql::Expr &, OType &)> *outer,
-              const std::function<Translation(TranslateContext &)> &how);
+              const std::function<Translation(TranslateContext &)> &how, bool forQuery = false);
     sqlite3 *conn() const { return m_conn; }
     sqlite3 *queryConnection() const { return m_inTxn ? m_conn : m_readConn; }
     DbShared &db() { return *m_db; }
     void beginWrite(bool nowait);
     void runDdl(const sql::Statement &s);
+    // The existing table a DDL statement changes (0: none).
+    int64_t ddlTable(const sql::Statement &s);
     void runOther(StatementImpl &st, const sql::Statement &s);
     // Stored PL/SQL: blocks, DDL of units, triggers, and what the session keeps of them.
     UnitRuntime &units() { return *m_units; }
@@ -304,7 +311,10 @@ public:
     // foreign keys) when first used, not at CREATE TABLE: a schema of thousands of
     // tables is made quickly, as SQLite's schema grows costly with every object.
     bool hasSegment(int64_t tableId);
-    void ensureSegments(const std::set<int64_t> &tableIds);
+    // `forQuery`: a query outside a transaction never waits for another one's write
+    // lock; empty tables of its own connection stand in for those not made yet.
+    void ensureSegments(const std::set<int64_t> &tableIds, bool forQuery = false);
+    bool hasStandInSegments() const { return !m_standInSegments.empty(); }
     // Schema of unqualified names (ALTER SESSION SET CURRENT_SCHEMA), the user's by default.
     const std::string &schema() const { return m_schema.empty() ? m_user : m_schema; }
     bool inTransaction() const { return m_inTxn; }
@@ -406,9 +416,16 @@ private:
     int m_callDepth = 0;             // calls inside calls (blocks, embedded statements)
     std::atomic<int> m_callState{0}; // 1: a call runs, 2: the instance rolls back
     bool m_waitingWrite = false;
+    // How long a busy SQLite call waits; kNoLimit while a writer waits for the holder.
+    static constexpr int kNoLimit = -1;
     int m_busyTimeoutMs = 5000;
-    std::set<int64_t> m_lockedTables;
+    // Takes SQLite's write lock as a writer does: until the holder ends, at once for
+    // NOWAIT, giving up for a kill or a break. The SQLite result.
+    int waitForWriteLock(bool nowait);
+    std::set<int64_t> m_standInSegments;
+    std::map<int64_t, int> m_lockedTables; // TM locks with their modes
     std::vector<int64_t> m_lastNamed;
+    std::vector<int64_t> m_lastTables;
     // Closed cursors the session keeps open for their text's next parse, as a
     // server's session cursor cache does: V$OPEN_CURSOR lists them.
     std::deque<std::pair<int32_t, std::vector<int64_t>>> m_closedCursors;

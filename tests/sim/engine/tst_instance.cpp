@@ -474,3 +474,147 @@ TEST_F(InstanceTest, SystemStatisticsKeepWhatEndedSessionsDid)
 }
 
 } // namespace
+
+// The lock window's statement, its columns SID, user, type, table, mode held, mode
+// requested and BLOCK, for the sessions listed.
+std::string lockWindowSql(const std::string &sids)
+{
+    return "SELECT A.SID, C.USERNAME, A.TYPE, DECODE(A.TYPE, 'TM', B1.NAME, ''), A.LMODE, "
+           "A.REQUEST, A.BLOCK FROM V$LOCK A, SYS.OBJ$ B1, SYS.USER$ B2, V$SESSION C WHERE A.ID1 "
+           "= B1.OBJ#(+) AND B1.OWNER# = B2.USER#(+) AND A.SID = C.SID AND C.TYPE = 'USER' AND "
+           "A.SID IN (" +
+           sids + ")";
+}
+
+TEST_F(InstanceTest, AWriterWaitsForTheHolderAsLongAsItTakesAndReadersNeverWait)
+{
+    auto system = logon("system", "manager");
+    // A table nobody has used yet: its storage is made by the first writer, inside
+    // that writer's transaction.
+    exec(*system, "CREATE TABLE SCOTT.FRESH (N NUMBER)");
+    exec(*system, "CREATE VIEW SCOTT.EMPV AS SELECT EMPNO FROM SCOTT.EMP");
+    SqlChild holder("scott/tiger"), waiter("scott/tiger");
+    const std::string sidH = holder.value("SELECT MAX(SID) FROM V$MYSTAT");
+    const std::string sidW = waiter.value("SELECT MAX(SID) FROM V$MYSTAT");
+    ASSERT_EQ(holder.run("UPDATE DEPT SET LOC = 'MARS' WHERE DEPTNO = 10"),
+              std::vector<std::string>{"OK 1"});
+    ASSERT_EQ(holder.run("INSERT INTO FRESH VALUES (1)"), std::vector<std::string>{"OK 1"});
+    // Row share for the tables a FOR UPDATE reads (not its view), row exclusive once
+    // the same transaction changes one.
+    ASSERT_EQ(holder
+                  .run("SELECT E.EMPNO FROM EMPV E, SALGRADE S WHERE E.EMPNO = 7369 AND "
+                       "S.GRADE = 1 FOR UPDATE")
+                  .size(),
+              2u);
+    ASSERT_EQ(holder.run("SELECT DNAME FROM DEPT WHERE DEPTNO = 10 FOR UPDATE").size(), 2u);
+
+    // Readers answer at once: the committed rows for others, its own for the holder.
+    struct Read
+    {
+        SqlChild *who;
+        const char *sql;
+        const char *expected;
+    };
+    for (const Read &r : {Read{&waiter, "SELECT LOC FROM DEPT WHERE DEPTNO = 10", "NEW YORK"},
+                          Read{&waiter, "SELECT COUNT(*) FROM FRESH", "0"},
+                          Read{&holder, "SELECT LOC FROM DEPT WHERE DEPTNO = 10", "MARS"},
+                          Read{&holder, "SELECT COUNT(*) FROM FRESH", "1"}}) {
+        SCOPED_TRACE(r.sql);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(r.who->value(r.sql), r.expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    }
+    EXPECT_EQ(waiter.run("SELECT LOC FROM DEPT WHERE DEPTNO = 10 FOR UPDATE NOWAIT").back(),
+              "ORA-00054: resource busy and acquire with NOWAIT specified");
+
+    // DDL on a table the holder's transaction holds fails at once.
+    for (const char *ddl :
+         {"ALTER TABLE SCOTT.DEPT ADD (X NUMBER)", "TRUNCATE TABLE SCOTT.SALGRADE",
+          "DROP TABLE SCOTT.FRESH", "CREATE INDEX SCOTT.DL ON SCOTT.DEPT (LOC)"}) {
+        SCOPED_TRACE(ddl);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(error(*system, ddl),
+                  "ORA-00054: resource busy and acquire with NOWAIT specified");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    }
+    const auto waitStart = std::chrono::steady_clock::now();
+    waiter.send("UPDATE DEPT SET LOC = 'VENUS' WHERE DEPTNO = 10");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The holder's TX blocks; the waiter requests it in exclusive mode.
+    std::vector<std::vector<std::string>> expected = {
+        {sidH, "SCOTT", "TM", "DEPT", "3", "0", "0"},
+        {sidH, "SCOTT", "TM", "EMP", "2", "0", "0"},
+        {sidH, "SCOTT", "TM", "SALGRADE", "2", "0", "0"},
+        {sidH, "SCOTT", "TM", "FRESH", "3", "0", "0"},
+        {sidH, "SCOTT", "TX", "<null>", "6", "0", "1"},
+        {sidW, "SCOTT", "TX", "<null>", "0", "6", "0"}};
+    std::vector<std::vector<std::string>> locks = rows(*system, lockWindowSql(sidH + ", " + sidW));
+    std::sort(locks.begin(), locks.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(locks, expected);
+    EXPECT_NE(scalar(*system, "SELECT NVL(LOCKWAIT, 'none') FROM V$SESSION WHERE SID = " + sidW),
+              "none");
+    // Longer than writers used to wait before giving up.
+    EXPECT_EQ(waiter.result(int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    waitStart + std::chrono::milliseconds(5500) -
+                                    std::chrono::steady_clock::now())
+                                    .count())),
+              std::vector<std::string>{"<timeout>"});
+    holder.run("COMMIT");
+    EXPECT_EQ(waiter.result(), std::vector<std::string>{"OK 1"});
+    // The stand-in for the table the holder made gives way to the committed rows.
+    EXPECT_EQ(waiter.value("SELECT COUNT(*) FROM FRESH"), "1");
+    waiter.run("COMMIT");
+    EXPECT_EQ(scalar(*system, "SELECT LOC FROM SCOTT.DEPT WHERE DEPTNO = 10"), "VENUS");
+}
+
+TEST_F(InstanceTest, AWaiterBreaksOffWithOciBreakAndGoesOnWhenTheHolderIsKilledHard)
+{
+    auto system = logon("system", "manager");
+    SqlChild holder("scott/tiger");
+    const std::string sidH = holder.value("SELECT MAX(SID) FROM V$MYSTAT");
+    ASSERT_EQ(holder.run("UPDATE EMP SET SAL = 1 WHERE EMPNO = 7369"),
+              std::vector<std::string>{"OK 1"});
+
+    // A waiter in this process, broken off from another thread.
+    auto scott = logon("scott", "tiger");
+    std::thread breaker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        scott->interrupt();
+    });
+    EXPECT_EQ(error(*scott, "UPDATE EMP SET SAL = 2 WHERE EMPNO = 7369"),
+              "ORA-01013: user requested cancel of current operation");
+    breaker.join();
+
+    SqlChild waiter("scott/tiger");
+    waiter.send("UPDATE EMP SET COMM = 5 WHERE EMPNO = 7369");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    holder.killHard();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(waiter.result(), std::vector<std::string>{"OK 1"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // The dead holder's change is gone, and so are its locks.
+    EXPECT_EQ(waiter.value("SELECT SAL FROM EMP WHERE EMPNO = 7369"), "800");
+    EXPECT_EQ(scalar(*system, "SELECT COUNT(*) FROM V$LOCK WHERE SID = " + sidH), "0");
+    waiter.run("ROLLBACK");
+}
+
+TEST_F(InstanceTest, AQueryReturnsTheRowsAsTheyWereWhenItBegan)
+{
+    SqlChild writer("scott/tiger");
+    auto scott = logon("scott", "tiger");
+    auto q = scott->prepare("SELECT EMPNO, SAL FROM EMP");
+    q->execute();
+    ASSERT_TRUE(q->fetch());
+    // Another process changes every row and commits while the query is half read.
+    ASSERT_EQ(writer.run("UPDATE EMP SET SAL = 0"), std::vector<std::string>{"OK 14"});
+    writer.run("COMMIT");
+    int rows = 1;
+    while (q->fetch()) {
+        ++rows;
+        EXPECT_NE(cellText(q->cell(1)), "0") << cellText(q->cell(0));
+    }
+    EXPECT_EQ(rows, 14);
+    // The next query sees the commit.
+    EXPECT_EQ(scalar(*scott, "SELECT MAX(SAL) FROM EMP"), "0");
+}
