@@ -7,6 +7,7 @@
 #include "core/typecatalog.h"
 #include "core/vxtext.h"
 #include "ui/msgbox.h"
+#include "ui/vxedit.h"
 #include "ui/waitcursor.h"
 
 #include <QAction>
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,25 +36,6 @@ QHash<DbConnection *, QPointer<TfrmField>> &windows()
     static QHash<DbConnection *, QPointer<TfrmField>> all;
     return all;
 }
-
-// Typed letters become upper case: dictionary names are compared as they are stored.
-class UpperEdit : public QLineEdit
-{
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const QString text = event->text();
-        if (!text.isEmpty() && text != text.toUpper()) {
-            QKeyEvent upper(event->type(), event->key(), event->modifiers(), text.toUpper());
-            QLineEdit::keyPressEvent(&upper);
-            return;
-        }
-        QLineEdit::keyPressEvent(event);
-    }
-};
 
 constexpr int kTypeRole = Qt::UserRole + 1;
 constexpr int kTableRole = Qt::UserRole + 2;
@@ -160,10 +141,10 @@ TfrmField::TfrmField(DbConnection *connection, QWidget *parent)
     cmbOwner = new QComboBox(this);
     cmbOwner->setObjectName(QStringLiteral("cmbOwner"));
     bar->addWidget(cmbOwner);
-    txtFindTable = new UpperEdit(this);
+    txtFindTable = upperCaseEdit(this);
     txtFindTable->setObjectName(QStringLiteral("txtFindTable"));
     bar->addWidget(txtFindTable);
-    txtFindColumn = new UpperEdit(this);
+    txtFindColumn = upperCaseEdit(this);
     txtFindColumn->setObjectName(QStringLiteral("txtFindColumn"));
     bar->addWidget(txtFindColumn);
 

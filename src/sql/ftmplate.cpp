@@ -6,6 +6,7 @@
 #include "core/registry.h"
 #include "core/settings.h"
 #include "frames/dlgplacement.h"
+#include "ui/vxedit.h"
 #include "ui/vxeditor.h"
 #include "ui/waitcursor.h"
 
@@ -23,26 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Typed letters become upper case, as the search compares case-sensitively.
-class UpperCaseEdit : public QLineEdit
-{
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        const QString text = event->text();
-        if (!text.isEmpty() && text != text.toUpper()) {
-            QKeyEvent upper(event->type(), event->key(), event->modifiers(), text.toUpper(),
-                            event->isAutoRepeat(), ushort(event->count()));
-            QLineEdit::keyPressEvent(&upper);
-            return;
-        }
-        QLineEdit::keyPressEvent(event);
-    }
-};
 
 constexpr int kTemplateRole = Qt::UserRole + 1;
 
@@ -88,7 +69,7 @@ TfrmTemplate::TfrmTemplate(QWidget *owner) : QWidget(owner, Qt::Window)
     leftLayout->addLayout(top);
     auto *find = new QHBoxLayout;
     find->addWidget(new QLabel(QStringLiteral("検索"), left));
-    txtFind = new UpperCaseEdit(left);
+    txtFind = upperCaseEdit(left);
     txtFind->setObjectName(QStringLiteral("txtFind"));
     find->addWidget(txtFind, 1);
     leftLayout->addLayout(find);

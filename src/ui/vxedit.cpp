@@ -100,6 +100,13 @@ void TvxStrEdit::upperCaseText()
     upperCaseLineEdit(this);
 }
 
+TvxStrEdit *upperCaseEdit(QWidget *parent)
+{
+    auto *edit = new TvxStrEdit(parent);
+    edit->setForceUpper(true);
+    return edit;
+}
+
 TvxNumEdit::TvxNumEdit(QWidget *parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);

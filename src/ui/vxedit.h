@@ -52,6 +52,9 @@ private:
     bool m_forceUpper = false;
 };
 
+// A line edit whose typed letters become upper case, as dictionary names are stored.
+TvxStrEdit *upperCaseEdit(QWidget *parent);
+
 // A line edit for numbers: digits, optionally a sign and a decimal point.
 class TvxNumEdit : public QLineEdit, public TvxBaselineControl
 {
