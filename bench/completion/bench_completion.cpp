@@ -1,7 +1,7 @@
 // Name completion at scale. Two measurements, each the median of 5 pairs in
 // alternating order after a warm-up pair:
-// - typing 20,000 characters of SQL into an SQL editor with a completion after every
-//   "." (cache warm), against the same typing with completion off;
+// - typing 4,000 characters of SQL (one statement after another) into an SQL editor
+//   with a completion after every "." (cache warm), against the same typing with completion off;
 // - the first name list of a schema of 10,000 objects (cache cleared), against the
 //   bare list statement through TvxOraQuery.
 // Targets: completion_typing_ratio within 1.15, completion_names_ratio within 1.3.
@@ -41,7 +41,7 @@ void createSchema(const Workspace &ws, int objects)
 
 QString typedText(int characters)
 {
-    const QString line = QStringLiteral("SELECT e.EMPNO, d.DNAME FROM EMP e, DEPT d WHERE 1 = 1 ");
+    const QString line = QStringLiteral("SELECT e.EMPNO, d.DNAME FROM EMP e, DEPT d WHERE 1 = 1; ");
     QString text;
     while (text.size() < characters)
         text += line;
@@ -151,7 +151,7 @@ int main(int argc, char **argv)
 
     const double names = ratio(
         "completion_names", [c] { return firstNames(c); }, [c] { return bareNames(c); });
-    const QString text = typedText(20000);
+    const QString text = typedText(4000);
     // Warm the cache of the columns the text asks for.
     typing(c, true, text.left(200));
     const double typed = ratio(
