@@ -245,4 +245,16 @@ double runOciFetch(const OciApi &o, int64_t &rows, long &rssGrowthKb)
     return seconds(start);
 }
 
+std::shared_ptr<vxsim::Database> createAppDatabase(const Workspace &workspace)
+{
+    vxsim::createDatabase(workspace.dataDir().string(), "BENCH", false);
+    auto db = vxsim::attach("BENCH");
+    auto sys = db->logon("SYSTEM", "MANAGER", vxsim::LogonMode::Normal, nullptr);
+    for (const char *sql : {"CREATE USER APP IDENTIFIED BY APP DEFAULT TABLESPACE USERS",
+                            "GRANT CONNECT, RESOURCE TO APP"})
+        sys->prepare(sql)->execute();
+    sys->close();
+    return db;
+}
+
 } // namespace benchkit

@@ -3,11 +3,13 @@
 // NUMBER(10,2), CHAR(10)), and the stand-in's raw OCI array fetch of it.
 #pragma once
 
+#include "engine.h"
 #include "oracle/ocidecl.h"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,10 @@ private:
 // workspace's databases to disk, so that the kernel's delayed write-back of a freshly
 // created schema does not fall into the timed runs.
 void settle(const Workspace &workspace);
+
+// Creates BENCH in the workspace with the user APP/APP (CONNECT, RESOURCE) and
+// returns the attached database.
+std::shared_ptr<vxsim::Database> createAppDatabase(const Workspace &workspace);
 
 struct FetchData
 {

@@ -40,13 +40,7 @@ constexpr int kColumns = 1000, kPartitions = 200, kIndexes = 50, kChecks = 99;
 
 void createTable(const Workspace &ws)
 {
-    vxsim::createDatabase(ws.dataDir().string(), "BENCH", false);
-    auto db = vxsim::attach("BENCH");
-    auto sys = db->logon("SYSTEM", "MANAGER", vxsim::LogonMode::Normal, nullptr);
-    for (const char *sql : {"CREATE USER APP IDENTIFIED BY APP DEFAULT TABLESPACE USERS",
-                            "GRANT CONNECT, RESOURCE TO APP"})
-        sys->prepare(sql)->execute();
-    sys->close();
+    auto db = createAppDatabase(ws);
     const auto start = std::chrono::steady_clock::now();
     auto app = db->logon("APP", "APP", vxsim::LogonMode::Normal, nullptr);
     std::string sql = "CREATE TABLE BIG (";

@@ -39,13 +39,7 @@ const QString kCommand = QStringLiteral("COMMENT ON TABLE &OWNER.&NAME IS 'check
 
 void createSchema(const Workspace &ws, int tables)
 {
-    vxsim::createDatabase(ws.dataDir().string(), "BENCH", false);
-    auto db = vxsim::attach("BENCH");
-    auto sys = db->logon("SYSTEM", "MANAGER", vxsim::LogonMode::Normal, nullptr);
-    for (const char *sql : {"CREATE USER APP IDENTIFIED BY APP DEFAULT TABLESPACE USERS",
-                            "GRANT CONNECT, RESOURCE TO APP"})
-        sys->prepare(sql)->execute();
-    sys->close();
+    auto db = createAppDatabase(ws);
     auto app = db->logon("APP", "APP", vxsim::LogonMode::Normal, nullptr);
     for (int i = 1; i <= tables; ++i)
         app->prepare("CREATE TABLE TAB" + std::to_string(i) + " (ID NUMBER(10))")->execute();

@@ -271,7 +271,7 @@ void Catalog::upgradeSchema(sqlite3 *db)
     }
     if (!hasPartId)
         execSql(db, "ALTER TABLE vx_partition ADD COLUMN part_id INTEGER");
-    // The time of the last change of the specification (TIMESTAMP), apart from
+    // The time of the last change of the object's declaration (TIMESTAMP), apart from
     // LAST_DDL_TIME, which grants move as well.
     bool hasSpecTime = false;
     {

@@ -1636,7 +1636,7 @@ void DdlExecutor::grantObjectPrivileges(const sql::Statement &s, bool grant)
                     throw oraError(1927);
             }
         }
-    // A grant is DDL on the object (LAST_DDL_TIME) but leaves its specification
+    // A grant is DDL on the object (LAST_DDL_TIME) but leaves its declaration
     // (TIMESTAMP) alone.
     Stmt touched(m_conn, "UPDATE vx_object SET last_ddl_time=?2 WHERE object_id=?1");
     touched.bind(1, o.id).bind(2, nowText());
