@@ -139,6 +139,8 @@ TfrmPrint::TfrmPrint(QWidget *parent) : QDialog(parent)
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnHelp = new QPushButton(QStringLiteral("ヘルプ"), this);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    // The dialog has no help page to open yet: a live button would do nothing.
+    btnHelp->setEnabled(false);
     buttons->addStretch();
     for (QPushButton *b : {btnPrint, btnPreview, btnCancel, btnHelp})
         buttons->addWidget(b);

@@ -456,6 +456,7 @@ TEST_F(PrintDialogTest, ControlsFollowCopiesAndRangeAndTooManyCopiesAreRefused)
     auto *pages = child<QRadioButton>(&dialog, "rdoPages");
     auto *all = child<QRadioButton>(&dialog, "rdoAll");
     EXPECT_TRUE(child<QPushButton>(&dialog, "btnPrint")->isDefault());
+    EXPECT_FALSE(child<QPushButton>(&dialog, "btnHelp")->isEnabled()); // no page to open yet
     EXPECT_EQ(dialog.isPdfEntry(), true) << "no printer here: the PDF entry is chosen";
     for (int n : {1, 2, 5, 1}) {
         copies->setValue(n);
